@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMetaType>
+#include <QRectF>
+
+// The scan condition of a 2D operation: image size, block half sizes, the
+// area to scan, the steps between block centres and a cursor that walks the
+// area block by block, row after row.
+//
+// A walker puts the cursor on the first block (init or restart), handles the
+// block at (ix, iy) and calls step() until it returns false; the first block
+// is always handled, even when the area is narrower than a half width.
+// Buffers indexed by the record are row-major, cell (c, r) at r * width + c.
+//
+// Invariants kept by init: x0 <= x1, y0 <= y1, dx >= 1, dy >= 1, half sizes
+// >= 0, so every walk ends.
+class AnalyzeCond
+{
+public:
+    AnalyzeCond();
+    ~AnalyzeCond();
+
+    void reset();
+    // area in image pixels (may reach outside the image, may be reversed);
+    // a negative step means "blocks side by side" (2 * half size + 1).
+    void init(int width, int height, int xw, int yw, QRectF area, int dx, int dy);
+    void restart();
+    bool step();
+    // Writes value into the cells of the current block that lie inside a
+    // width x height buffer.
+    void fillBlock(double *buffer, double value) const;
+
+    // Block counts of the walk (at least 1 each).
+    int blocksPerRow() const;
+    int blockRows() const;
+    // Whether the current block centre lies inside the image.
+    bool centreInside() const { return ix >= 0 && ix < width && iy >= 0 && iy < height; }
+    // Index of the current block centre; only meaningful when centreInside().
+    qsizetype centreIndex() const { return qsizetype(iy) * width + ix; }
+
+    int width;
+    int height;
+    int xw;
+    int yw;
+    int x0;
+    int x1;
+    int dx;
+    int y0;
+    int y1;
+    int dy;
+    int ix;
+    int iy;
+    bool newLine;
+};
+
+Q_DECLARE_METATYPE(AnalyzeCond)
