@@ -1,0 +1,70 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>XafsView</name>
+    <message>
+        <source>XAFS</source>
+        <translation>XAFS</translation>
+    </message>
+    <message>
+        <source>Normalized</source>
+        <translation>規格化</translation>
+    </message>
+    <message>
+        <source>E. Correct</source>
+        <translation>E補正</translation>
+    </message>
+    <message>
+        <source>Raw</source>
+        <translation>生</translation>
+    </message>
+    <message>
+        <source>FFT</source>
+        <translation>FFT</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>S.R.</source>
+        <translation>S.R.</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Reset X Axis Scale&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;X軸の範囲を元に戻す&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>To Network</source>
+        <translation>ネットワークへ</translation>
+    </message>
+    <message>
+        <source>dMut = %1, Edge %2 [eV] : %3 %4</source>
+        <translation>dMut = %1, 吸収端 %2 [eV] : %3 %4</translation>
+    </message>
+    <message>
+        <source>Out of Range midx</source>
+        <translation>midx が範囲外</translation>
+    </message>
+    <message>
+        <source>Noizy to decide midx</source>
+        <translation>ノイズが多く midx を決められません</translation>
+    </message>
+</context>
+<context>
+    <name>XafsFileSelect</name>
+    <message>
+        <source>XAFS File Select</source>
+        <translation>XAFSファイル選択</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,103 @@
+#include "spectra/XafsViewMath.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace XafsViewMath {
+
+void zoomAbout(double &from, double &to, double anchor, double factor)
+{
+    from = (from - anchor) * factor + anchor;
+    to = (to - anchor) * factor + anchor;
+}
+
+void panBy(double &from, double &to, double delta)
+{
+    from += delta;
+    to += delta;
+}
+
+int pointIndexAt(const QList<QPointF> &points, double e)
+{
+    const int n = int(points.size());
+    for (int k = 0; k + 1 < n; ++k) {
+        if ((points[k].x() + points[k + 1].x()) / 2 > e)
+            return k;
+    }
+    return n - 1;
+}
+
+void usableWindow(double &lo, double &hi)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) {
+        lo = 0;
+        hi = 1;
+        return;
+    }
+    if (hi - lo > 0 && std::isfinite(hi - lo))
+        return;
+    if (!std::isfinite(hi - lo)) { // both finite but the span overflows
+        lo /= 2;
+        hi /= 2;
+        return;
+    }
+    const double half = (lo == 0) ? 1.0 : std::abs(lo) * 0.05;
+    lo -= half;
+    hi += half;
+}
+
+int fftWindow(const double *v, int n, double &lo, double &hi)
+{
+    const int m = n / 10;
+    lo = DBL_MAX;
+    hi = -DBL_MAX;
+    if (n < 10 || !v)
+        return 0;
+    // From 30 points on the window spans v[1] .. v[m - 2]; below that the
+    // range shrinks to v[1] alone, which the caller widens.
+    const int last = std::max(m, 3) - 2;
+    for (int k = 1; k <= last; ++k) {
+        lo = std::min(lo, v[k]);
+        hi = std::max(hi, v[k]);
+    }
+    return m;
+}
+
+QList<double> tickValues(double first, double last, double step, int maxTicks)
+{
+    QList<double> ticks;
+    if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(step) || step <= 0
+        || last < first)
+        return ticks;
+    const double span = (last - first) / step;
+    const int count = span + 1 > maxTicks ? maxTicks : int(std::floor(span + 1e-9)) + 1;
+    ticks.reserve(count);
+    for (int i = 0; i < count; ++i)
+        ticks.append(first + i * step);
+    return ticks;
+}
+
+int toPixel(double v)
+{
+    constexpr double limit = 1e7;
+    if (std::isnan(v))
+        return 0;
+    return int(std::clamp(v, -limit, limit));
+}
+
+QString statusText(double dMut, const QString &midxText, bool outOfRange, bool noisy)
+{
+    return QCoreApplication::translate("XafsView", "dMut = %1, Edge %2 [eV] : %3 %4")
+        .arg(QString::asprintf("% 6.3e", dMut), midxText,
+             outOfRange ? QCoreApplication::translate("XafsView", "Out of Range midx") : QString(),
+             noisy ? QCoreApplication::translate("XafsView", "Noizy to decide midx") : QString());
+}
+
+QString positionTag(int ix, int iy, int hw, int vw)
+{
+    return QStringLiteral("%2-%3-%4x%5").arg(ix).arg(iy).arg(hw).arg(vw);
+}
+
+} // namespace XafsViewMath
