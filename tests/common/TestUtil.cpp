@@ -12,4 +12,34 @@ bool writeTextFile(const QString &path, const QByteArray &content)
     return f.write(content) == content.size();
 }
 
+namespace {
+MessageCapture *activeCapture = nullptr;
+}
+
+MessageCapture::MessageCapture()
+{
+    activeCapture = this;
+    m_previous = qInstallMessageHandler(&MessageCapture::handler);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(m_previous);
+    activeCapture = nullptr;
+}
+
+int MessageCapture::count(const QString &text) const
+{
+    int n = 0;
+    for (const QString &m : m_messages)
+        n += m.contains(text) ? 1 : 0;
+    return n;
+}
+
+void MessageCapture::handler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (activeCapture)
+        activeCapture->m_messages.append(message);
+}
+
 } // namespace TestUtil

@@ -3,7 +3,9 @@
 // Helpers shared by the tests: fuzzy compares and fixture writers.
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <cmath>
 
 namespace TestUtil {
@@ -18,5 +20,26 @@ inline bool near(double a, double b, double tol = 1e-9)
 
 // Writes text to a file; returns false when the file cannot be written.
 bool writeTextFile(const QString &path, const QByteArray &content);
+
+// Collects every debug/info/warning message written while it lives, instead
+// of printing it; for checking the program's debug lines. One at a time, in
+// the thread that runs the test.
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    const QStringList &messages() const { return m_messages; }
+    // How many messages contain the text.
+    int count(const QString &text) const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace TestUtil

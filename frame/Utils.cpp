@@ -1,0 +1,196 @@
+#include "frame/Utils.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+bool isAsciiSpace(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString takeItem(const QString &line, QString &item)
+{
+    item.clear();
+    const qsizetype n = line.size();
+    qsizetype f = 0;
+    while (f < n && isAsciiSpace(line.at(f)))
+        ++f;
+    if (f >= n)
+        return QString();
+
+    if (line.at(f) == QLatin1Char('"')) {
+        const qsizetype p = line.indexOf(QLatin1Char('"'), f + 1);
+        if (p < 0) {
+            qDebug().noquote()
+                << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
+            item = line.mid(f + 1);
+            return QString();
+        }
+        item = line.mid(f + 1, p - f - 1);
+        return line.mid(p + 1);
+    }
+
+    qsizetype w = f + 1;
+    while (w < n && !isAsciiSpace(line.at(w)))
+        ++w;
+    item = line.mid(f, w - f);
+    if (item.endsWith(QLatin1Char('"')))
+        qDebug().noquote()
+            << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
+    return w < n ? line.mid(w) : QString();
+}
+
+QString stripComment(const QString &line)
+{
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            inQuotes = !inQuotes;
+        else if (c == QLatin1Char('#') && !inQuotes)
+            return line.left(i);
+    }
+    return line;
+}
+
+bool isBlankLine(const QString &line)
+{
+    const QString text = stripComment(line);
+    for (const QChar c : text) {
+        if (!isAsciiSpace(c))
+            return false;
+    }
+    return true;
+}
+
+bool stripContinuation(QString &line)
+{
+    qsizetype last = line.size() - 1;
+    while (last >= 0 && isAsciiSpace(line.at(last)))
+        --last;
+    if (last < 0 || line.at(last) != QLatin1Char('\\'))
+        return false;
+    line.truncate(last);
+    return true;
+}
+
+bool beginsWithKeyword(const QString &line, const QString &keyword)
+{
+    if (line.size() < keyword.size())
+        return false;
+    return QStringView(line).left(keyword.size()) == QStringView(keyword);
+}
+
+QStringList itemsAfterKeyword(const QString &line, const QString &keyword)
+{
+    QStringList items;
+    QString text = line.mid(keyword.size());
+    QString item;
+    while (!text.isEmpty()) {
+        text = takeItem(text, item);
+        items.append(item);
+    }
+    return items;
+}
+
+bool matchKeywordArgs(const QString &line, QStringList &args, int n, const QString &keyword)
+{
+    if (!beginsWithKeyword(line, keyword))
+        return false;
+    args = itemsAfterKeyword(line, keyword);
+    return args.size() >= n;
+}
+
+QString withThousandsSeparators(const QString &number)
+{
+    qsizetype start = 0;
+    if (start < number.size() && (number.at(start) == QLatin1Char('-') || number.at(start) == QLatin1Char('+')))
+        ++start;
+    qsizetype end = start;
+    while (end < number.size() && number.at(end).isDigit() && number.at(end).unicode() < 128)
+        ++end;
+    const qsizetype digits = end - start;
+    if (digits <= 3)
+        return number;
+
+    QString out = number.left(start);
+    out.reserve(number.size() + digits / 3);
+    for (qsizetype i = start; i < end; ++i) {
+        if (i > start && (end - i) % 3 == 0)
+            out.append(QLatin1Char(','));
+        out.append(number.at(i));
+    }
+    out.append(QStringView(number).mid(end));
+    return out;
+}
+
+QString leftPadded(const QString &text, int width, QChar fill)
+{
+    if (text.size() >= width)
+        return text;
+    return QString(width - text.size(), fill) + text;
+}
+
+static QString inDirOf(const QFileInfo &file, const QString &name, bool absolute)
+{
+    if (!absolute)
+        return name;
+    return QDir(file.absolutePath()).filePath(name);
+}
+
+QString withSuffix(const QString &fileName, const QString &suffix, bool keepSuffix, bool absolute)
+{
+    const QFileInfo fi(fileName);
+    const QString own = fi.suffix();
+    const QString used = (keepSuffix && !own.isEmpty()) ? own : suffix;
+    return inDirOf(fi, fi.completeBaseName() + QLatin1Char('.') + used, absolute);
+}
+
+QString withTag(const QString &fileName, const QString &tag, bool absolute)
+{
+    const QFileInfo fi(fileName);
+    return inDirOf(fi, fi.completeBaseName() + QLatin1Char('-') + tag + QLatin1Char('.') + fi.suffix(), absolute);
+}
+
+double interpolateLinear(double x, double x0, double y0, double x1, double y1)
+{
+    if (x0 == x1)
+        return (y0 + y1) / 2;
+    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+}
+
+void debugLog(const QString &message)
+{
+    qDebug().noquote() << message << QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd hh:mm:ss.zzz"));
+}
+
+QString headerValue(const QByteArray &header, const QString &key, char delimiter, const QString &defaultValue)
+{
+    const QByteArray k = key.toLatin1();
+    const qsizetype at = header.indexOf(k);
+    if (at < 0)
+        return defaultValue;
+    const qsizetype from = at + k.size();
+    qsizetype to = header.indexOf(delimiter, from);
+    if (to < 0)
+        to = header.size();
+    return QString::fromUtf8(header.mid(from, to - from));
+}
+
+bool isFlagOne(const QString &text)
+{
+    bool ok = false;
+    return text.toInt(&ok, 10) == 1 && ok;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// Stateless text, number and file-name helpers shared by the program's
+// line-oriented formats (settings file, batch and command lines, error-points
+// files, text images, map headers). Every function is reentrant and may be
+// called from any thread.
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// True for the ASCII whitespace characters: blank, tab, line feed, vertical
+// tab, form feed and carriage return.
+bool isAsciiSpace(QChar c);
+
+// Takes the first item off a text and returns what follows it. An item is a
+// run of non-whitespace characters, or the text between a double quote and
+// the next one (no escapes). An empty or all-whitespace text gives an empty
+// item and an empty rest. Every call on a non-empty text consumes at least one
+// character, so feeding the rest back in always ends.
+// Writes a debug line for an unclosed quote and for an unquoted item that
+// ends in a quote; the item is returned all the same.
+QString takeItem(const QString &line, QString &item);
+
+// The text before the first "#" outside quotes. One flag, flipped by every
+// apostrophe and every double quote, decides what is inside quotes.
+QString stripComment(const QString &line);
+
+// True when the line without its comment is empty or only whitespace.
+bool isBlankLine(const QString &line);
+
+// When the last non-whitespace character is a backslash, cuts the line just
+// before it and returns true; otherwise leaves the line and returns false.
+bool stripContinuation(QString &line);
+
+// True when the line starts with the keyword, case included. Nothing needs to
+// follow the keyword; an empty keyword always matches.
+bool beginsWithKeyword(const QString &line, const QString &keyword);
+
+// The items (takeItem) of the line after the keyword's length. Every item is
+// kept, also an empty one (trailing whitespace gives an empty last item).
+QStringList itemsAfterKeyword(const QString &line, const QString &keyword);
+
+// When the line begins with the keyword: args := its items after the keyword
+// and the result tells whether there are at least n. Otherwise false and args
+// is left unchanged.
+bool matchKeywordArgs(const QString &line, QStringList &args, int n, const QString &keyword);
+
+// "1234.5" -> "1,234.5": a "," between every three digits of the integer part
+// (the digit run after an optional sign). Fraction and exponent are untouched.
+QString withThousandsSeparators(const QString &number);
+
+// The text preceded by as many fill characters as it lacks to be width long.
+QString leftPadded(const QString &text, int width, QChar fill);
+
+// The file's complete base name with "." and a suffix, in the file's absolute
+// directory: its own suffix when keepSuffix is set and it has one, else the
+// given suffix. The absolute path when absolute is set, else the bare name.
+QString withSuffix(const QString &fileName, const QString &suffix, bool keepSuffix, bool absolute);
+
+// "dir/base.ext" -> "base-tag.ext" (or its absolute path). A name without a
+// suffix gives a name ending in ".".
+QString withTag(const QString &fileName, const QString &tag, bool absolute);
+
+// The straight line through (x0, y0) and (x1, y1) at x; the mean of y0 and y1
+// when x0 equals x1.
+double interpolateLinear(double x, double x0, double y0, double x1, double y1);
+
+// One debug-output line: the message and the local time "yyMMdd hh:mm:ss.zzz".
+void debugLog(const QString &message);
+
+// The bytes after the first occurrence of key (Latin-1, case-sensitive, also
+// inside a longer word) up to the next delimiter or the end of the header,
+// decoded as UTF-8 and not trimmed; the default when the key is absent.
+QString headerValue(const QByteArray &header, const QString &key, char delimiter, const QString &defaultValue);
+
+// True only when the text reads as the decimal 32-bit integer 1: the rule for
+// every on/off switch given as text (settings, options, command parameters).
+bool isFlagOne(const QString &text);
