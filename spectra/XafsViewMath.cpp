@@ -74,8 +74,12 @@ QList<double> tickValues(double first, double last, double step, int maxTicks)
     const double span = (last - first) / step;
     const int count = span + 1 > maxTicks ? maxTicks : int(std::floor(span + 1e-9)) + 1;
     ticks.reserve(count);
+    // Whole multiples of step where they are representable, so that a tick at
+    // zero reads 0 and not a rounding residue.
+    const double k0 = std::round(first / step);
+    const bool multiples = std::isfinite(k0) && k0 * step == first;
     for (int i = 0; i < count; ++i)
-        ticks.append(first + i * step);
+        ticks.append(multiples ? (k0 + i) * step : first + i * step);
     return ticks;
 }
 

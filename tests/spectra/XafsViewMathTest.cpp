@@ -167,6 +167,8 @@ private slots:
         QTest::newRow("energy axis") << 8960.0 << 9100.0 << 20.0
                                      << QList<double>{8960, 8980, 9000, 9020, 9040, 9060, 9080, 9100};
         QTest::newRow("fractions") << 0.0 << 1.0 << 0.2 << QList<double>{0, 0.2, 0.4, 0.6000000000000001, 0.8, 1};
+        QTest::newRow("zero is exact") << 0.2 * -3 << 0.2 << 0.2 << QList<double>{-0.6, -0.4, -0.2, 0, 0.2};
+        QTest::newRow("first not a multiple") << 0.1 << 2.1 << 1.0 << QList<double>{0.1, 1.1, 2.1};
         QTest::newRow("single") << 5.0 << 5.0 << 1.0 << QList<double>{5};
         QTest::newRow("reversed") << 5.0 << 4.0 << 1.0 << QList<double>{};
         QTest::newRow("zero step") << 0.0 << 1.0 << 0.0 << QList<double>{};
@@ -182,6 +184,8 @@ private slots:
         QCOMPARE(got.size(), ticks.size());
         for (int i = 0; i < got.size(); ++i)
             QVERIFY2(TestUtil::near(got[i], ticks[i], 1e-12), qPrintable(QString::number(got[i])));
+        if (ticks.contains(0.0))
+            QVERIFY(got.contains(0.0));
     }
 
     void ticksAreCapped()
