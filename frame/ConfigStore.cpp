@@ -1,0 +1,148 @@
+#include "frame/ConfigStore.h"
+
+#include "frame/Utils.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+ConfigStore configStore;
+ConfigStore secondConfigStore;
+
+namespace {
+
+// Replaces the value and rest of key in one table, or appends a new entry.
+void setInTable(QStringList &keys, QStringList &values, QStringList &rests, QStringList &comments,
+                const QString &key, const QString &value, const QString &rest, const QString &comment)
+{
+    const qsizetype at = keys.indexOf(key);
+    if (at >= 0) {
+        values[at] = value;
+        rests[at] = rest;
+        return;
+    }
+    keys.append(key);
+    values.append(value);
+    rests.append(rest);
+    comments.append(comment);
+}
+
+QString valueIn(const QStringList &keys, const QStringList &values, const QString &key,
+                const QString &defaultValue)
+{
+    const qsizetype at = keys.indexOf(key);
+    return at >= 0 ? values.at(at) : defaultValue;
+}
+
+} // namespace
+
+void ConfigStore::setValue(const QString &key, const QString &value, const QString &rest, const QString &comment)
+{
+    const QString upper = key.toUpper();
+    setInTable(m_keys, m_values, m_rests, m_comments, key, value, rest, comment);
+    setInTable(m_upperKeys, m_upperValues, m_upperRests, m_upperComments, upper, value, rest, comment);
+    m_histKeys.append(key);
+    m_histUpperKeys.append(upper);
+    m_histValues.append(value);
+    m_histRests.append(rest);
+    m_histComments.append(comment);
+}
+
+void ConfigStore::parseArgs(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromUtf8(argv[i]));
+    parseArgs(args);
+}
+
+void ConfigStore::parseArgs(const QStringList &args)
+{
+    const QLatin1Char dash('-');
+    qsizetype i = 0;
+    while (i < args.size()) {
+        if (!args.at(i).startsWith(dash)) {
+            ++i;
+            continue;
+        }
+        const QString &key = args.at(i);
+        qsizetype j = i + 1;
+        QStringList following;
+        while (j < args.size() && !args.at(j).startsWith(dash))
+            following.append(args.at(j++));
+        setValue(key, following.isEmpty() ? QString() : following.first(), following.join(QLatin1Char(' ')));
+        i = j;
+    }
+}
+
+bool ConfigStore::readConfigFile(const QString &fileName)
+{
+    QStringList openFiles;
+    return readConfigFile(fileName, openFiles);
+}
+
+bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles)
+{
+    const QString cantOpen = QStringLiteral("Can't open config file : ");
+    QFile file(fileName);
+    // An empty name (no settings file found) is not tried, which spares Qt's own warning.
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << cantOpen + fileName;
+        return false;
+    }
+    // A file that is already being read up the INCLUDE chain would include
+    // itself again and again: refuse it like a file that does not open.
+    const QFileInfo info(file);
+    const QString identity = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    if (openFiles.contains(identity)) {
+        qDebug().noquote() << cantOpen + fileName;
+        return false;
+    }
+    openFiles.append(identity);
+
+    QTextStream in(&file);
+    QString line;
+    const QString include = QStringLiteral("INCLUDE");
+    while (in.readLineInto(&line)) {
+        line = stripComment(line);
+        if (isBlankLine(line))
+            continue;
+        QString key;
+        QString value;
+        const QString rest = takeItem(line, key);
+        takeItem(rest, value);
+        if (key.toUpper() == include)
+            readConfigFile(value, openFiles);
+        else
+            setValue(key, value, rest, QString());
+    }
+    openFiles.removeLast();
+    return true;
+}
+
+QString ConfigStore::configValue(const QString &key, const QString &defaultValue) const
+{
+    return valueIn(m_upperKeys, m_upperValues, key.toUpper(), defaultValue);
+}
+
+QString ConfigStore::configValueExact(const QString &key, const QString &defaultValue) const
+{
+    return valueIn(m_keys, m_values, key, defaultValue);
+}
+
+QStringList ConfigStore::configValues(const QString &key, const QStringList &keys, const QStringList &values) const
+{
+    QStringList found;
+    const qsizetype n = std::min(keys.size(), values.size());
+    for (qsizetype j = 0; j < n; ++j) {
+        if (keys.at(j) == key)
+            found.append(values.at(j));
+    }
+    return found;
+}
+
+QStringList ConfigStore::configValues(const QString &key) const
+{
+    return configValues(key.toUpper(), m_histUpperKeys, m_histRests);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Text settings: keys with values from the command line and the settings
+// file. Keys are kept twice, with exact case and upper-cased, so they can be
+// looked up either way; a history keeps every setting in the order made, so
+// all lines of one key (the start-up batch) can be collected.
+//
+// Not thread-safe: the global stores are filled and read in the GUI thread;
+// the batch interpreter's variable store lives in its own thread only.
+
+#include <QString>
+#include <QStringList>
+
+class ConfigStore
+{
+public:
+    ConfigStore() = default;
+    ConfigStore(const ConfigStore &) = delete;
+    ConfigStore &operator=(const ConfigStore &) = delete;
+
+    // Records one setting: a later setting of a key replaces the value and the
+    // rest in both tables (the key keeps its place and its comment); the
+    // history keeps every setting.
+    void setValue(const QString &key, const QString &value, const QString &rest = QString(),
+                  const QString &comment = QString());
+
+    // Every item that begins with "-" becomes a key; its value is the next
+    // item unless that also begins with "-" (then empty); its rest is the
+    // following items up to the next "-" item, joined by single blanks.
+    // Items are taken as UTF-8.
+    void parseArgs(int argc, char **argv);
+    void parseArgs(const QStringList &args);
+
+    // Reads a settings file: "key value ..." per line, "#" comments outside
+    // quotes, "INCLUDE file" (any case) read in place. Relative names are
+    // taken from the working directory. False, with the debug line
+    // "Can't open config file : <name>", when the file cannot be opened or is
+    // already being read further up the INCLUDE chain (a cycle).
+    bool readConfigFile(const QString &fileName);
+
+    // Lookup in any case / with exact case; a key that was set with an empty
+    // value gives the empty text, the default only serves unset keys.
+    QString configValue(const QString &key, const QString &defaultValue) const;
+    QString configValueExact(const QString &key, const QString &defaultValue) const;
+
+    // values[j] for every j where keys[j] equals key exactly, in index order.
+    QStringList configValues(const QString &key, const QStringList &keys, const QStringList &values) const;
+    // The rests of every setting of key, compared in any case, in the order
+    // made, including settings that later ones replaced (the start-up batch).
+    QStringList configValues(const QString &key) const;
+
+    // Whether the key was ever set, exact case (how options are tested).
+    bool containsExact(const QString &key) const { return m_keys.contains(key); }
+
+    // Exact-case table, keys in the order first set.
+    const QStringList &keys() const { return m_keys; }
+    const QStringList &values() const { return m_values; }
+    const QStringList &rests() const { return m_rests; }
+    const QStringList &comments() const { return m_comments; }
+
+    // Upper-case table.
+    const QStringList &upperKeys() const { return m_upperKeys; }
+    const QStringList &upperValues() const { return m_upperValues; }
+
+    // History, one entry per setting.
+    const QStringList &historyKeys() const { return m_histKeys; }
+    const QStringList &historyUpperKeys() const { return m_histUpperKeys; }
+    const QStringList &historyValues() const { return m_histValues; }
+    const QStringList &historyRests() const { return m_histRests; }
+    const QStringList &historyComments() const { return m_histComments; }
+
+private:
+    bool readConfigFile(const QString &fileName, QStringList &openFiles);
+
+    QStringList m_keys, m_values, m_rests, m_comments;
+    QStringList m_upperKeys, m_upperValues, m_upperRests, m_upperComments;
+    QStringList m_histKeys, m_histUpperKeys, m_histValues, m_histRests, m_histComments;
+};
+
+// The settings of the program, filled once at start-up by main.
+extern ConfigStore configStore;
+// A store that nothing fills. Kept for code that expects it; the network
+// switches (USE_STARS, USE_TCP, TcpTarget_IP, TcpTarget_PORT, USE_SERVER,
+// TcpServer_PORT) are read from configStore so that a user can turn them off.
+extern ConfigStore secondConfigStore;

@@ -1,0 +1,264 @@
+#include "common/TestUtil.h"
+#include "frame/ConfigStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TestUtil::MessageCapture;
+
+class ConfigStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void lookups_data();
+    void lookups();
+    void lineParts_data();
+    void lineParts();
+    void everyLineOfAKeyInOrder();
+    void includeTakesItsPlace();
+    void includeCycleStops_data();
+    void includeCycleStops();
+    void sameFileIncludedTwiceIsRead();
+    void missingFileReportsAndContinues();
+    void commandLine_data();
+    void commandLine();
+    void setValueKeepsPlaceAndComment();
+    void globalStoresStartEmpty();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+void ConfigStoreTest::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString ConfigStoreTest::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    if (!TestUtil::writeTextFile(path, content))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+void ConfigStoreTest::lookups_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << QByteArray("DataRoot D:/Scans\n") << "DataRoot" << true << "D:/Scans";
+    QTest::newRow("any case finds other case") << QByteArray("dataroot D:/x\n") << "DATAROOT" << false << "D:/x";
+    QTest::newRow("exact misses other case") << QByteArray("dataroot D:/x\n") << "DataRoot" << true << "dflt";
+    QTest::newRow("later line wins") << QByteArray("k 1\nk 2\n") << "k" << true << "2";
+    QTest::newRow("exact keeps its own line")
+        << QByteArray("DataRoot A\nDATAROOT B\n") << "DataRoot" << true << "A";
+    QTest::newRow("any case gives the later of two cases")
+        << QByteArray("DataRoot A\nDATAROOT B\n") << "DataRoot" << false << "B";
+    QTest::newRow("quoted value with blanks") << QByteArray("k \"a  b\" c\n") << "k" << true << "a  b";
+    QTest::newRow("hash in quotes is text") << QByteArray("k \"a#b\" # c\n") << "k" << true << "a#b";
+    QTest::newRow("hash after apostrophe is text") << QByteArray("k it's#1\n") << "k" << true << "it's#1";
+    QTest::newRow("comment cut") << QByteArray("k v#c\n") << "k" << true << "v";
+    QTest::newRow("empty value is not the default") << QByteArray("k\n") << "k" << true << "";
+    QTest::newRow("empty value, any case") << QByteArray("k # only a key\n") << "K" << false << "";
+    QTest::newRow("comment and blank lines skipped")
+        << QByteArray("# k 1\n\n  \t\nk 2\n") << "k" << true << "2";
+    QTest::newRow("CRLF line ends") << QByteArray("k v\r\nj w\r\n") << "k" << true << "v";
+    QTest::newRow("network switch is an ordinary key") << QByteArray("USE_SERVER 0\n") << "use_server" << false << "0";
+    QTest::newRow("unset key") << QByteArray("k v\n") << "other" << false << "dflt";
+    QTest::newRow("no final line feed") << QByteArray("k v") << "k" << true << "v";
+}
+
+void ConfigStoreTest::lookups()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(bool, exact);
+    QFETCH(QString, value);
+
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(writeFile("c.cfg", content)));
+    const QString dflt = QStringLiteral("dflt");
+    QCOMPARE(exact ? store.configValueExact(key, dflt) : store.configValue(key, dflt), value);
+}
+
+void ConfigStoreTest::lineParts_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("rest");
+
+    QTest::newRow("blanks around value, comment cut")
+        << QByteArray("DataRoot  D:/Scans  # the scans\n") << "DataRoot" << "D:/Scans" << "  D:/Scans  ";
+    QTest::newRow("quotes stay in the rest") << QByteArray("batch \"a b\" c\n") << "batch" << "a b" << " \"a b\" c";
+    QTest::newRow("unclosed quote in key")
+        << QByteArray("\"open key rest\n") << "open key rest" << "" << "";
+    QTest::newRow("quoted key") << QByteArray("\"my key\" v\n") << "my key" << "v" << " v";
+}
+
+void ConfigStoreTest::lineParts()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, rest);
+
+    MessageCapture quiet;
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(writeFile("c.cfg", line)));
+    QCOMPARE(store.keys(), QStringList{key});
+    QCOMPARE(store.values(), QStringList{value});
+    QCOMPARE(store.rests(), QStringList{rest});
+    QCOMPARE(store.comments(), QStringList{QString()});
+}
+
+void ConfigStoreTest::everyLineOfAKeyInOrder()
+{
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(writeFile("c.cfg", "batch load_I1_files a\nBATCH quit\nother 1\nbatch  x\n")));
+    QCOMPARE(store.configValue("batch", ""), QStringLiteral("x"));
+    const QStringList expected{" load_I1_files a", " quit", "  x"};
+    QCOMPARE(store.configValues("batch"), expected);
+    QCOMPARE(store.configValues("BATCH", store.historyUpperKeys(), store.historyRests()), expected);
+    QCOMPARE(store.configValues("batch", store.historyKeys(), store.historyRests()),
+             (QStringList{" load_I1_files a", "  x"}));
+    QCOMPARE(store.configValues("none"), QStringList());
+}
+
+void ConfigStoreTest::includeTakesItsPlace()
+{
+    writeFile("inner.cfg", "a inner\nb inner\nbatch two\n");
+    const QString outer = writeFile("outer.cfg",
+                                    QStringLiteral("a outer\nbatch one\ninclude %1\nb outer\nbatch three\n")
+                                        .arg(m_dir.filePath("inner.cfg"))
+                                        .toUtf8());
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(outer));
+    QCOMPARE(store.configValue("a", ""), QStringLiteral("inner"));
+    QCOMPARE(store.configValue("b", ""), QStringLiteral("outer"));
+    QCOMPARE(store.configValues("batch"), (QStringList{" one", " two", " three"}));
+    QVERIFY(!store.containsExact("include"));
+    QVERIFY(!store.historyUpperKeys().contains("INCLUDE"));
+}
+
+void ConfigStoreTest::includeCycleStops_data()
+{
+    QTest::addColumn<bool>("throughOther");
+    QTest::newRow("file includes itself") << false;
+    QTest::newRow("two files include each other") << true;
+}
+
+void ConfigStoreTest::includeCycleStops()
+{
+    QFETCH(bool, throughOther);
+    const QString a = m_dir.filePath("a.cfg");
+    const QString b = m_dir.filePath("b.cfg");
+    writeFile("a.cfg", QStringLiteral("x 1\nINCLUDE %1\ny 2\n").arg(throughOther ? b : a).toUtf8());
+    writeFile("b.cfg", QStringLiteral("z 3\nInclude %1\n").arg(a).toUtf8());
+
+    MessageCapture capture;
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(a));
+    QCOMPARE(capture.count(QStringLiteral("Can't open config file : ") + a), 1);
+    QCOMPARE(store.configValue("y", ""), QStringLiteral("2"));
+    QCOMPARE(store.historyKeys(), throughOther ? (QStringList{"x", "z", "y"}) : (QStringList{"x", "y"}));
+}
+
+void ConfigStoreTest::sameFileIncludedTwiceIsRead()
+{
+    writeFile("inner.cfg", "batch inner\n");
+    const QString inner = m_dir.filePath("inner.cfg");
+    const QString outer = writeFile("outer.cfg", QStringLiteral("include %1\nINCLUDE %1\n").arg(inner).toUtf8());
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(outer));
+    QCOMPARE(store.configValues("batch"), (QStringList{" inner", " inner"}));
+}
+
+void ConfigStoreTest::missingFileReportsAndContinues()
+{
+    const QString outer = writeFile("outer.cfg", "a 1\nINCLUDE no-such.cfg\nb 2\n");
+    MessageCapture capture;
+    ConfigStore store;
+    QVERIFY(!store.readConfigFile(m_dir.filePath("absent.cfg")));
+    QVERIFY(!store.readConfigFile(QString()));
+    QVERIFY(!store.readConfigFile(m_dir.path()));
+    QVERIFY(store.readConfigFile(outer));
+    QCOMPARE(capture.messages(),
+             (QStringList{"Can't open config file : " + m_dir.filePath("absent.cfg"), "Can't open config file : ",
+                          "Can't open config file : " + m_dir.path(), "Can't open config file : no-such.cfg"}));
+    QCOMPARE(store.keys(), (QStringList{"a", "b"}));
+}
+
+void ConfigStoreTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("rests");
+
+    QTest::newRow("value and extra items")
+        << QStringList{"prog", "-c", "my.cfg", "extra", "-x"} << QStringList{"-c", "-x"}
+        << QStringList{"my.cfg", ""} << QStringList{"my.cfg extra", ""};
+    QTest::newRow("value beginning with dash becomes a key")
+        << QStringList{"prog", "-d", "-e"} << QStringList{"-d", "-e"} << QStringList{"", ""}
+        << QStringList{"", ""};
+    QTest::newRow("lone dash is a key") << QStringList{"prog", "-", "v"} << QStringList{"-"} << QStringList{"v"}
+                                        << QStringList{"v"};
+    QTest::newRow("items before the first option skipped")
+        << QStringList{"prog", "a", "b", "-b", "x.bat"} << QStringList{"-b"} << QStringList{"x.bat"}
+        << QStringList{"x.bat"};
+    QTest::newRow("no options") << QStringList{"prog"} << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("repeated option, later wins")
+        << QStringList{"prog", "-d", "a", "-d", "b"} << QStringList{"-d"} << QStringList{"b"} << QStringList{"b"};
+}
+
+void ConfigStoreTest::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, rests);
+
+    QList<QByteArray> bytes;
+    QList<char *> argv;
+    for (const QString &a : args)
+        bytes.append(a.toUtf8());
+    for (QByteArray &b : bytes)
+        argv.append(b.data());
+
+    ConfigStore store;
+    store.parseArgs(int(argv.size()), argv.data());
+    QCOMPARE(store.keys(), keys);
+    QCOMPARE(store.values(), values);
+    QCOMPARE(store.rests(), rests);
+}
+
+void ConfigStoreTest::setValueKeepsPlaceAndComment()
+{
+    ConfigStore store;
+    store.setValue("$a$", "1", "r1", "c1");
+    store.setValue("$b$", "2");
+    store.setValue("$a$", "3", "r3", "c3");
+    QCOMPARE(store.keys(), (QStringList{"$a$", "$b$"}));
+    QCOMPARE(store.values(), (QStringList{"3", "2"}));
+    QCOMPARE(store.rests(), (QStringList{"r3", ""}));
+    QCOMPARE(store.comments(), (QStringList{"c1", ""}));
+    QCOMPARE(store.historyValues(), (QStringList{"1", "2", "3"}));
+    QCOMPARE(store.historyComments(), (QStringList{"c1", "", "c3"}));
+}
+
+void ConfigStoreTest::globalStoresStartEmpty()
+{
+    QVERIFY(configStore.keys().isEmpty());
+    QVERIFY(secondConfigStore.keys().isEmpty());
+    QCOMPARE(secondConfigStore.configValue("USE_STARS", "1"), QStringLiteral("1"));
+}
+
+QTEST_GUILESS_MAIN(ConfigStoreTest)
+#include "ConfigStoreTest.moc"
