@@ -1,0 +1,54 @@
+#pragma once
+
+// One parsed command line of the batch language or the TCP command link. A
+// plain value, copied into queued signals (registered as "CmdLine").
+
+#include "automation/CmdTables.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+class CmdLine
+{
+public:
+    CmdLine() = default;
+    explicit CmdLine(const QString &line);
+
+    // rawLine := line, then parse it.
+    void setLine(const QString &line);
+
+    // True when a command word was found; false for a blank or comment line.
+    bool parsed = false;
+    // The line as handed to setLine.
+    QString rawLine;
+    // The line simplified and cut before its first "#" (also one inside
+    // quotes); what messages show and the TCP link forwards.
+    QString cleanLine;
+    // The command word begins with ":".
+    bool isCtrl = false;
+    // The first item of the raw line.
+    QString cmd;
+    // The following non-empty items of the raw line, quotes removed, inner
+    // blanks kept as written.
+    QStringList params;
+};
+
+Q_DECLARE_METATYPE(CmdLine)
+
+// Fills everything but rawLine from line. Items come from the line itself, so
+// a "#" ends only cleanLine: after a command word it is a parameter.
+void parseCmdLine(CmdLine &cmdLine, const QString &line);
+
+// Parameter i, or "" when there is none.
+QString param(const CmdLine &cmdLine, int i = 0);
+
+// The control word named by cmd, ctrl_none when none.
+BATCH_CTRL_ID ctrlCmdId(const CmdLine &cmdLine);
+// Writes the command word and parameters to the debug output, then tells
+// whether cmd is a control word.
+bool isCtrlCmd(const CmdLine &cmdLine);
+
+// The command named by cmd, not_ex_cmd when none.
+EX_CMD_ID exCmdId(const CmdLine &cmdLine);
+bool isExCmd(const CmdLine &cmdLine);

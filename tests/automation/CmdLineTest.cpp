@@ -1,0 +1,249 @@
+#include "automation/CmdLine.h"
+#include "common/TestUtil.h"
+
+#include <QSet>
+#include <QtTest>
+
+using TestUtil::MessageCapture;
+
+class CmdLineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tablesAreComplete();
+    void namesToIds_data();
+    void namesToIds();
+    void idsToNames_data();
+    void idsToNames();
+    void everyNameRoundTrips();
+    void parse_data();
+    void parse();
+    void reparseForgetsTheOldLine();
+    void param_data();
+    void param();
+    void isCtrlCmdWritesOneDebugLine();
+    void travelsThroughQueuedSignals();
+};
+
+void CmdLineTest::initTestCase()
+{
+    initCmdTables();
+    initCmdTables(); // a second call must not add entries
+}
+
+void CmdLineTest::tablesAreComplete()
+{
+    QCOMPARE(batchCtrlTable.size(), 7);
+    QCOMPARE(exCmdTable.size(), 163);
+    QSet<QString> upper;
+    for (int i = 0; i < exCmdTable.size(); ++i) {
+        QCOMPARE(int(exCmdTable.at(i).id), i);
+        upper.insert(exCmdTable.at(i).name.toUpper());
+    }
+    QCOMPARE(upper.size(), 163);
+}
+
+void CmdLineTest::namesToIds_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("exId");
+    QTest::addColumn<int>("ctrlId");
+
+    QTest::newRow("exact") << "load_I1_files" << 4 << 7;
+    QTest::newRow("lower") << "load_i1_files" << 4 << 7;
+    QTest::newRow("upper") << "LOAD_I1_FILES" << 4 << 7;
+    QTest::newRow("mixed") << "LoAd_i1_FiLeS" << 4 << 7;
+    QTest::newRow("prefix") << "load" << 162 << 7;
+    QTest::newRow("longer") << "load_I1_files_" << 162 << 7;
+    QTest::newRow("empty") << "" << 162 << 7;
+    QTest::newRow("first") << "clear_I1_files" << 0 << 7;
+    QTest::newRow("typo kept") << "XAFS_VIEW_ENERUGY_CORRECTION" << 78 << 7;
+    QTest::newRow("typo kept 2") << "analzyer_dEdge_comp_w_file" << 106 << 7;
+    QTest::newRow("corrected typo is unknown") << "analyzer_dEdge_comp_w_file" << 162 << 7;
+    QTest::newRow("quit") << "Quit" << 161 << 7;
+    QTest::newRow("not ex cmd name") << "not ex cmd" << 162 << 7;
+    QTest::newRow("for in capitals") << ":FOR" << 162 << 0;
+    QTest::newRow("next") << ":next" << 162 << 1;
+    QTest::newRow("echo") << ":Echo" << 162 << 2;
+    QTest::newRow("rem_start") << ":rem_start" << 162 << 3;
+    QTest::newRow("rem_end") << ":REM_END" << 162 << 4;
+    QTest::newRow("end") << ":end" << 162 << 5;
+    QTest::newRow("let") << ":let" << 162 << 6;
+    QTest::newRow("control word without colon") << "for" << 162 << 7;
+    QTest::newRow("unknown colon word") << ":loop" << 162 << 7;
+}
+
+void CmdLineTest::namesToIds()
+{
+    QFETCH(QString, word);
+    QFETCH(int, exId);
+    QFETCH(int, ctrlId);
+    CmdLine line;
+    line.cmd = word;
+    QCOMPARE(int(exCmdId(line)), exId);
+    QCOMPARE(isExCmd(line), exId != 162);
+    QCOMPARE(int(ctrlCmdId(line)), ctrlId);
+}
+
+void CmdLineTest::idsToNames_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("4") << 4 << "load_I1_files";
+    QTest::newRow("5") << 5 << "load_I0_files";
+    QTest::newRow("100") << 100 << "analyzer_exec_2da";
+    QTest::newRow("116") << 116 << "analyzer_exec_LCF";
+    QTest::newRow("134") << 134 << "analyzer_exec_elems";
+    QTest::newRow("137") << 137 << "analyzer_exec_ra";
+    QTest::newRow("142") << 142 << "calib_load_map";
+    QTest::newRow("161") << 161 << "quit";
+    QTest::newRow("162") << 162 << "not ex cmd";
+    QTest::newRow("200") << 200 << "UnKnow ExCMD id";
+    QTest::newRow("163") << 163 << "UnKnow ExCMD id";
+    QTest::newRow("-1") << -1 << "UnKnow ExCMD id";
+}
+
+void CmdLineTest::idsToNames()
+{
+    QFETCH(int, id);
+    QFETCH(QString, name);
+    QCOMPARE(exCmdName(EX_CMD_ID(id)), name);
+}
+
+void CmdLineTest::everyNameRoundTrips()
+{
+    QCOMPARE(int(load_I1_files), 4);
+    QCOMPARE(int(analyzer_exec_LCF), 116);
+    QCOMPARE(int(calib_load_map), 142);
+    QCOMPARE(int(not_ex_cmd), 162);
+    for (int i = 0; i < 162; ++i) {
+        CmdLine line(exCmdName(EX_CMD_ID(i)).toLower());
+        QCOMPARE(int(exCmdId(line)), i);
+    }
+}
+
+void CmdLineTest::parse_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<QString>("cleanLine");
+    QTest::addColumn<bool>("isCtrl");
+    QTest::addColumn<QString>("cmd");
+    QTest::addColumn<QStringList>("params");
+
+    QTest::newRow("empty") << "" << false << "" << false << "" << QStringList{};
+    QTest::newRow("blanks") << "  \t  " << false << "" << false << "" << QStringList{};
+    QTest::newRow("comment line") << "  # load_I1_files a" << false << "" << false << "" << QStringList{};
+    QTest::newRow("plain") << "  save_image   a.png  " << true << "save_image a.png" << false << "save_image"
+                           << QStringList{"a.png"};
+    QTest::newRow("hash after a parameter")
+        << "seek_image 3 # later" << true << "seek_image 3 " << false << "seek_image"
+        << QStringList{"3", "#", "later"};
+    QTest::newRow("quoted blanks kept") << "save_data \"a  b.txt\" x" << true << "save_data \"a b.txt\" x" << false
+                                        << "save_data" << QStringList{"a  b.txt", "x"};
+    QTest::newRow("empty quotes dropped") << "cmd \"\" y \"\"" << true << "cmd \"\" y \"\"" << false << "cmd"
+                                          << QStringList{"y"};
+    QTest::newRow("unclosed quote runs to the end")
+        << "cmd \"a b c" << true << "cmd \"a b c" << false << "cmd" << QStringList{"a b c"};
+    QTest::newRow("line begins with empty quotes")
+        << "\"\" load_I1_files" << false << "\"\" load_I1_files" << false << "" << QStringList{};
+    QTest::newRow("for line") << ":for i $i$ 1 10 1" << true << ":for i $i$ 1 10 1" << true << ":for"
+                              << QStringList{"i", "$i$", "1", "10", "1"};
+    QTest::newRow("quoted command word")
+        << "\"not ex cmd\" 1" << true << "\"not ex cmd\" 1" << false << "not ex cmd" << QStringList{"1"};
+    QTest::newRow("hash inside quotes cuts the clean line")
+        << "cmd \"a#b\"" << true << "cmd \"a" << false << "cmd" << QStringList{"a#b"};
+    QTest::newRow("tabs and CR") << "cmd\ta\r" << true << "cmd a" << false << "cmd" << QStringList{"a"};
+}
+
+void CmdLineTest::parse()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, parsed);
+    QFETCH(QString, cleanLine);
+    QFETCH(bool, isCtrl);
+    QFETCH(QString, cmd);
+    QFETCH(QStringList, params);
+
+    MessageCapture quiet;
+    const CmdLine c(line);
+    QCOMPARE(c.rawLine, line);
+    QCOMPARE(c.parsed, parsed);
+    QCOMPARE(c.cleanLine, cleanLine);
+    QCOMPARE(c.isCtrl, isCtrl);
+    QCOMPARE(c.cmd, cmd);
+    QCOMPARE(c.params, params);
+}
+
+void CmdLineTest::reparseForgetsTheOldLine()
+{
+    CmdLine c(":for i $i$ 1 2");
+    QVERIFY(c.parsed && c.isCtrl);
+    c.setLine("   ");
+    QCOMPARE(c.rawLine, QStringLiteral("   "));
+    QVERIFY(!c.parsed);
+    QVERIFY(!c.isCtrl);
+    QVERIFY(c.cmd.isEmpty());
+    QVERIFY(c.params.isEmpty());
+    QVERIFY(c.cleanLine.isEmpty());
+}
+
+void CmdLineTest::param_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("first") << 0 << "a";
+    QTest::newRow("last") << 1 << "b";
+    QTest::newRow("one past") << 2 << "";
+    QTest::newRow("negative") << -1 << "";
+}
+
+void CmdLineTest::param()
+{
+    QFETCH(int, index);
+    QFETCH(QString, value);
+    const CmdLine c("cmd a b");
+    QCOMPARE(::param(c, index), value);
+    QCOMPARE(::param(c), QStringLiteral("a"));
+    QCOMPARE(::param(CmdLine()), QString());
+}
+
+void CmdLineTest::isCtrlCmdWritesOneDebugLine()
+{
+    MessageCapture capture;
+    QVERIFY(isCtrlCmd(CmdLine(":echo hello")));
+    QVERIFY(!isCtrlCmd(CmdLine("load_I1_files x")));
+    QCOMPARE(capture.messages().size(), 2);
+    QVERIFY(capture.messages().first().contains(QStringLiteral(":echo")));
+    QVERIFY(capture.messages().first().contains(QStringLiteral("hello")));
+}
+
+class CmdLineCarrier : public QObject
+{
+    Q_OBJECT
+signals:
+    void send(CmdLine line, EX_CMD_ID id);
+};
+
+void CmdLineTest::travelsThroughQueuedSignals()
+{
+    qRegisterMetaType<CmdLine>("CmdLine");
+    qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
+    CmdLineCarrier carrier;
+    CmdLine got;
+    EX_CMD_ID gotId = not_ex_cmd;
+    connect(
+        &carrier, &CmdLineCarrier::send, this,
+        [&](const CmdLine &l, EX_CMD_ID id) {
+            got = l;
+            gotId = id;
+        },
+        Qt::QueuedConnection);
+    emit carrier.send(CmdLine("save_image \"x y\""), save_image);
+    QTRY_COMPARE(gotId, save_image);
+    QCOMPARE(got.params, QStringList{"x y"});
+}
+
+QTEST_GUILESS_MAIN(CmdLineTest)
+#include "CmdLineTest.moc"
