@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QtGlobal>
+
+class QImage;
+class ColorBar;
+class ErrPoints;
+
+// One detector image of a stack: its pixel rows as read from the file, value
+// range, energy, exposure time, the image shift of the processing panel and
+// an 8-bit display image made through the shared colour bar.
+//
+// Filled once by openImageFile() in the thread that reads it (a loader
+// thread or the GUI thread); after hand-over to the main window only the GUI
+// thread touches it. The record owns its rows and display image; whoever
+// holds the pointer after hand-over owns the record.
+//
+// Pixel coordinates (x, y) of every accessor are image coordinates with the
+// shift applied: (x, y) addresses column x - shiftX of row y - shiftY.
+class TiffData
+{
+public:
+    // Element type of the rows.
+    enum PixelKind {
+        TiffU16 = 0,  // unsigned 16-bit, rows from libtiff's allocator
+        ImgU16 = 1,   // unsigned 16-bit
+        ImgU32 = 2,   // unsigned 32-bit
+        TextF32 = 3,  // 32-bit float
+        NoPixels = 4  // nothing read yet
+    };
+
+    TiffData();
+    ~TiffData();
+    TiffData(const TiffData &) = delete;
+    TiffData &operator=(const TiffData &) = delete;
+
+    // Releases every row and the display image; the sizes are left as they are.
+    void releaseData();
+
+    // Reads a TIFF, IMG or ZBRQ text image, recognised by its first bytes.
+    // errPs, when not null, becomes the record's bad-pixel list; it must stay
+    // valid while the read runs. TIFF images are repaired when
+    // globalErrPoints' use flag is on; the three-argument form takes that
+    // switch from the caller instead, so a loader thread can pass the value it
+    // took with its request. False (with a debug line) for a file that cannot
+    // be read; the record then holds no rows and a size of 0 x 0.
+    bool openImageFile(const QString &fileName, ErrPoints *errPs);
+    bool openImageFile(const QString &fileName, ErrPoints *errPs, bool repairTiff);
+
+    bool readTiff(const QString &fileName);
+    bool readTiff(const QString &fileName, bool repair);
+    bool readImg(const QString &fileName);
+    int readImgHeader(const QString &fileName);  // offset of the pixels, 0 on failure
+    bool readTextImage(const QString &fileName);
+    int readTextImageHeader(const QString &fileName);  // header lines, -1 when no image
+
+    // The value at (x, y); 0 outside the image or without pixels.
+    double pixelValue(int x, int y) const;
+    // Stores v at (x, y), truncated toward zero and clamped to the pixel
+    // type's range for integer kinds; ignored outside the image.
+    void setPixel(int x, int y, double v);
+
+    // Sum over the (2|hw| + 1) x (2|hh| + 1) box centred on (x, y); positions
+    // outside the image count 0. Not normalised.
+    double boxSum(int x, int y, int hw, int hh) const;
+    // Mean over columns int(r.x) .. int(r.x) + int(r.width) and rows
+    // int(r.y) .. int(r.y) + int(r.height), both ends included; positions
+    // outside the image count 0 and still count in the divisor. 0 for a
+    // rectangle whose integer width or height is negative.
+    double rectMean(const QRectF &r) const;
+
+    // Replaces each bad pixel of errPoints that lies in the image by the mean
+    // of its good neighbours, in list order.
+    void repairErrPoints();
+    // Mean of the up to eight neighbours of (x, y) that lie in the image and,
+    // while the list is in use, are not on it; 0 when none counts.
+    double neighbourMean(int x, int y) const;
+
+    int imageFormat;        // QImage format of the display image: 8-bit greyscale
+    QString fileName;       // file read; empty until a reader succeeds
+    qint16 bytesPerPixel;   // 2, or the IMG header's "BytesPerPixel=" value
+    int width;              // pixels
+    int height;
+    int xOffset;            // detector column of the first image column (IMG)
+    int yOffset;            // detector row of the first image row (IMG)
+    ErrPoints *errPoints;   // not owned; &globalErrPoints unless a reader got another
+    int scanlineSize;       // bytes per TIFF row
+    double min;             // value range of the stored pixels
+    double max;
+    QList<void *> rows;     // height rows of width elements of pixelKind
+    double energy;          // eV
+    ColorBar *colorBar;     // bar that shows this image's range; not owned
+    uchar *displayBuffer;   // display image pixels (owned)
+    QImage *image;          // display image over displayBuffer (owned)
+    double exposureMs;      // ms
+    int shiftX;             // image shift in pixels
+    int shiftY;
+    int pixelKind;          // PixelKind
+
+private:
+    void resetRange();
+    void failRead();
+    bool storeTextPixels(class QTextStream &in, int headerLines);
+    double regionSum(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const;
+};
+
+// Box sum at (x, y) interpolated (or extrapolated) linearly to energy e (eV)
+// over a stack in ascending energy; 1 for an empty stack, the only record's
+// box sum for a stack of one.
+double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int hw, int hh);
+
+// Deletes every record of the stack and empties it.
+void clearImageStack(QList<TiffData *> &stack);
