@@ -10,4 +10,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DLUMETRA_BUILD_TESTS=OFF -DLUMETRA_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" --target lumetra -j"$(nproc)"
+# Without any display (a headless machine or container) Qt cannot open a
+# window; fall back to the offscreen platform instead of aborting.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "run.sh: no display found, using QT_QPA_PLATFORM=offscreen" >&2
+    export QT_QPA_PLATFORM=offscreen
+fi
 exec "$build/lumetra" "$@"
