@@ -54,22 +54,21 @@ LINE_COLUMNS = [("Ka2", "line", "KL2_LINE"), ("Ka1", "line", "KL3_LINE"),
                 ("LI", "edge", "L1_SHELL")]
 
 
-def edge_kev(z, shell):
-    """Edge energy in keV, or None when xraylib has none."""
+def kev_or_none(lookup, z, code):
+    """Energy in keV from an xraylib lookup, or None when xraylib has none."""
     try:
-        e = xraylib.EdgeEnergy(z, shell)
+        e = lookup(z, code)
     except ValueError:
         return None
     return e if e > 0 else None
+
+
+def edge_kev(z, shell):
+    return kev_or_none(xraylib.EdgeEnergy, z, shell)
 
 
 def line_kev(z, line):
-    """Emission-line energy in keV, or None when xraylib has none."""
-    try:
-        e = xraylib.LineEnergy(z, line)
-    except ValueError:
-        return None
-    return e if e > 0 else None
+    return kev_or_none(xraylib.LineEnergy, z, line)
 
 
 def number(value, digits):
