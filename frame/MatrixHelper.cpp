@@ -1,0 +1,299 @@
+#include "frame/MatrixHelper.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+double **MatrixHelper::newMatrix(int n)
+{
+    if (n < 0)
+        return nullptr;
+    double **m = new double *[n];
+    for (int i = 0; i < n; i++)
+        m[i] = new double[n];
+    return m;
+}
+
+double *MatrixHelper::newVector(int n)
+{
+    return n < 0 ? nullptr : new double[n];
+}
+
+int *MatrixHelper::newIntVector(int n)
+{
+    return n < 0 ? nullptr : new int[n];
+}
+
+void MatrixHelper::deleteMatrix(int n, double **m)
+{
+    if (m == nullptr)
+        return;
+    for (int i = 0; i < n; i++)
+        delete[] m[i];
+    delete[] m;
+}
+
+void MatrixHelper::deleteVector(double *v)
+{
+    delete[] v;
+}
+
+void MatrixHelper::deleteIntVector(int *v)
+{
+    delete[] v;
+}
+
+void MatrixHelper::newSystem(int n, double **&m, double *&v)
+{
+    m = newMatrix(n);
+    v = newVector(n);
+}
+
+void MatrixHelper::deleteSystem(int n, double **m, double *v)
+{
+    deleteMatrix(n, m);
+    deleteVector(v);
+}
+
+void MatrixHelper::zeroMatrix(int n, double **m)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            m[i][j] = 0;
+}
+
+void MatrixHelper::zeroVector(int n, double *v)
+{
+    for (int i = 0; i < n; i++)
+        v[i] = 0;
+}
+
+void MatrixHelper::zeroIntVector(int n, int *v)
+{
+    for (int i = 0; i < n; i++)
+        v[i] = 0;
+}
+
+void MatrixHelper::identity(int n, double **m)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            m[i][j] = (i == j) ? 1.0 : 0.0;
+}
+
+void MatrixHelper::copyMatrix(int n, double **src, double **dst)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            dst[i][j] = src[i][j];
+}
+
+void MatrixHelper::copyVector(int n, double *src, double *dst)
+{
+    for (int i = 0; i < n; i++)
+        dst[i] = src[i];
+}
+
+void MatrixHelper::multiply(int n, double **a, double **b, double **c)
+{
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++) {
+            double s = 0;
+            for (int k = 0; k < n; k++)
+                s += a[i][k] * b[k][j];
+            c[i][j] = s;
+        }
+    }
+}
+
+void MatrixHelper::multiplyVector(int n, double **a, double *v, double *w)
+{
+    for (int i = 0; i < n; i++) {
+        double s = 0;
+        for (int k = 0; k < n; k++)
+            s += a[i][k] * v[k];
+        w[i] = s;
+    }
+}
+
+bool MatrixHelper::matrixHasNaN(int n, double **m)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (std::isnan(m[i][j]))
+                return true;
+    return false;
+}
+
+bool MatrixHelper::vectorHasNaN(int n, double *v)
+{
+    for (int i = 0; i < n; i++)
+        if (std::isnan(v[i]))
+            return true;
+    return false;
+}
+
+void MatrixHelper::printMatrix(const char *name, int n, double **m)
+{
+    printf("# %s = \n# ", name);
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++)
+            printf("%g ", m[i][j]);
+        printf("\n# ");
+    }
+    printf("\n");
+}
+
+void MatrixHelper::printMatrixPermuted(const char *name, int n, double **m, int *perm)
+{
+    printf("# %s = \n# ", name);
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++)
+            printf("%g ", m[perm[i]][j]);
+        printf("\n# ");
+    }
+    printf("\n");
+}
+
+void MatrixHelper::printVector(const char *name, int n, double *v)
+{
+    printf("# %s = \n# ", name);
+    for (int i = 0; i < n; i++)
+        printf("%g ", v[i]);
+    printf("\n# ");
+    printf("\n");
+}
+
+void MatrixHelper::printIntVector(const char *name, int n, int *v)
+{
+    printf("# %s = \n# ", name);
+    for (int i = 0; i < n; i++)
+        printf("%d ", v[i]);
+    printf("\n# ");
+    printf("\n");
+}
+
+void MatrixHelper::printVectorPermuted(const char *name, int n, double *v, int *perm)
+{
+    printf("# %s = \n# ", name);
+    for (int i = 0; i < n; i++)
+        printf("%g ", v[perm[i]]);
+    printf("\n# ");
+    printf("\n");
+}
+
+bool MatrixHelper::luDecompose(int n, double **a, double **l, double **u, int *perm)
+{
+    bool ok = true;
+    for (int i = 0; i < n; i++)
+        perm[i] = i;
+    copyMatrix(n, a, l);
+
+    for (int k = 0; k < n; k++) {
+        double maxAbs = 0;
+        int m = k;
+        for (int r = k; r < n; r++) {
+            const double v = std::fabs(l[perm[r]][k]);
+            if (v > maxAbs) {
+                maxAbs = v;
+                m = r;
+            }
+        }
+        std::swap(perm[k], perm[m]);
+
+        const double *pivotRow = l[perm[k]];
+        const double p = pivotRow[k];
+        if (p == 0) {
+            ok = false;
+            continue;
+        }
+        for (int f = k + 1; f < n; f++) {
+            double *r = l[perm[f]];
+            r[k] = r[k] / p;
+            for (int h = k + 1; h < n; h++)
+                r[h] = r[h] - r[k] * pivotRow[h];
+        }
+    }
+
+    for (int i = 0; i < n; i++) {
+        const int v = perm[i];
+        for (int j = 0; j < n; j++) {
+            if (j < i) {
+                u[v][j] = 0;
+            } else {
+                u[v][j] = l[v][j];
+                l[v][j] = 0;
+            }
+        }
+        l[v][i] = 1;
+    }
+    return ok;
+}
+
+bool MatrixHelper::solveLower(int n, double **l, double *b, double *y, int *perm)
+{
+    bool ok = true;
+    copyVector(n, b, y);
+    for (int i = 0; i < n - 1; i++) {
+        const double d = l[perm[i]][i];
+        if (d == 0) {
+            ok = false;
+            continue;
+        }
+        y[perm[i]] = y[perm[i]] / d;
+        for (int j = i + 1; j < n; j++)
+            y[perm[j]] = y[perm[j]] - y[perm[i]] * l[perm[j]][i];
+    }
+    return ok;
+}
+
+bool MatrixHelper::solveUpper(int n, double **u, double *y, double *x, int *perm)
+{
+    bool ok = true;
+    copyVector(n, y, x);
+    for (int c = n - 1; c >= 0; c--) {
+        const double d = u[perm[c]][c];
+        if (d == 0) {
+            ok = false;
+            continue;
+        }
+        x[perm[c]] = x[perm[c]] / d;
+        for (int r = c - 1; r >= 0; r--)
+            x[perm[r]] = x[perm[r]] - x[perm[c]] * u[perm[r]][c];
+    }
+    return ok;
+}
+
+bool MatrixHelper::luSolve(int n, double **a, double *b, double *x, int *perm)
+{
+    if (n < 0)
+        return false;
+    double **l = newMatrix(n);
+    double **u = newMatrix(n);
+    bool ok = luDecompose(n, a, l, u, perm);
+    if (ok) {
+        double *y = newVector(n);
+        ok = solveLower(n, l, b, y, perm);
+        ok = solveUpper(n, u, y, x, perm) && ok;
+        deleteVector(y);
+    }
+    deleteMatrix(n, u);
+    deleteMatrix(n, l);
+    return ok;
+}
+
+bool MatrixHelper::solveInPlace(int n, double **a, double *b)
+{
+    if (n < 0)
+        return false;
+    double *x = newVector(n);
+    int *perm = newIntVector(n);
+    const bool ok = luSolve(n, a, b, x, perm);
+    if (ok) {
+        for (int i = 0; i < n; i++)
+            b[i] = x[perm[i]];
+    }
+    deleteIntVector(perm);
+    deleteVector(x);
+    return ok;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Least-squares quadratic surface z = c0 x^2 + c1 y^2 + c2 x y + c3 x + c4 y + c5
+// over points added one at a time. Only running sums are kept, so a 2D
+// analysis can feed it point by point; the fitted value at (x, y) is
+// evaluated by the user from c.
+class QuadSurfaceFit
+{
+public:
+    // Sums start at 0 (a fresh object equals one after clear()).
+    QuadSurfaceFit() { clear(); }
+
+    void clear();
+    void addPoint(double x, double y, double z);
+    // Solves the normal equations into c. Returns false when the system is
+    // singular (no points, all points on a line through too few positions...);
+    // c is then all 0.
+    bool solve();
+
+    double c[6]; // coefficients of x^2, y^2, x y, x, y, 1
+
+    // Running sums over all points added since clear().
+    double sx4;
+    double sx3y;
+    double sx2y2;
+    double sxy3;
+    double sy4;
+    double sx3;
+    double sx2y;
+    double sxy2;
+    double sy3;
+    double sx2;
+    double sxy;
+    double sy2;
+    double sx;
+    double sy;
+    double n; // number of points
+    double szx2;
+    double szy2;
+    double szxy;
+    double szx;
+    double szy;
+    double sz;
+};

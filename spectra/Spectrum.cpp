@@ -1,0 +1,120 @@
+#include "spectra/Spectrum.h"
+
+#include "frame/Utils.h"
+
+namespace {
+
+// Linear interpolation over the abscissae x_k - d, with yAt(k) the ordinate
+// of point k. O(log n) by bisection; allocates nothing.
+template <typename YAt>
+double interpolateSeries(const QPointF *pts, int n, double d, double x, YAt yAt)
+{
+    if (n == 0)
+        return 0;
+    if (n == 1)
+        return yAt(0);
+    auto line = [&](int a, int b) {
+        return interpolateLinear(x, pts[a].x() - d, yAt(a), pts[b].x() - d, yAt(b));
+    };
+    if (x <= pts[0].x() - d)
+        return line(0, 1);
+    if (x >= pts[n - 1].x() - d)
+        return line(n - 2, n - 1);
+    int lo = 0;
+    int hi = n - 1;
+    while (lo < hi - 1) {
+        const int mid = (lo + hi) / 2;
+        if (x < pts[mid].x() - d)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return line(lo, hi);
+}
+
+} // namespace
+
+Spectrum::Spectrum()
+{
+    valid = true;
+    useOffset = false;
+    offset = 0;
+    smoothed.clear();
+    smoothedValid = false;
+    resetBounds();
+}
+
+void Spectrum::resetBounds()
+{
+    xMin = 1e300;
+    yMin = 1e300;
+    xMax = -1e300;
+    yMax = -1e300;
+    iYMin = NoMinIndex;
+    iYMax = NoMaxIndex;
+}
+
+void Spectrum::append(QPointF p)
+{
+    points.append(p);
+    const qint32 last = static_cast<qint32>(points.size()) - 1;
+    if (p.x() < xMin)
+        xMin = p.x();
+    if (p.y() < yMin) {
+        yMin = p.y();
+        iYMin = last;
+    }
+    if (p.x() > xMax)
+        xMax = p.x();
+    if (p.y() > yMax) {
+        yMax = p.y();
+        iYMax = last;
+    }
+}
+
+double Spectrum::valueAt(double x) const
+{
+    const QPointF *pts = points.constData();
+    return interpolateSeries(pts, static_cast<int>(points.size()), useOffset ? offset : 0.0, x,
+                             [pts](int k) { return pts[k].y(); });
+}
+
+double Spectrum::smoothedValueAt(double x) const
+{
+    if (!smoothedValid || smoothed.size() != points.size())
+        return valueAt(x);
+    const double *s = smoothed.constData();
+    return interpolateSeries(points.constData(), static_cast<int>(points.size()),
+                             useOffset ? offset : 0.0, x, [s](int k) { return s[k]; });
+}
+
+void Spectrum::smooth(int w)
+{
+    const int n = static_cast<int>(points.size());
+    if (w < 0)
+        w = 0;
+    if (w > n)
+        w = n; // any wider window averages the same points
+
+    const QPointF *pts = points.constData();
+    smoothed.clear();
+    smoothed.reserve(n);
+    double sum = 0;
+    int count = 0;
+    for (int k = 0; k <= w && k < n; k++) {
+        sum += pts[k].y();
+        count++;
+    }
+    for (int j = 0; j < n; j++) {
+        smoothed.append(count > 0 ? sum / count : 0.0);
+        if (j - w >= 0) {
+            sum -= pts[j - w].y();
+            count--;
+        }
+        if (j + w + 1 < n) {
+            sum += pts[j + w + 1].y();
+            count++;
+        }
+    }
+    smoothedValid = true;
+}

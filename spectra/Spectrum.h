@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+
+// One series of (x, y) points, usually energy in eV against absorption or
+// intensity, in ascending x. A plain value: copies share the lists until
+// written. The bounds hold the stored x values; the offset does not enter
+// them. With useOffset set, every reader takes the points' x less offset.
+class Spectrum
+{
+public:
+    Spectrum();
+
+    // Bounds back to their start values; the points stay.
+    void resetBounds();
+    // Appends p and updates the bounds (strict comparisons: on equal y the
+    // first point keeps the index).
+    void append(QPointF p);
+    // y at x by linear interpolation; the end segments are extended beyond
+    // the ends; one point gives its y, no point 0.
+    double valueAt(double x) const;
+    // The same on the smoothed values; the raw values while no valid
+    // smoothing (one value per point) exists.
+    double smoothedValueAt(double x) const;
+    // Centred moving average of half width w (a window of 2 w + 1 points cut
+    // short at both ends) into smoothed. w < 0 counts as 0.
+    void smooth(int w);
+
+    // x of point k as the readers see it: less offset when useOffset is set.
+    double energyAt(int k) const { return useOffset ? points[k].x() - offset : points[k].x(); }
+
+    bool valid;
+    QList<QPointF> points;
+    double xMin, yMin, xMax, yMax;
+    qint32 iYMin, iYMax; // index of the point that set yMin / yMax
+    QList<double> smoothed;
+    bool smoothedValid;
+    bool useOffset;
+    double offset;
+
+    // Start values of the extreme indices: no point index can equal them.
+    static constexpr qint32 NoMinIndex = -1879048193;
+    static constexpr qint32 NoMaxIndex = 1879048193;
+};

@@ -1,0 +1,200 @@
+#include "spectra/VictLine.h"
+
+#include "frame/MatrixHelper.h"
+#include "spectra/Spectrum.h"
+
+#include <cmath>
+
+namespace {
+
+// Solves the n x n normal equations (n <= 3) with the shared LU routines,
+// on stack storage; the solution in natural order goes to out. True when all
+// three steps met non-zero pivots; out is written in any case.
+bool solveSmall(int n, double m[3][3], const double rhs[3], double out[3])
+{
+    MatrixHelper mh;
+    double lRows[3][3], uRows[3][3];
+    double *a[3] = {m[0], m[1], m[2]};
+    double *l[3] = {lRows[0], lRows[1], lRows[2]};
+    double *u[3] = {uRows[0], uRows[1], uRows[2]};
+    double b[3] = {rhs[0], rhs[1], rhs[2]};
+    double y[3], x[3];
+    int perm[3];
+    bool ok = mh.luDecompose(n, a, l, u, perm);
+    ok = mh.solveLower(n, l, b, y, perm) && ok;
+    ok = mh.solveUpper(n, u, y, x, perm) && ok;
+    for (int i = 0; i < n; i++)
+        out[i] = x[perm[i]];
+    return ok;
+}
+
+} // namespace
+
+bool VictLine::fit(const Spectrum &s, double from, double to, int type)
+{
+    lineType = type;
+    fitStart = from;
+    fitEnd = to;
+    fitOk = (type != 0) ? fitStraight(s, from, to) : fitVictoreen(s, from, to);
+    return fitOk;
+}
+
+double VictLine::ownValue(double E) const
+{
+    if (lineType != 0)
+        return C + slope * E;
+    const double lambda = HcEvAngstrom / E;
+    const double lambda3 = lambda * lambda * lambda;
+    return C + (A + B * lambda) * lambda3;
+}
+
+void VictLine::residual(const Spectrum &s, double from, double to, bool includeEnd)
+{
+    const int n = static_cast<int>(s.points.size());
+    const QPointF *pts = s.points.constData();
+    const double d = s.useOffset ? s.offset : 0.0;
+    double sum = 0;
+    int count = 0;
+    for (int k = 0; k < n; k++) {
+        const double e = pts[k].x() - d;
+        if (e >= from && (includeEnd ? e <= to : e < to)) {
+            const double r = pts[k].y() - ownValue(e);
+            sum += r * r;
+            count++;
+        }
+    }
+    nPoints = count;
+    rms = count > 0 ? std::sqrt(sum / count) : 1.0;
+}
+
+bool VictLine::fitVictoreen(const Spectrum &s, double from, double to)
+{
+    const int total = static_cast<int>(s.points.size());
+    if (total < 4)
+        return false;
+    const QPointF *pts = s.points.constData();
+    const double d = s.useOffset ? s.offset : 0.0;
+    double n = 0, Su = 0, Sv = 0, Suu = 0, Suv = 0, Svv = 0, Sy = 0, Syu = 0, Syv = 0;
+    for (int k = 0; k < total; k++) {
+        const double e = pts[k].x() - d;
+        if (e >= to)
+            break;
+        if (e < from)
+            continue;
+        const double lambda = HcEvAngstrom / e;
+        const double u = lambda * lambda * lambda;
+        const double v = u * lambda;
+        const double y = pts[k].y();
+        n += 1;
+        Su += u;
+        Sv += v;
+        Suu += u * u;
+        Suv += u * v;
+        Svv += v * v;
+        Sy += y;
+        Syu += y * u;
+        Syv += y * v;
+    }
+    double m[3][3] = {{n, Su, Sv}, {Su, Suu, Suv}, {Sv, Suv, Svv}};
+    const double rhs[3] = {Sy, Syu, Syv};
+    double x[3];
+    const bool ok = solveSmall(3, m, rhs, x);
+    C = x[0];
+    A = x[1];
+    B = x[2];
+    residual(s, from, to, true);
+    return ok;
+}
+
+bool VictLine::fitStraight(const Spectrum &s, double from, double to)
+{
+    const int total = static_cast<int>(s.points.size());
+    if (total < 3)
+        return false;
+    const QPointF *pts = s.points.constData();
+    const double d = s.useOffset ? s.offset : 0.0;
+    int m = 0;
+    double Sx = 0, Sxx = 0, Sy = 0, Sxy = 0, single = 0;
+    for (int k = 0; k < total; k++) {
+        const double e = pts[k].x() - d;
+        if (e >= to)
+            break;
+        if (e < from)
+            continue;
+        const double y = pts[k].y();
+        m++;
+        Sx += e;
+        Sxx += e * e;
+        Sy += y;
+        Sxy += e * y;
+        single = y;
+    }
+    bool ok = false;
+    if (m < 2) {
+        slope = 0;
+        C = (m == 1) ? single : 0.0;
+    } else {
+        double mat[3][3] = {{Sxx, Sx, 0}, {Sx, static_cast<double>(m), 0}, {0, 0, 0}};
+        const double rhs[3] = {Sxy, Sy, 0};
+        double x[3];
+        ok = solveSmall(2, mat, rhs, x);
+        slope = x[0];
+        C = x[1];
+    }
+    residual(s, from, to, false);
+    return ok;
+}
+
+double VictLine::value(double E) const
+{
+    if (joined && ((joinAbove && E > fitEnd) || (!joinAbove && E < fitStart)))
+        return h1 / (E + h0) + (j0 * E + j1);
+    return ownValue(E);
+}
+
+void VictLine::correctInPost(const VictLine &post)
+{
+    joined = false;
+    if (lineType != 1)
+        return;
+    const double b = fitEnd;
+    h0 = h1 = 0;
+    j0 = slope;
+    j1 = C;
+    if (slope > post.slope) {
+        const double ds = post.slope - slope;
+        const double dC = post.C - C;
+        h0 = -(2 * b * ds + dC) / ds;
+        h1 = (b * ds + dC) * (b * ds + dC) / ds;
+        j0 = post.slope;
+        j1 = post.C;
+    }
+    joined = true;
+    joinAbove = true;
+}
+
+void VictLine::correctInPre(const VictLine &pre)
+{
+    joined = false;
+    if (lineType != 1)
+        return;
+    const double b = fitStart;
+    h0 = h1 = 0;
+    j0 = slope;
+    j1 = C;
+    if (pre.slope < slope) {
+        const double d = slope - pre.slope;
+        const double e = C - pre.C;
+        h0 = -(2 * b * d + e) / d;
+        h1 = -(b * d + e) * (b * d + e) / d;
+        j0 = pre.slope;
+        j1 = pre.C;
+    }
+    joined = true;
+    joinAbove = false;
+}
+
+QList<double> VictLine::parameters() const
+{
+    return {C, slope, A, B};
+}

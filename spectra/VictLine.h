@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+
+class Spectrum;
+
+// A pre-edge or post-edge background line, fitted by least squares to the
+// points of a spectrum inside an energy range (eV):
+//  - Victoreen form (lineType 0): mu(E) = C + A lambda^3 + B lambda^4,
+//    lambda = 12398.424360387684 / E in Angstrom;
+//  - straight form (any other lineType): mu(E) = C + slope E.
+// A straight line may carry a join: a hyperbolic blend towards the other line
+// that replaces the line beyond its fit range on the edge side.
+// A plain value. Energies of a spectrum are read less its offset when it has
+// useOffset set.
+class VictLine
+{
+public:
+    VictLine() = default;
+
+    // Sets lineType, fitStart, fitEnd and fits in the chosen form; fitOk is
+    // the result.
+    bool fit(const Spectrum &s, double from, double to, int type);
+    // Sums over from <= E < to, residual over from <= E <= to. Needs 4 points
+    // in the spectrum, else false and nothing changes.
+    bool fitVictoreen(const Spectrum &s, double from, double to);
+    // Sums and residual over from <= E < to. Needs 3 points in the spectrum,
+    // else false and nothing changes; fewer than 2 in range fail.
+    bool fitStraight(const Spectrum &s, double from, double to);
+    // The line, or its join beyond the fit range.
+    double value(double E) const;
+    // Join of a pre-edge line towards post, above fitEnd (straight form only).
+    void correctInPost(const VictLine &post);
+    // Join of a post-edge line towards pre, below fitStart (straight form only).
+    void correctInPre(const VictLine &pre);
+    // C, slope, A, B.
+    QList<double> parameters() const;
+
+    static constexpr double HcEvAngstrom = 12398.424360387684;
+
+    bool fitOk = false;
+    qint32 lineType = 1;
+    double C = 0;
+    double A = 0;
+    double B = 0;
+    double slope = 0; // 1/eV
+    double rms = 0;   // root-mean-square residual of the last fit
+    qint32 nPoints = 0;
+    double fitStart = 0;
+    double fitEnd = 0;
+    bool joined = false;
+    bool joinAbove = true; // join above fitEnd (pre line) or below fitStart (post line)
+    double j0 = 0, j1 = 0; // slope and constant of the line the join follows
+    double h0 = 0, h1 = 0; // shift and strength of the join's hyperbolic term
+
+private:
+    // The line's own formula (no join).
+    double ownValue(double E) const;
+    // rms and nPoints over the points with from <= E < to (or <= to).
+    void residual(const Spectrum &s, double from, double to, bool includeEnd);
+};

@@ -1,0 +1,131 @@
+#include "spectra/Spectrum.h"
+
+#include <QtTest>
+
+namespace {
+
+Spectrum series(const QList<QPointF> &pts)
+{
+    Spectrum s;
+    for (const QPointF &p : pts)
+        s.append(p);
+    return s;
+}
+
+} // namespace
+
+class SpectrumTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void freshSpectrum()
+    {
+        Spectrum s;
+        QVERIFY(s.valid);
+        QCOMPARE(s.xMin, 1e300);
+        QCOMPARE(s.yMin, 1e300);
+        QCOMPARE(s.xMax, -1e300);
+        QCOMPARE(s.yMax, -1e300);
+        QCOMPARE(s.iYMin, -1879048193);
+        QCOMPARE(s.iYMax, 1879048193);
+        QCOMPARE(s.valueAt(42), 0.0);
+        QCOMPARE(s.smoothedValueAt(42), 0.0);
+    }
+
+    void boundsKeepFirstOfEqual()
+    {
+        Spectrum s = series({{1, 5}, {2, 3}, {3, 3}});
+        QCOMPARE(s.yMin, 3.0);
+        QCOMPARE(s.iYMin, 1);
+        QCOMPARE(s.yMax, 5.0);
+        QCOMPARE(s.iYMax, 0);
+        QCOMPARE(s.xMin, 1.0);
+        QCOMPARE(s.xMax, 3.0);
+        s.resetBounds();
+        QCOMPARE(s.points.size(), 3);
+        QCOMPARE(s.xMax, -1e300);
+        s.append(QPointF(0.5, 4));
+        QCOMPARE(s.iYMin, 3);
+        QCOMPARE(s.xMin, 0.5);
+        QCOMPARE(s.xMax, 0.5);
+    }
+
+    void valueAt_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<bool>("useOffset");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("expected");
+        const QList<QPointF> two = {{10, 1}, {20, 3}};
+        const QList<QPointF> five = {{1, 1}, {2, 4}, {3, 9}, {4, 16}, {5, 25}};
+        QTest::newRow("between") << two << false << 15.0 << 2.0;
+        QTest::newRow("below first") << two << false << 5.0 << 0.0;
+        QTest::newRow("above last") << two << false << 30.0 << 5.0;
+        QTest::newRow("at last") << two << false << 20.0 << 3.0;
+        QTest::newRow("offset 2 reads 8..18") << two << true << 13.0 << 2.0;
+        QTest::newRow("same abscissa gives mean") << QList<QPointF>{{10, 1}, {10, 3}} << false << 10.0 << 2.0;
+        QTest::newRow("single point") << QList<QPointF>{{7, 4}} << false << 100.0 << 4.0;
+        QTest::newRow("bisection interior") << five << false << 3.5 << 12.5;
+        QTest::newRow("at stored abscissa") << five << false << 4.0 << 16.0;
+        QTest::newRow("first segment") << five << false << 1.25 << 1.75;
+    }
+    void valueAt()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(bool, useOffset);
+        QFETCH(double, x);
+        QFETCH(double, expected);
+        Spectrum s = series(points);
+        s.useOffset = useOffset;
+        s.offset = 2;
+        QCOMPARE(s.valueAt(x), expected);
+    }
+
+    void smooth_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("w=2") << 2 << QList<double>{2, 2.5, 3, 4, 4.5, 5};
+        QTest::newRow("w=0") << 0 << QList<double>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("wider than series") << 10 << QList<double>{3.5, 3.5, 3.5, 3.5, 3.5, 3.5};
+    }
+    void smooth()
+    {
+        QFETCH(int, w);
+        QFETCH(QList<double>, expected);
+        Spectrum s = series({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
+        QVERIFY(!s.smoothedValid);
+        s.smooth(w);
+        QVERIFY(s.smoothedValid);
+        QCOMPARE(s.smoothed, expected);
+    }
+
+    void smoothedValueAt()
+    {
+        Spectrum s = series({{1, 1}, {2, 2}, {3, 3}, {4, 10}});
+        // Without a smoothing the raw series answers.
+        QCOMPARE(s.smoothedValueAt(3.5), 6.5);
+        s.smooth(1);
+        QCOMPARE(s.smoothedValueAt(2), 2.0);
+        QCOMPARE(s.smoothedValueAt(3.5), (s.smoothed[2] + s.smoothed[3]) / 2);
+        // A point added after smoothing makes the smoothing stale.
+        s.append(QPointF(5, 0));
+        QCOMPARE(s.smoothedValueAt(4.5), 5.0);
+        Spectrum empty;
+        empty.smooth(2);
+        QVERIFY(empty.smoothed.isEmpty());
+    }
+
+    void copiesAreIndependent()
+    {
+        Spectrum a = series({{1, 1}, {2, 2}});
+        Spectrum b = a;
+        b.append(QPointF(3, 3));
+        QCOMPARE(a.points.size(), 2);
+        QCOMPARE(a.xMax, 2.0);
+        QCOMPARE(b.xMax, 3.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(SpectrumTest)
+#include "SpectrumTest.moc"
