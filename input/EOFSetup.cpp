@@ -1,0 +1,300 @@
+#include "input/EOFSetup.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QFile>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+const char *const storedPatterns[] = {
+    "(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d",
+    "\\d\\d\\d\\d_\\d\\d\\d\\d",
+    "\\d\\d\\d\\d_\\d\\d",
+    "\\d\\d\\d\\d_\\d\\deV",
+    "\\d\\d\\d\\d\\.\\d\\d\\d\\d",
+    "\\d\\d\\d\\d\\.\\d\\d",
+    "\\d\\d\\d\\d\\.\\d\\deV",
+    "\\d\\d\\d\\d\\.\\d",
+    "\\d\\d_\\d\\d\\d\\d\\d\\dKeV",
+    "\\d_\\d\\d\\d\\d\\d\\dKeV",
+};
+
+enum UnitIndex { UnitEV = 0, UnitKeV = 1, UnitDeg = 2 };
+
+QString fieldText(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+EOFSetup::EOFSetup(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+
+    methodGroup = new QButtonGroup(this);
+    methodGroup->setExclusive(true);
+    methodGroup->addButton(FromFileName);
+    methodGroup->addButton(FromFileNum);
+    methodGroup->addButton(FromRefFile);
+    evenInGroup = new QButtonGroup(this);
+    evenInGroup->setExclusive(true);
+    evenInGroup->addButton(EvenInEnergy);
+    evenInGroup->addButton(EvenInAngle);
+    FromFileName->setChecked(true);
+    EvenInAngle->setChecked(true);
+
+    for (const char *p : storedPatterns) {
+        PatternList->addItem(QString::fromLatin1(p));
+        PatternList->setCurrentIndex(PatternList->count() - 1);
+    }
+    Pattern->setText(PatternList->itemText(0));
+    newPattern();
+
+    connect(Start, &QLineEdit::editingFinished, this, &EOFSetup::newStart);
+    connect(Delta, &QLineEdit::editingFinished, this, &EOFSetup::newDelta);
+    connect(End, &QLineEdit::editingFinished, this, &EOFSetup::newEnd);
+    connect(NumOfPoints, &QLineEdit::editingFinished, this, &EOFSetup::newNumOfPoints);
+    connect(Pattern, &QLineEdit::editingFinished, this, &EOFSetup::newPattern);
+    connect(PatternList, &QComboBox::currentTextChanged, this, &EOFSetup::newPatternSelected);
+
+    refFileDialog.setFileMode(QFileDialog::AnyFile);
+    refFileDialog.setNameFilters({QStringLiteral("XAFS Data File (*.dat)"),
+                                  QStringLiteral("Any Files (* *.*)")});
+    refFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    connect(SelRefFile, &QPushButton::clicked, &refFileDialog, &QWidget::show);
+    connect(&refFileDialog, &QFileDialog::fileSelected, this, &EOFSetup::refFileSelected);
+}
+
+EOFSetup::~EOFSetup() = default;
+
+double EOFSetup::startValue() const { return Start->text().toDouble(); }
+double EOFSetup::deltaValue() const { return Delta->text().toDouble(); }
+double EOFSetup::endValue() const { return End->text().toDouble(); }
+double EOFSetup::factorValue() const { return Factor->text().toDouble(); }
+
+int EOFSetup::numOfPoints() const
+{
+    // toInt gives 0 for a text that is not a base-10 int or overflows.
+    return NumOfPoints->text().toInt(nullptr, 10);
+}
+
+// End = Start + Num * Delta keeps NumOfPoints counting steps.
+void EOFSetup::writeEnd()
+{
+    End->setText(fieldText(startValue() + numOfPoints() * deltaValue()));
+}
+
+// Delta = (End - Start) / Num; with Num 0 there is no step to derive, so
+// Delta keeps its value rather than turning infinite.
+void EOFSetup::writeDelta()
+{
+    const int num = numOfPoints();
+    if (num == 0)
+        return;
+    Delta->setText(fieldText((endValue() - startValue()) / double(num)));
+}
+
+void EOFSetup::newStart() { writeEnd(); }
+void EOFSetup::newDelta() { writeEnd(); }
+void EOFSetup::newEnd() { writeDelta(); }
+void EOFSetup::newNumOfPoints() { writeDelta(); }
+
+void EOFSetup::newPattern()
+{
+    const QString typed = Pattern->text();
+    Factor->setText(typed.toUpper().contains(QLatin1String("KEV")) ? QStringLiteral("1000")
+                                                                    : QStringLiteral("1"));
+    for (int i = 0; i < PatternList->count(); ++i) {
+        if (PatternList->itemText(i) == typed) {
+            PatternList->setCurrentIndex(i);
+            return;
+        }
+    }
+    PatternList->addItem(typed);
+    PatternList->setCurrentIndex(PatternList->count() - 1);
+}
+
+void EOFSetup::newPatternSelected(const QString &pattern)
+{
+    Pattern->setText(pattern);
+    newPattern();
+}
+
+void EOFSetup::setEngByNameFactor(double factor)
+{
+    Factor->setText(fieldText(factor));
+}
+
+void EOFSetup::setEngCalcStart(double start)
+{
+    Start->setText(fieldText(start));
+    newStart();
+}
+
+void EOFSetup::setEngCalcDelta(double delta)
+{
+    Delta->setText(fieldText(delta));
+    newDelta();
+}
+
+void EOFSetup::setEngCalcEnd(double end)
+{
+    End->setText(fieldText(end));
+    newEnd();
+}
+
+void EOFSetup::setEngCalcNum(int num)
+{
+    NumOfPoints->setText(QString::number(num));
+    newNumOfPoints();
+}
+
+void EOFSetup::setEngByRef(const QString &fname)
+{
+    FromRefFile->setChecked(!fname.isEmpty());
+    RefFilePath->setText(fname);
+    if (!fname.isEmpty())
+        refFileSelected(fname);
+}
+
+double EOFSetup::energyOf(const QString &fname, int i, int n)
+{
+    if (FromFileName->isChecked())
+        return energyFromName(fname, i);
+    if (FromFileNum->isChecked() || !FromRefFile->isChecked())
+        return energyOfPoint(i);
+    return energyFromRef(i, n);
+}
+
+double EOFSetup::braggEnergy(double deg) const
+{
+    const double e = units.angleToEnergy(deg);
+    if (!std::isfinite(e) || e <= 0.0) {
+        qDebug() << "No energy for the Bragg angle" << deg;
+        return NoEnergy;
+    }
+    return e;
+}
+
+double EOFSetup::energyOfPoint(int i)
+{
+    const double start = startValue();
+    const double f = start + i * deltaValue();
+    const int unit = DisplayUnit->currentIndex();
+    if (unit == UnitDeg)
+        return braggEnergy(f);
+    if (unit != UnitEV && unit != UnitKeV)
+        return f;
+    const double scale = (unit == UnitKeV) ? 1000.0 : 1.0;
+    if (EvenInEnergy->isChecked())
+        return f * scale;
+
+    // Evenly spaced in Bragg angle between Start and End.
+    const int num = numOfPoints();
+    const double thetaS = units.energyToAngle(start * scale);
+    const double thetaE = units.energyToAngle(endValue() * scale);
+    if (num == 0 || thetaS < 0.0 || thetaE < 0.0) {
+        qDebug() << "No Bragg angle range for" << start * scale << "to" << endValue() * scale
+                 << "eV in" << num << "steps";
+        return NoEnergy;
+    }
+    return braggEnergy(thetaS + i * (thetaE - thetaS) / num);
+}
+
+double EOFSetup::energyFromName(const QString &fname, int i)
+{
+    const QString text = Pattern->text();
+    if (!patternCompiled || text != compiledPatternText) {
+        compiledPattern.setPattern(text);
+        compiledPatternText = text;
+        patternCompiled = true;
+    }
+    double value = i;
+    if (compiledPattern.isValid()) {
+        const QRegularExpressionMatch m = compiledPattern.match(fname);
+        if (m.hasMatch()) {
+            QString num = m.captured(0).toUpper();
+            num.replace(QLatin1Char('_'), QLatin1Char('.'));
+            num.remove(QLatin1String("KEV"));
+            num.remove(QLatin1String("EV"));
+            num.remove(QLatin1Char('D'));
+            value = num.toDouble();
+        }
+    }
+    const double factor = factorValue();
+    if (factor > 0.0)
+        value *= factor;
+    return value;
+}
+
+double EOFSetup::energyFromRef(int i, int n)
+{
+    const int c = refEnergies.size();
+    if (c == 0) {
+        qDebug() << "No reference energies for file" << i;
+        return NoEnergy;
+    }
+    qint64 k = i;
+    if (CorrespondFromEnd->isChecked())
+        k += qint64(c) - n;
+    if (k < 0)
+        return refEnergies.first();
+    if (k >= c)
+        return refEnergies.last();
+    return refEnergies.at(int(k));
+}
+
+void EOFSetup::refFileSelected(const QString &fname)
+{
+    QFile f(fname);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Can't open ref file" << fname;
+        return;
+    }
+    RefFilePath->setText(fname);
+    QTextStream in(&f);
+    const QString first = in.readLine().simplified();
+    if (first.section(QLatin1Char(' '), 0, 0) == QLatin1String("9809"))
+        readRefFile9809(in);
+    else
+        readRefFile(in, QString(), 0);
+    f.close();
+}
+
+void EOFSetup::readRefFile9809(QTextStream &in)
+{
+    readRefFile(in, QStringLiteral("Offset"), 1);
+}
+
+void EOFSetup::readRefFile(QTextStream &in, const QString &marker, int col)
+{
+    qDebug() << "reading simple";
+    refEnergies.clear();
+    bool inData = marker.isEmpty();
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (!inData) {
+            if (line.simplified().startsWith(marker))
+                inData = true;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList items = line.simplified().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+        if (items.size() <= col)
+            continue;
+        bool ok = false;
+        const double deg = items.at(col).toDouble(&ok);
+        const double e = units.angleToEnergy(deg);
+        // A blank or non-numeric item or a zero angle has no energy; taking
+        // it as angle 0 would put an infinite energy into the list.
+        if (!ok || !std::isfinite(e) || e <= 0.0)
+            continue;
+        refEnergies.append(e);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "frame/_FileDialog.h"
+#include "input/Units.h"
+#include "ui_EngOfFilesSetup.h"
+
+#include <QFrame>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+class QButtonGroup;
+class QTextStream;
+
+// The energy-of-files window of one data-file panel: gives every loaded
+// image file its X-ray energy in eV, from its name, from its position in the
+// chosen list, or from a reference file of monochromator angles.
+// The settings live only in the form's widgets and are parsed when needed.
+// GUI thread only.
+class EOFSetup : public QFrame, public Ui_EngOfFilesSetup
+{
+    Q_OBJECT
+public:
+    explicit EOFSetup(QWidget *parent = nullptr);
+    ~EOFSetup() override;
+
+    // Energy given to an image whose energy cannot be assigned (no Bragg
+    // solution, a zero angle, a zero number of points, no reference data).
+    // No real X-ray energy is negative, so receivers can tell it apart.
+    static constexpr double NoEnergy = -1.0;
+
+    // Energy in eV of file number i (0-based, counted in the full chosen list
+    // before cutting or skipping) of a load request of n files; fname is the
+    // name as the request carried it.
+    double energyOf(const QString &fname, int i, int n);
+    double energyOfPoint(int i);
+    double energyFromName(const QString &fname, int i);
+    double energyFromRef(int i, int n);
+
+    // Setters for the panel and the command executor; the calculation
+    // setters recompute their dependent field as a hand edit would.
+    void setEngByNameFactor(double factor);
+    void setEngCalcStart(double start);
+    void setEngCalcDelta(double delta);
+    void setEngCalcEnd(double end);
+    void setEngCalcNum(int num);
+    void setEngByRef(const QString &fname);
+
+    // Energies in eV of the reference file read last, in file order.
+    const QList<double> &referenceEnergies() const { return refEnergies; }
+
+private slots:
+    void newStart();
+    void newDelta();
+    void newEnd();
+    void newNumOfPoints();
+    void newPattern();
+    void newPatternSelected(const QString &pattern);
+    void refFileSelected(const QString &fname);
+
+private:
+    double startValue() const;
+    double deltaValue() const;
+    double endValue() const;
+    int numOfPoints() const;
+    double factorValue() const;
+    void writeEnd();
+    void writeDelta();
+    void readRefFile9809(QTextStream &in);
+    void readRefFile(QTextStream &in, const QString &marker, int col);
+    // Bragg conversion that refuses angles without a finite positive energy.
+    double braggEnergy(double deg) const;
+
+    Units units;
+    QList<double> refEnergies;
+    _FileDialog refFileDialog;
+
+    QButtonGroup *methodGroup = nullptr;
+    QButtonGroup *evenInGroup = nullptr;
+    // The file-name pattern compiled once for as long as its text stays the
+    // same, so a stack of hundreds of files compiles it once.
+    QString compiledPatternText;
+    QRegularExpression compiledPattern;
+    bool patternCompiled = false;
+};

@@ -1,0 +1,301 @@
+#include "input/EOFSetup.h"
+
+#include "common/TestUtil.h"
+
+#include <QtTest>
+
+namespace {
+
+// Ten angles from 14.0 to 14.9 degrees, one per data line.
+QList<double> tenAngles()
+{
+    QList<double> a;
+    for (int k = 0; k < 10; ++k)
+        a.append(14.0 + 0.1 * k);
+    return a;
+}
+
+QByteArray plainRefFile(const QList<double> &angles)
+{
+    QByteArray b = "angle counts\n";
+    for (double a : angles)
+        b += QByteArray::number(a, 'g', 10) + " 1234\n";
+    return b;
+}
+
+} // namespace
+
+class EOFSetupTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newWindowDefaults()
+    {
+        EOFSetup w;
+        QCOMPARE(w.Pattern->text(), QStringLiteral("(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d"));
+        QCOMPARE(w.PatternList->count(), 10);
+        QCOMPARE(w.PatternList->currentIndex(), 0);
+        QCOMPARE(w.PatternList->itemText(9), QStringLiteral("\\d_\\d\\d\\d\\d\\d\\dKeV"));
+        QCOMPARE(w.Factor->text(), QStringLiteral("1"));
+        QCOMPARE(w.Start->text(), QStringLiteral("8000"));
+        QCOMPARE(w.Delta->text(), QStringLiteral("1"));
+        QCOMPARE(w.End->text(), QStringLiteral("9000"));
+        QCOMPARE(w.NumOfPoints->text(), QStringLiteral("1000"));
+        QCOMPARE(w.DisplayUnit->currentText(), QStringLiteral("eV"));
+        QVERIFY(w.EvenInAngle->isChecked());
+        QVERIFY(w.FromFileName->isChecked());
+        QVERIFY(w.CorrespondFromEnd->isChecked());
+        QCOMPARE(w.objectName(), QStringLiteral("EngOfFilesSetup"));
+    }
+
+    void recomputesDependentField()
+    {
+        EOFSetup w;
+        w.setEngCalcEnd(9500);
+        QCOMPARE(w.Delta->text(), QStringLiteral("1.5"));
+        w.setEngCalcStart(8500);
+        QCOMPARE(w.End->text(), QStringLiteral("10000"));
+        w.setEngCalcDelta(0.25);
+        QCOMPARE(w.End->text(), QStringLiteral("8750"));
+        w.setEngCalcNum(500);
+        QCOMPARE(w.Delta->text(), QStringLiteral("0.5"));
+        // No step can be derived from 0 points: Delta keeps its value.
+        w.setEngCalcNum(0);
+        QCOMPARE(w.Delta->text(), QStringLiteral("0.5"));
+        w.setEngCalcStart(8000);
+        QCOMPARE(w.End->text(), QStringLiteral("8000"));
+        // A hand edit runs the same recomputation.
+        w.NumOfPoints->setText("100");
+        emit w.NumOfPoints->editingFinished();
+        QCOMPARE(w.Delta->text(), QStringLiteral("0"));
+    }
+
+    void patternEditing()
+    {
+        EOFSetup w;
+        w.Pattern->setText("\\d\\d_\\d\\d\\d\\dkev");
+        emit w.Pattern->editingFinished();
+        QCOMPARE(w.PatternList->count(), 11);
+        QCOMPARE(w.PatternList->currentIndex(), 10);
+        QCOMPARE(w.Factor->text(), QStringLiteral("1000"));
+
+        w.Pattern->setText("img(\\d+)");
+        emit w.Pattern->editingFinished();
+        QCOMPARE(w.PatternList->count(), 12);
+        QCOMPARE(w.PatternList->currentIndex(), 11);
+        QCOMPARE(w.Factor->text(), QStringLiteral("1"));
+
+        // A stored pattern is only made current; choosing it again resets a
+        // hand-typed factor.
+        w.Factor->setText("3");
+        w.Pattern->setText(w.PatternList->itemText(8));
+        emit w.Pattern->editingFinished();
+        QCOMPARE(w.PatternList->count(), 12);
+        QCOMPARE(w.PatternList->currentIndex(), 8);
+        QCOMPARE(w.Factor->text(), QStringLiteral("1000"));
+
+        w.PatternList->setCurrentIndex(2);
+        QCOMPARE(w.Pattern->text(), w.PatternList->itemText(2));
+        QCOMPARE(w.Factor->text(), QStringLiteral("1"));
+
+        // The command setter leaves the factor alone.
+        w.Factor->setText("7");
+        w.setEngByNameFactor(2.5);
+        QCOMPARE(w.Factor->text(), QStringLiteral("2.5"));
+    }
+
+    void energyOf_data()
+    {
+        QTest::addColumn<QString>("method");  // "name" or "num"
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<int>("unit");        // DisplayUnit index, -1 none
+        QTest::addColumn<bool>("evenInEnergy");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("delta");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("num");
+        QTest::addColumn<QString>("fname");
+        QTest::addColumn<int>("i");
+        QTest::addColumn<double>("expected");
+
+        const QString p2 = "\\d\\d\\d\\d_\\d\\d\\d\\d";
+        const QString p4 = "\\d\\d\\d\\d_\\d\\deV";
+        const QString p9 = "\\d\\d_\\d\\d\\d\\d\\d\\dKeV";
+        const double none = EOFSetup::NoEnergy;
+        QTest::newRow("name: folder matches first")
+            << "name" << p2 << "1" << 0 << false << "" << "" << "" << "" << "/d/1234_5678/8979_0000.tif" << 3 << 1234.5678;
+        QTest::newRow("name: eV with decimals")
+            << "name" << p4 << "1" << 0 << false << "" << "" << "" << "" << "/d/scan_8979_50eV.tif" << 0 << 8979.5;
+        QTest::newRow("name: keV times factor")
+            << "name" << p9 << "1000" << 0 << false << "" << "" << "" << "" << "/d/a_08_979000KeV.tif" << 0 << 8979.0;
+        QTest::newRow("name: case-sensitive, no match gives i * factor")
+            << "name" << p9 << "2" << 0 << false << "" << "" << "" << "" << "/d/a_08_979000kev.tif" << 7 << 14.0;
+        QTest::newRow("name: factor 0 leaves the value")
+            << "name" << p2 << "0" << 0 << false << "" << "" << "" << "" << "x1234_5678" << 0 << 1234.5678;
+        QTest::newRow("name: negative factor leaves the value")
+            << "name" << p2 << "-3" << 0 << false << "" << "" << "" << "" << "none.tif" << 4 << 4.0;
+        QTest::newRow("name: invalid pattern never matches")
+            << "name" << "(\\d" << "1" << 0 << false << "" << "" << "" << "" << "1234_5678" << 9 << 9.0;
+        QTest::newRow("name: D removed")
+            << "name" << "D\\d+" << "1" << 0 << false << "" << "" << "" << "" << "scanD8979" << 0 << 8979.0;
+        QTest::newRow("num: eV even in energy")
+            << "num" << "" << "" << 0 << true << "8000" << "1" << "9000" << "1000" << "" << 5 << 8005.0;
+        QTest::newRow("num: keV even in energy")
+            << "num" << "" << "" << 1 << true << "8" << "0.001" << "9" << "1000" << "" << 5 << 8005.0;
+        QTest::newRow("num: deg ignores even-in")
+            << "num" << "" << "" << 2 << false << "14" << "0.1" << "15" << "10" << "" << 3 << 8004.428387160135;
+        QTest::newRow("num: deg angle 0 has no energy")
+            << "num" << "" << "" << 2 << true << "0" << "1" << "10" << "10" << "" << 0 << none;
+        QTest::newRow("num: no unit takes the value as it is")
+            << "num" << "" << "" << -1 << false << "14" << "0.5" << "15" << "2" << "" << 2 << 15.0;
+        QTest::newRow("num: even in angle, first point is Start")
+            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "1000" << "" << 0 << 8000.0;
+        QTest::newRow("num: even in angle, point Num is End")
+            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "1000" << "" << 1000 << 9000.0;
+        QTest::newRow("num: even in angle in keV")
+            << "num" << "" << "" << 1 << false << "8" << "1" << "9" << "10" << "" << 10 << 9000.0;
+        QTest::newRow("num: even in angle below hc/2D")
+            << "num" << "" << "" << 0 << false << "1000" << "1" << "9000" << "10" << "" << 3 << none;
+        QTest::newRow("num: even in angle with 0 points")
+            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "0" << "" << 0 << none;
+    }
+    void energyOf()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, pattern);
+        QFETCH(QString, factor);
+        QFETCH(int, unit);
+        QFETCH(bool, evenInEnergy);
+        QFETCH(QString, start);
+        QFETCH(QString, delta);
+        QFETCH(QString, end);
+        QFETCH(QString, num);
+        QFETCH(QString, fname);
+        QFETCH(int, i);
+        QFETCH(double, expected);
+
+        EOFSetup w;
+        if (method == "name") {
+            w.FromFileName->setChecked(true);
+            w.Pattern->setText(pattern);
+            w.Factor->setText(factor);
+        } else {
+            w.FromFileNum->setChecked(true);
+            w.DisplayUnit->setCurrentIndex(unit);
+            (evenInEnergy ? w.EvenInEnergy : w.EvenInAngle)->setChecked(true);
+            w.Start->setText(start);
+            w.Delta->setText(delta);
+            w.End->setText(end);
+            w.NumOfPoints->setText(num);
+        }
+        const double e = w.energyOf(fname, i, 1001);
+        QVERIFY2(std::isfinite(e), "energies are always finite");
+        QVERIFY2(TestUtil::near(e, expected, 1e-9), qPrintable(QString::number(e, 'g', 17)));
+    }
+
+    void evenInAngleStepsGrowWithEnergy()
+    {
+        EOFSetup w;
+        w.FromFileNum->setChecked(true);
+        const double e0 = w.energyOf("a", 0, 1001);
+        const double e1 = w.energyOf("a", 1, 1001);
+        const double e999 = w.energyOf("a", 999, 1001);
+        const double e1000 = w.energyOf("a", 1000, 1001);
+        QVERIFY(e1 - e0 > 0.0);
+        QVERIFY(e1000 - e999 > e1 - e0);
+    }
+
+    void referenceList_data()
+    {
+        QTest::addColumn<bool>("fromEnd");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QList<int>>("entries");
+        QTest::newRow("4 files from end") << true << 4 << QList<int>{6, 7, 8, 9};
+        QTest::newRow("4 files from start") << false << 4 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("12 files from start clamp at the last")
+            << false << 12 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9};
+        QTest::newRow("12 files from end clamp at the first")
+            << true << 12 << QList<int>{0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    }
+    void referenceList()
+    {
+        QFETCH(bool, fromEnd);
+        QFETCH(int, n);
+        QFETCH(QList<int>, entries);
+
+        QTemporaryDir dir;
+        const QString ref = dir.filePath("ref.dat");
+        QVERIFY(TestUtil::writeTextFile(ref, plainRefFile(tenAngles())));
+        EOFSetup w;
+        w.CorrespondFromEnd->setChecked(fromEnd);
+        w.setEngByRef(ref);
+        QVERIFY(w.FromRefFile->isChecked());
+        QCOMPARE(w.RefFilePath->text(), ref);
+        QCOMPARE(w.referenceEnergies().size(), 10);
+        Units u;
+        for (int i = 0; i < n; ++i) {
+            const double want = u.angleToEnergy(tenAngles().at(entries.at(i)));
+            QVERIFY2(TestUtil::near(w.energyOf("f", i, n), want, 1e-12), qPrintable(QString::number(i)));
+        }
+    }
+
+    void referenceFileFormats_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<double>>("angles");
+        QTest::newRow("9809: second column after Offset")
+            << QByteArray("9809 KEK-PF BL-9C\nheader\n  Offset  1 2 3\n14.0 14.5 1\n14.0\n# 1 2\n14.0 14.6 1\n")
+            << QList<double>{14.5, 14.6};
+        QTest::newRow("9809 without Offset gives nothing")
+            << QByteArray("9809\n14.0 14.5\n14.0 14.6\n") << QList<double>{};
+        QTest::newRow("plain: first column; comments, blanks and zero angles skipped")
+            << QByteArray("9810 header is never data\n14.1 5\n#14.2\n\n0 7\nabc 1\n 14.3\n") << QList<double>{14.1, 14.3};
+    }
+    void referenceFileFormats()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<double>, angles);
+        QTemporaryDir dir;
+        const QString ref = dir.filePath("ref.dat");
+        QVERIFY(TestUtil::writeTextFile(ref, content));
+        EOFSetup w;
+        w.setEngByRef(ref);
+        Units u;
+        QCOMPARE(w.referenceEnergies().size(), angles.size());
+        for (int k = 0; k < angles.size(); ++k)
+            QVERIFY(TestUtil::near(w.referenceEnergies().at(k), u.angleToEnergy(angles.at(k)), 1e-12));
+    }
+
+    void emptyOrUnreadableReference()
+    {
+        QTemporaryDir dir;
+        const QString ref = dir.filePath("ref.dat");
+        QVERIFY(TestUtil::writeTextFile(ref, plainRefFile(tenAngles())));
+        EOFSetup w;
+        {
+            TestUtil::MessageCapture log;
+            w.setEngByRef(dir.filePath("missing.dat"));
+            QCOMPARE(log.count("Can't open ref file"), 1);
+        }
+        // No reference data: a debug line and no invented energy.
+        {
+            TestUtil::MessageCapture log;
+            QCOMPARE(w.energyOf("f", 3, 5), EOFSetup::NoEnergy);
+            QVERIFY(log.messages().size() >= 1);
+        }
+        w.setEngByRef(ref);
+        QCOMPARE(w.referenceEnergies().size(), 10);
+        // A failed read keeps the list but shows the new name.
+        w.setEngByRef(dir.filePath("missing.dat"));
+        QCOMPARE(w.RefFilePath->text(), dir.filePath("missing.dat"));
+        QCOMPARE(w.referenceEnergies().size(), 10);
+        // Unchecking the method while it is the checked one leaves it.
+        w.setEngByRef(QString());
+        QVERIFY(w.FromRefFile->isChecked());
+        QCOMPARE(w.RefFilePath->text(), QString());
+    }
+};
+
+QTEST_MAIN(EOFSetupTest)
+#include "EOFSetupTest.moc"
