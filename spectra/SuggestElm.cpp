@@ -1,0 +1,6 @@
+#include "spectra/SuggestElm.h"
+
+void SuggestElm::registerMetaType()
+{
+    qRegisterMetaType<SuggestElm>("SuggestElm");
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "spectra/Spectrum.h"
+#include "spectra/SuggestElm.h"
+#include "spectra/VictLine.h"
+
+#include <QMetaType>
+#include <QString>
+
+// An absorption spectrum mu(E) (the base's points, E in eV) with its edge
+// analysis: pre- and post-edge lines, edge energy midx, edge jump dMut, four
+// normalised copies and the flags for an edge outside the suggested window or
+// lost in the noise. A value type: copies share the point lists until written,
+// so passing one through a queued signal copies no series.
+//
+// Energies used by the analysis are the points' x less offset when the base
+// has useOffset set (x' below); the normalised series hold those energies.
+class XafsSpectrum : public Spectrum
+{
+public:
+    XafsSpectrum();
+    // Copies mu, takes the settings (the fit ends from sElm when it is used,
+    // else -10 and +10 eV) and analyses with background form bgType.
+    XafsSpectrum(const Spectrum &mu, const QString &name, int bgType, double eShift,
+                 const SuggestElm &sElm);
+
+    // Edge search, line fits, midx, dMut, normalised series and flags.
+    // bgType 0 fits Victoreen lines, any other value straight lines; the
+    // member bgType is not changed. An empty spectrum is left untouched.
+    void analyzeSpectrum(int bgType);
+    // Fits both lines around the edge energy e0 (eV) and joins them; true when
+    // both fits succeeded.
+    bool fitPrePostLines(double e0, int bgType);
+    // Energy where the smoothed spectrum crosses f post + (1 - f) pre, refined
+    // over the steepest crossing. When the spectrum never crosses that level
+    // between two neighbours (or has fewer than 3 points) it returns midx.
+    double edgeAtFraction(double f) const;
+    // Shift (eV) that best aligns doubleNormalized with ref's, searched on
+    // grids of step (eV) over +-range around midx - ref.midx, each pass ten
+    // times finer down to minStep. 0 when step < minStep or when step,
+    // minStep or range make no finite search; the base shift when no grid
+    // point overlaps ref's energy range.
+    double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep) const;
+
+    // Registers XafsSpectrum and SuggestElm for queued connections.
+    static void registerMetaTypes();
+
+    qint32 fileKind;  // last file read: 0 the 9809 format, 1 two columns
+    QString name;
+    SuggestElm sElm;
+    VictLine pre;
+    VictLine post;
+    qint32 bgType;    // line form for file reads: 0 Victoreen, otherwise straight
+    double preEnd;    // end of the pre-edge fit, eV from the found edge
+    double postStart; // start of the post-edge fit, eV from the found edge
+    Spectrum i0;      // incident intensity (9809 files only)
+    Spectrum i1;      // transmitted intensity (9809 files only)
+    Spectrum jumpNormPostBase;   // (mu - post) / dMut
+    Spectrum doubleNormPostBase; // (mu - post) / (post - pre)
+    Spectrum jumpNormalized;     // (mu - post) / dMut + 1
+    Spectrum doubleNormalized;   // (mu - pre) / (post - pre): 0 on pre, 1 on post
+    double eShift;    // energy shift of this spectrum, eV, set by its owner
+    bool outOfRange;  // edge outside the suggested window
+    bool noisy;       // edge jump below the noise limit (or no jump at all)
+    double midx;      // edge energy, eV
+    double dMut;      // edge jump
+    double midFraction;
+};
+
+Q_DECLARE_METATYPE(XafsSpectrum)

@@ -1,0 +1,308 @@
+#include "spectra/XafsSpectrum.h"
+
+#include "SyntheticEdge.h"
+
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+Spectrum series(const QList<QPointF> &pts)
+{
+    Spectrum s;
+    for (const QPointF &p : pts)
+        s.append(p);
+    return s;
+}
+
+bool allFinite(const Spectrum &s)
+{
+    for (const QPointF &p : s.points)
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return false;
+    return true;
+}
+
+SuggestElm suggestion(double e0)
+{
+    SuggestElm s;
+    s.use = true;
+    s.E0 = e0;
+    return s;
+}
+
+} // namespace
+
+class XafsSpectrumTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaults()
+    {
+        XafsSpectrum x;
+        QCOMPARE(x.name, QString("No Name"));
+        QCOMPARE(x.fileKind, 1);
+        QCOMPARE(x.bgType, 1);
+        QCOMPARE(x.preEnd, -10.0);
+        QCOMPARE(x.postStart, 10.0);
+        QCOMPARE(x.midx, 0.0);
+        QVERIFY(!x.sElm.use);
+        QCOMPARE(x.sElm.Z, 29);
+        QCOMPARE(x.sElm.E0, 8984.36029);
+        QCOMPARE(x.sElm.low, -20.0);
+        QCOMPARE(x.sElm.high, 20.0);
+        QCOMPARE(x.sElm.noiseFactor, 1.0);
+        x.analyzeSpectrum(1); // empty: nothing happens
+        QVERIFY(x.smoothed.isEmpty());
+        QVERIFY(x.doubleNormalized.points.isEmpty());
+    }
+
+    void syntheticEdge_data()
+    {
+        QTest::addColumn<int>("bgType");
+        QTest::addColumn<bool>("use");
+        QTest::addColumn<bool>("offset");
+        QTest::newRow("straight") << 1 << false << false;
+        QTest::newRow("straight, suggested") << 1 << true << false;
+        QTest::newRow("Victoreen") << 0 << false << false;
+        QTest::newRow("straight, offset energies") << 1 << false << true;
+    }
+    void syntheticEdge()
+    {
+        QFETCH(int, bgType);
+        QFETCH(bool, use);
+        QFETCH(bool, offset);
+        SyntheticEdge::Shape shape;
+        // Offset spectra store energies 5 eV high and read them back less 5.
+        Spectrum mu = SyntheticEdge::series(shape, 8880, 1, 300);
+        if (offset) {
+            Spectrum moved;
+            for (const QPointF &p : mu.points)
+                moved.append(QPointF(p.x() + 5, p.y()));
+            moved.useOffset = true;
+            moved.offset = 5;
+            mu = moved;
+        }
+        SuggestElm s = use ? suggestion(8985) : SuggestElm();
+        XafsSpectrum x(mu, "edge", bgType, 0.25, s);
+        QCOMPARE(x.name, QString("edge"));
+        QCOMPARE(x.eShift, 0.25);
+        QCOMPARE(x.midFraction, 0.5);
+        QVERIFY2(std::fabs(x.midx - shape.edge) < 0.2, qPrintable(QString::number(x.midx, 'g', 10)));
+        QVERIFY2(std::fabs(x.dMut - shape.jump) < 0.02, qPrintable(QString::number(x.dMut, 'g', 10)));
+        QVERIFY(!x.outOfRange);
+        QVERIFY(!x.noisy);
+        QCOMPARE(x.preEnd, use ? -20.0 : -10.0);
+        QCOMPARE(x.postStart, use ? 20.0 : 10.0);
+        QCOMPARE(x.doubleNormalized.points.size(), 300);
+        // Normalised energies are the analysis energies (less the offset).
+        QCOMPARE(x.doubleNormalized.points.first().x(), 8880.0);
+        QVERIFY(std::fabs(x.doubleNormalized.points.first().y()) < 0.02);
+        QVERIFY(std::fabs(x.doubleNormalized.points.last().y() - 1) < 0.02);
+        QVERIFY(std::fabs(x.jumpNormalized.points.last().y() - 1) < 0.02);
+        QVERIFY(std::fabs(x.jumpNormPostBase.points.first().y() + 1) < 0.02);
+        QVERIFY(std::fabs(x.doubleNormPostBase.points.last().y()) < 0.02);
+        if (bgType == 1) {
+            QVERIFY(x.pre.joined);
+            QVERIFY(x.post.joined);
+        }
+        // A second analysis of the same data gives the same result.
+        const double midx = x.midx, dMut = x.dMut;
+        x.analyzeSpectrum(bgType);
+        QCOMPARE(x.midx, midx);
+        QCOMPARE(x.dMut, dMut);
+    }
+
+    void edgeOutsideWindow()
+    {
+        SyntheticEdge::Shape shape;
+        shape.edge = 9010; // E0 + 25 with E0 = 8985 and high = 20
+        XafsSpectrum x(SyntheticEdge::series(shape, 8880, 1, 300), "out", 1, 0, suggestion(8985));
+        QVERIFY(x.outOfRange);
+        QCOMPARE(x.midx, 8985.0);
+        QCOMPARE(x.dMut, 0.0);
+        // The normalised series keep the jump that was found.
+        QVERIFY(std::fabs(x.jumpNormalized.points.last().y() - 1) < 0.05);
+        QVERIFY(std::fabs(x.jumpNormalized.points.first().y()) < 0.05);
+    }
+
+    void noisyEdge_data()
+    {
+        QTest::addColumn<double>("jump");
+        QTest::addColumn<double>("noise");
+        QTest::addColumn<bool>("use");
+        QTest::addColumn<bool>("noisy");
+        QTest::newRow("clear edge") << 1.0 << 0.02 << true << false;
+        QTest::newRow("jump lost in noise") << 0.05 << 0.3 << true << true;
+        QTest::newRow("no suggestion: no noise test") << 0.05 << 0.3 << false << false;
+    }
+    void noisyEdge()
+    {
+        QFETCH(double, jump);
+        QFETCH(double, noise);
+        QFETCH(bool, use);
+        QFETCH(bool, noisy);
+        SyntheticEdge::Shape shape;
+        shape.jump = jump;
+        Spectrum mu;
+        for (int k = 0; k < 300; k++) {
+            const double e = 8880 + k;
+            mu.append(QPointF(e, SyntheticEdge::mu(shape, e, 8880) + ((k % 2) ? noise : -noise)));
+        }
+        XafsSpectrum x(mu, "n", 1, 0, use ? suggestion(8980) : SuggestElm());
+        QCOMPARE(x.noisy, noisy);
+        if (noisy) {
+            QCOMPARE(x.midx, 8980.0);
+            QCOMPARE(x.dMut, 0.0);
+        }
+    }
+
+    void zeroJumpStaysFinite_data()
+    {
+        QTest::addColumn<int>("bgType");
+        QTest::addColumn<bool>("use");
+        QTest::newRow("straight") << 1 << false;
+        QTest::newRow("Victoreen") << 0 << false;
+        QTest::newRow("straight, suggested") << 1 << true;
+    }
+    void zeroJumpStaysFinite()
+    {
+        QFETCH(int, bgType);
+        QFETCH(bool, use);
+        // Three points within 10 eV: both fit ranges are empty, both lines 0.
+        XafsSpectrum x(series({{8000, 1}, {8001, 2}, {8002, 3}}), "z", bgType, 0,
+                       use ? suggestion(8001) : SuggestElm());
+        QCOMPARE(x.dMut, 0.0);
+        QVERIFY(x.noisy);
+        QCOMPARE(x.midx, use ? 8001.0 : x.midx);
+        QVERIFY(std::isfinite(x.midx));
+        QVERIFY(allFinite(x.jumpNormPostBase));
+        QVERIFY(allFinite(x.jumpNormalized));
+        QVERIFY(allFinite(x.doubleNormPostBase));
+        QVERIFY(allFinite(x.doubleNormalized));
+        QCOMPARE(x.jumpNormalized.points.size(), 3);
+    }
+
+    void firstGuessOfEdge_data()
+    {
+        QTest::addColumn<bool>("use");
+        QTest::addColumn<double>("e0");
+        QTest::addColumn<double>("guess");
+        // Rises of 1 per point from 8909..8914 and again from 8949..8954:
+        // the first of the equal steps wins.
+        QTest::newRow("equal steps: first wins") << false << 0.0 << 8907.0;
+        // A window with no rise at all: the first point of the spectrum.
+        QTest::newRow("no rise in window") << true << 8930.0 << 8880.0;
+        QTest::newRow("window on the second rise") << true << 8950.0 << 8947.0;
+    }
+    void firstGuessOfEdge()
+    {
+        QFETCH(bool, use);
+        QFETCH(double, e0);
+        QFETCH(double, guess);
+        // Steps of 5 keep the five-point averages exact.
+        Spectrum mu;
+        for (int k = 0; k < 100; k++) {
+            const double e = 8880 + k;
+            mu.append(QPointF(e, e < 8910 ? 0 : (e < 8950 ? 5 : 10)));
+        }
+        SuggestElm s = use ? suggestion(e0) : SuggestElm();
+        s.low = -10;
+        s.high = 10;
+        XafsSpectrum x(mu, "g", 1, 0, s);
+        // The pre-edge fit ends preEnd after the first guess of the edge.
+        QCOMPARE(x.pre.fitEnd, guess + x.preEnd);
+        QCOMPARE(x.post.fitStart, guess + x.postStart);
+    }
+
+    void postBelowPreShiftsConstants()
+    {
+        // Pre level 1, post level 0.8 at the edge: g = -0.2.
+        Spectrum mu;
+        for (int k = 0; k < 60; k++)
+            mu.append(QPointF(1000 + k, k < 30 ? 1.0 : 0.8));
+        XafsSpectrum x;
+        static_cast<Spectrum &>(x) = mu;
+        QVERIFY(x.fitPrePostLines(1030, 1));
+        QVERIFY(std::fabs(x.pre.C - 1.11) < 1e-9);
+        QVERIFY(std::fabs(x.post.C - 0.69) < 1e-9);
+        QVERIFY(std::fabs(x.pre.slope) < 1e-12);
+        QCOMPARE(x.pre.fitStart, 1000.0);
+        QCOMPARE(x.pre.fitEnd, 1020.0);
+        QCOMPARE(x.post.fitStart, 1040.0);
+        QCOMPARE(x.post.fitEnd, 1059.0);
+    }
+
+    void edgeAtFractionOnLinearRise()
+    {
+        // Smoothed values of a linear series are the series itself away from
+        // the ends; the level 0.5 (pre 0, post 2) is crossed at 109.5.
+        XafsSpectrum x;
+        for (int k = 0; k <= 20; k++)
+            x.append(QPointF(100 + k, 0.1 * k + 0.05));
+        x.smooth(2);
+        x.pre.C = 0;
+        x.post.C = 2;
+        x.pre.slope = x.post.slope = 0;
+        QVERIFY(std::fabs(x.edgeAtFraction(0.5) - 109.5) < 1e-9);
+        // Level 0.25 x 2 = 0.5 is crossed at 104.5.
+        QVERIFY(std::fabs(x.edgeAtFraction(0.25) - 104.5) < 1e-9);
+        // A level never crossed: the current edge energy.
+        x.midx = 1234;
+        x.post.C = 100;
+        QCOMPARE(x.edgeAtFraction(0.5), 1234.0);
+    }
+
+    void findEnergyShift_data()
+    {
+        QTest::addColumn<double>("shift");
+        QTest::newRow("+1.3 eV") << 1.3;
+        QTest::newRow("-2.7 eV") << -2.7;
+    }
+    void findEnergyShift()
+    {
+        QFETCH(double, shift);
+        SyntheticEdge::Shape shape;
+        XafsSpectrum ref(SyntheticEdge::series(shape, 8880, 1, 300), "ref", 1, 0, SuggestElm());
+        XafsSpectrum x(SyntheticEdge::series(shape, 8880, 1, 300, shift), "x", 1, 0, SuggestElm());
+        const double found = x.findEnergyShift(ref, 10, 1, 0.01);
+        QVERIFY2(std::fabs(found - shift) < 0.05, qPrintable(QString::number(found)));
+    }
+
+    void findEnergyShiftGuards()
+    {
+        SyntheticEdge::Shape shape;
+        XafsSpectrum ref(SyntheticEdge::series(shape, 8880, 1, 300), "ref", 1, 0, SuggestElm());
+        XafsSpectrum x(SyntheticEdge::series(shape, 8880, 1, 300, 1.3), "x", 1, 0, SuggestElm());
+        QCOMPARE(x.findEnergyShift(ref, 10, 0.01, 0.1), 0.0); // step < minStep
+        QCOMPARE(x.findEnergyShift(ref, 10, 0, 0), 0.0);       // zero step
+        QCOMPARE(x.findEnergyShift(ref, 10, 1, 0), 0.0);       // zero minimum step
+        QCOMPARE(x.findEnergyShift(ref, 10, -1, -2), 0.0);     // negative step
+        QCOMPARE(x.findEnergyShift(ref, qInf(), 1, 0.1), 0.0); // endless grid
+
+        // No overlap with the reference: the base shift, not a grid point.
+        shape.edge = 20100;
+        XafsSpectrum far(SyntheticEdge::series(shape, 20000, 1, 300), "far", 1, 0, SuggestElm());
+        const double base = far.midx - ref.midx;
+        QCOMPARE(far.findEnergyShift(ref, 1, 1, 0.1), base);
+    }
+
+    void copiesShareSeries()
+    {
+        SyntheticEdge::Shape shape;
+        XafsSpectrum a(SyntheticEdge::series(shape, 8880, 1, 50), "a", 1, 0, SuggestElm());
+        XafsSpectrum b = a;
+        QCOMPARE(b.doubleNormalized.points.constData(), a.doubleNormalized.points.constData());
+        b.analyzeSpectrum(0);
+        QCOMPARE(a.pre.lineType, 1);
+        QCOMPARE(b.pre.lineType, 0);
+
+        XafsSpectrum::registerMetaTypes();
+        QVariant v = QVariant::fromValue(a);
+        QCOMPARE(v.value<XafsSpectrum>().midx, a.midx);
+        QVERIFY(QMetaType::fromName("SuggestElm").isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(XafsSpectrumTest)
+#include "XafsSpectrumTest.moc"
