@@ -2,15 +2,15 @@
 // per-scan-point cost of a 2D analysis and of the energy calibration.
 
 #include "spectra/XafsSpectrum.h"
-#include "tests/spectra/SyntheticEdge.h"
+#include "tests/spectra/SpectrumFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 static void BM_AnalyzeSpectrum(benchmark::State &state)
 {
     const int bgType = static_cast<int>(state.range(0));
-    SyntheticEdge::Shape shape;
-    const Spectrum mu = SyntheticEdge::series(shape, 8830, 1, 300);
+    SpectrumFixtures::Shape shape;
+    const Spectrum mu = SpectrumFixtures::edgeSeries(shape, 8830, 1, 300);
     SuggestElm s;
     s.use = true;
     s.E0 = 8980;
@@ -26,9 +26,9 @@ BENCHMARK(BM_AnalyzeSpectrum)->Arg(1)->Arg(0);
 
 static void BM_FindEnergyShift(benchmark::State &state)
 {
-    SyntheticEdge::Shape shape;
-    const XafsSpectrum ref(SyntheticEdge::series(shape, 8830, 1, 300), QStringLiteral("ref"), 1, 0, SuggestElm());
-    const XafsSpectrum x(SyntheticEdge::series(shape, 8830, 1, 300, 1.3), QStringLiteral("x"), 1, 0, SuggestElm());
+    SpectrumFixtures::Shape shape;
+    const XafsSpectrum ref(SpectrumFixtures::edgeSeries(shape, 8830, 1, 300), QStringLiteral("ref"), 1, 0, SuggestElm());
+    const XafsSpectrum x(SpectrumFixtures::edgeSeries(shape, 8830, 1, 300, 1.3), QStringLiteral("x"), 1, 0, SuggestElm());
     for (auto _ : state)
         benchmark::DoNotOptimize(x.findEnergyShift(ref, 10, 1, 0.01));
     state.SetItemsProcessed(state.iterations());

@@ -133,53 +133,48 @@ bool MatrixHelper::vectorHasNaN(int n, double *v)
     return false;
 }
 
-void MatrixHelper::printMatrix(const char *name, int n, double **m)
+namespace {
+
+// The debug dump layout: "# name = ", then rowCount rows of columnCount
+// elements, each row followed by "\n# ", then a bare newline.
+// element(i, j) prints element j of the i-th row shown.
+template <typename Element>
+void dump(const char *name, int rowCount, int columnCount, Element element)
 {
     printf("# %s = \n# ", name);
-    for (int i = 0; i < n; i++) {
-        for (int j = 0; j < n; j++)
-            printf("%g ", m[i][j]);
+    for (int i = 0; i < rowCount; i++) {
+        for (int j = 0; j < columnCount; j++)
+            element(i, j);
         printf("\n# ");
     }
     printf("\n");
+}
+
+} // namespace
+
+void MatrixHelper::printMatrix(const char *name, int n, double **m)
+{
+    dump(name, n, n, [m](int i, int j) { printf("%g ", m[i][j]); });
 }
 
 void MatrixHelper::printMatrixPermuted(const char *name, int n, double **m, int *perm)
 {
-    printf("# %s = \n# ", name);
-    for (int i = 0; i < n; i++) {
-        for (int j = 0; j < n; j++)
-            printf("%g ", m[perm[i]][j]);
-        printf("\n# ");
-    }
-    printf("\n");
+    dump(name, n, n, [m, perm](int i, int j) { printf("%g ", m[perm[i]][j]); });
 }
 
 void MatrixHelper::printVector(const char *name, int n, double *v)
 {
-    printf("# %s = \n# ", name);
-    for (int i = 0; i < n; i++)
-        printf("%g ", v[i]);
-    printf("\n# ");
-    printf("\n");
+    dump(name, 1, n, [v](int, int j) { printf("%g ", v[j]); });
 }
 
 void MatrixHelper::printIntVector(const char *name, int n, int *v)
 {
-    printf("# %s = \n# ", name);
-    for (int i = 0; i < n; i++)
-        printf("%d ", v[i]);
-    printf("\n# ");
-    printf("\n");
+    dump(name, 1, n, [v](int, int j) { printf("%d ", v[j]); });
 }
 
 void MatrixHelper::printVectorPermuted(const char *name, int n, double *v, int *perm)
 {
-    printf("# %s = \n# ", name);
-    for (int i = 0; i < n; i++)
-        printf("%g ", v[perm[i]]);
-    printf("\n# ");
-    printf("\n");
+    dump(name, 1, n, [v, perm](int, int j) { printf("%g ", v[perm[j]]); });
 }
 
 bool MatrixHelper::luDecompose(int n, double **a, double **l, double **u, int *perm)

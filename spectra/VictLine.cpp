@@ -154,44 +154,35 @@ double VictLine::value(double E) const
 
 void VictLine::correctInPost(const VictLine &post)
 {
-    joined = false;
-    if (lineType != 1)
-        return;
-    const double b = fitEnd;
-    h0 = h1 = 0;
-    j0 = slope;
-    j1 = C;
-    if (slope > post.slope) {
-        const double ds = post.slope - slope;
-        const double dC = post.C - C;
-        h0 = -(2 * b * ds + dC) / ds;
-        h1 = (b * ds + dC) * (b * ds + dC) / ds;
-        j0 = post.slope;
-        j1 = post.C;
-    }
-    joined = true;
-    joinAbove = true;
+    joinTowards(post, fitEnd, true);
 }
 
 void VictLine::correctInPre(const VictLine &pre)
 {
+    joinTowards(pre, fitStart, false);
+}
+
+void VictLine::joinTowards(const VictLine &other, double b, bool above)
+{
     joined = false;
     if (lineType != 1)
         return;
-    const double b = fitStart;
     h0 = h1 = 0;
     j0 = slope;
     j1 = C;
-    if (pre.slope < slope) {
-        const double d = slope - pre.slope;
-        const double e = C - pre.C;
-        h0 = -(2 * b * d + e) / d;
-        h1 = -(b * d + e) * (b * d + e) / d;
-        j0 = pre.slope;
-        j1 = pre.C;
+    // The lines converge beyond b only when the other one is less steep; the
+    // hyperbola then meets this line at b with its value and slope and
+    // approaches the other line.
+    if (other.slope < slope) {
+        const double ds = other.slope - slope;
+        const double dC = other.C - C;
+        h0 = -(2 * b * ds + dC) / ds;
+        h1 = (b * ds + dC) * (b * ds + dC) / ds;
+        j0 = other.slope;
+        j1 = other.C;
     }
     joined = true;
-    joinAbove = false;
+    joinAbove = above;
 }
 
 QList<double> VictLine::parameters() const

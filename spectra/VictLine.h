@@ -54,6 +54,8 @@ public:
     double h0 = 0, h1 = 0; // shift and strength of the join's hyperbolic term
 
 private:
+    // Join beyond b towards other: above b (pre line) or below it (post line).
+    void joinTowards(const VictLine &other, double b, bool above);
     // The line's own formula (no join).
     double ownValue(double E) const;
     // rms and nPoints over the points with from <= E < to (or <= to).

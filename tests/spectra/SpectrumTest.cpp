@@ -1,18 +1,8 @@
 #include "spectra/Spectrum.h"
 
+#include "SpectrumFixtures.h"
+
 #include <QtTest>
-
-namespace {
-
-Spectrum series(const QList<QPointF> &pts)
-{
-    Spectrum s;
-    for (const QPointF &p : pts)
-        s.append(p);
-    return s;
-}
-
-} // namespace
 
 class SpectrumTest : public QObject
 {
@@ -34,7 +24,7 @@ private slots:
 
     void boundsKeepFirstOfEqual()
     {
-        Spectrum s = series({{1, 5}, {2, 3}, {3, 3}});
+        Spectrum s = SpectrumFixtures::seriesOf({{1, 5}, {2, 3}, {3, 3}});
         QCOMPARE(s.yMin, 3.0);
         QCOMPARE(s.iYMin, 1);
         QCOMPARE(s.yMax, 5.0);
@@ -75,7 +65,7 @@ private slots:
         QFETCH(bool, useOffset);
         QFETCH(double, x);
         QFETCH(double, expected);
-        Spectrum s = series(points);
+        Spectrum s = SpectrumFixtures::seriesOf(points);
         s.useOffset = useOffset;
         s.offset = 2;
         QCOMPARE(s.valueAt(x), expected);
@@ -93,7 +83,7 @@ private slots:
     {
         QFETCH(int, w);
         QFETCH(QList<double>, expected);
-        Spectrum s = series({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
+        Spectrum s = SpectrumFixtures::seriesOf({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
         QVERIFY(!s.smoothedValid);
         s.smooth(w);
         QVERIFY(s.smoothedValid);
@@ -102,7 +92,7 @@ private slots:
 
     void smoothedValueAt()
     {
-        Spectrum s = series({{1, 1}, {2, 2}, {3, 3}, {4, 10}});
+        Spectrum s = SpectrumFixtures::seriesOf({{1, 1}, {2, 2}, {3, 3}, {4, 10}});
         // Without a smoothing the raw series answers.
         QCOMPARE(s.smoothedValueAt(3.5), 6.5);
         s.smooth(1);
@@ -118,7 +108,7 @@ private slots:
 
     void copiesAreIndependent()
     {
-        Spectrum a = series({{1, 1}, {2, 2}});
+        Spectrum a = SpectrumFixtures::seriesOf({{1, 1}, {2, 2}});
         Spectrum b = a;
         b.append(QPointF(3, 3));
         QCOMPARE(a.points.size(), 2);

@@ -1,18 +1,12 @@
 #include "spectra/Spectrum.h"
 #include "spectra/VictLine.h"
 
+#include "SpectrumFixtures.h"
+
 #include <QtTest>
 #include <cmath>
 
 namespace {
-
-Spectrum series(const QList<QPointF> &pts)
-{
-    Spectrum s;
-    for (const QPointF &p : pts)
-        s.append(p);
-    return s;
-}
 
 bool close(double a, double b, double tol = 1e-9)
 {
@@ -53,7 +47,7 @@ private slots:
         QFETCH(double, C);
         QFETCH(int, nPoints);
         QFETCH(double, rms);
-        Spectrum s = series({{8900, 1.0}, {8910, 1.1}, {8920, 1.2}});
+        Spectrum s = SpectrumFixtures::seriesOf({{8900, 1.0}, {8910, 1.1}, {8920, 1.2}});
         VictLine line;
         QCOMPARE(line.fit(s, 8900, to, 1), ok);
         QCOMPARE(line.fitOk, ok);
@@ -122,7 +116,7 @@ private slots:
 
     void offsetShiftsEnergies()
     {
-        Spectrum s = series({{8902, 1.0}, {8912, 1.1}, {8922, 1.2}});
+        Spectrum s = SpectrumFixtures::seriesOf({{8902, 1.0}, {8912, 1.1}, {8922, 1.2}});
         s.useOffset = true;
         s.offset = 2;
         VictLine line;

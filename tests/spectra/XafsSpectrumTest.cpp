@@ -1,19 +1,11 @@
 #include "spectra/XafsSpectrum.h"
 
-#include "SyntheticEdge.h"
+#include "SpectrumFixtures.h"
 
 #include <QtTest>
 #include <cmath>
 
 namespace {
-
-Spectrum series(const QList<QPointF> &pts)
-{
-    Spectrum s;
-    for (const QPointF &p : pts)
-        s.append(p);
-    return s;
-}
 
 bool allFinite(const Spectrum &s)
 {
@@ -72,9 +64,9 @@ private slots:
         QFETCH(int, bgType);
         QFETCH(bool, use);
         QFETCH(bool, offset);
-        SyntheticEdge::Shape shape;
+        SpectrumFixtures::Shape shape;
         // Offset spectra store energies 5 eV high and read them back less 5.
-        Spectrum mu = SyntheticEdge::series(shape, 8880, 1, 300);
+        Spectrum mu = SpectrumFixtures::edgeSeries(shape, 8880, 1, 300);
         if (offset) {
             Spectrum moved;
             for (const QPointF &p : mu.points)
@@ -115,9 +107,9 @@ private slots:
 
     void edgeOutsideWindow()
     {
-        SyntheticEdge::Shape shape;
+        SpectrumFixtures::Shape shape;
         shape.edge = 9010; // E0 + 25 with E0 = 8985 and high = 20
-        XafsSpectrum x(SyntheticEdge::series(shape, 8880, 1, 300), "out", 1, 0, suggestion(8985));
+        XafsSpectrum x(SpectrumFixtures::edgeSeries(shape, 8880, 1, 300), "out", 1, 0, suggestion(8985));
         QVERIFY(x.outOfRange);
         QCOMPARE(x.midx, 8985.0);
         QCOMPARE(x.dMut, 0.0);
@@ -142,12 +134,12 @@ private slots:
         QFETCH(double, noise);
         QFETCH(bool, use);
         QFETCH(bool, noisy);
-        SyntheticEdge::Shape shape;
+        SpectrumFixtures::Shape shape;
         shape.jump = jump;
         Spectrum mu;
         for (int k = 0; k < 300; k++) {
             const double e = 8880 + k;
-            mu.append(QPointF(e, SyntheticEdge::mu(shape, e, 8880) + ((k % 2) ? noise : -noise)));
+            mu.append(QPointF(e, SpectrumFixtures::mu(shape, e, 8880) + ((k % 2) ? noise : -noise)));
         }
         XafsSpectrum x(mu, "n", 1, 0, use ? suggestion(8980) : SuggestElm());
         QCOMPARE(x.noisy, noisy);
@@ -170,7 +162,7 @@ private slots:
         QFETCH(int, bgType);
         QFETCH(bool, use);
         // Three points within 10 eV: both fit ranges are empty, both lines 0.
-        XafsSpectrum x(series({{8000, 1}, {8001, 2}, {8002, 3}}), "z", bgType, 0,
+        XafsSpectrum x(SpectrumFixtures::seriesOf({{8000, 1}, {8001, 2}, {8002, 3}}), "z", bgType, 0,
                        use ? suggestion(8001) : SuggestElm());
         QCOMPARE(x.dMut, 0.0);
         QVERIFY(x.noisy);
@@ -262,18 +254,18 @@ private slots:
     void findEnergyShift()
     {
         QFETCH(double, shift);
-        SyntheticEdge::Shape shape;
-        XafsSpectrum ref(SyntheticEdge::series(shape, 8880, 1, 300), "ref", 1, 0, SuggestElm());
-        XafsSpectrum x(SyntheticEdge::series(shape, 8880, 1, 300, shift), "x", 1, 0, SuggestElm());
+        SpectrumFixtures::Shape shape;
+        XafsSpectrum ref(SpectrumFixtures::edgeSeries(shape, 8880, 1, 300), "ref", 1, 0, SuggestElm());
+        XafsSpectrum x(SpectrumFixtures::edgeSeries(shape, 8880, 1, 300, shift), "x", 1, 0, SuggestElm());
         const double found = x.findEnergyShift(ref, 10, 1, 0.01);
         QVERIFY2(std::fabs(found - shift) < 0.05, qPrintable(QString::number(found)));
     }
 
     void findEnergyShiftGuards()
     {
-        SyntheticEdge::Shape shape;
-        XafsSpectrum ref(SyntheticEdge::series(shape, 8880, 1, 300), "ref", 1, 0, SuggestElm());
-        XafsSpectrum x(SyntheticEdge::series(shape, 8880, 1, 300, 1.3), "x", 1, 0, SuggestElm());
+        SpectrumFixtures::Shape shape;
+        XafsSpectrum ref(SpectrumFixtures::edgeSeries(shape, 8880, 1, 300), "ref", 1, 0, SuggestElm());
+        XafsSpectrum x(SpectrumFixtures::edgeSeries(shape, 8880, 1, 300, 1.3), "x", 1, 0, SuggestElm());
         QCOMPARE(x.findEnergyShift(ref, 10, 0.01, 0.1), 0.0); // step < minStep
         QCOMPARE(x.findEnergyShift(ref, 10, 0, 0), 0.0);       // zero step
         QCOMPARE(x.findEnergyShift(ref, 10, 1, 0), 0.0);       // zero minimum step
@@ -282,15 +274,15 @@ private slots:
 
         // No overlap with the reference: the base shift, not a grid point.
         shape.edge = 20100;
-        XafsSpectrum far(SyntheticEdge::series(shape, 20000, 1, 300), "far", 1, 0, SuggestElm());
+        XafsSpectrum far(SpectrumFixtures::edgeSeries(shape, 20000, 1, 300), "far", 1, 0, SuggestElm());
         const double base = far.midx - ref.midx;
         QCOMPARE(far.findEnergyShift(ref, 1, 1, 0.1), base);
     }
 
     void copiesShareSeries()
     {
-        SyntheticEdge::Shape shape;
-        XafsSpectrum a(SyntheticEdge::series(shape, 8880, 1, 50), "a", 1, 0, SuggestElm());
+        SpectrumFixtures::Shape shape;
+        XafsSpectrum a(SpectrumFixtures::edgeSeries(shape, 8880, 1, 50), "a", 1, 0, SuggestElm());
         XafsSpectrum b = a;
         QCOMPARE(b.doubleNormalized.points.constData(), a.doubleNormalized.points.constData());
         b.analyzeSpectrum(0);

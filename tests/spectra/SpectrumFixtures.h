@@ -1,12 +1,22 @@
 #pragma once
 
-// Synthetic absorption edges for the spectrum tests and benchmarks.
+// Spectra for the tests and benchmarks: point lists and synthetic
+// absorption edges.
 
 #include "spectra/Spectrum.h"
 
 #include <cmath>
 
-namespace SyntheticEdge {
+namespace SpectrumFixtures {
+
+// A spectrum of the given points, appended in order.
+inline Spectrum seriesOf(const QList<QPointF> &pts)
+{
+    Spectrum s;
+    for (const QPointF &p : pts)
+        s.append(p);
+    return s;
+}
 
 // A linear pre-edge background, a tanh step of height jump and width width
 // (eV) centred at edge, and a post-edge line parallel to the pre-edge one.
@@ -24,7 +34,7 @@ inline double mu(const Shape &s, double e, double first)
 }
 
 // count points from first, spacing apart; the shape read at E - shift.
-inline Spectrum series(const Shape &s, double first, double spacing, int count, double shift = 0)
+inline Spectrum edgeSeries(const Shape &s, double first, double spacing, int count, double shift = 0)
 {
     Spectrum sp;
     for (int k = 0; k < count; k++) {
@@ -34,4 +44,4 @@ inline Spectrum series(const Shape &s, double first, double spacing, int count, 
     return sp;
 }
 
-} // namespace SyntheticEdge
+} // namespace SpectrumFixtures
