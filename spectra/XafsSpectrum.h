@@ -7,6 +7,9 @@
 #include <QMetaType>
 #include <QString>
 
+class QByteArray;
+class QTextStream;
+
 // An absorption spectrum mu(E) (the base's points, E in eV) with its edge
 // analysis: pre- and post-edge lines, edge energy midx, edge jump dMut, four
 // normalised copies and the flags for an edge outside the suggested window or
@@ -41,6 +44,26 @@ public:
     // minStep or range make no finite search; the base shift when no grid
     // point overlaps ref's energy range.
     double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep) const;
+
+    // Spectrum files (XafsSpectrumFiles.cpp). A failed read leaves the
+    // spectrum, its I0 and I1 series and fileKind as they were.
+    // 0 when fname opens and its first line begins with "9809", else 1.
+    static int fileKindOf(const QString &fname);
+    // Rewinds s and tells whether its first line, simplified, begins with "9809".
+    static bool is9809(QTextStream &s);
+    // Reads a 9809 or two-column file (not analysed); sets fileKind on success.
+    bool readXafsFile(const QString &fname);
+    // readXafsFile, then analyzeSpectrum(bgType) when it succeeded.
+    bool readAndAnalyze(const QString &fname);
+    // Replaces the points, I0 and I1 by the file's; true when it opened.
+    bool read9809(const QString &fname);
+    // Replaces the points by the file's; true when it held at least one point.
+    bool readTwoColumns(const QString &fname);
+    // Writes the "###Lumetra::XafsSpectrum" text block into out, from its
+    // start; with applyShift the energy column is taken less eShift.
+    void writeXafsText(QByteArray *out, bool applyShift) const;
+    // Writes the block to fname (text mode); false when it was not written.
+    bool saveXafsText(const QString &fname, bool applyShift) const;
 
     // Registers XafsSpectrum and SuggestElm for queued connections.
     static void registerMetaTypes();

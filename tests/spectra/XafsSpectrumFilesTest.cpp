@@ -1,0 +1,233 @@
+#include "spectra/XafsSpectrum.h"
+
+#include "common/TestUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+const char *const k9809File =
+    "9809     KEK-PF   BL-9A\n"
+    "Sample Cu foil   Mono : Si(111)   D=  3.1356  A\n"
+    "Offset     0     0     0\n"
+    "  1  12.5   0  1000  500\n"
+    "  2  12.4   0     0  500\n"
+    "  3  12.3   0  1000\n"
+    "  4  12.2   0     x  250\n";
+
+double energy(double angleDeg, double d)
+{
+    return 12398.424360387684 / (2 * d * std::sin(angleDeg * 3.1415926535 / 180));
+}
+
+// A spectrum with hand-set edge results: straight lines pre = -88 + 0.01 E
+// and post = 2, two points and a normalised series one point short.
+XafsSpectrum handMade()
+{
+    XafsSpectrum s;
+    s.append(QPointF(8900, 1.0));
+    s.append(QPointF(8910.5, 1.25));
+    s.doubleNormalized.append(QPointF(8900, 0.125));
+    s.midx = 8905.25;
+    s.dMut = 0.0123;
+    s.pre.lineType = 1;
+    s.pre.C = -88;
+    s.pre.slope = 0.01;
+    s.post.lineType = 1;
+    s.post.C = 2;
+    s.eShift = 1.5;
+    return s;
+}
+
+} // namespace
+
+class XafsSpectrumFilesTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QString write(const QString &name, const QByteArray &text)
+    {
+        const QString path = dir.filePath(name);
+        if (!TestUtil::writeTextFile(path, text))
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+private slots:
+    void fileKind_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("9809") << QByteArray(k9809File) << 0;
+        QTest::newRow("blanks before 9809") << QByteArray("   9809 x\n") << 0;
+        QTest::newRow("two columns") << QByteArray("8900 1\n") << 1;
+        QTest::newRow("empty") << QByteArray() << 1;
+    }
+    void fileKind()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        QCOMPARE(XafsSpectrum::fileKindOf(write("kind.dat", text)), kind);
+    }
+
+    void missingFileIsTwoColumns()
+    {
+        QCOMPARE(XafsSpectrum::fileKindOf(dir.filePath("none.dat")), 1);
+    }
+
+    void is9809Rewinds()
+    {
+        QString text = "9809 a\nOffset\n";
+        QTextStream s(&text);
+        s.readLine();
+        s.readLine();
+        QVERIFY(XafsSpectrum::is9809(s));
+    }
+
+    void reads9809()
+    {
+        XafsSpectrum s;
+        QVERIFY(s.readXafsFile(write("a.9809", k9809File)));
+        QCOMPARE(s.fileKind, 0);
+        // The line with four items and the one whose I0 is not a number are skipped.
+        QCOMPARE(s.points.size(), 2);
+        const double e0 = energy(12.5, 3.1356);
+        QCOMPARE(s.points[0].x(), e0);
+        QVERIFY(TestUtil::near(s.points[0].y(), std::log(2.0)));
+        QCOMPARE(s.points[1], QPointF(energy(12.4, 3.1356), 1.0)); // I0 = 0
+        QCOMPARE(s.i0.points, (QList<QPointF>{{e0, 1000}, {energy(12.4, 3.1356), 0}}));
+        QCOMPARE(s.i1.points, (QList<QPointF>{{e0, 500}, {energy(12.4, 3.1356), 500}}));
+        QCOMPARE(s.xMin, energy(12.5, 3.1356));
+        QCOMPARE(s.xMax, energy(12.4, 3.1356));
+    }
+
+    void readsTwoColumnsKeepingIntensities()
+    {
+        XafsSpectrum s;
+        QVERIFY(s.readXafsFile(write("b.9809", k9809File)));
+        QVERIFY(s.readXafsFile(write("c.dat", "# E mu\n8900 1.2 x\n8910\n8920 1.4\n")));
+        QCOMPARE(s.fileKind, 1);
+        QCOMPARE(s.points, (QList<QPointF>{{8900, 1.2}, {8920, 1.4}}));
+        QCOMPARE(s.yMin, 1.2);
+        QCOMPARE(s.yMax, 1.4);
+        QCOMPARE(s.i0.points.size(), 2);
+        QCOMPARE(s.i1.points.size(), 2);
+    }
+
+    void failedReadKeepsSpectrum_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("missing file") << false << QByteArray();
+        QTest::newRow("two columns without a point") << true << QByteArray("# nothing\n8900\n");
+    }
+    void failedReadKeepsSpectrum()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, text);
+        XafsSpectrum s;
+        QVERIFY(s.readXafsFile(write("d.9809", k9809File)));
+        const QList<QPointF> before = s.points;
+        const QString name = exists ? write("e.dat", text) : dir.filePath("missing.dat");
+        QVERIFY(!s.readXafsFile(name));
+        QVERIFY(!s.readAndAnalyze(name));
+        QCOMPARE(s.points, before);
+        QCOMPARE(s.fileKind, 0);
+        QCOMPARE(s.xMin, before[0].x());
+    }
+
+    void withoutOffsetLineReadsEmpty()
+    {
+        XafsSpectrum s;
+        QVERIFY(s.readXafsFile(write("f.dat", "8900 1\n")));
+        QVERIFY(s.readXafsFile(write("g.9809", "9809\n1 12.5 0 1000 500\n")));
+        QVERIFY(s.points.isEmpty());
+        QCOMPARE(s.xMin, 1e300);
+        QCOMPARE(s.fileKind, 0);
+    }
+
+    void readAndAnalyzeFindsEdge()
+    {
+        QByteArray text;
+        for (int k = 0; k < 80; ++k) {
+            const double e = 8900 + k;
+            const double mu = 0.1 + 0.0001 * k + (e >= 8940 ? 1.0 : 0.0);
+            text += QByteArray::number(e) + ' ' + QByteArray::number(mu, 'g', 10) + '\n';
+        }
+        XafsSpectrum s;
+        QVERIFY(s.readAndAnalyze(write("edge.dat", text)));
+        QVERIFY(std::abs(s.midx - 8939.5) < 2);
+        QVERIFY(std::abs(s.dMut - 1.0) < 0.1);
+        QCOMPARE(s.doubleNormalized.points.size(), 80);
+    }
+
+    void writesBlock_data()
+    {
+        QTest::addColumn<bool>("applyShift");
+        QTest::addColumn<bool>("useOffset");
+        QTest::addColumn<QString>("rows");
+        // pre = -88 + 0.01 E: 1 at 8900, 1.105 at 8910.5; post = 2.
+        QTest::newRow("unshifted") << false << false
+                                   << "8900\t0.125\t1\t1\t2\n"
+                                      "8910.5\t0\t1.25\t1.105\t2\n";
+        QTest::newRow("shifted: only the energy moves") << true << false
+                                                        << "8898.5\t0.125\t1\t1\t2\n"
+                                                           "8909\t0\t1.25\t1.105\t2\n";
+        QTest::newRow("offset moves energy and lines") << false << true
+                                                       << "8890\t0.125\t1\t0.9\t2\n"
+                                                          "8900.5\t0\t1.25\t1.005\t2\n";
+    }
+    void writesBlock()
+    {
+        QFETCH(bool, applyShift);
+        QFETCH(bool, useOffset);
+        QFETCH(QString, rows);
+        XafsSpectrum s = handMade();
+        s.useOffset = useOffset;
+        s.offset = 10;
+        QByteArray out;
+        s.writeXafsText(&out, applyShift);
+        const QString expected = QString("###Lumetra::XafsSpectrum\n"
+                                         "# midx    : 8905.25\n"
+                                         "# dMut    : 0.0123\n"
+                                         "# pre   vic : -88 0.01 0 0\n"
+                                         "# poste vic : 2 0 0 0\n"
+                                         "#\n"
+                                         "# x  double-normalized-pre-base y pre post\n")
+            + rows;
+        QCOMPARE(QString::fromUtf8(out), expected);
+    }
+
+    void emptySpectrumWritesHeaderOnly()
+    {
+        QByteArray out;
+        XafsSpectrum().writeXafsText(&out, true);
+        QCOMPARE(out.count('\n'), 7);
+        QVERIFY(out.startsWith("###Lumetra::XafsSpectrum\n# midx    : 0\n"));
+    }
+
+    void savesBlock()
+    {
+        const XafsSpectrum s = handMade();
+        const QString name = dir.filePath("saved.dat");
+        QVERIFY(s.saveXafsText(name, true));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        QByteArray block;
+        s.writeXafsText(&block, true);
+        QCOMPARE(f.readAll(), block);
+    }
+
+    void saveReportsFailure()
+    {
+        QVERIFY(!handMade().saveXafsText(dir.filePath("no/such/folder/x.dat"), false));
+    }
+};
+
+QTEST_GUILESS_MAIN(XafsSpectrumFilesTest)
+#include "XafsSpectrumFilesTest.moc"
