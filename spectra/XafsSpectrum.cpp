@@ -165,14 +165,27 @@ double XafsSpectrum::edgeAtFraction(double f) const
     const int n = static_cast<int>(points.size());
     auto level = [&](double x) { return f * post.value(x) + (1 - f) * pre.value(x); };
 
+    // At a point's own energy the smoothed interpolation is that point's
+    // smoothed value (it lands on the point and adds 0) when the energies rise
+    // strictly and everything is finite; the last point goes through the end
+    // extrapolation and is read the long way. Saves a bisection per point.
+    bool direct = smoothedValid && smoothed.size() == points.size();
+    for (int k = 0; direct && k < n; k++) {
+        const double e = energyAt(k);
+        direct = std::isfinite(e) && std::isfinite(smoothed[k]) && (k == 0 || energyAt(k - 1) < e);
+    }
+    auto smoothedAtPoint = [&](int k) {
+        return (direct && k < n - 1) ? smoothed[k] : smoothedValueAt(energyAt(k));
+    };
+
     // Steepest point where the level passes between the smoothed neighbours.
     int a = 0;
     if (n >= 3) {
         double best = 0;
-        double sPrev = smoothedValueAt(energyAt(0));
-        double sHere = smoothedValueAt(energyAt(1));
+        double sPrev = smoothedAtPoint(0);
+        double sHere = smoothedAtPoint(1);
         for (int i = 1; i <= n - 2; i++) {
-            const double sNext = smoothedValueAt(energyAt(i + 1));
+            const double sNext = smoothedAtPoint(i + 1);
             const double l = level(energyAt(i));
             if (l > sPrev && sNext > l) {
                 const double r = sNext - sPrev;

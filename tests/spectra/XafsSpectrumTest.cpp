@@ -3,7 +3,9 @@
 #include "SpectrumFixtures.h"
 
 #include <QtTest>
+#include <QRandomGenerator>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +15,34 @@ bool allFinite(const Spectrum &s)
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
             return false;
     return true;
+}
+
+// edgeAtFraction read literally: every smoothed value through the
+// interpolation at the point's energy, no shortcut.
+double literalEdgeAtFraction(const XafsSpectrum &x, double f)
+{
+    const int n = static_cast<int>(x.points.size());
+    auto L = [&](double e) { return f * x.post.value(e) + (1 - f) * x.pre.value(e); };
+    auto e = [&](int k) { return (k < 0 || k >= n) ? 0.0 : x.energyAt(k); };
+    auto s = [&](int k) { return x.smoothedValueAt(e(k)); };
+    double best = 0;
+    int a = 0;
+    for (int i = 1; i <= n - 2; i++) {
+        if (L(e(i)) > s(i - 1) && s(i + 1) > L(e(i))) {
+            const double r = s(i + 1) - s(i - 1);
+            if (r > best) {
+                best = r;
+                a = i;
+            }
+        }
+    }
+    if (a == 0)
+        return x.midx;
+    const double d0 = L(e(a - 1)) - s(a - 1), d1 = L(e(a)) - s(a), d2 = L(e(a + 1)) - s(a + 1);
+    const double r1 = e(a - 1) + (e(a) - e(a - 1)) * d0 / (d0 - d1);
+    const double r2 = e(a) + (e(a + 1) - e(a)) * d1 / (d1 - d2);
+    const double r3 = e(a - 1) + (e(a + 1) - e(a - 1)) * d0 / (d0 - d2);
+    return (r1 + r2 + r3) / 3;
 }
 
 SuggestElm suggestion(double e0)
@@ -243,6 +273,33 @@ private slots:
         x.midx = 1234;
         x.post.C = 100;
         QCOMPARE(x.edgeAtFraction(0.5), 1234.0);
+    }
+
+    void edgeAtFractionIsExact()
+    {
+        // Noisy edges on uneven grids, with and without an energy offset:
+        // the result has the bits of the literal reading.
+        QRandomGenerator rng(6);
+        for (int round = 0; round < 40; round++) {
+            SpectrumFixtures::Shape shape;
+            shape.width = 0.5 + rng.generateDouble() * 4;
+            Spectrum mu;
+            double e = 8900;
+            for (int k = 0; k < 120; k++) {
+                e += 0.3 + rng.generateDouble() * 1.5;
+                mu.append(QPointF(e, SpectrumFixtures::mu(shape, e, 8900) + 0.05 * (rng.generateDouble() - 0.5)));
+            }
+            mu.useOffset = (round % 2) == 1;
+            mu.offset = 3.7;
+            XafsSpectrum x(mu, "r", round % 3 == 0 ? 0 : 1, 0, SuggestElm());
+            for (double f : {0.5, 0.3, 0.8}) {
+                const double fast = x.edgeAtFraction(f);
+                const double literal = literalEdgeAtFraction(x, f);
+                QVERIFY2(std::memcmp(&fast, &literal, sizeof(double)) == 0,
+                         qPrintable(QString("round %1 f %2: %3 vs %4").arg(round).arg(f)
+                                        .arg(fast, 0, 'g', 17).arg(literal, 0, 'g', 17)));
+            }
+        }
     }
 
     void findEnergyShift_data()
