@@ -17,6 +17,15 @@ class ErrPoints
 public:
     ErrPoints() = default;
 
+    // Reads an error-points file: a "# Size w h" line sets the detector size
+    // and drops every point read before it; every other line adds the point
+    // "x y" (the text before a "#" outside quotes; further items ignored,
+    // items that are not integers read as 0). Without append the list is
+    // emptied first. The use flag is off after a read unless append kept it
+    // on: the owner switches it on itself. A file that cannot be opened
+    // leaves the list empty, unnamed and off and gives false.
+    bool read(const QString &fileName, bool append);
+
     // Whether (x, y) is on the list; constant time.
     bool contains(int x, int y) const;
 

@@ -2,12 +2,19 @@
 
 #include "input/ErrPoints.h"
 
+#include "frame/Utils.h"
+
+#include <QDebug>
+#include <QFile>
 #include <QImage>
+#include <QTextStream>
+#include <QtEndian>
 #include <tiffio.h>
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -48,6 +55,95 @@ qint64 toIndex(double v)
 {
     return qint64(truncClamped(v, double(std::numeric_limits<int>::min()),
                                double(std::numeric_limits<int>::max())));
+}
+
+struct TiffCloser {
+    void operator()(TIFF *t) const { TIFFClose(t); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Smallest and largest of n elements, folded into lo and hi.
+template <typename T>
+void foldRange(const T *p, qsizetype n, double &lo, double &hi)
+{
+    if (n <= 0)
+        return;
+    T a = p[0];
+    T b = p[0];
+    for (qsizetype i = 1; i < n; ++i) {
+        a = p[i] < a ? p[i] : a;
+        b = p[i] > b ? p[i] : b;
+    }
+    lo = qMin(lo, double(a));
+    hi = qMax(hi, double(b));
+}
+
+// Exposure time in ms from an IMG comment's "ExposureTime=" value: a number
+// and an optional unit ("us", "s"; "ms" and any other word leave it as is);
+// without a unit the number is in seconds.
+double exposureMsOf(const QString &value)
+{
+    const QStringList items = value.simplified().split(QLatin1Char(' '));
+    const double t = items.at(0).toDouble();
+    if (items.size() < 2)
+        return t * 1000;
+    const QString &unit = items.at(1);
+    if (unit == QLatin1String("us"))
+        return t * 0.001;
+    if (unit == QLatin1String("s"))
+        return t * 1000;
+    return t;
+}
+
+// The pixel value of a ZBRQ pixel line: its third blank-separated item times
+// 500, negative values and items that are not finite numbers as 0, kept in
+// the float range.
+float textPixelOf(QStringView line)
+{
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    for (int item = 0; item < 3; ++item) {
+        while (i < n && line[i].isSpace())
+            ++i;
+        if (i == n)
+            return 0;
+        qsizetype end = i;
+        while (end < n && !line[end].isSpace())
+            ++end;
+        if (item == 2) {
+            bool ok = false;
+            const double v = line.mid(i, end - i).toDouble(&ok) * 500;
+            if (!ok || !std::isfinite(v) || v < 0)
+                return 0;
+            return float(qMin(v, double(FLT_MAX)));
+        }
+        i = end;
+    }
+    return 0;
+}
+
+// ExposureTime of the current EXIF directory in seconds, 0.1 without it.
+// Depending on the libtiff build the rational comes back as a float or as a
+// double; ask for the size it stores.
+double exifExposureSeconds(TIFF *tif)
+{
+    const TIFFField *field = TIFFFieldWithTag(tif, EXIFTAG_EXPOSURETIME);
+    if (!field)
+        return 0.1;
+    if (TIFFFieldSetGetSize(field) == sizeof(double)) {
+        double v = 0;
+        return TIFFGetField(tif, EXIFTAG_EXPOSURETIME, &v) ? v : 0.1;
+    }
+    if (TIFFFieldSetGetSize(field) == sizeof(float)) {
+        float v = 0;
+        return TIFFGetField(tif, EXIFTAG_EXPOSURETIME, &v) ? double(v) : 0.1;
+    }
+    return 0.1;
+}
+
+void logCannotOpen(const QString &name, const QFile &f)
+{
+    qDebug().noquote() << "Can not open" << name << QStringLiteral("[%1]").arg(int(f.error()));
 }
 
 } // namespace
@@ -117,9 +213,280 @@ void TiffData::resetRange()
 void TiffData::failRead()
 {
     releaseData();
+    fileName.clear();
     width = 0;
     height = 0;
     pixelKind = NoPixels;
+}
+
+void TiffData::beginPixels(const QString &name)
+{
+    fileName = name;
+    resetRange();
+}
+
+bool TiffData::openImageFile(const QString &name, ErrPoints *errPs)
+{
+    return openImageFile(name, errPs, globalErrPoints.use);
+}
+
+bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairTiff)
+{
+    if (errPs)
+        errPoints = errPs;
+    QByteArray head;
+    {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) {
+            qDebug().noquote() << "Can not open (1)" << name;
+            return false;
+        }
+        head = f.read(15);
+    }
+    if (head.size() < 15) {
+        qDebug().noquote() << "Error on reading file (1)" << name;
+        return false;
+    }
+    if (head.startsWith("II") || head.startsWith("MM"))
+        return readTiff(name, repairTiff);
+    if (head.startsWith("IM"))
+        return readImg(name);
+    if (QString::fromUtf8(head).left(11) == QLatin1String("#ZBRQ-CTImg"))
+        return readTextImage(name);
+    return false;
+}
+
+bool TiffData::readTiff(const QString &name)
+{
+    return readTiff(name, globalErrPoints.use);
+}
+
+bool TiffData::readTiff(const QString &name, bool repair)
+{
+    releaseData();
+    TiffHandle tif(TIFFOpen(QFile::encodeName(name).constData(), "r"));
+    if (!tif) {
+        failRead();
+        return false;
+    }
+    uint32_t w = 0;
+    uint32_t h = 0;
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
+    // Rows are read as single 16-bit samples: refuse any layout whose row
+    // buffer would not hold width such samples.
+    if (TIFFIsTiled(tif.get()) || bits != 16 || samples != 1 || w == 0 || h == 0
+        || w > uint32_t(std::numeric_limits<int>::max()) || h > uint32_t(std::numeric_limits<int>::max())
+        || lineBytes < tmsize_t(w) * 2 || lineBytes > std::numeric_limits<int>::max()) {
+        qDebug().noquote() << "Unsupported TIFF layout" << name;
+        failRead();
+        return false;
+    }
+
+    pixelKind = TiffU16;
+    width = int(w);
+    height = int(h);
+    beginPixels(name);
+    scanlineSize = int(lineBytes);
+    rows.reserve(qMin<qsizetype>(height, 65536));
+    for (int r = 0; r < height; ++r) {
+        void *buf = _TIFFmalloc(lineBytes);
+        if (!buf || TIFFReadScanline(tif.get(), buf, uint32_t(r), 0) < 0) {
+            if (buf)
+                _TIFFfree(buf);
+            qDebug().noquote() << "Error on reading (1)" << name;
+            failRead();
+            return false;
+        }
+        foldRange(static_cast<const quint16 *>(buf), width, min, max);
+        rows.append(buf);
+    }
+
+    exposureMs = 100;
+    toff_t exifOffset = 0;
+    if (TIFFGetField(tif.get(), TIFFTAG_EXIFIFD, &exifOffset) && TIFFReadEXIFDirectory(tif.get(), exifOffset)) {
+        exposureMs = exifExposureSeconds(tif.get()) * 1000;
+    }
+    tif.reset();
+
+    if (repair)
+        repairErrPoints();
+    return true;
+}
+
+int TiffData::readImgHeader(const QString &name)
+{
+    width = 0;
+    height = 0;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        logCannotOpen(name, f);
+        return 0;
+    }
+    const QByteArray head = f.read(40);
+    // The fields read end at byte 12.
+    if (head.size() < 12) {
+        qDebug().noquote() << "Error on reading (4)" << name;
+        return 0;
+    }
+    const auto *b = reinterpret_cast<const uchar *>(head.constData());
+    const int commentLength = qFromLittleEndian<quint16>(b + 2);
+    const int w = qFromLittleEndian<quint16>(b + 4);
+    const int h = qFromLittleEndian<quint16>(b + 6);
+    const int xo = qFromLittleEndian<quint16>(b + 8);
+    const int yo = qFromLittleEndian<quint16>(b + 10);
+    QByteArray comment;
+    if (commentLength > 0) {
+        if (!f.seek(64) || (comment = f.read(commentLength)).size() < commentLength) {
+            qDebug().noquote() << "Error on reading (4)" << name;
+            return 0;
+        }
+    }
+    width = w;
+    height = h;
+    xOffset = xo;
+    yOffset = yo;
+    const QString bpp = headerValue(comment, QStringLiteral("BytesPerPixel="), ',', QStringLiteral("2"));
+    const int bppValue = bpp.toInt();
+    bytesPerPixel = qint16(bppValue);
+    imgBytesPerPixel = bppValue == 4 ? 4 : 2;
+    exposureMs = exposureMsOf(headerValue(comment, QStringLiteral("ExposureTime="), ',', QStringLiteral("0.1")));
+    return 64 + commentLength;
+}
+
+bool TiffData::readImg(const QString &name)
+{
+    releaseData();
+    const int dataOffset = readImgHeader(name);
+    if (dataOffset == 0) {
+        failRead();
+        return false;
+    }
+    beginPixels(name);
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Can not open (2)" << name;
+        failRead();
+        return false;
+    }
+    const bool wide = imgBytesPerPixel == 4;
+    const qint64 rowBytes = qint64(width) * imgBytesPerPixel;
+    auto shortRead = [&] {
+        qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(height).arg(width);
+        qDebug().noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << name;
+        failRead();
+        return false;
+    };
+    // A file too short for its rows is refused before any row is allocated.
+    if (f.size() < dataOffset + rowBytes * height || !f.seek(dataOffset))
+        return shortRead();
+    pixelKind = wide ? ImgU32 : ImgU16;
+    rows.reserve(height);
+    for (int r = 0; r < height; ++r) {
+        void *row = wide ? static_cast<void *>(new quint32[size_t(width)])
+                         : static_cast<void *>(new quint16[size_t(width)]);
+        rows.append(row);
+        if (f.read(static_cast<char *>(row), rowBytes) != rowBytes)
+            return shortRead();
+        if (wide) {
+            auto *p = static_cast<quint32 *>(row);
+            qFromLittleEndian<quint32>(p, width, p);
+            foldRange(p, width, min, max);
+        } else {
+            auto *p = static_cast<quint16 *>(row);
+            qFromLittleEndian<quint16>(p, width, p);
+            foldRange(p, width, min, max);
+        }
+    }
+    f.close();
+    if (errPoints && errPoints->use)
+        repairErrPoints();
+    return true;
+}
+
+int TiffData::readTextImageHeader(const QString &name)
+{
+    width = 0;
+    height = 0;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        logCannotOpen(name, f);
+        return -1;
+    }
+    qint64 range[4] = {0, 0, 0, 0};  // RANGE_X0, RANGE_X1, RANGE_Y0, RANGE_Y1
+    static const QLatin1String keys[4] = {QLatin1String("RANGE_X0"), QLatin1String("RANGE_X1"),
+                                          QLatin1String("RANGE_Y0"), QLatin1String("RANGE_Y1")};
+    int headerLines = 0;
+    QTextStream in(&f);
+    QString line;
+    while (in.readLineInto(&line)) {
+        QString item;
+        QString rest = takeItem(line, item);
+        if (!item.startsWith(QLatin1Char('#')))
+            break;
+        ++headerLines;
+        QString key;
+        QString value;
+        rest = takeItem(rest, key);
+        rest = takeItem(rest, item);
+        takeItem(rest, value);
+        key = key.toUpper();
+        for (int k = 0; k < 4; ++k) {
+            if (key == keys[k])
+                range[k] = toIndex(value.toDouble());
+        }
+    }
+    const qint64 fileBytes = f.size();
+    f.close();
+    const qint64 w = range[1] - range[0];
+    const qint64 h = range[3] - range[2];
+    if (w <= 0 || h <= 0)
+        return -1;
+    // One line a pixel: a file cannot hold more pixels than it has bytes.
+    if (w > fileBytes || h > fileBytes / w) {
+        qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
+        return -1;
+    }
+    width = int(w);
+    height = int(h);
+    pixelKind = TextF32;
+    return headerLines;
+}
+
+bool TiffData::readTextImage(const QString &name)
+{
+    releaseData();
+    const int headerLines = readTextImageHeader(name);
+    if (headerLines < 0) {
+        failRead();
+        return false;
+    }
+    beginPixels(name);
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "Can not open (2)" << name;
+        failRead();
+        return false;
+    }
+    QTextStream in(&f);
+    QString line;
+    for (int i = 0; i < headerLines; ++i)
+        in.readLineInto(&line);
+    pixelKind = TextF32;
+    rows.reserve(qMin(height, 65536));
+    for (int r = 0; r < height; ++r) {
+        auto *row = new float[size_t(width)];
+        rows.append(row);
+        for (int c = 0; c < width; ++c)
+            row[c] = in.readLineInto(&line) ? textPixelOf(line) : 0.0f;
+        foldRange(row, width, min, max);
+    }
+    return true;
 }
 
 double TiffData::pixelValue(int x, int y) const
@@ -248,6 +615,36 @@ double TiffData::neighbourMean(int x, int y) const
         ++count;
     }
     return count ? sum / count : 0;
+}
+
+double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int hw, int hh)
+{
+    const qsizetype n = stack.size();
+    if (n == 0)
+        return 1;
+    if (n == 1)
+        return stack.first()->boxSum(x, y, hw, hh);
+    qsizetype lo = 0;
+    qsizetype hi = 1;
+    if (e < stack.first()->energy) {
+        lo = 0;
+        hi = 1;
+    } else if (e >= stack.last()->energy) {
+        lo = n - 2;
+        hi = n - 1;
+    } else if (n > 2) {
+        hi = n - 1;
+        while (lo + 1 < hi) {
+            const qsizetype mid = (lo + hi) / 2;
+            if (e >= stack.at(mid)->energy)
+                lo = mid;
+            else
+                hi = mid;
+        }
+    }
+    const TiffData *a = stack.at(lo);
+    const TiffData *b = stack.at(hi);
+    return interpolateLinear(e, a->energy, a->boxSum(x, y, hw, hh), b->energy, b->boxSum(x, y, hw, hh));
 }
 
 void clearImageStack(QList<TiffData *> &stack)

@@ -100,10 +100,13 @@ public:
     int shiftY;
     int pixelKind;          // PixelKind
 
+
 private:
+    int imgBytesPerPixel = 2;  // IMG pixel size chosen by the header: 2 or 4
+
     void resetRange();
+    void beginPixels(const QString &name);
     void failRead();
-    bool storeTextPixels(class QTextStream &in, int headerLines);
     double regionSum(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const;
 };
 

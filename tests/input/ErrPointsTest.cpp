@@ -1,6 +1,11 @@
+#include "common/TestUtil.h"
 #include "input/ErrPoints.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
+
+using Points = QList<QPoint>;
 
 class ErrPointsTest : public QObject
 {
@@ -22,6 +27,74 @@ private slots:
         e.clearPoints();
         QVERIFY(!e.contains(3, 4));
         QVERIFY(copy.contains(3, 4));
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Points>("points");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("plain points") << QByteArray("1 2\n3 4\n") << Points{{1, 2}, {3, 4}} << 0 << 0;
+        QTest::newRow("size after points drops them")
+            << QByteArray("1 2\n# Size 2048 2048\n5 6\n") << Points{{5, 6}} << 2048 << 2048;
+        QTest::newRow("third item ignored, single item adds nothing")
+            << QByteArray("10 20 30\n10\n") << Points{{10, 20}} << 0 << 0;
+        QTest::newRow("comments") << QByteArray("# a comment 1 2\n10 20 # note\n  \n") << Points{{10, 20}} << 0 << 0;
+        QTest::newRow("size with one number adds nothing") << QByteArray("# Size 640\n7 8\n") << Points{{7, 8}} << 0 << 0;
+        QTest::newRow("malformed gives 0, listed twice")
+            << QByteArray("a b\n3 3\n3 3\n") << Points{{0, 0}, {3, 3}, {3, 3}} << 0 << 0;
+        QTest::newRow("tabs and CRLF") << QByteArray("4\t5\r\n") << Points{{4, 5}} << 0 << 0;
+    }
+    void read()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(Points, points);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("err.dat");
+        QVERIFY(TestUtil::writeTextFile(path, text));
+        ErrPoints e;
+        e.addPoint({99, 99});
+        e.use = true;
+        QVERIFY(e.read(path, false));
+        QCOMPARE(e.points(), points);
+        QCOMPARE(e.width, width);
+        QCOMPARE(e.height, height);
+        QVERIFY(!e.use);  // the owner switches it on
+        QCOMPARE(e.fileName, QFileInfo(path).canonicalFilePath());
+        for (const QPoint &p : points)
+            QVERIFY(e.contains(p.x(), p.y()));
+        QVERIFY(!e.contains(99, 99));
+    }
+
+    void appendKeepsPointsAndUse()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("err.dat");
+        QVERIFY(TestUtil::writeTextFile(path, "1 1\n"));
+        ErrPoints e;
+        e.addPoint({5, 5});
+        QVERIFY(e.read(path, true));
+        QVERIFY(e.use);
+        QCOMPARE(e.points(), (Points{{5, 5}, {1, 1}}));
+    }
+
+    void missingFileEmptiesList()
+    {
+        QTemporaryDir dir;
+        ErrPoints e;
+        e.addPoint({1, 2});
+        e.use = true;
+        e.fileName = "old";
+        TestUtil::MessageCapture log;
+        QVERIFY(!e.read(dir.filePath("missing.dat"), false));
+        QCOMPARE(log.count("Can't Open"), 1);
+        QVERIFY(e.points().isEmpty());
+        QVERIFY(!e.contains(1, 2));
+        QVERIFY(!e.use);
+        QVERIFY(e.fileName.isEmpty());
     }
 };
 

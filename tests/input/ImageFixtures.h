@@ -80,4 +80,66 @@ inline QByteArray imgBytes(int width, int height, int xOff, int yOff, const QByt
     return b;
 }
 
+// The bytes of a ZBRQ text image with the given range and one pixel line
+// "x y value" per entry of values, row after row.
+inline QByteArray zbrqBytes(int x0, int x1, int y0, int y1, const QList<QByteArray> &values)
+{
+    QByteArray b = "#ZBRQ-CTImg 1.0\n";
+    b += "# RANGE_X0 = " + QByteArray::number(x0) + "\n";
+    b += "# range_x1 = " + QByteArray::number(x1) + "\n";
+    b += "# RANGE_Y0 = " + QByteArray::number(y0) + "\n";
+    b += "# RANGE_Y1 = " + QByteArray::number(y1) + "\n";
+    for (const QByteArray &v : values)
+        b += "0 0 " + v + "\n";
+    return b;
+}
+
+// The bytes of a little-endian 16-bit greyscale TIFF of one strip whose
+// EXIF directory holds one RATIONAL tag (ExposureTime 33434 in seconds, or
+// another tag to leave the exposure time out).
+inline QByteArray tiffWithExifBytes(int width, int height, const QList<quint16> &pixels, quint16 exifTag,
+                                    quint32 numerator, quint32 denominator)
+{
+    QByteArray b;
+    auto u16 = [&](quint16 v) { char c[2]; qToLittleEndian(v, c); b.append(c, 2); };
+    auto u32 = [&](quint32 v) { char c[4]; qToLittleEndian(v, c); b.append(c, 4); };
+    auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        if (type == 3) {
+            u16(quint16(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    const quint32 ifd0 = 8, entries = 9;
+    const quint32 exif = ifd0 + 2 + entries * 12 + 4;
+    const quint32 rational = exif + 2 + 12 + 4;
+    const quint32 data = rational + 8;
+    b += "II";
+    u16(42);
+    u32(ifd0);
+    u16(entries);
+    entry(256, 4, width);
+    entry(257, 4, height);
+    entry(258, 3, 16);
+    entry(262, 3, 1);
+    entry(273, 4, data);
+    entry(277, 3, 1);
+    entry(278, 4, height);
+    entry(279, 4, width * height * 2);
+    entry(34665, 4, exif);
+    u32(0);
+    u16(1);
+    entry(exifTag, 5, rational);
+    u32(0);
+    u32(numerator);
+    u32(denominator);
+    for (quint16 p : pixels)
+        u16(p);
+    return b;
+}
+
 } // namespace ImageFixtures

@@ -1,0 +1,437 @@
+#include "common/TestUtil.h"
+#include "input/ErrPoints.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+#include "input/TiffWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <tiffio.h>
+
+#include <memory>
+#include <vector>
+
+using ImageFixtures::imgBytes;
+using ImageFixtures::zbrqBytes;
+using TestUtil::MessageCapture;
+
+namespace {
+
+// Writes a w x h TIFF through libtiff with the given layout.
+bool writeTiffLayout(const QString &path, int w, int h, int bits, int samples, bool tiled)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    bool ok = true;
+    if (tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+        std::vector<uint8_t> tile(size_t(TIFFTileSize(t)), 7);
+        ok = TIFFWriteTile(t, tile.data(), 0, 0, 0, 0) >= 0;
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+        std::vector<uint8_t> line(size_t(TIFFScanlineSize(t)));
+        for (int r = 0; r < h && ok; ++r) {
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = uint8_t(r + i);
+            ok = TIFFWriteScanline(t, line.data(), uint32_t(r), 0) >= 0;
+        }
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    return TestUtil::writeTextFile(path, bytes);
+}
+
+void verifyEmpty(const TiffData &d)
+{
+    QCOMPARE(d.rows.size(), 0);
+    QCOMPARE(d.width, 0);
+    QCOMPARE(d.height, 0);
+    QCOMPARE(d.pixelKind, int(TiffData::NoPixels));
+    QVERIFY(d.fileName.isEmpty());
+}
+
+} // namespace
+
+class ImageReadersTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void tiffRoundTrip()
+    {
+        const int w = 5, h = 3;
+        std::vector<quint16> px(w * h);
+        for (int i = 0; i < w * h; ++i)
+            px[i] = quint16(1000 + 37 * i);
+        px[7] = 65535;
+        QVERIFY(TiffWriter().writeTiff16(path("a.tif"), w, h, px.data()));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("a.tif"), nullptr, false));
+        QCOMPARE(d.pixelKind, int(TiffData::TiffU16));
+        QCOMPARE(d.width, w);
+        QCOMPARE(d.height, h);
+        QCOMPARE(d.rows.size(), h);
+        QCOMPARE(d.fileName, path("a.tif"));
+        QCOMPARE(d.exposureMs, 100.0);  // no EXIF directory
+        QCOMPARE(d.scanlineSize, w * 2);
+        QCOMPARE(d.min, 1000.0);
+        QCOMPARE(d.max, 65535.0);
+        for (int i = 0; i < w * h; ++i)
+            QCOMPARE(d.pixelValue(i % w, i / w), double(px[i]));
+    }
+
+    void tiffExifExposure_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("numerator");
+        QTest::addColumn<int>("denominator");
+        QTest::addColumn<double>("ms");
+        QTest::newRow("1/4 s") << 33434 << 1 << 4 << 250.0;
+        QTest::newRow("2 s") << 33434 << 2 << 1 << 2000.0;
+        QTest::newRow("EXIF without ExposureTime") << 33437 << 28 << 10 << 100.0;
+    }
+    void tiffExifExposure()
+    {
+        QFETCH(int, tag);
+        QFETCH(int, numerator);
+        QFETCH(int, denominator);
+        QFETCH(double, ms);
+        QVERIFY(writeBytes(path("exif.tif"), ImageFixtures::tiffWithExifBytes(3, 2, {1, 2, 3, 4, 5, 600}, quint16(tag),
+                                                                            quint32(numerator), quint32(denominator))));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("exif.tif"), nullptr, false));
+        QVERIFY(TestUtil::near(d.exposureMs, ms, 1e-6));
+        QCOMPARE(d.rows.size(), 2);
+        QCOMPARE(d.pixelValue(2, 1), 600.0);
+        QCOMPARE(d.max, 600.0);
+    }
+
+    void tiffRepairFollowsSwitch()
+    {
+        const quint16 px[9] = {10, 10, 10, 10, 500, 10, 10, 10, 10};
+        QVERIFY(TiffWriter().writeTiff16(path("bad.tif"), 3, 3, px));
+        ErrPoints list;
+        list.addPoint({1, 1});
+        TiffData repaired;
+        QVERIFY(repaired.openImageFile(path("bad.tif"), &list, true));
+        QCOMPARE(repaired.errPoints, &list);
+        QCOMPARE(repaired.pixelValue(1, 1), 10.0);
+        TiffData kept;
+        QVERIFY(kept.openImageFile(path("bad.tif"), &list, false));
+        QCOMPARE(kept.pixelValue(1, 1), 500.0);
+    }
+
+    void tiffWrongLayoutRefused_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("8-bit") << 8 << 1 << false;
+        QTest::newRow("32-bit") << 32 << 1 << false;
+        QTest::newRow("16-bit RGB") << 16 << 3 << false;
+        QTest::newRow("16-bit tiled") << 16 << 1 << true;
+    }
+    void tiffWrongLayoutRefused()
+    {
+        QFETCH(int, bits);
+        QFETCH(int, samples);
+        QFETCH(bool, tiled);
+        QVERIFY(writeTiffLayout(path("layout.tif"), 16, 16, bits, samples, tiled));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("layout.tif"), nullptr, false));
+        QCOMPARE(log.count("Unsupported TIFF layout"), 1);
+        verifyEmpty(d);
+    }
+
+    void tiffTruncatedRefused()
+    {
+        std::vector<quint16> px(64 * 64, 3);
+        QVERIFY(TiffWriter().writeTiff16(path("t.tif"), 64, 64, px.data()));
+        QFile f(path("t.tif"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        // The writer puts the directory last; keep the header and the first
+        // strips, losing the directory: libtiff cannot open it.
+        QVERIFY(f.resize(f.size() / 2));
+        f.close();
+        TiffData d;
+        QVERIFY(!d.openImageFile(path("t.tif"), nullptr, false));
+        verifyEmpty(d);
+    }
+
+    void tiffMissingStripsRefused()
+    {
+        // One strip whose offset points past the end of the file: reading a
+        // row fails, and nothing is kept.
+        std::vector<quint16> px(8 * 8, 3);
+        QVERIFY(TiffWriter().writeTiff16(path("s.tif"), 8, 8, px.data()));
+        QFile f(path("s.tif"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray b = f.readAll();
+        f.close();
+        QVERIFY(b.startsWith("II"));
+        const quint32 ifd = qFromLittleEndian<quint32>(b.constData() + 4);
+        const int entries = qFromLittleEndian<quint16>(b.constData() + ifd);
+        bool patched = false;
+        for (int i = 0; i < entries; ++i) {
+            char *entry = b.data() + ifd + 2 + 12 * i;
+            if (qFromLittleEndian<quint16>(entry) == TIFFTAG_STRIPOFFSETS) {
+                qToLittleEndian<quint32>(quint32(b.size() + 4096), entry + 8);
+                patched = true;
+            }
+        }
+        QVERIFY(patched);
+        QVERIFY(writeBytes(path("s.tif"), b));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("s.tif"), nullptr, false));
+        QCOMPARE(log.count("Error on reading (1)"), 1);
+        verifyEmpty(d);
+    }
+
+    void imgExposure_data()
+    {
+        QTest::addColumn<QByteArray>("comment");
+        QTest::addColumn<double>("ms");
+        QTest::newRow("seconds without unit") << QByteArray("ExposureTime=0.1") << 100.0;
+        QTest::newRow("us") << QByteArray("A=1,ExposureTime=250 us,B=2") << 0.25;
+        QTest::newRow("ms") << QByteArray("ExposureTime=20 ms") << 20.0;
+        QTest::newRow("s") << QByteArray("ExposureTime=2 s") << 2000.0;
+        QTest::newRow("unit compared with case") << QByteArray("ExposureTime=5 MS") << 5.0;
+        QTest::newRow("blank runs") << QByteArray("ExposureTime=  3    us  ") << 0.003;
+        QTest::newRow("no key") << QByteArray("Other=1") << 100.0;
+        QTest::newRow("not a number") << QByteArray("ExposureTime=abc") << 0.0;
+        QTest::newRow("empty value") << QByteArray("ExposureTime=,x") << 0.0;
+    }
+    void imgExposure()
+    {
+        QFETCH(QByteArray, comment);
+        QFETCH(double, ms);
+        QVERIFY(writeBytes(path("e.img"), imgBytes(2, 1, 0, 0, comment, 2, {1, 2})));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("e.img"), nullptr));
+        QVERIFY(TestUtil::near(d.exposureMs, ms, 1e-12));
+    }
+
+    void imgPixels_data()
+    {
+        QTest::addColumn<QByteArray>("comment");
+        QTest::addColumn<int>("pixelBytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("bytesPerPixel");
+        QTest::newRow("default 16-bit") << QByteArray("") << 2 << int(TiffData::ImgU16) << 2;
+        QTest::newRow("BytesPerPixel=4") << QByteArray("BytesPerPixel=4,x=y") << 4 << int(TiffData::ImgU32) << 4;
+        QTest::newRow("BytesPerPixel=3 reads 16-bit") << QByteArray("BytesPerPixel=3") << 2 << int(TiffData::ImgU16) << 3;
+        QTest::newRow("BytesPerPixel=junk") << QByteArray("BytesPerPixel=x") << 2 << int(TiffData::ImgU16) << 0;
+    }
+    void imgPixels()
+    {
+        QFETCH(QByteArray, comment);
+        QFETCH(int, pixelBytes);
+        QFETCH(int, kind);
+        QFETCH(int, bytesPerPixel);
+        const QList<quint32> px = pixelBytes == 4 ? QList<quint32>{70000, 1, 2, 3, 4, 100000}
+                                                  : QList<quint32>{60000, 1, 2, 3, 4, 5};
+        QVERIFY(writeBytes(path("p.img"), imgBytes(3, 2, 100, 200, comment, pixelBytes, px)));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("p.img"), nullptr));
+        QCOMPARE(d.pixelKind, kind);
+        QCOMPARE(d.bytesPerPixel, qint16(bytesPerPixel));
+        QCOMPARE(d.width, 3);
+        QCOMPARE(d.height, 2);
+        QCOMPARE(d.xOffset, 100);
+        QCOMPARE(d.yOffset, 200);
+        QCOMPARE(d.fileName, path("p.img"));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(d.pixelValue(i % 3, i / 3), double(px[i]));
+        QCOMPARE(d.min, 1.0);
+        QCOMPARE(d.max, double(pixelBytes == 4 ? 100000 : 60000));
+    }
+
+    void imgRepairUsesOwnListFlag()
+    {
+        QVERIFY(writeBytes(path("r.img"), imgBytes(3, 1, 10, 0, "", 2, {4, 100, 8})));
+        ErrPoints list;
+        list.addPoint({11, 0});  // detector column 11 = image column 1
+        TiffData off;
+        QVERIFY(off.openImageFile(path("r.img"), &list, true));
+        QCOMPARE(off.pixelValue(1, 0), 100.0);
+        list.use = true;
+        TiffData on;
+        QVERIFY(on.openImageFile(path("r.img"), &list, false));
+        QCOMPARE(on.pixelValue(1, 0), 6.0);
+    }
+
+    void imgShortFilesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray full = imgBytes(3, 2, 0, 0, "BytesPerPixel=2", 2, {1, 2, 3, 4, 5, 6});
+        const QByteArray wide = imgBytes(3, 2, 0, 0, "BytesPerPixel=4", 4, {1, 2, 3, 4, 5, 6});
+        QTest::newRow("one byte short, 16-bit") << full.left(full.size() - 1) << "Error on reading (3)";
+        QTest::newRow("one byte short, 32-bit") << wide.left(wide.size() - 1) << "Error on reading (2)";
+        QTest::newRow("15 bytes beginning IM") << QByteArray("IM").append(13, '\0') << "Error on reading (3)";
+        QTest::newRow("comment cut short") << full.left(70) << "Error on reading (4)";
+        QTest::newRow("huge size, no pixels")
+            << imgBytes(65535, 65535, 0, 0, "BytesPerPixel=4", 4, {}) << "Error on reading (2)";
+    }
+    void imgShortFilesRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QVERIFY(writeBytes(path("s.img"), bytes));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("s.img"), nullptr));
+        QCOMPARE(log.count(message), 1);
+        verifyEmpty(d);
+    }
+
+    void imgShortMessage()
+    {
+        const QByteArray full = imgBytes(3, 2, 0, 0, "", 2, {1, 2, 3, 4, 5, 6});
+        QVERIFY(writeBytes(path("m.img"), full.left(full.size() - 1)));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("m.img"), nullptr));
+        QCOMPARE(log.count("invalid file size. expected (h,w) = 2 3"), 1);
+    }
+
+    void zbrqPixels()
+    {
+        QVERIFY(writeBytes(path("z.dat"), zbrqBytes(10, 13, 5, 7, {"1", "-0.3", "0.004", "x", "0 0", "2.5"})));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("z.dat"), nullptr));
+        QCOMPARE(d.pixelKind, int(TiffData::TextF32));
+        QCOMPARE(d.width, 3);
+        QCOMPARE(d.height, 2);
+        const QList<double> expected{500, 0, 2, 0, 0, 1250};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(d.pixelValue(i % 3, i / 3), expected[i]);
+        QCOMPARE(d.min, 0.0);
+        QCOMPARE(d.max, 1250.0);
+    }
+
+    void zbrqMissingLinesAreZero()
+    {
+        QVERIFY(writeBytes(path("short.dat"), zbrqBytes(0, 2, 0, 2, {"3"})));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("short.dat"), nullptr));
+        QCOMPARE(d.pixelValue(0, 0), 1500.0);
+        QCOMPARE(d.boxSum(0, 0, 2, 2), 1500.0);
+        QCOMPARE(d.rows.size(), 2);
+    }
+
+    void zbrqHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("headerLines");
+        QTest::addColumn<int>("width");
+        QTest::newRow("ranges") << zbrqBytes(10, 20, 0, 1, QList<QByteArray>(10, "1")) << 5 << 10;
+        QTest::newRow("x1 equal to x0") << zbrqBytes(10, 10, 0, 1, {"1"}) << -1 << 0;
+        QTest::newRow("x1 below x0") << zbrqBytes(10, 5, 0, 1, {"1"}) << -1 << 0;
+        QTest::newRow("no ranges") << QByteArray("#ZBRQ-CTImg\n0 0 1\n") << -1 << 0;
+        QTest::newRow("later line replaces") << QByteArray("#ZBRQ-CTImg\n# RANGE_X1 = 9\n# RANGE_X1 = 2.9\n"
+                                                         "# RANGE_Y1 = 1\n# other line\n0 0 1\n0 0 1\n")
+                                             << 5 << 2;
+        QTest::newRow("huge range in a tiny file")
+            << QByteArray("#ZBRQ-CTImg\n# RANGE_X1 = 2000000000\n# RANGE_Y1 = 2000000000\n0 0 1\n") << -1 << 0;
+        QTest::newRow("range beyond int") << QByteArray("#ZBRQ-CTImg\n# RANGE_X0 = -1e300\n# RANGE_X1 = 1e300\n"
+                                                      "# RANGE_Y1 = 1\n0 0 1\n")
+                                          << -1 << 0;
+    }
+    void zbrqHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, headerLines);
+        QFETCH(int, width);
+        QVERIFY(writeBytes(path("h.dat"), bytes));
+        TiffData d;
+        QCOMPARE(d.readTextImageHeader(path("h.dat")), headerLines);
+        QCOMPARE(d.width, width);
+        TiffData e;
+        QCOMPARE(e.openImageFile(path("h.dat"), nullptr), headerLines >= 0);
+        if (headerLines < 0)
+            verifyEmpty(e);
+    }
+
+    void recognition_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("14 bytes") << QByteArray(14, 'x') << "Error on reading file (1)";
+        QTest::newRow("unknown format") << QByteArray(40, 'x') << "";
+        QTest::newRow("ZBRQ case differs") << QByteArray("#zbrq-CTImg\n# RANGE_X1 = 1\n") << "";
+        QTest::newRow("TIFF magic, garbage") << QByteArray("II*\0garbage-garbage", 19) << "";
+    }
+    void recognition()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QVERIFY(writeBytes(path("x.bin"), bytes));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("x.bin"), nullptr));
+        if (!message.isEmpty())
+            QCOMPARE(log.count(message), 1);
+        verifyEmpty(d);
+    }
+
+    void missingFile()
+    {
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("none.tif"), nullptr));
+        QCOMPARE(log.count("Can not open (1)"), 1);
+    }
+
+    void stackBoxSum_data()
+    {
+        QTest::addColumn<QList<double>>("energies");
+        QTest::addColumn<double>("e");
+        QTest::addColumn<double>("sum");
+        // Record i holds a 1 x 1 image of value values[i] = 10 (i + 1).
+        QTest::newRow("empty stack") << QList<double>{} << 5.0 << 1.0;
+        QTest::newRow("one record, any energy") << QList<double>{100} << 5.0 << 10.0;
+        QTest::newRow("below the first: first two") << QList<double>{100, 110, 120} << 90.0 << 0.0;
+        QTest::newRow("at the last: last two") << QList<double>{100, 110, 120} << 120.0 << 30.0;
+        QTest::newRow("above the last") << QList<double>{100, 110, 120} << 130.0 << 40.0;
+        QTest::newRow("between") << QList<double>{100, 110, 120, 130} << 125.0 << 35.0;
+        QTest::newRow("at an inner record") << QList<double>{100, 110, 120, 130} << 110.0 << 20.0;
+        QTest::newRow("two records, inside") << QList<double>{100, 110} << 105.0 << 15.0;
+        QTest::newRow("equal energies: mean") << QList<double>{100, 100} << 300.0 << 15.0;
+    }
+    void stackBoxSum()
+    {
+        QFETCH(QList<double>, energies);
+        QFETCH(double, e);
+        QFETCH(double, sum);
+        QList<TiffData *> stack;
+        for (int i = 0; i < energies.size(); ++i) {
+            stack.append(ImageFixtures::makeRecord(TiffData::ImgU16, 1, 1, {10.0 * (i + 1)}));
+            stack.last()->energy = energies[i];
+        }
+        QCOMPARE(stackBoxSumAt(stack, e, 0, 0, 1, 1), sum);
+        clearImageStack(stack);
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageReadersTest)
+#include "ImageReadersTest.moc"
