@@ -1,0 +1,76 @@
+// Reading a stack of 2048 x 2048 16-bit TIFF images through the image
+// record's reader, beside a plain libtiff scanline loop over the same files.
+
+#include "input/TiffData.h"
+#include "input/TiffWriter.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int side = 2048;
+constexpr int stackSize = 8;
+constexpr int64_t imageBytes = int64_t(side) * side * 2;
+
+// The generated stack, written once per process.
+const QStringList &stackFiles()
+{
+    static QTemporaryDir dir;
+    static QStringList files = [] {
+        QStringList names;
+        std::vector<quint16> px(size_t(side) * side);
+        for (int i = 0; i < stackSize; ++i) {
+            for (size_t k = 0; k < px.size(); ++k)
+                px[k] = quint16((k * 2654435761u + i * 977u) >> 7);
+            const QString name = dir.filePath(QStringLiteral("img%1.tif").arg(i));
+            TiffWriter().writeTiff16(name, side, side, px.data());
+            names << name;
+        }
+        return names;
+    }();
+    return files;
+}
+
+void BM_TiffDataRead(benchmark::State &state)
+{
+    const QStringList &files = stackFiles();
+    for (auto _ : state) {
+        for (const QString &f : files) {
+            TiffData d;
+            if (!d.openImageFile(f, nullptr, false))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(d.max);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * imageBytes * files.size());
+}
+BENCHMARK(BM_TiffDataRead)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLibtiffRead(benchmark::State &state)
+{
+    const QStringList &files = stackFiles();
+    for (auto _ : state) {
+        for (const QString &f : files) {
+            TIFF *t = TIFFOpen(QFile::encodeName(f).constData(), "r");
+            uint32_t h = 0;
+            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+            std::vector<uint8_t> line(size_t(TIFFScanlineSize(t)));
+            for (uint32_t r = 0; r < h; ++r)
+                TIFFReadScanline(t, line.data(), r, 0);
+            benchmark::DoNotOptimize(line.data());
+            TIFFClose(t);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * imageBytes * files.size());
+}
+BENCHMARK(BM_PlainLibtiffRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
