@@ -1,6 +1,54 @@
 #include "spectra/XafsSpectrum.h"
 
+#include "frame/Utils.h"
+
 #include <cmath>
+
+namespace {
+
+// True when the energies of s (less its offset) rise strictly and are finite.
+bool risesStrictly(const Spectrum &s)
+{
+    const int n = static_cast<int>(s.points.size());
+    for (int k = 0; k < n; k++) {
+        const double e = s.energyAt(k);
+        if (!std::isfinite(e) || (k > 0 && !(s.energyAt(k - 1) < e)))
+            return false;
+    }
+    return true;
+}
+
+// Spectrum::valueAt for queries that never decrease, walking a cursor instead
+// of bisecting. Over strictly rising abscissae the bisection's bracket is the
+// last point at or below x (clamped to the end segments), which the cursor
+// finds as well, so the result has the same bits.
+class RisingReader
+{
+public:
+    explicit RisingReader(const Spectrum &s)
+        : s_(s), pts_(s.points.constData()), n_(static_cast<int>(s.points.size())),
+          d_(s.useOffset ? s.offset : 0.0)
+    {
+    }
+    double at(double x)
+    {
+        if (n_ < 2)
+            return s_.valueAt(x);
+        while (lo_ + 1 < n_ - 1 && pts_[lo_ + 1].x() - d_ <= x)
+            lo_++;
+        return interpolateLinear(x, pts_[lo_].x() - d_, pts_[lo_].y(), pts_[lo_ + 1].x() - d_,
+                                 pts_[lo_ + 1].y());
+    }
+
+private:
+    const Spectrum &s_;
+    const QPointF *pts_;
+    int n_;
+    double d_;
+    int lo_ = 0;
+};
+
+} // namespace
 
 XafsSpectrum::XafsSpectrum()
     : fileKind(1),
@@ -227,7 +275,8 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     const double base = midx - ref.midx;
     double bestScore = -1e300;
     double bestShift = 0;
-    bool anyOverlap = false;
+    bool anyEvaluated = false; // some grid point was tried
+    bool anyOverlap = false;   // some grid point met ref's energy range
 
     const int n = static_cast<int>(points.size());
     const QPointF *pts = points.constData();
@@ -235,17 +284,24 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     const QPointF *norm = doubleNormalized.points.constData();
     const double refMin = ref.xMin;
     const double refMax = ref.xMax;
+    // The energies X below rise with k when the stored ones do; then ref's
+    // curve can be read by a cursor (same bits as its valueAt).
+    bool rising = risesStrictly(ref.doubleNormalized);
+    for (int k = 1; rising && k < n; k++)
+        rising = pts[k - 1].x() <= pts[k].x();
 
     do {
         if (range >= 0) {
             for (double h = -range; h <= range; h += step) {
                 const double shift = base + h;
+                anyEvaluated = true;
                 double suo = 0, suu = 0, soo = 0;
                 bool overlap = false;
+                RisingReader reader(ref.doubleNormalized);
                 for (int k = 0; k < n; k++) {
                     const double X = pts[k].x() - shift;
                     if (refMin <= X && X <= refMax) {
-                        const double u = ref.doubleNormalized.valueAt(X);
+                        const double u = rising ? reader.at(X) : ref.doubleNormalized.valueAt(X);
                         const double o = k < nNorm ? norm[k].y() : 0.0;
                         suo += u * o;
                         suu += u * u;
@@ -269,5 +325,7 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
         range = range * 0.1;
     } while (step >= minStep);
 
+    if (!anyEvaluated)
+        return 0; // negative range: no grid at all
     return anyOverlap ? bestShift : base;
 }

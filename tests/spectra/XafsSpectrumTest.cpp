@@ -45,6 +45,45 @@ double literalEdgeAtFraction(const XafsSpectrum &x, double f)
     return (r1 + r2 + r3) / 3;
 }
 
+// findEnergyShift read literally (for valid steps): every reference value
+// through its valueAt.
+double literalFindEnergyShift(const XafsSpectrum &x, const XafsSpectrum &ref, double range, double step,
+                              double minStep)
+{
+    const double base = x.midx - ref.midx;
+    double bestScore = -1e300, bestShift = 0;
+    bool overlapSeen = false;
+    while (step >= minStep) {
+        for (double h = -range; h <= range; h += step) {
+            const double shift = base + h;
+            double suo = 0, suu = 0, soo = 0;
+            bool overlap = false;
+            for (int k = 0; k < x.points.size(); k++) {
+                const double X = x.points[k].x() - shift;
+                if (ref.xMin <= X && X <= ref.xMax) {
+                    const double u = ref.doubleNormalized.valueAt(X);
+                    const double o = x.doubleNormalized.points[k].y();
+                    suo += u * o;
+                    suu += u * u;
+                    soo += o * o;
+                    overlap = true;
+                }
+            }
+            if (!overlap)
+                continue;
+            overlapSeen = true;
+            const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0;
+            if (score > bestScore) {
+                bestScore = score;
+                bestShift = shift;
+            }
+        }
+        step *= 0.1;
+        range *= 0.1;
+    }
+    return overlapSeen ? bestShift : base;
+}
+
 SuggestElm suggestion(double e0)
 {
     SuggestElm s;
@@ -318,6 +357,34 @@ private slots:
         QVERIFY2(std::fabs(found - shift) < 0.05, qPrintable(QString::number(found)));
     }
 
+    void findEnergyShiftIsExact()
+    {
+        // Uneven grids, noise and reference offsets: the same bits as the
+        // literal reading.
+        QRandomGenerator rng(61);
+        auto noisyEdge = [&](double shift) {
+            SpectrumFixtures::Shape shape;
+            Spectrum mu;
+            double e = 8900;
+            for (int k = 0; k < 150; k++) {
+                e += 0.4 + rng.generateDouble();
+                mu.append(QPointF(e, SpectrumFixtures::mu(shape, e - shift, 8900) + 0.02 * rng.generateDouble()));
+            }
+            return mu;
+        };
+        for (int round = 0; round < 12; round++) {
+            Spectrum refMu = noisyEdge(0);
+            refMu.useOffset = (round % 2) == 1;
+            refMu.offset = 0.8;
+            const XafsSpectrum ref(refMu, "ref", 1, 0, SuggestElm());
+            const XafsSpectrum x(noisyEdge(-3 + round * 0.5), "x", round % 3 == 0 ? 0 : 1, 0, SuggestElm());
+            const double fast = x.findEnergyShift(ref, 8, 1, 0.01);
+            const double literal = literalFindEnergyShift(x, ref, 8, 1, 0.01);
+            QVERIFY2(std::memcmp(&fast, &literal, sizeof(double)) == 0,
+                     qPrintable(QString("round %1: %2 vs %3").arg(round).arg(fast, 0, 'g', 17).arg(literal, 0, 'g', 17)));
+        }
+    }
+
     void findEnergyShiftGuards()
     {
         SpectrumFixtures::Shape shape;
@@ -328,6 +395,7 @@ private slots:
         QCOMPARE(x.findEnergyShift(ref, 10, 1, 0), 0.0);       // zero minimum step
         QCOMPARE(x.findEnergyShift(ref, 10, -1, -2), 0.0);     // negative step
         QCOMPARE(x.findEnergyShift(ref, qInf(), 1, 0.1), 0.0); // endless grid
+        QCOMPARE(x.findEnergyShift(ref, -1, 1, 0.1), 0.0);     // no grid point at all
 
         // No overlap with the reference: the base shift, not a grid point.
         shape.edge = 20100;
