@@ -71,6 +71,32 @@ void BM_PlainLibtiffRead(benchmark::State &state)
 }
 BENCHMARK(BM_PlainLibtiffRead)->Unit(benchmark::kMillisecond);
 
+// The same loop keeping every row in a buffer of its own, as an image
+// record must: the fair floor for a reader that holds the image.
+void BM_PlainLibtiffReadKeepRows(benchmark::State &state)
+{
+    const QStringList &files = stackFiles();
+    for (auto _ : state) {
+        for (const QString &f : files) {
+            TIFF *t = TIFFOpen(QFile::encodeName(f).constData(), "r");
+            uint32_t h = 0;
+            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+            const tmsize_t lineBytes = TIFFScanlineSize(t);
+            std::vector<void *> rows(h);
+            for (uint32_t r = 0; r < h; ++r) {
+                rows[r] = _TIFFmalloc(lineBytes);
+                TIFFReadScanline(t, rows[r], r, 0);
+            }
+            benchmark::DoNotOptimize(rows.data());
+            for (void *row : rows)
+                _TIFFfree(row);
+            TIFFClose(t);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * imageBytes * files.size());
+}
+BENCHMARK(BM_PlainLibtiffReadKeepRows)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

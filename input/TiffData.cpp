@@ -78,6 +78,24 @@ void foldRange(const T *p, qsizetype n, double &lo, double &hi)
     hi = qMax(hi, double(b));
 }
 
+// Unsigned 16-bit rows are folded as signed values with the top bit flipped
+// (the order is the same), which plain SSE2 has min and max instructions for.
+template <>
+void foldRange<quint16>(const quint16 *p, qsizetype n, double &lo, double &hi)
+{
+    if (n <= 0)
+        return;
+    qint16 a = std::numeric_limits<qint16>::max();
+    qint16 b = std::numeric_limits<qint16>::min();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto s = qint16(p[i] ^ 0x8000u);
+        a = s < a ? s : a;
+        b = s > b ? s : b;
+    }
+    lo = qMin(lo, double(quint16(a) ^ 0x8000u));
+    hi = qMax(hi, double(quint16(b) ^ 0x8000u));
+}
+
 // Exposure time in ms from an IMG comment's "ExposureTime=" value: a number
 // and an optional unit ("us", "s"; "ms" and any other word leave it as is);
 // without a unit the number is in seconds.
