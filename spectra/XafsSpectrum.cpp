@@ -198,10 +198,12 @@ bool XafsSpectrum::fitPrePostLines(double e0, int bgType_)
 
     const double g = post.value(e0) - pre.value(e0);
     if (g < 0) {
-        // Post line below the pre line at the edge: both constants move by
-        // 0.55 |g| (pre up, post down).
-        pre.C += 0.55 * std::fabs(g);
-        post.C -= 0.55 * std::fabs(g);
+        // Post line below the pre line at the edge: move both constants by
+        // 0.55 |g| towards and past each other (pre down, post up), so the
+        // post line ends 0.1 |g| above the pre line and the edge jump stays
+        // positive.
+        pre.C -= 0.55 * std::fabs(g);
+        post.C += 0.55 * std::fabs(g);
     }
     pre.correctInPost(post);
     post.correctInPre(pre);

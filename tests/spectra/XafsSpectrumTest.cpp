@@ -285,8 +285,10 @@ private slots:
         XafsSpectrum x;
         static_cast<Spectrum &>(x) = mu;
         QVERIFY(x.fitPrePostLines(1030, 1));
-        QVERIFY(std::fabs(x.pre.C - 1.11) < 1e-9);
-        QVERIFY(std::fabs(x.post.C - 0.69) < 1e-9);
+        // Lifted past each other: post ends 0.1 |g| = 0.02 above pre.
+        QVERIFY(std::fabs(x.pre.C - 0.89) < 1e-9);
+        QVERIFY(std::fabs(x.post.C - 0.91) < 1e-9);
+        QVERIFY(std::fabs(x.post.value(1030) - x.pre.value(1030) - 0.02) < 1e-9);
         QVERIFY(std::fabs(x.pre.slope) < 1e-12);
         QCOMPARE(x.pre.fitStart, 1000.0);
         QCOMPARE(x.pre.fitEnd, 1020.0);
