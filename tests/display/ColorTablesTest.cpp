@@ -2,6 +2,7 @@
 #include "display/ColorTable16.h"
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
+#include "frame/Globals.h"
 
 #include <QImage>
 #include <QtTest>
@@ -77,6 +78,17 @@ private slots:
         QFETCH(double, f);
         QTEST(int(*greyColorFor(f)), "grey");
         QTEST(int(*colorLookupFor(24)(f)), "grey");
+    }
+
+    void startUpBuildsTablesAndClearsBar()
+    {
+        linePalette.clear();
+        greyTable[7] = 0;
+        globalColorBar = reinterpret_cast<ColorBar *>(&greyTable[0]); // any non-null value
+        initGlobalDefaults();
+        QVERIFY(globalColorBar == nullptr);
+        QCOMPARE(linePalette.size(), 9);
+        QCOMPARE(int(greyTable[7]), 7);
     }
 
     void lookupForUnknownFormat() { QVERIFY(colorLookupFor(4) == nullptr); }
