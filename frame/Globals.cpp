@@ -1,6 +1,7 @@
 #include "frame/Globals.h"
 
 #include "automation/CmdTables.h"
+#include "display/ColorTables.h"
 
 QString DataRoot;
 QString BatchRoot;
@@ -11,5 +12,6 @@ void initGlobalDefaults()
     BatchRoot = QStringLiteral("C:/Data");
     DataRoot = QStringLiteral("C:/Data");
     ShowAnalyzer2Button = false;
+    buildColorTables();
     initCmdTables();
 }

@@ -1,0 +1,153 @@
+#include "display/ColorBar.h"
+
+#include <QMutexLocker>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr int kBarWidth = 20;
+constexpr int kBarHeight = 600;
+} // namespace
+
+ColorBar::ColorBar(QWidget *parent)
+    : DispA(parent)
+    , bar(kBarWidth, kBarHeight)
+{
+    connect(this, &DispA::drawImage1, this, &ColorBar::draw1);
+    connect(this, &DispA::mouseMoved0, this, &ColorBar::onMouseMoved);
+    connect(this, &DispA::mousePressed0, this, &ColorBar::onMousePressed);
+    connect(this, &DispA::mouseReleased0, this, &ColorBar::onMouseReleased);
+    paintCBar();
+    update();
+}
+
+ColorBar::~ColorBar() = default;
+
+uchar *ColorBar::colorBytesOf(double v, uchar *out) const
+{
+    return ColorBarSnapshot{lower, upper, imageFormat}.colorBytesOf(v, out);
+}
+
+QColor ColorBar::colorOf(double v) const
+{
+    return ColorBarSnapshot{lower, upper, imageFormat}.colorOf(v);
+}
+
+ColorBarSnapshot ColorBar::snapshot() const
+{
+    QMutexLocker locker(&stateLock);
+    return ColorBarSnapshot{lower, upper, imageFormat};
+}
+
+ColorBarSnapshot ColorBar::snapshotOf(const ColorBar *bar)
+{
+    if (bar == nullptr)
+        return ColorBarSnapshot{0, 1, displayImageFormat};
+    return bar->snapshot();
+}
+
+void ColorBar::setLimits(double lowerLimit, double upperLimit)
+{
+    QMutexLocker locker(&stateLock);
+    lower = lowerLimit;
+    upper = upperLimit;
+}
+
+void ColorBar::setImageFormat(int format)
+{
+    QMutexLocker locker(&stateLock);
+    imageFormat = format;
+}
+
+void ColorBar::paintCBar()
+{
+    const int W = kBarWidth;
+    const int H = kBarHeight;
+    QPainter p(&bar);
+    const ColorBarSnapshot map{lower, upper, imageFormat};
+    for (int d = 0; d < H; ++d) {
+        p.setPen(map.colorOf(static_cast<double>(d) / H));
+        p.drawLine(0, H - 1 - d, W - 1, H - 1 - d);
+    }
+
+    p.setPen(QColor(0, 192, 255));
+    const int upperRow = ChCoord::truncToInt((1 - upper) * H);
+    const int lowerRow = ChCoord::truncToInt((1 - lower) * H);
+    p.drawLine(0, upperRow, W - 1, upperRow);
+    p.drawLine(0, lowerRow, W - 1, lowerRow);
+
+    p.setPen(QColor(0, 255, 192));
+    const QFont font;
+    dt.drawRotatedText(&p, 90, QRectF(W / 2, 50, 95, W), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
+                       QString::number(max, 'g', 6), 10, false, QColor());
+    dt.drawRotatedText(&p, 90, QRectF(W / 2, H - 50, 95, W), font,
+                       Qt::AlignRight | Qt::AlignVCenter, 1, QString::number(min, 'g', 6), 10,
+                       false, QColor());
+    if (dragging)
+        dt.drawRotatedText(&p, 90, QRectF(W / 2, H / 2, 95, W), font,
+                           Qt::AlignRight | Qt::AlignVCenter, 1,
+                           QString::number((max - min) * (*dragged) + min, 'g', 6), 10, false,
+                           QColor());
+    p.end();
+    update();
+}
+
+void ColorBar::draw1(QPainter *p)
+{
+    p->drawPixmap(QRect(0, 0, width(), height()), bar);
+}
+
+double ColorBar::pointerFraction() const
+{
+    const double h = height();
+    return (h - mc.y) / h;
+}
+
+void ColorBar::onMousePressed()
+{
+    const double f = pointerFraction();
+    const double toLower = std::fabs(lower - f);
+    const double toUpper = std::fabs(upper - f);
+    if (toLower > toUpper) {
+        dragged = &upper;
+        dragging = true;
+    } else if (toUpper > toLower) {
+        dragged = &lower;
+        dragging = true;
+    }
+    paintCBar();
+}
+
+void ColorBar::onMouseMoved()
+{
+    if (!mc.isPressed)
+        return;
+    const double f = pointerFraction();
+    if (dragging && std::isfinite(f)) {
+        {
+            QMutexLocker locker(&stateLock);
+            *dragged = f;
+        }
+        paintCBar();
+    }
+    update();
+    emit cBarUpdating();
+}
+
+void ColorBar::onMouseReleased()
+{
+    emit cBarUpdated();
+    dragging = false;
+}
+
+QColor ColorBar::colorOfH(int h)
+{
+    double f = static_cast<double>(h) / height();
+    if (!(f > 0))
+        f = 0; // also a zero-height widget
+    else if (f > 1)
+        f = 1;
+    const QColor c = colorOf(f);
+    return c.isValid() ? c : QColor(0, 0, 0);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "display/ColorTables.h"
+
+#include <QColor>
+
+#include <cmath>
+
+// A copy of a colour bar's limits and format: the whole value-to-colour
+// mapping. A worker thread takes one per image (ColorBar::snapshot) and
+// colours the image through it, so a drag on the bar in the GUI thread never
+// changes the mapping in the middle of an image.
+struct ColorBarSnapshot
+{
+    double lower = 0; // fractions of the value range; see ColorBar
+    double upper = 1;
+    int format = kGreyFormat; // 24 grey ramp, 13 heat ramp
+
+    // t = (v - lower) / (upper - lower) clamped to 0..1; 0 when the limits
+    // are equal, v is not finite, or the quotient is NaN.
+    double limitFraction(double v) const
+    {
+        if (upper == lower || !std::isfinite(v))
+            return 0;
+        const double t = (v - lower) / (upper - lower);
+        if (!(t > 0))
+            return 0;
+        return t > 1 ? 1 : t;
+    }
+
+    // Writes the colour of the normalised value v at out (one grey byte for
+    // 24, red, green, blue for 13) and returns out advanced past it; writes
+    // nothing for any other format.
+    uchar *colorBytesOf(double v, uchar *out) const
+    {
+        if (format == kGreyFormat) {
+            *out = *greyColorFor(limitFraction(v));
+            return out + 1;
+        }
+        if (format == kHeatFormat) {
+            const uchar *c = heatColorFor(limitFraction(v));
+            out[0] = c[0];
+            out[1] = c[1];
+            out[2] = c[2];
+            return out + 3;
+        }
+        return out;
+    }
+
+    // The same colour as a QColor; invalid for any other format.
+    QColor colorOf(double v) const;
+    // Bytes colorBytesOf writes: 1, 3, or 0 for any other format.
+    int bytesPerPixel() const;
+};

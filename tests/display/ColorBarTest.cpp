@@ -1,0 +1,223 @@
+#include "display/ColorBar.h"
+#include "display/MouseEvents.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QThread>
+
+using MouseEvents::send;
+
+class ColorBarTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { buildColorTables(); }
+
+    void defaults()
+    {
+        ColorBar bar;
+        QCOMPARE(bar.imageFormat, 24);
+        QCOMPARE(bar.bar.size(), QSize(20, 600));
+        QCOMPARE(bar.lower, 0.0);
+        QCOMPARE(bar.upper, 1.0);
+        QCOMPARE(bar.min, 0.0);
+        QCOMPARE(bar.max, 1.0);
+        QVERIFY(!bar.dragging);
+        QVERIFY(bar.dragged == &bar.lower);
+    }
+
+    void colorsThroughLimits()
+    {
+        ColorBar bar;
+        bar.setLimits(0.2, 0.7);
+        uchar out[3];
+        QCOMPARE(bar.colorBytesOf(0.45, out), out + 1);
+        QCOMPARE(int(out[0]), 128);
+        QCOMPARE(bar.colorOf(0.45), QColor(128, 128, 128));
+        bar.setImageFormat(13);
+        QCOMPARE(bar.colorBytesOf(0.45, out), out + 3);
+        QCOMPARE(QColor(out[0], out[1], out[2]), QColor(255, 128, 0));
+        QCOMPARE(bar.colorOf(0.45), QColor(255, 128, 0));
+        bar.setImageFormat(5);
+        QVERIFY(!bar.colorOf(0.45).isValid());
+        QCOMPARE(bar.colorOfH(10), QColor(0, 0, 0));
+    }
+
+    void snapshotCopiesState()
+    {
+        ColorBar bar;
+        bar.setLimits(0.25, 0.5);
+        bar.setImageFormat(13);
+        const ColorBarSnapshot s = bar.snapshot();
+        QCOMPARE(s.lower, 0.25);
+        QCOMPARE(s.upper, 0.5);
+        QCOMPARE(s.format, 13);
+        bar.setLimits(0, 1);
+        QCOMPARE(s.lower, 0.25);
+
+        const ColorBarSnapshot none = ColorBar::snapshotOf(nullptr);
+        QCOMPARE(none.lower, 0.0);
+        QCOMPARE(none.upper, 1.0);
+        QCOMPARE(none.format, displayImageFormat);
+        QCOMPARE(ColorBar::snapshotOf(&bar).upper, 1.0);
+    }
+
+    // A worker takes snapshots while the GUI thread drags; under the
+    // sanitizers a missing lock would show as a race, and every snapshot
+    // must be one of the written pairs.
+    void snapshotFromAnotherThread()
+    {
+        ColorBar bar;
+        bool consistent = true;
+        QThread *worker = QThread::create([&] {
+            for (int i = 0; i < 20000; ++i) {
+                const ColorBarSnapshot s = bar.snapshot();
+                if (s.upper != s.lower + 0.5)
+                    consistent = false;
+            }
+        });
+        bar.setLimits(0, 0.5);
+        worker->start();
+        for (int i = 0; i < 20000; ++i)
+            bar.setLimits(i * 1e-5, i * 1e-5 + 0.5);
+        worker->wait();
+        delete worker;
+        QVERIFY(consistent);
+    }
+
+    void colorOfHeight_data()
+    {
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("grey");
+        QTest::newRow("bottom") << 0 << 0;
+        QTest::newRow("at lower limit") << 60 << 0;
+        QTest::newRow("half-way between the limits") << 135 << 128;
+        QTest::newRow("at upper limit") << 210 << 255;
+        QTest::newRow("top") << 300 << 255;
+        QTest::newRow("below the widget") << -20 << 0;
+        QTest::newRow("above the widget") << 1000 << 255;
+    }
+    // Widget 300 high: the ramp runs exactly between the limits, whatever
+    // the pixmap's own height.
+    void colorOfHeight()
+    {
+        QFETCH(int, h);
+        QFETCH(int, grey);
+        ColorBar bar;
+        bar.resize(20, 300);
+        bar.setLimits(0.2, 0.7);
+        QCOMPARE(bar.colorOfH(h), QColor(grey, grey, grey));
+    }
+
+    void renderedRamp()
+    {
+        ColorBar bar;
+        bar.setLimits(0.2, 0.7);
+        bar.min = 10;
+        bar.max = 5000;
+        bar.paintCBar();
+        const QImage img = bar.bar.toImage();
+        QCOMPARE(img.size(), QSize(20, 600));
+        // Row r shows the fraction d / 600 with d = 599 - r (rows clear of the labels).
+        QCOMPARE(img.pixelColor(0, 599), QColor(0, 0, 0));
+        QCOMPARE(img.pixelColor(0, 599 - 270), QColor(128, 128, 128));
+        QCOMPARE(img.pixelColor(0, 100), QColor(255, 255, 255));
+        // Limit lines at rows trunc((1 - limit) x 600).
+        QCOMPARE(img.pixelColor(0, 180), QColor(0, 192, 255));
+        QCOMPARE(img.pixelColor(0, 480), QColor(0, 192, 255));
+
+        bar.resize(20, 300);
+        const QImage shown = bar.grab().toImage();
+        QCOMPARE(shown.size(), QSize(20, 300));
+        QCOMPARE(shown.pixelColor(0, 299 - 135), QColor(128, 128, 128));
+    }
+
+    void pressPicksNearerLimit_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<bool>("dragging");
+        QTest::addColumn<bool>("upperDragged");
+        // Widget height 100, limits 0.25 and 0.75.
+        QTest::newRow("near upper") << 20 << true << true;   // fraction 0.8
+        QTest::newRow("near lower") << 90 << true << false;  // fraction 0.1
+        QTest::newRow("above both") << 0 << true << true;    // fraction 1
+        QTest::newRow("exact tie") << 50 << false << false;  // fraction 0.5
+    }
+    void pressPicksNearerLimit()
+    {
+        QFETCH(int, y);
+        QFETCH(bool, dragging);
+        QFETCH(bool, upperDragged);
+        ColorBar bar;
+        bar.resize(20, 100);
+        bar.setLimits(0.25, 0.75);
+        send(&bar, QEvent::MouseButtonPress, QPointF(5, y), Qt::RightButton);
+        QCOMPARE(bar.dragging, dragging);
+        if (dragging)
+            QCOMPARE(bar.dragged == &bar.upper, upperDragged);
+    }
+
+    void dragMovesLimit()
+    {
+        ColorBar bar;
+        bar.resize(20, 100);
+        bar.setLimits(0.2, 0.6);
+        QSignalSpy updating(&bar, &ColorBar::cBarUpdating);
+        QSignalSpy updated(&bar, &ColorBar::cBarUpdated);
+
+        send(&bar, QEvent::MouseMove, QPointF(5, 50)); // no button held
+        QCOMPARE(updating.count(), 0);
+
+        send(&bar, QEvent::MouseButtonPress, QPointF(5, 30), Qt::LeftButton);
+        QVERIFY(bar.dragging);
+        send(&bar, QEvent::MouseMove, QPointF(5, 25), Qt::NoButton);
+        QCOMPARE(updating.count(), 1);
+        QCOMPARE(bar.upper, 0.75);
+        QCOMPARE(bar.snapshot().upper, 0.75);
+        send(&bar, QEvent::MouseMove, QPointF(5, -50), Qt::NoButton); // beyond the bar
+        QCOMPARE(bar.upper, 1.5);
+        QCOMPARE(bar.lower, 0.2);
+        QCOMPARE(updating.count(), 2);
+        QCOMPARE(updated.count(), 0);
+
+        send(&bar, QEvent::MouseButtonRelease, QPointF(5, -50), Qt::LeftButton);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(!bar.dragging);
+        send(&bar, QEvent::MouseMove, QPointF(5, 90));
+        QCOMPARE(bar.upper, 1.5);
+        QCOMPARE(updating.count(), 2);
+    }
+
+    void tieStartsNoDrag()
+    {
+        ColorBar bar;
+        bar.resize(20, 100);
+        bar.setLimits(0.25, 0.75);
+        QSignalSpy updating(&bar, &ColorBar::cBarUpdating);
+        QSignalSpy updated(&bar, &ColorBar::cBarUpdated);
+        send(&bar, QEvent::MouseButtonPress, QPointF(5, 50), Qt::LeftButton);
+        QVERIFY(!bar.dragging);
+        send(&bar, QEvent::MouseMove, QPointF(5, 10));
+        QCOMPARE(updating.count(), 1);
+        QCOMPARE(bar.lower, 0.25);
+        QCOMPARE(bar.upper, 0.75);
+        send(&bar, QEvent::MouseButtonRelease, QPointF(5, 10), Qt::LeftButton);
+        QCOMPARE(updated.count(), 1);
+    }
+
+    void zeroHeightBarIsHarmless()
+    {
+        ColorBar bar;
+        bar.resize(20, 0);
+        send(&bar, QEvent::MouseButtonPress, QPointF(5, 3), Qt::LeftButton);
+        send(&bar, QEvent::MouseMove, QPointF(5, 4));
+        QCOMPARE(bar.lower, 0.0);
+        QCOMPARE(bar.upper, 1.0);
+        QCOMPARE(bar.colorOfH(5), QColor(255, 255, 255));
+        bar.paintCBar();
+    }
+};
+
+QTEST_MAIN(ColorBarTest)
+#include "ColorBarTest.moc"
