@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTextStream>
 #include <QtEndian>
@@ -302,6 +303,17 @@ bool TiffData::readTiff(const QString &name, bool repair)
         || w > uint32_t(std::numeric_limits<int>::max()) || h > uint32_t(std::numeric_limits<int>::max())
         || lineBytes < tmsize_t(w) * 2 || lineBytes > std::numeric_limits<int>::max()) {
         qDebug().noquote() << "Unsupported TIFF layout" << name;
+        failRead();
+        return false;
+    }
+
+    // A file cannot hold more rows than its bytes allow (compressed strips
+    // may expand, but not without bound): a tiny file cannot demand gigabytes.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    const qint64 maxExpansion = compression == COMPRESSION_NONE ? 1 : 4096;
+    if (qint64(lineBytes) * qint64(h) > QFileInfo(name).size() * maxExpansion) {
+        qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
         failRead();
         return false;
     }

@@ -129,7 +129,7 @@ inline QByteArray tiffWithExifBytes(int width, int height, const QList<quint16> 
     entry(273, 4, data);
     entry(277, 3, 1);
     entry(278, 4, height);
-    entry(279, 4, width * height * 2);
+    entry(279, 4, quint32(width) * quint32(height) * 2u);  // wraps for huge claims
     entry(34665, 4, exif);
     u32(0);
     u16(1);

@@ -206,6 +206,17 @@ private slots:
         verifyEmpty(d);
     }
 
+    void tiffSizeBeyondFileRefused()
+    {
+        // 60000 x 60000 16-bit pixels claimed by a file of a few hundred bytes.
+        QVERIFY(writeBytes(path("big.tif"), ImageFixtures::tiffWithExifBytes(60000, 60000, {1, 2, 3}, 33434, 1, 4)));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("big.tif"), nullptr, false));
+        QCOMPARE(log.count("invalid file size. expected (h,w) = 60000 60000"), 1);
+        verifyEmpty(d);
+    }
+
     void imgExposure_data()
     {
         QTest::addColumn<QByteArray>("comment");
