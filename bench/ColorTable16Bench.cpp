@@ -34,23 +34,37 @@ const std::vector<quint16> &testImage()
 constexpr double kMin = 1000;
 constexpr double kMax = 50999;
 
+// One output image in the snapshot's format, coloured by each benchmark.
+struct Output
+{
+    explicit Output(const benchmark::State &state)
+        : snap{0.2, 0.7, static_cast<int>(state.range(0))}
+        , stride(imageStride(snap.format, kSide))
+        , bytes(allocImageBuffer(snap.format, kSide, kSide))
+    {
+        buildColorTables();
+    }
+    uchar *row(int i) const { return bytes.get() + static_cast<size_t>(i) * stride; }
+
+    ColorBarSnapshot snap;
+    int stride;
+    std::unique_ptr<uchar[]> bytes;
+};
+
 void perPixel(benchmark::State &state)
 {
-    buildColorTables();
-    const ColorBarSnapshot snap{0.2, 0.7, static_cast<int>(state.range(0))};
-    const int stride = imageStride(snap.format, kSide);
-    std::unique_ptr<uchar[]> out(allocImageBuffer(snap.format, kSide, kSide));
+    Output out(state);
     const quint16 *src = testImage().data();
     for (auto _ : state) {
         for (int i = 0; i < kSide; ++i) {
-            uchar *o = out.get() + static_cast<size_t>(i) * stride;
+            uchar *o = out.row(i);
             const quint16 *row = src + static_cast<size_t>(i) * kSide;
             for (int j = 0; j < kSide; ++j) {
                 const double v = row[j];
-                o = snap.colorBytesOf((v - kMin) / (kMax - kMin), o);
+                o = out.snap.colorBytesOf((v - kMin) / (kMax - kMin), o);
             }
         }
-        benchmark::DoNotOptimize(out.get());
+        benchmark::DoNotOptimize(out.bytes.get());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -58,17 +72,13 @@ void perPixel(benchmark::State &state)
 
 void table16(benchmark::State &state)
 {
-    buildColorTables();
-    const ColorBarSnapshot snap{0.2, 0.7, static_cast<int>(state.range(0))};
-    const int stride = imageStride(snap.format, kSide);
-    std::unique_ptr<uchar[]> out(allocImageBuffer(snap.format, kSide, kSide));
+    Output out(state);
     const quint16 *src = testImage().data();
     for (auto _ : state) {
-        const ColorTable16 table(snap, kMin, kMax);
+        const ColorTable16 table(out.snap, kMin, kMax);
         for (int i = 0; i < kSide; ++i)
-            table.colorRow(src + static_cast<size_t>(i) * kSide, kSide,
-                           out.get() + static_cast<size_t>(i) * stride);
-        benchmark::DoNotOptimize(out.get());
+            table.colorRow(src + static_cast<size_t>(i) * kSide, kSide, out.row(i));
+        benchmark::DoNotOptimize(out.bytes.get());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
