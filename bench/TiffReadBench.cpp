@@ -1,6 +1,8 @@
 // Reading a stack of 2048 x 2048 16-bit TIFF images through the image
-// record's reader, beside a plain libtiff scanline loop over the same files.
+// record's reader (rows, value range and the 8-bit display image), beside a
+// plain libtiff scanline loop over the same files.
 
+#include "display/ColorTables.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 
@@ -23,6 +25,7 @@ const QStringList &stackFiles()
 {
     static QTemporaryDir dir;
     static QStringList files = [] {
+        buildColorTables();  // the reader colours its display image
         QStringList names;
         std::vector<quint16> px(size_t(side) * side);
         for (int i = 0; i < stackSize; ++i) {
@@ -70,6 +73,17 @@ void BM_PlainLibtiffRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * imageBytes * files.size());
 }
 BENCHMARK(BM_PlainLibtiffRead)->Unit(benchmark::kMillisecond);
+
+// The display-image part of the reader alone, on one loaded record.
+void BM_MakeDisplayImage(benchmark::State &state)
+{
+    TiffData d;
+    d.openImageFile(stackFiles().first(), nullptr, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.makeDisplayImage());
+    state.SetBytesProcessed(state.iterations() * imageBytes);
+}
+BENCHMARK(BM_MakeDisplayImage)->Unit(benchmark::kMillisecond);
 
 // The same loop keeping every row in a buffer of its own, as an image
 // record must: the fair floor for a reader that holds the image.

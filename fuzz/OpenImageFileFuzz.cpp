@@ -2,6 +2,7 @@
 // or nothing recognisable) must be read or refused without a memory fault,
 // and a refused record must hold no rows.
 
+#include "display/ColorTables.h"
 #include "input/ErrPoints.h"
 #include "input/TiffData.h"
 
@@ -28,6 +29,7 @@ QString scratchFile()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    buildColorTables();
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
@@ -49,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TiffData d;
     if (d.openImageFile(name, nullptr)) {
         if (d.rows.size() != d.height)
+            std::abort();
+        if (d.width > 0 && d.height > 0 && !d.image)
             std::abort();
         // Touch every pixel path once.
         d.boxSum(d.width / 2, d.height / 2, 2, 2);

@@ -72,6 +72,16 @@ public:
     // rectangle whose integer width or height is negative.
     double rectMean(const QRectF &r) const;
 
+    // Rebuilds the 8-bit display image: every pixel's value normalised to
+    // [min, max] and coloured through a snapshot of globalColorBar's limits
+    // (the default mapping while there is none), 16-bit rows through a
+    // 65536-entry table. Null, with no image kept, for an empty record.
+    // Any thread; the record keeps the image.
+    QImage *makeDisplayImage();
+    // Gives colorBar (when set) the record's value range and repaints it.
+    // GUI thread.
+    void setColorBarRange();
+
     // Replaces each bad pixel of errPoints that lies in the image by the mean
     // of its good neighbours, in list order.
     void repairErrPoints();
