@@ -55,24 +55,39 @@ void BM_TiffDataRead(benchmark::State &state)
 }
 BENCHMARK(BM_TiffDataRead)->Unit(benchmark::kMillisecond);
 
+// A plain libtiff scanline loop over one file: into one reused line buffer,
+// or (keepRows) into a buffer per row, as an image record must hold them,
+// which is the fair floor for a reader that keeps the image.
+void plainRead(const QString &file, bool keepRows)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    uint32_t h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    const tmsize_t lineBytes = TIFFScanlineSize(t);
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+    std::vector<void *> rows(keepRows ? h : 0);
+    for (uint32_t r = 0; r < h; ++r) {
+        void *buf = keepRows ? (rows[r] = _TIFFmalloc(lineBytes)) : line.data();
+        TIFFReadScanline(t, buf, r, 0);
+    }
+    benchmark::DoNotOptimize(line.data());
+    benchmark::DoNotOptimize(rows.data());
+    for (void *row : rows)
+        _TIFFfree(row);
+    TIFFClose(t);
+}
+
 void BM_PlainLibtiffRead(benchmark::State &state)
 {
     const QStringList &files = stackFiles();
+    const bool keepRows = state.range(0) != 0;
     for (auto _ : state) {
-        for (const QString &f : files) {
-            TIFF *t = TIFFOpen(QFile::encodeName(f).constData(), "r");
-            uint32_t h = 0;
-            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-            std::vector<uint8_t> line(size_t(TIFFScanlineSize(t)));
-            for (uint32_t r = 0; r < h; ++r)
-                TIFFReadScanline(t, line.data(), r, 0);
-            benchmark::DoNotOptimize(line.data());
-            TIFFClose(t);
-        }
+        for (const QString &f : files)
+            plainRead(f, keepRows);
     }
     state.SetBytesProcessed(state.iterations() * imageBytes * files.size());
 }
-BENCHMARK(BM_PlainLibtiffRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibtiffRead)->ArgName("keepRows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The display-image part of the reader alone, on one loaded record.
 void BM_MakeDisplayImage(benchmark::State &state)
@@ -84,32 +99,6 @@ void BM_MakeDisplayImage(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * imageBytes);
 }
 BENCHMARK(BM_MakeDisplayImage)->Unit(benchmark::kMillisecond);
-
-// The same loop keeping every row in a buffer of its own, as an image
-// record must: the fair floor for a reader that holds the image.
-void BM_PlainLibtiffReadKeepRows(benchmark::State &state)
-{
-    const QStringList &files = stackFiles();
-    for (auto _ : state) {
-        for (const QString &f : files) {
-            TIFF *t = TIFFOpen(QFile::encodeName(f).constData(), "r");
-            uint32_t h = 0;
-            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-            const tmsize_t lineBytes = TIFFScanlineSize(t);
-            std::vector<void *> rows(h);
-            for (uint32_t r = 0; r < h; ++r) {
-                rows[r] = _TIFFmalloc(lineBytes);
-                TIFFReadScanline(t, rows[r], r, 0);
-            }
-            benchmark::DoNotOptimize(rows.data());
-            for (void *row : rows)
-                _TIFFfree(row);
-            TIFFClose(t);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * imageBytes * files.size());
-}
-BENCHMARK(BM_PlainLibtiffReadKeepRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
