@@ -1,5 +1,7 @@
 #include "spectra/XafsViewMath.h"
 
+#include "display/ChCoord.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cfloat>
@@ -68,14 +70,10 @@ int fftWindow(const double *v, int n, double &lo, double &hi)
 QList<double> tickValues(double first, double last, double step, int maxTicks)
 {
     QList<double> ticks;
-    if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(step) || step <= 0
-        || last < first)
-        return ticks;
-    const double span = (last - first) / step;
-    const int count = span + 1 > maxTicks ? maxTicks : int(std::floor(span + 1e-9)) + 1;
+    const int count = ChCoord::tickCount(step, first, last, maxTicks);
     ticks.reserve(count);
-    // Whole multiples of step where they are representable, so that a tick at
-    // zero reads 0 and not a rounding residue.
+    // Whole multiples of step where first is one, so that a tick at zero
+    // reads 0 and not a rounding residue.
     const double k0 = std::round(first / step);
     const bool multiples = std::isfinite(k0) && k0 * step == first;
     for (int i = 0; i < count; ++i)
@@ -85,10 +83,9 @@ QList<double> tickValues(double first, double last, double step, int maxTicks)
 
 int toPixel(double v)
 {
+    // Far beyond any widget, yet small enough for the painter's arithmetic.
     constexpr double limit = 1e7;
-    if (std::isnan(v))
-        return 0;
-    return int(std::clamp(v, -limit, limit));
+    return ChCoord::truncToInt(std::clamp(v, -limit, limit));
 }
 
 QString statusText(double dMut, const QString &midxText, bool outOfRange, bool noisy)

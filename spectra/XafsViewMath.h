@@ -45,9 +45,9 @@ void usableWindow(double &lo, double &hi);
 // when n >= 10; otherwise the reversed extremes of the double range.
 int fftWindow(const double *v, int n, double &lo, double &hi);
 
-// Tick positions first, first + step, ... up to last (inclusive within
-// rounding), at most maxTicks of them; none for a non-finite or non-positive
-// step or a reversed range.
+// Tick positions first, first + step, ... up to last (inclusive within half a
+// step, ChCoord::tickCount), at most maxTicks of them; none for a non-finite
+// or non-positive step or a reversed range.
 QList<double> tickValues(double first, double last, double step, int maxTicks = 200);
 
 // Pixel coordinate of a screen position: truncated towards zero, with
