@@ -307,6 +307,41 @@ private slots:
         v.grab();
     }
 
+    void energyCorrectionMovesOnlyTheCurve()
+    {
+        // Mean column of the black target curve in the row of its mid level.
+        const auto curveColumn = [](XafsView &v) {
+            const QImage img = v.Xafs->grab().toImage();
+            const double mid = (v.target.yMin + v.target.yMax) / 2;
+            const int row = int(v.cc.realToScreenY(mid));
+            double sum = 0;
+            int n = 0;
+            for (int x = int(v.cc.innerX0); x < int(v.cc.innerX1); ++x) {
+                if (img.pixel(x, row) == qRgb(0, 0, 0)) {
+                    sum += x;
+                    ++n;
+                }
+            }
+            return n > 0 ? sum / n : -1.0;
+        };
+        XafsView v;
+        v.resize(626, 452);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.setNormalize(false);
+        XafsSpectrum s = edgeSpectrum(20);
+        s.midx = 8910; // keeps the red edge line off the curve's steep part
+        v.setXafsSpectrum(s);
+        v.setEnergyCorrection(false);
+        const double plain = curveColumn(v);
+        v.setEnergyCorrection(true);
+        const double corrected = curveColumn(v);
+        QVERIFY(plain > 0 && corrected > 0);
+        const double pixels = v.cc.realToScreenX(9000) - v.cc.realToScreenX(8980);
+        QVERIFY2(std::abs(plain - corrected - pixels) < 3,
+                 qPrintable(QString("%1 %2 %3").arg(plain).arg(corrected).arg(pixels)));
+    }
+
     void deepZoomStillPaints()
     {
         XafsView v;
