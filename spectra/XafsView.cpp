@@ -143,7 +143,7 @@ void XafsView::saveData(QString fname)
         if (references[i])
             references[i]->saveXafsText(nameWith(QStringLiteral("other%1").arg(i)), false);
     }
-    qDebug() << "xafs view : save data" << base << targetName;
+    qDebug().noquote() << "xafs view : save data" << base << targetName;
     // Only a file that exists may be reported as saved.
     if (targetSaved)
         emit savedXafsData(targetName);
