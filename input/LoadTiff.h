@@ -1,0 +1,96 @@
+#pragma once
+
+#include "automation/CmdTables.h"
+#include "input/ErrPoints.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class TiffData;
+
+// One load request: a stack's file list and how to thin it out.
+struct LoadTiffJob
+{
+    QStringList files;        // full paths in stack order
+    bool ignoreLive = false;  // pass over paths containing "Live" (exact case)
+    int skip = 1;             // step between files read, >= 1
+    int cutFirst = 0;         // files left out at the start, >= 0
+    int cutLast = 0;          // files left out at the end, >= 0
+    ErrPoints *errPoints = nullptr;  // the panel's list; records keep this address; not owned
+    EX_CMD_ID loadCmdId = EX_CMD_ID(0);
+    // What the readers use: a copy of errPoints taken when the request was
+    // queued, so no reader sees the panel change its list.
+    std::shared_ptr<ErrPoints> errPointsCopy;
+    bool repairTiff = false;  // globalErrPoints' use flag when queued
+    quint64 serial = 0;       // stamp that tells a dropped request from a live one
+};
+
+// Reads the image files of a stack one after the other in a worker thread.
+// Lives in its own QThread; requests arrive queued through loadTiffs.
+//
+// Every request ends with exactly one finishLoadFiles carrying its own
+// identifier: after its last file, at once when it selects nothing, and when
+// stop() drops it. loaded and finishLoadFiles are emitted in the thread that
+// constructed the loader (the GUI thread), in the order the work was done;
+// after stop() has returned no image of a dropped request is emitted.
+class LoadTiff : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LoadTiff(QObject *parent = nullptr);
+    ~LoadTiff() override;
+
+    // True from a request's arrival until the queue has run empty or stop().
+    // Any thread.
+    bool isBusy() const;
+
+signals:
+    void loadStart();
+    void loadNext();
+    // One image; the receiver owns data. fNo is the file's index in the
+    // request's list of totalFiles names.
+    void loaded(TiffData *data, int fNo, int totalFiles);
+    void finishLoadFiles(EX_CMD_ID id);
+
+public slots:
+    // Queues a request. Safe from any thread: called directly from the thread
+    // that owns errPs (the GUI thread), the list is copied there; reached
+    // queued, it is copied in the loader's thread on arrival.
+    void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                   ErrPoints *errPs, EX_CMD_ID loadCmdId);
+    // Works through the queue, one file per step, until it is empty.
+    void treatQues();
+    // Drops every request; each reports finishLoadFiles. Any thread; never
+    // waits for a file read.
+    void stop();
+
+private:
+    // What the loader hands to the constructing thread, in order.
+    struct Delivery
+    {
+        TiffData *record = nullptr;  // null: the end of a request
+        int fNo = 0;
+        int totalFiles = 0;
+        EX_CMD_ID id = EX_CMD_ID(0);
+    };
+
+    // With the mutex held; true when a drain must be requested.
+    bool endFirstJob();
+    bool postLocked(const Delivery &d);
+    void requestDrain();
+    void drain();
+
+    mutable QMutex mutex;  // guards queue, busy, index, outbox, drainPending
+    QList<LoadTiffJob> queue;
+    bool busy = false;
+    qint64 index = 0;  // next file of queue.first(); 64-bit so index + skip cannot overflow
+    quint64 nextSerial = 1;
+    QList<Delivery> outbox;
+    bool drainPending = false;
+    // Lives in the constructing thread; deliveries run there.
+    std::unique_ptr<QObject> deliveryContext;
+};

@@ -1,0 +1,237 @@
+#include "input/LoadTiff.h"
+
+#include "common/TestUtil.h"
+#include "input/TiffData.h"
+#include "input/TiffWriter.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtTest>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const EX_CMD_ID I1 = EX_CMD_ID::load_I1_files;
+const EX_CMD_ID I0 = EX_CMD_ID::load_I0_files;
+
+// A loader in its own thread, as the main window runs it, with recorders
+// for what it hands over.
+struct LoaderRig
+{
+    LoaderRig()
+    {
+        loader = new LoadTiff;
+        loader->moveToThread(&thread);
+        QObject::connect(loader, &LoadTiff::loaded, &ctx, [this](TiffData *d, int fNo, int total) {
+            fileNos.append(fNo);
+            totals.append(total);
+            names.append(d->fileName);
+            errLists.append(d->errPoints);
+            delete d;
+        });
+        QObject::connect(loader, &LoadTiff::finishLoadFiles, &ctx,
+                         [this](EX_CMD_ID id) { finishes.append(id); });
+        thread.start();
+    }
+    ~LoaderRig()
+    {
+        loader->stop();
+        thread.quit();
+        thread.wait();
+        delete loader;
+    }
+    // A request as the main window sends it: queued into the loader's thread.
+    void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                 EX_CMD_ID id, ErrPoints *errPs = nullptr)
+    {
+        LoadTiff *l = loader;
+        QMetaObject::invokeMethod(
+            l, [=] { l->loadTiffs(files, ignoreLive, skip, cutFirst, cutLast, errPs, id); },
+            Qt::QueuedConnection);
+    }
+    bool waitFinishes(int n)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (finishes.size() < n && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Whatever else is still on its way would land now.
+        QTest::qWait(50);
+        return finishes.size() == n;
+    }
+
+    QObject ctx;
+    QThread thread;
+    LoadTiff *loader = nullptr;
+    QList<int> fileNos;
+    QList<int> totals;
+    QStringList names;
+    QList<ErrPoints *> errLists;
+    QList<EX_CMD_ID> finishes;
+};
+
+bool writeImage(const QString &path)
+{
+    const quint16 px[4] = {1, 2, 3, 4};
+    return TiffWriter().writeTiff16(path, 2, 2, px);
+}
+
+} // namespace
+
+class LoadTiffTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QStringList ten;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        for (int k = 0; k < 10; ++k) {
+            ten.append(dir.filePath(QStringLiteral("f%1.tif").arg(k)));
+            QVERIFY(writeImage(ten.last()));
+        }
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("skip");
+        QTest::addColumn<int>("cutFirst");
+        QTest::addColumn<int>("cutLast");
+        QTest::addColumn<QList<int>>("read");
+        QTest::newRow("cut and skip") << 10 << 2 << 2 << 3 << QList<int>{2, 4, 6};
+        QTest::newRow("all") << 3 << 1 << 0 << 0 << QList<int>{0, 1, 2};
+        QTest::newRow("cut last takes all") << 10 << 1 << 0 << 10 << QList<int>{};
+        QTest::newRow("cut first equals count") << 3 << 1 << 3 << 0 << QList<int>{};
+        QTest::newRow("shorter than cut first") << 3 << 1 << 4 << 0 << QList<int>{};
+        QTest::newRow("empty list") << 0 << 1 << 0 << 0 << QList<int>{};
+        QTest::newRow("skip 0 and negatives clamp") << 4 << 0 << -2 << -1 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("huge skip does not overflow") << 10 << INT_MAX << 9 << 0 << QList<int>{9};
+    }
+    void selection()
+    {
+        QFETCH(int, count);
+        QFETCH(int, skip);
+        QFETCH(int, cutFirst);
+        QFETCH(int, cutLast);
+        QFETCH(QList<int>, read);
+        LoaderRig rig;
+        ErrPoints panelList;
+        rig.request(ten.mid(0, count), false, skip, cutFirst, cutLast, I1, &panelList);
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I1});
+        QCOMPARE(rig.fileNos, read);
+        for (int k = 0; k < read.size(); ++k) {
+            QCOMPARE(rig.totals.at(k), count);
+            QCOMPARE(rig.names.at(k), ten.at(read.at(k)));
+            // Images point at the panel's list, never at the loader's copy.
+            QCOMPARE(rig.errLists.at(k), &panelList);
+        }
+        QVERIFY(!rig.loader->isBusy());
+    }
+
+    void liveFilterAndUnreadableFiles()
+    {
+        QTemporaryDir d;
+        QVERIFY(QDir(d.path()).mkpath("Live") && QDir(d.path()).mkpath("live"));
+        const QStringList files = {d.filePath("Live/a.tif"), d.filePath("live/b.tif"),
+                                   d.filePath("cLive.tif"), d.filePath("junk.tif"),
+                                   d.filePath("missing.tif"), d.filePath("e.tif")};
+        for (const QString &f : files)
+            if (!f.endsWith("junk.tif") && !f.endsWith("missing.tif"))
+                QVERIFY(writeImage(f));
+        QVERIFY(TestUtil::writeTextFile(d.filePath("junk.tif"), "not an image at all"));
+
+        LoaderRig rig;
+        rig.request(files, true, 1, 0, 0, I0);
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.fileNos, (QList<int>{1, 5}));
+        QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I0});
+
+        LoaderRig all;
+        all.request(files, false, 1, 0, 0, I0);
+        QVERIFY(all.waitFinishes(1));
+        QCOMPARE(all.fileNos, (QList<int>{0, 1, 2, 5}));
+    }
+
+    void everyRequestReportsItsOwnEnd()
+    {
+        LoaderRig rig;
+        rig.request(ten.mid(0, 3), false, 1, 0, 0, I1);
+        rig.request(ten.mid(0, 2), false, 1, 5, 0, I0);  // selects nothing
+        rig.request(ten.mid(3, 2), false, 1, 0, 0, I1);
+        QVERIFY(rig.waitFinishes(3));
+        QCOMPARE(rig.finishes, (QList<EX_CMD_ID>{I1, I0, I1}));
+        QCOMPARE(rig.fileNos, (QList<int>{0, 1, 2, 0, 1}));
+    }
+
+    void directRequestFromTheOwningThread()
+    {
+        LoaderRig rig;
+        ErrPoints list;
+        rig.loader->loadTiffs(ten.mid(0, 4), false, 1, 1, 0, &list, I1);
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.fileNos, (QList<int>{1, 2, 3}));
+    }
+
+    // The loader blocks on a FIFO while the test calls stop(): stop returns
+    // at once, images already read but not yet delivered are dropped, the
+    // dropped request reports once and a new request starts fresh.
+    void stopDuringLoad()
+    {
+        const QString fifo = dir.filePath("blocker.tif");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        LoaderRig rig;
+        rig.request({ten.at(0), ten.at(1), fifo, ten.at(2)}, false, 1, 0, 0, I1);
+
+        // A writer can open the FIFO only once the loader is blocked on it,
+        // after reading files 0 and 1. The test does not spin its event loop
+        // meanwhile, so those two images still wait for delivery.
+        int fd = -1;
+        QElapsedTimer t;
+        t.start();
+        while (fd < 0 && t.elapsed() < 20000) {
+            fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                QThread::msleep(2);
+        }
+        QVERIFY(fd >= 0);
+        QVERIFY(rig.loader->isBusy());
+
+        QElapsedTimer stopTime;
+        stopTime.start();
+        rig.loader->stop();
+        QVERIFY(stopTime.elapsed() < 1000);
+        QVERIFY(!rig.loader->isBusy());
+
+        QVERIFY(::write(fd, "not an image...", 15) == 15);
+        ::close(fd);
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I1});
+        QVERIFY(rig.fileNos.isEmpty());
+
+        rig.request(ten.mid(0, 2), false, 1, 0, 0, I0);
+        QVERIFY(rig.waitFinishes(2));
+        QCOMPARE(rig.finishes, (QList<EX_CMD_ID>{I1, I0}));
+        QCOMPARE(rig.fileNos, (QList<int>{0, 1}));
+        ::unlink(QFile::encodeName(fifo).constData());
+    }
+
+    void stopWhenIdleReportsNothing()
+    {
+        LoaderRig rig;
+        rig.loader->stop();
+        QTest::qWait(50);
+        QVERIFY(rig.finishes.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(LoadTiffTest)
+#include "LoadTiffTest.moc"
