@@ -1,0 +1,577 @@
+#include "analysis/Analyzed2DRes.h"
+
+#include "display/ColorBar.h"
+#include "display/ColorTables.h"
+#include "display/ImageBuffer.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Largest map accepted: 64 Mi cells (8192 x 8192), 512 MiB per buffer.
+constexpr long long kMaxCells = 1LL << 26;
+
+double *newZeroed(qsizetype n)
+{
+    return new (std::nothrow) double[size_t(n)]();
+}
+
+// Shortest decimal form that reads back exactly.
+QString shortest(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+Analyzed2DRes::Analyzed2DRes(QString n)
+    : QObject(nullptr)
+    , name(std::move(n))
+    , upperLimit(std::numeric_limits<double>::max())
+{
+    surfaceFit.clear();
+}
+
+Analyzed2DRes::~Analyzed2DRes()
+{
+    freeBuffers();
+}
+
+void Analyzed2DRes::freeBuffers()
+{
+    delete image;
+    image = nullptr;
+    delete[] imageBuffer;
+    imageBuffer = nullptr;
+    delete[] values;
+    values = nullptr;
+    delete[] proc;
+    proc = nullptr;
+    bufW = bufH = 0;
+}
+
+void Analyzed2DRes::setCond(const AnalyzeCond &ac)
+{
+    cond = ac;
+    reallocate();
+}
+
+void Analyzed2DRes::reallocate()
+{
+    procMin = 0;
+    procMax = 1;
+    min = 1e300;
+    max = -1e300;
+    freeBuffers();
+    const long long n = static_cast<long long>(cond.width) * cond.height;
+    if (cond.width > 0 && cond.height > 0) {
+        if (n > kMaxCells) {
+            qDebug() << "Analyzed2DRes: refused a map of" << cond.width << "x" << cond.height;
+        } else {
+            values = newZeroed(n);
+            proc = newZeroed(n);
+            if (values && proc) {
+                bufW = cond.width;
+                bufH = cond.height;
+            } else {
+                delete[] values;
+                delete[] proc;
+                values = proc = nullptr;
+            }
+        }
+    }
+    imgValid = false;
+    surfaceFit.clear();
+}
+
+bool Analyzed2DRes::inside(long long x, long long y) const
+{
+    return x >= 0 && x < bufW && y >= 0 && y < bufH;
+}
+
+double Analyzed2DRes::valueAt(int x, int y) const
+{
+    if (!values || !inside(x, y))
+        return 0;
+    return values[qsizetype(y) * bufW + x];
+}
+
+double Analyzed2DRes::surfaceAt(double x, double y) const
+{
+    const double *c = surfaceFit.c;
+    return c[0] * x * x + c[1] * y * y + c[2] * x * y + c[3] * x + c[4] * y + c[5];
+}
+
+double Analyzed2DRes::centreValue(const AnalyzeCond &c) const
+{
+    return valueAt(c.ix, c.iy);
+}
+
+double Analyzed2DRes::blockSum(int cx, int cy, int a, int b) const
+{
+    if (!values)
+        return 0;
+    const long long ha = std::llabs(static_cast<long long>(a));
+    const long long hb = std::llabs(static_cast<long long>(b));
+    const long long c0 = std::max<long long>(0, cx - ha);
+    const long long c1 = std::min<long long>(bufW - 1LL, cx + ha);
+    const long long r0 = std::max<long long>(0, cy - hb);
+    const long long r1 = std::min<long long>(bufH - 1LL, cy + hb);
+    double sum = 0;
+    for (long long r = r0; r <= r1; ++r) {
+        const double *row = values + r * bufW;
+        for (long long c = c0; c <= c1; ++c)
+            sum += row[c];
+    }
+    return sum;
+}
+
+// Fills the block of centre (ix, iy) and half sizes (hw, hh) of a bufW x bufH
+// buffer, skipping cells outside it.
+static void fillClipped(double *buf, int w, int h, long long ix, long long iy, long long hw,
+                        long long hh, double v)
+{
+    const long long c0 = std::max<long long>(0, ix - hw);
+    const long long c1 = std::min<long long>(w - 1LL, ix + hw);
+    const long long r0 = std::max<long long>(0, iy - hh);
+    const long long r1 = std::min<long long>(h - 1LL, iy + hh);
+    if (c0 > c1)
+        return;
+    for (long long r = r0; r <= r1; ++r)
+        std::fill(buf + r * w + c0, buf + r * w + c1 + 1, v);
+}
+
+void Analyzed2DRes::fillProcBlock(const AnalyzeCond &c, double v)
+{
+    fillClipped(proc, bufW, bufH, c.ix, c.iy, c.xw, c.yw, v);
+}
+
+void Analyzed2DRes::clear()
+{
+    cond.reset();
+    reallocate();
+}
+
+void Analyzed2DRes::setNo(int n)
+{
+    no = n;
+}
+
+void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
+{
+    if (t > max) {
+        max = t;
+        maxAt = QPoint(ix, iy);
+    }
+    if (t < min) {
+        min = t;
+        minAt = QPoint(ix, iy);
+    }
+    if (values)
+        fillClipped(values, bufW, bufH, ix, iy, std::llabs(static_cast<long long>(xw)),
+                    std::llabs(static_cast<long long>(yw)), t);
+    surfaceFit.addPoint(ix, iy, t);
+}
+
+double Analyzed2DRes::shownMin() const
+{
+    if (fixedScale)
+        return fixedMin;
+    return useProc ? procMin : min;
+}
+
+double Analyzed2DRes::shownMax() const
+{
+    if (fixedScale)
+        return fixedMax;
+    return useProc ? procMax : max;
+}
+
+namespace {
+
+// Renders rows of doubles through a colour-bar snapshot. Values are first
+// normalised to (v - lo) / (hi - lo) as written (no reciprocal: it could move
+// a colour index); a flat range and non-finite quotients get the lowest
+// colour explicitly.
+template<int Bpp>
+void renderRows(const double *src, int w, int h, int stride, uchar *dst, double lo, double hi,
+                const ColorBarSnapshot &snap, const uchar *lowest)
+{
+    const double range = hi - lo;
+    const bool flat = (hi == lo);
+    for (int r = 0; r < h; ++r) {
+        const double *in = src + qsizetype(r) * w;
+        uchar *out = dst + qsizetype(r) * stride;
+        for (int c = 0; c < w; ++c) {
+            const double t = (in[c] - lo) / range;
+            if (flat || !std::isfinite(t)) {
+                for (int k = 0; k < Bpp; ++k)
+                    out[k] = lowest[k];
+                out += Bpp;
+            } else {
+                out = snap.colorBytesOf(t, out);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void Analyzed2DRes::genImg()
+{
+    delete image;
+    image = nullptr;
+    delete[] imageBuffer;
+    imageBuffer = nullptr;
+
+    const int w = bufW;
+    const int h = bufH;
+    imageBuffer = allocImageBuffer(imageFormat, w, h);
+    const double *src = shownBuffer();
+    if (imageBuffer && src) {
+        ColorBarSnapshot snap = ColorBar::snapshotOf(globalColorBar);
+        // The picture's format decides the bytes per pixel, whatever the bar's
+        // ramp is, so rows can never overrun the buffer.
+        snap.format = imageFormat;
+        const int stride = imageStride(imageFormat, w);
+        const double lo = shownMin();
+        const double hi = shownMax();
+        const ColorLookup lookup = colorLookupFor(imageFormat);
+        if (lookup && snap.bytesPerPixel() == 3)
+            renderRows<3>(src, w, h, stride, imageBuffer, lo, hi, snap, lookup(0.0));
+        else if (lookup && snap.bytesPerPixel() == 1)
+            renderRows<1>(src, w, h, stride, imageBuffer, lo, hi, snap, lookup(0.0));
+    }
+    image = imageBuffer ? imageOverBuffer(imageFormat, imageBuffer, w, h) : nullptr;
+    if (!image)
+        image = new QImage(); // an empty map still has an (empty) picture
+    imgValid = true;
+    surfaceFit.solve();
+}
+
+QImage *Analyzed2DRes::img()
+{
+    return image;
+}
+
+void Analyzed2DRes::updateColorBar()
+{
+    if (!globalColorBar)
+        return;
+    globalColorBar->min = shownMin();
+    globalColorBar->max = shownMax();
+    globalColorBar->paintCBar();
+}
+
+void Analyzed2DRes::setDeglitchConds(double f, double r)
+{
+    deglitchFactor = f;
+    deglitchRatio = r;
+}
+
+void Analyzed2DRes::selectProcImg(bool f)
+{
+    useProc = f;
+    genImg();
+}
+
+void Analyzed2DRes::setUpperLimit(bool useLimit, double limitVal)
+{
+    useUpperLimit = useLimit;
+    upperLimit = limitVal;
+    genImg();
+}
+
+void Analyzed2DRes::setFixedScale(bool f)
+{
+    fixedScale = f;
+    genImg();
+    updateColorBar();
+}
+
+void Analyzed2DRes::setScale(double mn, double mx)
+{
+    fixedMin = mn;
+    fixedMax = mx;
+    genImg();
+    updateColorBar();
+}
+
+void Analyzed2DRes::copyFrom(const Analyzed2DRes *other)
+{
+    if (!other || other == this)
+        return;
+    no = other->no;
+    name = other->name;
+    cond = other->cond;
+    imgValid = other->imgValid;
+    imageFormat = other->imageFormat;
+    min = other->min;
+    max = other->max;
+    fixedMin = other->fixedMin;
+    fixedMax = other->fixedMax;
+    fixedScale = other->fixedScale;
+    procMin = other->procMin;
+    procMax = other->procMax;
+    deglitchFactor = other->deglitchFactor;
+    deglitchRatio = other->deglitchRatio;
+    useProc = other->useProc;
+
+    freeBuffers();
+    // The value buffers are copied whether or not other has a picture: a
+    // captured map must never be left without its values.
+    const qsizetype n = other->cellCount();
+    if (n > 0 && other->values && other->proc) {
+        values = newZeroed(n);
+        proc = newZeroed(n);
+        if (values && proc) {
+            std::memcpy(values, other->values, size_t(n) * sizeof(double));
+            std::memcpy(proc, other->proc, size_t(n) * sizeof(double));
+            bufW = other->bufW;
+            bufH = other->bufH;
+        } else {
+            delete[] values;
+            delete[] proc;
+            values = proc = nullptr;
+        }
+    }
+    if (!other->imgValid)
+        return;
+    if (other->imageBuffer && other->image && !other->image->isNull()) {
+        const int iw = other->image->width();
+        const int ih = other->image->height();
+        imageBuffer = allocImageBuffer(imageFormat, iw, ih);
+        if (imageBuffer) {
+            std::memcpy(imageBuffer, other->imageBuffer,
+                        size_t(imageStride(imageFormat, iw)) * size_t(ih));
+            image = imageOverBuffer(imageFormat, imageBuffer, iw, ih);
+        }
+    }
+    if (!image)
+        image = new QImage();
+}
+
+quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double scaleMin, double scaleMax,
+                                        bool asAnalyzed)
+{
+    const double *src = shownBuffer();
+    if (!src)
+        return nullptr;
+    const double lo = fixed ? scaleMin : shownMin();
+    const double hi = fixed ? scaleMax : shownMax();
+    const qsizetype n = cellCount();
+    quint16 *out = new (std::nothrow) quint16[size_t(n)]();
+    if (!out)
+        return nullptr;
+    const bool flat = (hi == lo);
+    auto scaled = [lo, hi, flat](double v) -> quint16 {
+        if (flat)
+            return 0;
+        const double q = (std::min(std::max(v, lo), hi) - lo) / (hi - lo);
+        // NaN values and infinite scales map to 0 rather than through an
+        // undefined conversion.
+        if (!(q >= 0))
+            return 0;
+        return quint16(std::min(q, 1.0) * 65535);
+    };
+    if (asAnalyzed) {
+        AnalyzeCond c = cond;
+        c.restart();
+        qsizetype k = 0;
+        do {
+            const double v = inside(c.ix, c.iy) ? src[qsizetype(c.iy) * bufW + c.ix] : 0.0;
+            out[k++] = scaled(v);
+        } while (k < n && c.step());
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = scaled(src[i]);
+    }
+    return out;
+}
+
+template<typename F>
+void Analyzed2DRes::walk(const char *tag, F &&f)
+{
+    AnalyzeCond c = cond;
+    c.restart();
+    do {
+        if (c.newLine)
+            qDebug() << tag << c.iy;
+        f(c);
+    } while (c.step());
+}
+
+void Analyzed2DRes::storeProc(const AnalyzeCond &c, double v)
+{
+    fillProcBlock(c, v);
+    procMin = std::min(procMin, v);
+    procMax = std::max(procMax, v);
+}
+
+void Analyzed2DRes::deglitch()
+{
+    if (!values || !proc)
+        return;
+
+    // First pass: the spike measure of every block into proc.
+    double measureSum = 0;
+    long long blocks = 0;
+    walk("deglitch", [&](const AnalyzeCond &c) {
+        const double v2 = 2 * centreValue(c);
+        double sum = 0;
+        int terms = 0;
+        const long long lx = static_cast<long long>(c.ix) - c.dx;
+        const long long rx = static_cast<long long>(c.ix) + c.dx;
+        const long long uy = static_cast<long long>(c.iy) - c.dy;
+        const long long dy = static_cast<long long>(c.iy) + c.dy;
+        if (inside(lx, c.iy) && inside(rx, c.iy)) {
+            sum += std::fabs(v2 - values[c.iy * qsizetype(bufW) + lx]
+                             - values[c.iy * qsizetype(bufW) + rx]);
+            ++terms;
+        }
+        if (inside(c.ix, uy) && inside(c.ix, dy)) {
+            sum += std::fabs(v2 - values[uy * bufW + c.ix] - values[dy * bufW + c.ix]);
+            ++terms;
+        }
+        const double measure = terms ? sum / terms : 0;
+        fillProcBlock(c, measure);
+        measureSum += measure;
+        ++blocks;
+    });
+    const double threshold = measureSum / double(blocks) * deglitchFactor;
+
+    procMin = 1e300;
+    procMax = -1e300;
+    const double band = (max - min) * deglitchRatio;
+
+    // Second pass: replace spikes by the mean of their step neighbours.
+    walk("deglitch 2", [&](const AnalyzeCond &c) {
+        double v = centreValue(c);
+        const double measure = inside(c.ix, c.iy) ? proc[qsizetype(c.iy) * bufW + c.ix] : 0.0;
+        if (measure > threshold && (v < min + band || v > max - band)) {
+            const long long nb[4][2] = {{static_cast<long long>(c.ix) - c.dx, c.iy},
+                                        {static_cast<long long>(c.ix) + c.dx, c.iy},
+                                        {c.ix, static_cast<long long>(c.iy) - c.dy},
+                                        {c.ix, static_cast<long long>(c.iy) + c.dy}};
+            double sum = 0;
+            int count = 0;
+            for (const auto &p : nb) {
+                if (inside(p[0], p[1])) {
+                    sum += values[p[1] * bufW + p[0]];
+                    ++count;
+                }
+            }
+            if (count)
+                v = sum / count;
+        }
+        storeProc(c, v);
+    });
+
+    if (useProc)
+        genImg();
+}
+
+void Analyzed2DRes::deglitch2(double limit)
+{
+    if (!values || !proc)
+        return;
+
+    double sum = 0;
+    long long count = 0;
+    walk("deglitch2", [&](const AnalyzeCond &c) {
+        const double v = centreValue(c);
+        if (std::fabs(v) < limit) {
+            sum += v;
+            ++count;
+        }
+    });
+    const double mean = sum / (count ? double(count) : 1.0);
+
+    procMin = 1e300;
+    procMax = -1e300;
+    static const int around[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                     {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+    walk("deglitch2", [&](const AnalyzeCond &c) {
+        double v = centreValue(c);
+        if (std::fabs(v - mean) > limit) {
+            double s = 0;
+            int n = 0;
+            for (const auto &d : around) {
+                const long long x = c.ix + static_cast<long long>(d[0]) * c.dx;
+                const long long y = c.iy + static_cast<long long>(d[1]) * c.dy;
+                if (!inside(x, y))
+                    continue;
+                const double u = values[y * bufW + x];
+                if (std::fabs(u - mean) < limit) {
+                    s += u;
+                    ++n;
+                }
+            }
+            v = n ? s / n : 0;
+        }
+        storeProc(c, v);
+    });
+
+    if (useProc)
+        genImg();
+}
+
+void Analyzed2DRes::copyProc2Data()
+{
+    if (!values || !proc)
+        return;
+    std::memcpy(values, proc, size_t(cellCount()) * sizeof(double));
+    min = procMin;
+    max = procMax;
+}
+
+void Analyzed2DRes::writeTextHeader(QTextStream &s, bool csv, bool xyz)
+{
+    s << "## 240301\n";
+    s << "## Lumetra Analyzed 2D Result\n";
+    s << "# Date    : " << QDateTime::currentDateTime().toString("yyyy/MM/dd hh:mm:ss.zzz")
+      << "\n";
+    s << "## Energy : \n";
+    s << "# Format1 : " << (xyz ? "XYZ" : "VVV") << "\n";
+    s << "# Format2 : " << (csv ? "CSV" : "SPACE-Separated") << "\n";
+    s << "# X-NUM " << cond.blocksPerRow() << "\n";
+    s << "# Y-NUM " << cond.blockRows() << "\n";
+    s << "## End of Header ##\n";
+}
+
+QString Analyzed2DRes::saveAsText(QFileInfo path, bool /*asAnalyzed*/, bool csv, bool xyz)
+{
+    QFile f(path.filePath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        qDebug() << "Can't open" << path.filePath();
+        return QString();
+    }
+    QTextStream s(&f);
+    writeTextHeader(s, csv, xyz);
+    const QString sep = csv ? QStringLiteral(",") : QStringLiteral(" ");
+    cond.restart();
+    if (xyz) {
+        do {
+            s << cond.ix << sep << cond.iy << sep << shortest(centreValue(cond)) << "\n";
+        } while (cond.step());
+    } else {
+        do {
+            s << (cond.newLine ? QStringLiteral("\n") : sep) << shortest(centreValue(cond));
+        } while (cond.step());
+        s << "\n";
+    }
+    s.flush();
+    f.close();
+    return f.fileName();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "analysis/AnalyzeCond.h"
+#include "frame/QuadSurfaceFit.h"
+
+#include <QFileInfo>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class QImage;
+class QTextStream;
+
+// One named 2D result map over the detector image: a value per pixel written
+// block by block as a scan visits its points, a processed copy of the values
+// (deglitch results), the extreme values and where they were met, a display
+// scale, a picture rendered through the global colour bar and a quadratic
+// surface fitted to every written value.
+//
+// Buffers are cond.width x cond.height doubles, row-major (cell (c, r) at
+// r * cond.width + c). The map owns values, proc, imageBuffer and image; a
+// pointer handed out by img() stays valid until the next genImg, reallocate,
+// copyFrom or the destructor. A map may have no buffers (empty, or a size
+// that was refused); every operation copes with that.
+//
+// GUI thread only.
+class Analyzed2DRes : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Analyzed2DRes(QString name = QString());
+    ~Analyzed2DRes() override;
+
+    // cond := ac, then reallocate.
+    void setCond(const AnalyzeCond &ac);
+    // Frees buffers and picture and allocates zero-filled buffers for cond's
+    // size (none when a side is not positive or the size is absurd); resets
+    // min/max and the processed range and clears the surface fit.
+    void reallocate();
+    // Sum of values over columns cx - |a| .. cx + |a| and rows cy - |b| ..
+    // cy + |b|; cells outside the map count 0.
+    double blockSum(int cx, int cy, int a, int b) const;
+    // Deep copy of other (nothing for null or self). Value buffers are copied
+    // also when other has no rendered picture.
+    void copyFrom(const Analyzed2DRes *other);
+
+    // Writes the "Analyzed 2D Result" text file: CSV or space-separated, XYZ
+    // rows (centre column, centre row, value) or one line of values per
+    // block row. asAnalyzed has no effect: one value per block is written.
+    // Returns the file name, or an empty string when it cannot be opened.
+    QString saveAsText(QFileInfo path, bool asAnalyzed, bool csv, bool xyz);
+    void writeTextHeader(QTextStream &stream, bool csv, bool xyz);
+
+    // The range and the buffer the picture and the exports show.
+    double shownMin() const;
+    double shownMax() const;
+    const double *shownBuffer() const { return useProc ? proc : values; }
+    // Number of cells of each buffer (0 without buffers).
+    qsizetype cellCount() const { return qsizetype(bufW) * bufH; }
+    // Value at the pixel (x, y); 0 outside the map or without buffers.
+    double valueAt(int x, int y) const;
+    // The fitted surface at (x, y).
+    double surfaceAt(double x, double y) const;
+
+    int no = 0;
+    QString name;
+    AnalyzeCond cond;
+    bool imgValid = false;
+    QImage *image = nullptr;
+    uchar *imageBuffer = nullptr;
+    double *values = nullptr;
+    double min = 1e300;
+    double max = -1e300;
+    QPoint minAt;
+    QPoint maxAt;
+    double fixedMin = 1e300;
+    double fixedMax = -1e300;
+    bool fixedScale = false;
+    bool useUpperLimit = false;
+    double upperLimit;
+    int imageFormat = 24; // QImage::Format_Grayscale8
+    double procMin = 0;
+    double procMax = 1;
+    double *proc = nullptr;
+    double deglitchFactor = 2.0;
+    double deglitchRatio = 0.9;
+    bool useProc = false;
+    QuadSurfaceFit surfaceFit;
+
+public slots:
+    void clear();
+    void setNo(int no);
+    void setData(int ix, int iy, int xw, int yw, double t);
+    void genImg();
+    QImage *img();
+    // A new cond.width x cond.height buffer that the caller frees with
+    // delete[]; null without the shown buffer. asAnalyzed: one value per
+    // block (the centre's), in walk order from the start of the buffer.
+    quint16 *tiffDataForSave(bool fixedScale, double scaleMin, double scaleMax, bool asAnalyzed);
+    void deglitch();
+    void setDeglitchConds(double f, double r);
+    void selectProcImg(bool f);
+    void deglitch2(double limit);
+    void copyProc2Data();
+    void setUpperLimit(bool useLimit, double limitVal);
+    void setFixedScale(bool f);
+    void setScale(double min, double max);
+
+private:
+    void freeBuffers();
+    void updateColorBar();
+    // Value at the current centre of a walk; 0 outside the map.
+    double centreValue(const AnalyzeCond &c) const;
+    bool inside(long long x, long long y) const;
+    void fillProcBlock(const AnalyzeCond &c, double v);
+    // fillProcBlock, then the processed range takes v in.
+    void storeProc(const AnalyzeCond &c, double v);
+    // Walks a copy of cond block by block, writing the debug line "<tag> <row>"
+    // on the first block of every row.
+    template<typename F>
+    void walk(const char *tag, F &&f);
+
+    // Size values and proc were allocated with; indexing uses these, so a
+    // later change of cond's size can never reach past the buffers.
+    int bufW = 0;
+    int bufH = 0;
+};

@@ -1,0 +1,478 @@
+#include "analysis/Analyzed2DRes.h"
+#include "display/ColorBar.h"
+#include "display/ColorTables.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+AnalyzeCond condOf(int w, int h, int xw, int yw, QRectF area)
+{
+    AnalyzeCond ac;
+    ac.init(w, h, xw, yw, area, -1, -1);
+    return ac;
+}
+
+// Walks the map's scan record and writes f(ix, iy) into every block.
+void fill(Analyzed2DRes &m, const std::function<double(int, int)> &f)
+{
+    AnalyzeCond c = m.cond;
+    c.restart();
+    do
+        m.setData(c.ix, c.iy, c.xw, c.yw, f(c.ix, c.iy));
+    while (c.step());
+}
+
+QStringList bodyLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    return lines;
+}
+
+uchar pixel(const QImage *img, int x, int y)
+{
+    return img->constScanLine(y)[x];
+}
+
+} // namespace
+
+class Analyzed2DResTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        buildColorTables();
+    }
+
+    void cleanup()
+    {
+        globalColorBar = nullptr;
+    }
+
+    void constructionAndAllocation()
+    {
+        Analyzed2DRes m("a2d DMut");
+        QCOMPARE(m.name, QStringLiteral("a2d DMut"));
+        QCOMPARE(m.imageFormat, 24);
+        QVERIFY(!m.values && !m.proc && !m.image && !m.imgValid);
+        QCOMPARE(m.min, 1e300);
+        QCOMPARE(m.max, -1e300);
+        QCOMPARE(m.procMax, 1.0);
+        QCOMPARE(m.deglitchFactor, 2.0);
+        QCOMPARE(m.deglitchRatio, 0.9);
+        QCOMPARE(m.upperLimit, std::numeric_limits<double>::max());
+
+        m.setCond(condOf(7, 3, 0, 0, QRectF(0, 0, 7, 3)));
+        QVERIFY(m.values && m.proc);
+        QCOMPARE(m.cellCount(), qsizetype(21));
+        for (int i = 0; i < 21; ++i)
+            QCOMPARE(m.values[i], 0.0);
+        m.clear();
+        QVERIFY(!m.values && !m.proc);
+        QCOMPARE(m.cond.width, 0);
+    }
+
+    void refusedSizes_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("zero width") << 0 << 10;
+        QTest::newRow("negative height") << 10 << -5;
+        QTest::newRow("absurd") << 100000 << 100000;
+        QTest::newRow("overflows int") << 70000 << 70000;
+    }
+
+    void refusedSizes()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        Analyzed2DRes m("m");
+        AnalyzeCond ac;
+        ac.width = w;
+        ac.height = h;
+        ac.x1 = 3;
+        ac.y1 = 3;
+        m.setCond(ac);
+        QVERIFY(!m.values && !m.proc);
+        // Everything stays safe without buffers.
+        m.setData(1, 1, 1, 1, 5.0);
+        QCOMPARE(m.max, 5.0);
+        m.deglitch();
+        m.deglitch2(40);
+        m.copyProc2Data();
+        QCOMPARE(m.blockSum(1, 1, 1, 1), 0.0);
+        QVERIFY(!m.tiffDataForSave(false, 0, 1, true));
+        m.genImg();
+        QVERIFY(m.img() && m.img()->isNull());
+    }
+
+    void setDataAtTheBorder()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(4, 3, 1, 1, QRectF(0, 0, 4, 3)));
+        m.setData(0, 0, 1, -1, 2.5);
+        const double expect[12] = {2.5, 2.5, 0, 0, 2.5, 2.5, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(m.values[i], expect[i]);
+        QCOMPARE(m.surfaceFit.n, 1.0);
+        // A block wholly outside still moves min/max and feeds the fit.
+        m.setData(-10, -10, 1, 1, -7.0);
+        QCOMPARE(m.min, -7.0);
+        QCOMPARE(m.minAt, QPoint(-10, -10));
+        QCOMPARE(m.surfaceFit.n, 2.0);
+        // Ties keep the first position; NaN changes neither.
+        m.setData(3, 2, 0, 0, 2.5);
+        QCOMPARE(m.maxAt, QPoint(0, 0));
+        m.setData(2, 2, 0, 0, qQNaN());
+        QCOMPARE(m.max, 2.5);
+        QCOMPARE(m.min, -7.0);
+        QVERIFY(std::isnan(m.valueAt(2, 2)));
+        QCOMPARE(m.valueAt(-1, 0), 0.0);
+    }
+
+    void blockSumCountsOutsideAsZero()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(3, 3, 0, 0, QRectF(0, 0, 3, 3)));
+        fill(m, [](int x, int y) { return 1 + x + 3 * y; });
+        QCOMPARE(m.blockSum(1, 1, 1, 1), 45.0);
+        QCOMPARE(m.blockSum(0, 0, -1, -1), 1.0 + 2 + 4 + 5);
+        QCOMPARE(m.blockSum(10, 10, 2, 2), 0.0);
+    }
+
+    void genImgRendersThroughTheBar()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(5, 3, 0, 0, QRectF(0, 0, 5, 3)));
+        fill(m, [](int x, int) { return x * 2.5; }); // 0 .. 10
+        m.genImg();
+        QVERIFY(m.imgValid);
+        QImage *img = m.img();
+        QVERIFY(img);
+        QCOMPARE(img->size(), QSize(5, 3));
+        QCOMPARE(img->format(), QImage::Format_Grayscale8);
+        const uchar expect[5] = {0, 64, 128, 192, 255};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                QCOMPARE(pixel(img, x, y), expect[x]);
+        // The surface fit was solved: a plane z = 2.5 x.
+        QVERIFY(std::fabs(m.surfaceAt(3, 1) - 7.5) < 1e-6);
+    }
+
+    void genImgFlatRangeAndNaN()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(3, 1, 0, 0, QRectF(0, 0, 3, 1)));
+        m.setData(0, 0, 0, 0, 4.0);
+        m.setData(1, 0, 0, 0, qQNaN());
+        m.setData(2, 0, 0, 0, 4.0);
+        m.genImg(); // min == max == 4
+        for (int x = 0; x < 3; ++x)
+            QCOMPARE(pixel(m.img(), x, 0), uchar(0));
+        // A fixed scale whose ends are equal, with values beyond it.
+        m.setData(2, 0, 0, 0, 9.0);
+        m.fixedScale = true;
+        m.setScale(4.0, 4.0);
+        for (int x = 0; x < 3; ++x)
+            QCOMPARE(pixel(m.img(), x, 0), uchar(0));
+        // NaN in a normal range also gets the lowest colour.
+        m.setScale(0.0, 10.0);
+        QCOMPARE(pixel(m.img(), 1, 0), uchar(0));
+        QCOMPARE(pixel(m.img(), 2, 0), uchar(230));
+    }
+
+    void scaleModesUpdateTheColourBar()
+    {
+        ColorBar bar;
+        globalColorBar = &bar;
+        Analyzed2DRes m("m");
+        m.setCond(condOf(2, 1, 0, 0, QRectF(0, 0, 2, 1)));
+        m.setData(0, 0, 0, 0, 1.0);
+        m.setData(1, 0, 0, 0, 3.0);
+        m.setScale(0.0, 6.0); // stored, not yet used
+        QCOMPARE(bar.min, 1.0);
+        QCOMPARE(bar.max, 3.0);
+        m.setFixedScale(true);
+        QCOMPARE(bar.min, 0.0);
+        QCOMPARE(bar.max, 6.0);
+        QCOMPARE(pixel(m.img(), 1, 0), uchar(128));
+        m.setFixedScale(false);
+        QCOMPARE(bar.min, 1.0);
+        QCOMPARE(bar.max, 3.0);
+        QCOMPARE(pixel(m.img(), 1, 0), uchar(255));
+        // The processed buffer's range when it is shown.
+        m.procMin = -1;
+        m.procMax = 2;
+        m.useProc = true;
+        m.setFixedScale(false);
+        QCOMPARE(bar.min, -1.0);
+        QCOMPARE(bar.max, 2.0);
+    }
+
+    void copyFromCopiesEverythingItShould_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::newRow("width 5") << 5;
+        QTest::newRow("width 8") << 8;
+        QTest::newRow("width 1") << 1;
+    }
+
+    void copyFromCopiesEverythingItShould()
+    {
+        QFETCH(int, w);
+        Analyzed2DRes src("src");
+        src.setNo(4);
+        src.setCond(condOf(w, 3, 0, 0, QRectF(0, 0, w, 3)));
+        fill(src, [](int x, int y) { return x * 7 + y; });
+        src.genImg();
+        Analyzed2DRes dst("dst");
+        dst.copyFrom(&src);
+        QCOMPARE(dst.name, QStringLiteral("src"));
+        QCOMPARE(dst.no, 4);
+        QVERIFY(dst.imgValid);
+        QVERIFY(dst.image && dst.image != src.image);
+        QCOMPARE(*dst.img(), *src.img());
+        QVERIFY(dst.values != src.values);
+        for (int i = 0; i < w * 3; ++i)
+            QCOMPARE(dst.values[i], src.values[i]);
+        QCOMPARE(dst.surfaceFit.n, 0.0); // the fit is not copied
+        // The copy survives its source.
+        Analyzed2DRes *tmp = new Analyzed2DRes("tmp");
+        tmp->copyFrom(&src);
+        dst.copyFrom(tmp);
+        delete tmp;
+        QCOMPARE(dst.values[w * 3 - 1], src.values[w * 3 - 1]);
+        QCOMPARE(*dst.img(), *src.img());
+    }
+
+    void copyFromWithoutPicture()
+    {
+        Analyzed2DRes src("captured");
+        src.setCond(condOf(3, 2, 0, 0, QRectF(0, 0, 3, 2)));
+        src.setData(2, 1, 0, 0, 9.0);
+        Analyzed2DRes dst("dst");
+        dst.copyFrom(&src);
+        QVERIFY(!dst.imgValid);
+        QVERIFY(!dst.image);
+        QVERIFY(dst.values && dst.proc);
+        QCOMPARE(dst.valueAt(2, 1), 9.0);
+        QCOMPARE(dst.max, 9.0);
+
+        dst.copyFrom(nullptr);
+        QCOMPARE(dst.valueAt(2, 1), 9.0);
+        dst.copyFrom(&dst);
+        QCOMPARE(dst.valueAt(2, 1), 9.0);
+    }
+
+    void tiffDataForSaveScaling_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("above") << 12.0 << 65535;
+        QTest::newRow("below") << -1.0 << 0;
+        QTest::newRow("middle") << 5.0 << 32767;
+        QTest::newRow("top") << 10.0 << 65535;
+        QTest::newRow("NaN") << qQNaN() << 0;
+        QTest::newRow("infinity") << qInf() << 65535;
+    }
+
+    void tiffDataForSaveScaling()
+    {
+        QFETCH(double, v);
+        QFETCH(int, expected);
+        Analyzed2DRes m("m");
+        m.setCond(condOf(2, 1, 0, 0, QRectF(0, 0, 2, 1)));
+        m.setData(0, 0, 0, 0, v);
+        std::unique_ptr<quint16[]> out(m.tiffDataForSave(true, 0, 10, false));
+        QVERIFY(out);
+        QCOMPARE(int(out[0]), expected);
+        QCOMPARE(int(out[1]), 0);
+        // A flat scale maps everything to 0.
+        std::unique_ptr<quint16[]> flat(m.tiffDataForSave(true, 3, 3, false));
+        QCOMPARE(int(flat[0]), 0);
+    }
+
+    void tiffDataForSaveAsAnalyzed()
+    {
+        Analyzed2DRes m("m");
+        // 9 x 2 image, blocks of 3 x 1 side by side: centres 1, 4, 7.
+        m.setCond(condOf(9, 2, 1, 0, QRectF(0, 0, 9, 2)));
+        fill(m, [](int x, int y) { return x + 10 * y; });
+        std::unique_ptr<quint16[]> out(m.tiffDataForSave(true, 0, 17, true));
+        const int centres[6] = {1, 4, 7, 11, 14, 17};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(int(out[i]), int(centres[i] / 17.0 * 65535));
+        // The rest of the buffer is left as allocated (zero).
+        for (int i = 6; i < 18; ++i)
+            QCOMPARE(int(out[i]), 0);
+    }
+
+    void deglitchOfOneSpike()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(5, 5, 0, 0, QRectF(0, 0, 5, 5)));
+        fill(m, [](int x, int y) { return (x == 2 && y == 2) ? 100.0 : 1.0; });
+        m.deglitch();
+        // Centre measure 198, its four neighbours 49.5, all others 0: the
+        // threshold is 2 x 396 / 25; both the spike and its neighbours
+        // exceed it and every value lies in the band of ratio 0.9.
+        QCOMPARE(m.proc[2 * 5 + 2], 1.0);
+        QCOMPARE(m.proc[2 * 5 + 1], 25.75);
+        QCOMPARE(m.proc[1 * 5 + 2], 25.75);
+        QCOMPARE(m.proc[0], 1.0);
+        QCOMPARE(m.procMin, 1.0);
+        QCOMPARE(m.procMax, 25.75);
+        QCOMPARE(m.values[2 * 5 + 2], 100.0); // values untouched
+
+        // A higher factor spares the neighbours.
+        m.setDeglitchConds(4.0, 0.9);
+        m.deglitch();
+        QCOMPARE(m.proc[2 * 5 + 2], 1.0);
+        QCOMPARE(m.proc[2 * 5 + 1], 1.0);
+        QCOMPARE(m.procMax, 1.0);
+    }
+
+    void deglitchAtTheBorderUsesOnlyTheVerticalTerm()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(3, 3, 0, 0, QRectF(0, 0, 3, 3)));
+        fill(m, [](int x, int y) { return (x == 0 && y == 1) ? 10.0 : 0.0; });
+        m.setDeglitchConds(1e9, 0.9); // replace nothing: proc holds the values
+        m.deglitch();
+        QCOMPARE(m.proc[3], 10.0);
+        m.deglitchFactor = 0;
+        m.deglitch();
+        // (0, 1): only the vertical term |20 - 0 - 0| = 20; replaced by the
+        // mean of its in-image neighbours (1, 1), (0, 0), (0, 2).
+        QCOMPARE(m.proc[3], 0.0);
+    }
+
+    void deglitch2AndCopyProc2Data()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(5, 5, 0, 0, QRectF(0, 0, 5, 5)));
+        fill(m, [](int x, int y) { return (x == 2 && y == 2) ? 100.0 : 1.0; });
+        m.deglitch2(40);
+        QCOMPARE(m.proc[12], 1.0);
+        QCOMPARE(m.procMin, 1.0);
+        QCOMPARE(m.procMax, 1.0);
+        m.copyProc2Data();
+        QCOMPARE(m.values[12], 1.0);
+        QCOMPARE(m.max, 1.0);
+        std::unique_ptr<quint16[]> out(m.tiffDataForSave(true, 0, 1, false));
+        QCOMPARE(int(out[12]), 65535);
+
+        // Every value beyond the limit: mean 0, every block replaced by 0.
+        Analyzed2DRes far("far");
+        far.setCond(condOf(2, 2, 0, 0, QRectF(0, 0, 2, 2)));
+        fill(far, [](int x, int) { return x ? 50.0 : -60.0; });
+        far.deglitch2(40);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(far.proc[i], 0.0);
+    }
+
+    void areaReachingOutsideTheImage()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(6, 5, 1, 1, QRectF(-4.5, -3, 20, 15)));
+        fill(m, [](int x, int y) { return x - y; });
+        m.deglitch();
+        m.deglitch2(3);
+        m.copyProc2Data();
+        m.genImg();
+        std::unique_ptr<quint16[]> a(m.tiffDataForSave(false, 0, 0, true));
+        std::unique_ptr<quint16[]> b(m.tiffDataForSave(false, 0, 0, false));
+        QVERIFY(a && b);
+        QTemporaryDir dir;
+        QVERIFY(!m.saveAsText(QFileInfo(dir.filePath("out.dat")), false, true, true).isEmpty());
+        QVERIFY(m.blockSum(-100, -100, 3, 3) == 0.0);
+    }
+
+    void saveAsTextFormats_data()
+    {
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<bool>("xyz");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList head = {"## 240301", "## Lumetra Analyzed 2D Result"};
+        QTest::newRow("VVV CSV")
+            << true << false
+            << (head + QStringList{"## Energy : ", "# Format1 : VVV", "# Format2 : CSV",
+                                   "# X-NUM 3", "# Y-NUM 2", "## End of Header ##", "",
+                                   "0.1,3,6", "10.1,13,16", ""});
+        QTest::newRow("VVV space")
+            << false << false
+            << (head + QStringList{"## Energy : ", "# Format1 : VVV",
+                                   "# Format2 : SPACE-Separated", "# X-NUM 3", "# Y-NUM 2",
+                                   "## End of Header ##", "", "0.1 3 6", "10.1 13 16", ""});
+        QTest::newRow("XYZ CSV")
+            << true << true
+            << (head + QStringList{"## Energy : ", "# Format1 : XYZ", "# Format2 : CSV",
+                                   "# X-NUM 3", "# Y-NUM 2", "## End of Header ##", "1,0,0.1",
+                                   "4,0,3", "7,0,6", "1,3,10.1", "4,3,13", "7,3,16", ""});
+        QTest::newRow("XYZ space")
+            << false << true
+            << (head + QStringList{"## Energy : ", "# Format1 : XYZ",
+                                   "# Format2 : SPACE-Separated", "# X-NUM 3", "# Y-NUM 2",
+                                   "## End of Header ##", "1 0 0.1", "4 0 3", "7 0 6",
+                                   "1 3 10.1", "4 3 13", "7 3 16", ""});
+    }
+
+    void saveAsTextFormats()
+    {
+        QFETCH(bool, csv);
+        QFETCH(bool, xyz);
+        QFETCH(QStringList, expected);
+        Analyzed2DRes m("m");
+        // 10 columns with half width 1: centres 1, 4, 7; rows 0 and 3.
+        m.setCond(condOf(10, 5, 1, 1, QRectF(0, -1, 10, 6)));
+        fill(m, [](int x, int y) { return x == 1 && y == 0 ? 0.1 : x - 1 + 10.0 * y / 3; });
+        m.setData(1, 3, 1, 1, 10.1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("map.dat");
+        QCOMPARE(m.saveAsText(QFileInfo(path), true, csv, xyz), path);
+        QStringList lines = bodyLines(path);
+        QVERIFY(lines.size() > 3);
+        QVERIFY(QDateTime::fromString(lines[2].mid(12), "yyyy/MM/dd hh:mm:ss.zzz").isValid());
+        QVERIFY(lines[2].startsWith("# Date    : "));
+        lines.removeAt(2);
+        QCOMPARE(lines, expected);
+        // The export walked the map's own cursor to its end.
+        QVERIFY(m.cond.iy >= m.cond.y1);
+    }
+
+    void saveAsTextSingleBlockAndShortestForm()
+    {
+        Analyzed2DRes m("m");
+        m.setCond(condOf(1, 1, 0, 0, QRectF(0, 0, 1, 1)));
+        m.setData(0, 0, 0, 0, 1.0 / 3);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("one.dat");
+        QCOMPARE(m.saveAsText(QFileInfo(path), false, false, false), path);
+        const QStringList lines = bodyLines(path);
+        QCOMPARE(lines.mid(8), (QStringList{"## End of Header ##", "", "0.3333333333333333", ""}));
+        QCOMPARE(lines.mid(8)[2].toDouble(), 1.0 / 3);
+    }
+
+    void saveAsTextFailure()
+    {
+        Analyzed2DRes m("m");
+        QTemporaryDir dir;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can't open"));
+        QCOMPARE(m.saveAsText(QFileInfo(dir.filePath("no/such/dir/x.dat")), false, true, true),
+                 QString());
+    }
+};
+
+QTEST_MAIN(Analyzed2DResTest)
+#include "Analyzed2DResTest.moc"
