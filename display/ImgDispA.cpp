@@ -1,0 +1,289 @@
+#include "display/ImgDispA.h"
+
+#include "analysis/Analyzed2DRes.h"
+#include "display/ColorBar.h"
+#include "display/ColorTables.h"
+#include "input/TiffData.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+QPointF imagePointOf(QPointF p, QSizeF widget, const QRectF &view)
+{
+    const double fx = widget.width() > 0 ? p.x() / widget.width() : 0.0;
+    const double fy = widget.height() > 0 ? p.y() / widget.height() : 0.0;
+    return QPointF(view.x() + fx * view.width(), view.y() + fy * view.height());
+}
+
+QRectF fittedView(int w, int h, QSizeF widget, bool cropFill)
+{
+    const double W = widget.width();
+    const double H = widget.height();
+    if (!(W > 0) || !(H > 0))
+        return QRectF(0, 0, w, h);
+    const double sx = w > 0 ? W / w : 1.0;
+    const double sy = h > 0 ? H / h : 1.0;
+    const bool padX = (sx > sy) != cropFill;
+    if (padX) {
+        const double g = (W * h / H - w) / 2;
+        return QRectF(-g, 0, w + 2 * g, h);
+    }
+    const double g = (H * w / W - h) / 2;
+    return QRectF(0, -g, w, h + 2 * g);
+}
+
+QRectF zoomedView(const QRectF &view, double fx, double fy, double f)
+{
+    double nw = view.width();
+    double nh = view.height();
+    if (fx < 0.1 || fx > 0.9)
+        nh *= f;
+    else if (fy < 0.1 || fy > 0.9)
+        nw *= f;
+    else {
+        nw *= f;
+        nh *= f;
+    }
+    const double nx = view.x() + fx * view.width() - fx * nw;
+    const double ny = view.y() + fy * view.height() - fy * nh;
+    return QRectF(nx, ny, nw, nh);
+}
+
+ImgDispA::ImgDispA(QWidget *parent)
+    : DispA(parent)
+{
+    connect(this, &DispA::mousePressed0, this, &ImgDispA::onMousePressed);
+    connect(this, &DispA::mouseReleased0, this, &ImgDispA::onMouseReleased);
+    connect(this, &DispA::mouseMoved0, this, &ImgDispA::onMouseMoved);
+    connect(this, &DispA::wheelMoved0, this, &ImgDispA::onWheelMoved);
+    connect(this, &DispA::drawImage1, this, &ImgDispA::drawImage);
+}
+
+ImgDispA::~ImgDispA() = default;
+
+void ImgDispA::setImageData(TiffData *d)
+{
+    if (!d) {
+        clearImage();
+        return;
+    }
+    data = d;
+    if (!d->image)
+        d->makeDisplayImage();
+    image = d->image;
+    update();
+    if (viewW == 0)
+        resetImageViewWindow();
+}
+
+void ImgDispA::clearImage()
+{
+    data = nullptr;
+    image = nullptr;
+    cached = QImage();
+    cachedKey = 0;
+    update();
+}
+
+void ImgDispA::setView(const QRectF &v)
+{
+    viewX = v.x();
+    viewY = v.y();
+    viewW = v.width();
+    viewH = v.height();
+}
+
+void ImgDispA::resetImageViewWindow()
+{
+    // The picture pointer is checked as well: a caller that cleared only the
+    // picture must not make us read a deleted record.
+    if (!data || !image)
+        return;
+    setView(fittedView(data->width, data->height, QSizeF(size()), resetMax));
+    update();
+}
+
+void ImgDispA::setShowOverLayer(bool f)
+{
+    showOverLayer = f;
+}
+
+void ImgDispA::setSelectedArea(int x1, int y1, int x2, int y2)
+{
+    areaX = std::min(x1, x2);
+    areaY = std::min(y1, y2);
+    areaW = std::fabs(double(x2) - double(x1));
+    areaH = std::fabs(double(y2) - double(y1));
+    areaSet = true;
+    update();
+}
+
+void ImgDispA::setViewWAsSelectedArea()
+{
+    // An area without width or height (a plain click) would leave an empty
+    // window; keep the current one then.
+    if (areaSet && areaW != 0 && areaH != 0) {
+        setView(selectedArea());
+        update();
+    }
+}
+
+void ImgDispA::recallOldSelectedArea()
+{
+    areaX = oldAreaX;
+    areaY = oldAreaY;
+    areaW = oldAreaW;
+    areaH = oldAreaH;
+}
+
+void ImgDispA::setResetMax(bool f)
+{
+    resetMax = f;
+}
+
+QPointF ImgDispA::pointerImagePoint(int px, int py) const
+{
+    return imagePointOf(QPointF(px, py), QSizeF(size()), viewWindow());
+}
+
+const QImage &ImgDispA::drawable(const QImage &picture)
+{
+    if (picture.cacheKey() != cachedKey || cached.isNull()) {
+        cached = picture.convertToFormat(QImage::Format_RGB32);
+        cachedKey = picture.cacheKey();
+    }
+    return cached;
+}
+
+void ImgDispA::drawImage(QPainter *p)
+{
+    const QImage *picture = nullptr;
+    if (showOverLayer) {
+        if (!overlay || !overlay->imgValid || !overlay->img())
+            return;
+        if (globalColorBar) {
+            globalColorBar->min = overlay->shownMin();
+            globalColorBar->max = overlay->shownMax();
+            globalColorBar->paintCBar();
+        }
+        picture = overlay->img();
+    } else {
+        if (!image)
+            return;
+        if (data)
+            data->setColorBarRange();
+        picture = image;
+    }
+    const int W = width();
+    const int H = height();
+    if (!picture->isNull() && viewW != 0 && viewH != 0 && std::isfinite(viewW)
+        && std::isfinite(viewH)) {
+        p->drawImage(QRectF(0, 0, W, H), drawable(*picture), viewWindow());
+    }
+    cc.setScreen(0, 0, W, H);
+    cc.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
+}
+
+QImage ImgDispA::currentViewImage() const
+{
+    const QImage *picture = nullptr;
+    if (showOverLayer) {
+        if (overlay && overlay->imgValid)
+            picture = overlay->img();
+    } else {
+        picture = image;
+    }
+    if (!picture || picture->isNull())
+        return QImage();
+    const QPoint tl(ChCoord::truncToInt(viewX), ChCoord::truncToInt(viewY));
+    const QPoint br(ChCoord::truncToInt(viewX + viewW), ChCoord::truncToInt(viewY + viewH));
+    return picture->copy(QRect(tl, br));
+}
+
+void ImgDispA::onMousePressed()
+{
+    const int mode = MouseC::mouseModeCode(mc.pressButton, mc.pressModifiers);
+    if (mode == 0 || mode == 2) {
+        selecting = true;
+        oldAreaX = areaX;
+        oldAreaY = areaY;
+        oldAreaW = areaW;
+        oldAreaH = areaH;
+        const QPointF pt = pointerImagePoint(mc.x, mc.y);
+        areaX = pt.x();
+        areaY = pt.y();
+        areaW = areaH = 0;
+    } else if (mode == 8) {
+        selecting = false;
+        areaSet = false;
+        areaX = areaY = areaW = areaH = 0;
+        emit mouseRPressed();
+    }
+    update();
+}
+
+void ImgDispA::onMouseMoved()
+{
+    const QPointF pt = pointerImagePoint(mc.x, mc.y);
+    if (!mc.isPressed) {
+        emit mouseMoved(pt.x(), pt.y());
+        update();
+        return;
+    }
+    if (!image)
+        return;
+    const int mode = MouseC::mouseModeCode(mc.pressButton, mc.pressModifiers);
+    if (mode == 0 || mode == 2) {
+        areaW = pt.x() - areaX;
+        areaH = pt.y() - areaY;
+    } else if (mode == 1 && dragPan) {
+        const QPointF prev = pointerImagePoint(mc.prevX, mc.prevY);
+        viewX += prev.x() - pt.x();
+        viewY += prev.y() - pt.y();
+    }
+    update();
+}
+
+bool ImgDispA::finishSelection()
+{
+    selecting = false;
+    if (areaW == 0 || areaH == 0)
+        return false;
+    if (areaW < 0) {
+        areaX += areaW;
+        areaW = -areaW;
+    }
+    if (areaH < 0) {
+        areaY += areaH;
+        areaH = -areaH;
+    }
+    areaSet = true;
+    emit newAreaSelected();
+    return true;
+}
+
+void ImgDispA::onMouseReleased()
+{
+    const int mode = MouseC::mouseModeCode(mc.pressButton, mc.pressModifiers);
+    if (selecting && mode == 0) {
+        finishSelection();
+    } else if (selecting && mode == 2) {
+        if (finishSelection())
+            setView(selectedArea());
+    }
+    update();
+}
+
+void ImgDispA::onWheelMoved()
+{
+    if (!wheelZoom)
+        return;
+    const double W = width();
+    const double H = height();
+    const double fx = W > 0 ? mc.x / W : 0.0;
+    const double fy = H > 0 ? mc.y / H : 0.0;
+    setView(zoomedView(viewWindow(), fx, fy, zoomFactor));
+    update();
+}
