@@ -1,0 +1,506 @@
+#include "analysis/AnalyzeProc.h"
+
+#include <QDebug>
+#include <QVarLengthArray>
+#include <cmath>
+#include <limits>
+
+#include "frame/MatrixHelper.h"
+#include "frame/Utils.h"
+
+namespace {
+
+// A reference's normalised series read at a shift-corrected energy e. The
+// series' values are taken over the reference's own stored energies and read
+// at e + dE, so that dE moves the reference exactly once, whatever offset was
+// in force when the series was computed (a reference analysed after its dE
+// was set already has its series at x - dE). A series that does not belong to
+// the points (one value per point) is read as it stands, its own offset
+// cancelled.
+class RefCurve
+{
+public:
+    RefCurve() = default;
+    RefCurve(const XafsSpectrum &ref, const Spectrum &series, double dE)
+        : xs(ref.points.constData()),
+          ys(series.points.constData()),
+          n(static_cast<int>(ref.points.size())),
+          dE(dE),
+          series(&series),
+          ownOffset(series.useOffset ? series.offset : 0.0),
+          matched(series.points.size() == ref.points.size())
+    {
+    }
+
+    double at(double e) const
+    {
+        if (!matched)
+            return series->valueAt(e + dE + ownOffset);
+        const double x = e + dE;
+        if (n == 0)
+            return 0;
+        if (n == 1)
+            return ys[0].y();
+        auto line = [&](int a, int b) {
+            return interpolateLinear(x, xs[a].x(), ys[a].y(), xs[b].x(), ys[b].y());
+        };
+        if (x <= xs[0].x())
+            return line(0, 1);
+        if (x >= xs[n - 1].x())
+            return line(n - 2, n - 1);
+        int lo = 0;
+        int hi = n - 1;
+        while (lo < hi - 1) {
+            const int mid = (lo + hi) / 2;
+            if (x < xs[mid].x())
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return line(lo, hi);
+    }
+
+private:
+    const QPointF *xs = nullptr;
+    const QPointF *ys = nullptr;
+    int n = 0;
+    double dE = 0;
+    const Spectrum *series = nullptr;
+    double ownOffset = 0;
+    bool matched = false;
+};
+
+// Energy and absorption of point i; a point outside the spectrum counts 0.
+double xAt(const QPointF *p, int n, int i)
+{
+    return i >= 0 && i < n ? p[i].x() : 0.0;
+}
+
+double yAt(const QPointF *p, int n, int i)
+{
+    return i >= 0 && i < n ? p[i].y() : 0.0;
+}
+
+// The first i (0 <= i <= n - 2) whose midpoint (x_i + x_(i+1)) / 2 exceeds e;
+// n - 1 when there is none (-1 for an empty spectrum).
+int cellIndex(const QPointF *p, int n, double e)
+{
+    for (int i = 0; i <= n - 2; i++) {
+        if ((p[i].x() + p[i + 1].x()) / 2 > e)
+            return i;
+    }
+    return n - 1;
+}
+
+// Mean absorption of the points first .. last (both included, points outside
+// the spectrum counting 0); 0 when last < first.
+double meanAbsorption(const QPointF *p, int n, int first, int last)
+{
+    if (last < first)
+        return 0;
+    double sum = 0;
+    for (int i = first; i <= last; i++)
+        sum += yAt(p, n, i);
+    return sum / (last - first + 1);
+}
+
+} // namespace
+
+AnalyzeProc::AnalyzeProc(QObject *parent)
+    : QObject(parent),
+      contAccess(false),
+      z(0),
+      dEdge(0),
+      lcfOld(false),
+      raDMut(0),
+      raScaled(0),
+      raRest(0)
+{
+    registerMetaTypes();
+}
+
+AnalyzeProc::~AnalyzeProc() = default;
+
+void AnalyzeProc::registerMetaTypes()
+{
+    XafsSpectrum::registerMetaTypes();
+    qRegisterMetaType<XafsSpectrum *>("XafsSpectrum*");
+    qRegisterMetaType<FeatureValue>("FeatureValue");
+    qRegisterMetaType<LCFRefData>("LCFRefData");
+    qRegisterMetaType<QList<LCFRefData>>("QList<LCFRefData>");
+    qRegisterMetaType<ElemData>("ElemData");
+    qRegisterMetaType<QList<ElemData>>("QList<ElemData>");
+    qRegisterMetaType<ElemBGValues>("ElemBGValues");
+}
+
+void AnalyzeProc::setContAccess(bool f)
+{
+    contAccess = f;
+}
+
+void AnalyzeProc::setLcfOld(bool f)
+{
+    lcfOld = f;
+    qDebug() << "lcf old flg" << f;
+}
+
+void AnalyzeProc::analyzeSpectrum0(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *,
+                                   bool isMLCF, double sE0, double eE0, const SuggestElm &sElm)
+{
+    const FitKind kind = isMLCF ? FitKind::MLCF : (lcfOld ? FitKind::OldLCF : FitKind::LCF);
+    runFit(kind, s, lcfrs0, sE0, eE0, sElm);
+}
+
+void AnalyzeProc::analyzeSpectrumByLCF(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *,
+                                       double sE0, double eE0, const SuggestElm &sElm)
+{
+    runFit(FitKind::LCF, s, lcfrs0, sE0, eE0, sElm);
+}
+
+void AnalyzeProc::analyzeSpectrumByLCF_Old(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0,
+                                           XafsSpectrum *, double sE0, double eE0, const SuggestElm &sElm)
+{
+    runFit(FitKind::OldLCF, s, lcfrs0, sE0, eE0, sElm);
+}
+
+void AnalyzeProc::analyzeSpectrumByMLCF(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *,
+                                        double sE0, double eE0, const SuggestElm &sElm)
+{
+    runFit(FitKind::MLCF, s, lcfrs0, sE0, eE0, sElm);
+}
+
+void AnalyzeProc::emptyFitAnswer(qsizetype entries)
+{
+    lcfFractions.fill(0.0, entries);
+    lcfAmounts.fill(0.0, entries);
+    // This scan point had no fit: its goodness must not be the previous one's.
+    z = 0;
+}
+
+void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, double sE0,
+                         double eE0, const SuggestElm &sElm)
+{
+    const int N = static_cast<int>(s.points.size());
+    if (N == 0 || lcfrs0.size() < 2 || (kind == FitKind::LCF && s.dMut <= 0)) {
+        emptyFitAnswer(lcfrs0.size());
+        emit finished();
+        return;
+    }
+    const bool mlcf = kind == FitKind::MLCF;
+
+    // Used references: their normalised curves (and, for the MLCF, the
+    // post-edge-based ones) and their ranges on shift-corrected energies.
+    QVarLengthArray<RefCurve, 8> norm;
+    QVarLengthArray<RefCurve, 8> postNorm;
+    double lo = sE0, hi = eE0;
+    double clo = 0, chi = 1e300;
+    for (const LCFRefData &r : lcfrs0) {
+        if (!r.used)
+            continue;
+        const double dE = r.deltaE();
+        const double start = r.spectrum.xMin - dE;
+        const double end = r.spectrum.xMax - dE;
+        lo = std::max(lo, start);
+        hi = std::min(hi, end);
+        clo = std::max(clo, start);
+        chi = std::min(chi, end);
+        norm.append(RefCurve(r.spectrum, r.spectrum.doubleNormalized, dE));
+        if (mlcf)
+            postNorm.append(RefCurve(r.spectrum, r.spectrum.doubleNormPostBase, dE));
+    }
+    const int n = static_cast<int>(norm.size());
+    const int m = mlcf ? n + 2 : n;
+
+    const QPointF *pts = s.points.constData();
+    const double o = s.useOffset ? s.offset : 0.0;
+    const double eShift = s.eShift;
+    const QPointF *target = s.doubleNormalized.points.constData();
+    const int targetCount = static_cast<int>(s.doubleNormalized.points.size());
+
+    prepareSystem(m);
+    refValues.resize(size_t(N) * size_t(n));
+    rowValues.resize(size_t(m));
+    double *row = rowValues.data();
+
+    // One pass over the target: every reference is read once per energy; the
+    // normalised values are kept for the fit curve.
+    for (int j = 0; j < N; j++) {
+        const double e = pts[j].x() - o - eShift;
+        const bool inFit = lo <= e && e <= hi;
+        const bool inCurve = clo <= e && e <= chi;
+        double *r = refValues.data() + size_t(j) * size_t(n);
+        if (inCurve || (inFit && !mlcf)) {
+            for (int k = 0; k < n; k++)
+                r[k] = norm[k].at(e);
+        }
+        if (!inFit)
+            continue;
+        double t;
+        if (mlcf) {
+            row[0] = 1;
+            row[1] = e;
+            for (int k = 0; k < n; k++)
+                row[k + 2] = postNorm[k].at(e);
+            t = pts[j].y();
+        } else {
+            for (int k = 0; k < n; k++)
+                row[k] = r[k];
+            t = j < targetCount ? target[j].y() : 0.0;
+        }
+        for (int l = 0; l < m; l++) {
+            double *a = rowsA[l];
+            const double rl = row[l];
+            for (int k = l; k < m; k++)
+                a[k] += rl * row[k];
+            sysB[l] += rl * t;
+        }
+    }
+    for (int l = 0; l < m; l++) {
+        for (int k = 0; k < l; k++)
+            rowsA[l][k] = rowsA[k][l];
+    }
+    solveSystem(m);
+
+    // Results, and the weights of the fit curve on the normalised curves.
+    QVarLengthArray<double, 8> weights(n);
+    lcfFractions.resize(n);
+    lcfAmounts.resize(n);
+    if (mlcf) {
+        double sum = 0;
+        for (int k = 0; k < n; k++)
+            sum += sol[k + 2];
+        for (int k = 0; k < n; k++) {
+            const double v = sol[k + 2] < 0 ? 0.0 : sol[k + 2];
+            lcfAmounts[k] = v;
+            // A sum at or below 0 leaves nothing to divide by: no fraction.
+            lcfFractions[k] = sum > 0 ? v / sum : 0.0;
+            weights[k] = lcfFractions[k];
+        }
+    } else {
+        const double jump = s.dMut > 0 ? s.dMut : 0.0;
+        for (int k = 0; k < n; k++) {
+            lcfFractions[k] = sol[k];
+            lcfAmounts[k] = sol[k] * jump;
+            weights[k] = sol[k];
+        }
+    }
+
+    Spectrum curve;
+    curve.points.reserve(N);
+    for (int j = 0; j < N; j++) {
+        const double e = pts[j].x() - o - eShift;
+        if (!(clo <= e && e <= chi))
+            continue;
+        const double *r = refValues.data() + size_t(j) * size_t(n);
+        double y = 0;
+        for (int k = 0; k < n; k++)
+            y += weights[k] * r[k];
+        curve.append(QPointF(e, y));
+    }
+    fitCurve = XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+
+    z = goodness(s, lo, hi);
+    emit newZ(z);
+    emit finished();
+}
+
+void AnalyzeProc::prepareSystem(int m)
+{
+    const size_t mm = size_t(m) * size_t(m);
+    sysA.assign(mm, 0.0);
+    sysL.resize(mm);
+    sysU.resize(mm);
+    sysB.assign(size_t(m), 0.0);
+    sysY.resize(size_t(m));
+    sysX.resize(size_t(m));
+    sol.assign(size_t(m), 0.0);
+    perm.resize(size_t(m));
+    rowsA.resize(size_t(m));
+    rowsL.resize(size_t(m));
+    rowsU.resize(size_t(m));
+    for (int i = 0; i < m; i++) {
+        rowsA[i] = sysA.data() + size_t(i) * size_t(m);
+        rowsL[i] = sysL.data() + size_t(i) * size_t(m);
+        rowsU[i] = sysU.data() + size_t(i) * size_t(m);
+    }
+}
+
+void AnalyzeProc::solveSystem(int m)
+{
+    if (m == 0)
+        return;
+    MatrixHelper mh;
+    bool ok = mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+    ok = ok && mh.solveLower(m, rowsL.data(), sysB.data(), sysY.data(), perm.data());
+    ok = ok && mh.solveUpper(m, rowsU.data(), sysY.data(), sysX.data(), perm.data());
+    for (int j = 0; ok && j < m; j++) {
+        sol[j] = sysX[perm[j]];
+        ok = std::isfinite(sol[j]);
+    }
+    if (!ok) {
+        debugLog(QStringLiteral("Linear-combination fit: singular normal equations, weights set to 0"));
+        std::fill(sol.begin(), sol.end(), 0.0);
+    }
+}
+
+double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
+{
+    const Spectrum &curve = s.doubleNormalized;
+    const int m = static_cast<int>(curve.points.size());
+    const int N = static_cast<int>(s.points.size());
+    if (m < 3 || N == 0)
+        return 0;
+    const QPointF *p = curve.points.constData();
+    const double c = curve.useOffset ? curve.offset : 0.0;
+    double sum = 0;
+    int count = 0;
+    for (int i = 1; i <= m - 2; i++) {
+        const double E = p[i].x() - c - s.eShift;
+        if (!(lo <= E && E <= hi))
+            continue;
+        const double F = p[i].y();
+        const double G = F == 0 ? 1.0 : (fitCurve.valueAt(E) - F) / F;
+        sum += G * G;
+        count++;
+    }
+    return (count > 0 ? sum / count : 0.0) / N;
+}
+
+void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm &sElm, bool isMidPoint,
+                                        double midRatio, const XafsSpectrum &ref, double cwRangeEV,
+                                        double cwInitDEeV, double cwMinDEeV)
+{
+    const double notMeasured = std::numeric_limits<double>::quiet_NaN();
+    double result;
+    if (s.points.isEmpty()) {
+        result = notMeasured;
+    } else if (isMidPoint) {
+        if (midRatio == s.midFraction) {
+            // midx is E0 itself when the analysis found the edge out of its
+            // window or lost in the noise: then nothing was measured.
+            result = (s.outOfRange || s.noisy) ? notMeasured : s.midx - s.eShift - sElm.E0;
+        } else {
+            result = s.edgeAtFraction(midRatio) - s.eShift - sElm.E0;
+        }
+    } else {
+        result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
+    }
+    dEdge = result;
+    emit newDEdge(result);
+    emit finished();
+}
+
+void AnalyzeProc::analyzeSpectrumRA(const XafsSpectrum &s, double raFactor, double atEV)
+{
+    const double pre = s.pre.value(atEV);
+    raDMut = s.post.value(atEV) - pre;
+    raScaled = raDMut * raFactor;
+    raRest = pre - raScaled;
+    emit finished();
+}
+
+void AnalyzeProc::analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se, double, double elimReg, bool)
+{
+    const int n = static_cast<int>(s.points.size());
+    const QPointF *p = s.points.constData();
+    const bool useSmoothed = s.smoothed.size() == s.points.size();
+    const double *sm = s.smoothed.constData();
+    auto ys = [&](int i) { return useSmoothed ? sm[i] : p[i].y(); };
+
+    const int a = cellIndex(p, n, se.E0 - 10);
+    const int b = cellIndex(p, n, se.E0 + 50);
+
+    FeatureValue fv;
+    int start = 0;
+    double threshold = elimReg;
+    for (int i = std::max(a, 2); i < b && i < n - 2; i++) {
+        if (ys(i) > ys(i + 1) && ys(i + 1) > ys(i + 2) && ys(i) > s.post.value(p[i].x())) {
+            fv.dM = ys(i) - s.pre.value(p[i].x());
+            fv.E1 = p[i].x();
+            start = i;
+            threshold = fv.E1 + elimReg;
+            break;
+        }
+    }
+    for (int i = std::max(start, 0); i <= b - 1 && i + 2 < n; i++) {
+        if (p[i].x() > threshold && ys(i) < ys(i + 1) && ys(i + 1) < ys(i + 2)) {
+            fv.E2 = p[i].x();
+            break;
+        }
+    }
+    emit finishedAFV(fv);
+}
+
+void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemData> &elems, int mainT,
+                                        const ElemBGValues &aec)
+{
+    elemDMut.clear();
+    elemNDMut.clear();
+    elemPostMean.clear();
+    elemPreMean.clear();
+    elemDE.clear();
+    elemROI.clear();
+    elemNROI.clear();
+
+    const int n = static_cast<int>(s.points.size());
+    const QPointF *p = s.points.constData();
+    for (const ElemData &el : elems) {
+        const double E0 = el.edgeEnergy;
+        const double dE = el.prePostDE;
+        const int preLo = cellIndex(p, n, E0 - 2 * dE);
+        const int preHi = cellIndex(p, n, E0 - dE);
+        const int postLo = cellIndex(p, n, E0 + dE);
+        const int postHi = cellIndex(p, n, E0 + 2 * dE);
+        const double P = meanAbsorption(p, n, postLo, postHi);
+        const double Q = meanAbsorption(p, n, preLo, preHi);
+        const double D = P - Q;
+
+        if (D > el.thDMut) {
+            const double h = (P + Q) / 2;
+            double crossSum = 0;
+            int crossings = 0;
+            for (int i = preHi; i < postLo; i++) {
+                if (yAt(p, n, i) < h && h <= yAt(p, n, i + 1)) {
+                    crossSum += (xAt(p, n, i) + xAt(p, n, i + 1)) / 2;
+                    crossings++;
+                }
+            }
+            const double shift = crossings > 0 ? crossSum / crossings - E0 : 0.0;
+
+            const int roiLo = cellIndex(p, n, el.roiStart);
+            const int roiHi = cellIndex(p, n, el.roiEnd);
+            double roiSum = 0;
+            for (int i = roiLo; i < roiHi; i++)
+                roiSum += yAt(p, n, i) - Q;
+            double roi = roiHi > roiLo ? roiSum / (roiHi - roiLo) : 0.0;
+            double nroi;
+            if (el.noNeg && roi < 0) {
+                roi = aec.bgvROI;
+                nroi = aec.bgvNROI;
+            } else {
+                // Only a negative threshold lets a zero jump through here.
+                nroi = D != 0 ? roi / D : 0.0;
+            }
+            elemDMut.append(D);
+            elemPostMean.append(P);
+            elemPreMean.append(Q);
+            elemDE.append(shift);
+            elemROI.append(roi);
+            elemNROI.append(nroi);
+        } else {
+            elemDMut.append(aec.bgvDMut);
+            elemPostMean.append(aec.bgvDMut);
+            elemPreMean.append(aec.bgvDMut);
+            elemDE.append(aec.bgvDE);
+            elemROI.append(aec.bgvROI);
+            elemNROI.append(aec.bgvNROI);
+        }
+    }
+
+    double R = 1;
+    if (mainT >= 0 && mainT < elemDMut.size() && elemDMut.at(mainT) != 0)
+        R = elemDMut.at(mainT);
+    for (double d : std::as_const(elemDMut))
+        elemNDMut.append(d / R);
+    emit finishedAElems();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <vector>
+
+#include "analysis/ElemBGValues.h"
+#include "analysis/ElemData.h"
+#include "analysis/FeatureValue.h"
+#include "analysis/LCFRefData.h"
+#include "spectra/SuggestElm.h"
+#include "spectra/XafsSpectrum.h"
+
+// The analysis worker: analyses one absorption spectrum per request in the
+// thread it has been moved to. Requests arrive as queued calls of its slots;
+// every request is answered by exactly one queued signal (finished,
+// finishedAElems or finishedAFV), whatever its input. The results stay in the
+// public members below, which the owner reads in its own thread only after the
+// answer and before it sends the next request (the queued answer orders the
+// worker's writes before those reads).
+//
+// Requests carry copies of all they read; the worker never touches a widget
+// or any object of another thread. The fit-curve destination pointer of the
+// fit requests is carried for the owner only and never dereferenced here.
+//
+// Energies are in eV. Shift-corrected energies are a point's energy less the
+// spectrum's offset (when switched on) less its eShift.
+class AnalyzeProc : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AnalyzeProc(QObject *parent = nullptr);
+    ~AnalyzeProc() override;
+
+    // Registers every type the requests and answers carry for queued
+    // connections (also the lists and the XafsSpectrum pointer).
+    static void registerMetaTypes();
+
+    bool contAccess;          // a 2D scan is running; changes no result
+    double z;                 // goodness of the last LCF or MLCF fit (0 after an empty answer)
+    double dEdge;             // last edge shift, eV; NaN when not measured
+    QList<double> lcfFractions; // per used reference: weights (LCF) or fractions (MLCF)
+    QList<double> lcfAmounts;   // per used reference: amounts
+    // Element results, one value per element of the last element request.
+    QList<double> elemDMut;
+    QList<double> elemNDMut;
+    QList<double> elemPostMean;
+    QList<double> elemPreMean;
+    QList<double> elemDE;
+    QList<double> elemROI;
+    QList<double> elemNROI;
+    bool lcfOld;              // plain LCF requests use the old LCF
+    double raDMut;            // residual absorption: edge jump at the chosen energy
+    double raScaled;          // raDMut times the factor
+    double raRest;            // pre-edge value less raScaled
+    XafsSpectrum fitCurve;    // "anal-LCF" or "anal-MLCF" of the last fit that ran
+
+signals:
+    void finished();
+    void finishedAElems();
+    void finishedAFV(FeatureValue fv);
+    void newZ(double z);
+    void newDEdge(double dEdge);
+
+public slots:
+    void setContAccess(bool f);
+    // MLCF when isMLCF, else the old LCF when lcfOld, else the LCF.
+    void analyzeSpectrum0(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *res,
+                          bool isMLCF, double sE0, double eE0, const SuggestElm &sElm);
+    // Fits of s's normalised curve (LCF) or raw absorption (MLCF) by the used
+    // references over [sE0, eE0] (shift-corrected eV) intersected with every
+    // used reference's range. lcfrs0 holds every reference of the panel, used
+    // or not; fewer than 2 entries, or an empty s, give the empty answer.
+    void analyzeSpectrumByLCF(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *res,
+                              double sE0, double eE0, const SuggestElm &sElm);
+    void analyzeSpectrumByLCF_Old(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0,
+                                  XafsSpectrum *res, double sE0, double eE0, const SuggestElm &sElm);
+    void analyzeSpectrumByMLCF(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *res,
+                               double sE0, double eE0, const SuggestElm &sElm);
+    // Edge shift against sElm.E0 (mid-point mode) or against ref (compare
+    // mode, cwRangeEV the half range of the search).
+    void analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm &sElm, bool isMidPoint,
+                               double midRatio, const XafsSpectrum &ref, double cwRangeEV,
+                               double cwInitDEeV, double cwMinDEeV);
+    // mainT: index of the main target element in elems.
+    void analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemData> &elems, int mainT,
+                               const ElemBGValues &aec);
+    void analyzeSpectrumRA(const XafsSpectrum &s, double raFactor, double atEV);
+    // eStep and contAccess travel with the request and change nothing.
+    void analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se, double eStep, double elimReg,
+                           bool contAccess);
+    void setLcfOld(bool f);
+
+private:
+    enum class FitKind { LCF, OldLCF, MLCF };
+
+    void runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, double sE0,
+                double eE0, const SuggestElm &sElm);
+    void emptyFitAnswer(qsizetype entries);
+    // Sizes the scratch buffers for an m x m system, A and b zeroed.
+    void prepareSystem(int m);
+    // Solves the m x m system in the scratch buffers; the solution in natural
+    // order in sol. A singular system is reported and gives all zeros.
+    void solveSystem(int m);
+    // Goodness of fitCurve against s's normalised curve over [lo, hi].
+    double goodness(const XafsSpectrum &s, double lo, double hi) const;
+
+    // Scratch of the fits, kept between requests so a scan allocates them once.
+    std::vector<double> sysA, sysL, sysU, sysB, sysY, sysX, sol;
+    std::vector<double *> rowsA, rowsL, rowsU;
+    std::vector<int> perm;
+    std::vector<double> refValues; // per point of s: one value per used reference
+    std::vector<double> rowValues; // one row of the normal equations
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// Synthetic spectra for the analysis tests: flat pre- and post-edge levels
+// joined by smooth steps, so that straight background lines fit them exactly
+// and the normalised curves are the step shapes themselves.
+
+#include <QPointF>
+#include <functional>
+
+#include "spectra/Spectrum.h"
+#include "spectra/SuggestElm.h"
+#include "spectra/XafsSpectrum.h"
+
+namespace AnalysisFixtures {
+
+// 0 below e0 - w/2, 1 above e0 + w/2, a cubic smooth step in between.
+inline double smoothStep(double e, double e0, double w)
+{
+    const double t = (e - (e0 - w / 2)) / w;
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
+    return t * t * (3 - 2 * t);
+}
+
+// Points (e, f(e)) for e = from, from + step, ... up to to (included).
+inline Spectrum series(double from, double to, double step, const std::function<double(double)> &f)
+{
+    Spectrum s;
+    const int n = static_cast<int>((to - from) / step + 0.5);
+    for (int i = 0; i <= n; i++) {
+        const double e = from + i * step;
+        s.append(QPointF(e, f(e)));
+    }
+    return s;
+}
+
+// An analysed spectrum with straight background lines and no suggestion.
+inline XafsSpectrum analysed(const Spectrum &mu, double eShift = 0, const QString &name = QStringLiteral("fixture"))
+{
+    return XafsSpectrum(mu, name, 1, eShift, SuggestElm());
+}
+
+} // namespace AnalysisFixtures
