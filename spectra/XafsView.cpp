@@ -7,10 +7,6 @@
 #include "frame/_FileDialog.h"
 #include "spectra/XafsViewMath.h"
 
-#if __has_include("analysis/ElemCtrl.h")
-#include "analysis/ElemCtrl.h"
-#define XAFSVIEW_HAS_ELEMCTRL 1
-#endif
 
 #include <QDebug>
 #include <QPainter>
@@ -177,16 +173,9 @@ QPoint XafsView::screenPoint(double x, double y) const
 
 QList<QPair<double, QString>> XafsView::elementEdges() const
 {
-    QList<QPair<double, QString>> edges;
-#ifdef XAFSVIEW_HAS_ELEMCTRL
-    if (elements) {
-        for (ElemCtrl *e : *elements) {
-            if (e)
-                edges.append({e->edgeEnergy(), e->Name->text()});
-        }
-    }
-#endif
-    return edges;
+    // Filled from the element controls (`elements`) once the analyzer's
+    // element panels exist; until then no edge is marked.
+    return {};
 }
 
 // ---- pointer and wheel ------------------------------------------------------
