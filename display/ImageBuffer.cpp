@@ -56,3 +56,12 @@ QImage *imageOverBuffer(int format, uchar *buffer, int w, int h)
         return nullptr;
     return new QImage(buffer, w, h, imageStride(format, w), f);
 }
+
+const QImage &rgb32Cached(const QImage &picture, QImage &cache, qint64 &cacheKey)
+{
+    if (picture.cacheKey() != cacheKey || cache.isNull()) {
+        cache = picture.convertToFormat(QImage::Format_RGB32);
+        cacheKey = picture.cacheKey();
+    }
+    return cache;
+}

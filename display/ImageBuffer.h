@@ -22,3 +22,8 @@ uchar *allocImageBuffer(int format, int w, int h);
 // for any other format than 24 or 13, or a null buffer. The caller deletes the
 // image before freeing the buffer.
 QImage *imageOverBuffer(int format, uchar *buffer, int w, int h);
+
+// `picture` in the format the painter draws without converting again
+// (RGB32), kept in `cache` under the picture's cacheKey in `cacheKey`: the
+// conversion runs only when the picture has changed since the last call.
+const QImage &rgb32Cached(const QImage &picture, QImage &cache, qint64 &cacheKey);

@@ -3,6 +3,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "display/ColorBar.h"
 #include "display/ColorTables.h"
+#include "display/ImageBuffer.h"
 #include "input/TiffData.h"
 
 #include <QPainter>
@@ -150,11 +151,7 @@ QPointF ImgDispA::pointerImagePoint(int px, int py) const
 
 const QImage &ImgDispA::drawable(const QImage &picture)
 {
-    if (picture.cacheKey() != cachedKey || cached.isNull()) {
-        cached = picture.convertToFormat(QImage::Format_RGB32);
-        cachedKey = picture.cacheKey();
-    }
-    return cached;
+    return rgb32Cached(picture, cached, cachedKey);
 }
 
 void ImgDispA::drawImage(QPainter *p)

@@ -1,5 +1,7 @@
 #include "display/ProcDispA.h"
 
+#include "display/ImageBuffer.h"
+
 #include <QPainter>
 
 QRectF zoomedViewAbout(const QRectF &view, double fx, double fy, double f)
@@ -44,11 +46,8 @@ void ProcDispA::drawOnScreen(QPainter *p)
 {
     if (!image)
         return;
-    if (image->cacheKey() != cachedKey || cached.isNull()) {
-        cached = image->convertToFormat(QImage::Format_RGB32);
-        cachedKey = image->cacheKey();
-    }
-    p->drawImage(QRectF(0, 0, width(), height()), cached, QRectF(viewX, viewY, viewW, viewH));
+    p->drawImage(QRectF(0, 0, width(), height()), rgb32Cached(*image, cached, cachedKey),
+                 QRectF(viewX, viewY, viewW, viewH));
     cc.setScreen(0, 0, width(), height());
     cc.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
 }

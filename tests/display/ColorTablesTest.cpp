@@ -161,6 +161,30 @@ private slots:
         QVERIFY(imageOverBuffer(4, grey.get(), 3, 3) == nullptr);
     }
 
+    void rgb32CacheFollowsThePicture()
+    {
+        QImage picture(2, 1, QImage::Format_RGB888);
+        picture.fill(QColor(10, 20, 30));
+        QImage cache;
+        qint64 key = 0;
+        const QImage &first = rgb32Cached(picture, cache, key);
+        QCOMPARE(&first, &cache);
+        QCOMPARE(cache.format(), QImage::Format_RGB32);
+        QCOMPARE(cache.pixelColor(1, 0), QColor(10, 20, 30));
+        QCOMPARE(key, picture.cacheKey());
+
+        // The same picture again: the converted copy is kept, not rebuilt.
+        const uchar *bits = cache.constBits();
+        rgb32Cached(picture, cache, key);
+        QCOMPARE(cache.constBits(), bits);
+
+        // A changed picture is converted anew.
+        picture.setPixelColor(1, 0, QColor(200, 0, 0));
+        rgb32Cached(picture, cache, key);
+        QCOMPARE(cache.pixelColor(1, 0), QColor(200, 0, 0));
+        QCOMPARE(key, picture.cacheKey());
+    }
+
     void snapshotMapping_data()
     {
         const double nan = std::nan("");
