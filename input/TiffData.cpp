@@ -357,6 +357,9 @@ bool TiffData::readTiff(const QString &name, bool repair)
 
 int TiffData::readImgHeader(const QString &name)
 {
+    // The sizes change below: rows of the old size (and kind) must not
+    // outlive them.
+    releaseData();
     width = 0;
     height = 0;
     QFile f(name);
@@ -397,7 +400,6 @@ int TiffData::readImgHeader(const QString &name)
 
 bool TiffData::readImg(const QString &name)
 {
-    releaseData();
     const int dataOffset = readImgHeader(name);
     if (dataOffset == 0) {
         failRead();
@@ -448,6 +450,9 @@ bool TiffData::readImg(const QString &name)
 
 int TiffData::readTextImageHeader(const QString &name)
 {
+    // The sizes and kind change below: rows of the old ones must not outlive
+    // them.
+    releaseData();
     width = 0;
     height = 0;
     QFile f(name);
@@ -497,7 +502,6 @@ int TiffData::readTextImageHeader(const QString &name)
 
 bool TiffData::readTextImage(const QString &name)
 {
-    releaseData();
     const int headerLines = readTextImageHeader(name);
     if (headerLines < 0) {
         failRead();

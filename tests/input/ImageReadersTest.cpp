@@ -383,6 +383,30 @@ private slots:
             verifyEmpty(e);
     }
 
+    // A header read on a record that holds rows drops them: no row of the
+    // old width or kind may be read, or freed, under the new header's.
+    void headerReadDropsOldRows()
+    {
+        const std::vector<quint16> px = {1, 2};
+        QVERIFY(TiffWriter().writeTiff16(path("old.tif"), 2, 1, px.data()));
+        QVERIFY(writeBytes(path("wide.img"), imgBytes(4, 1, 0, 0, "", 2, {5, 6, 7, 8})));
+        QVERIFY(writeBytes(path("wide.dat"), zbrqBytes(0, 4, 0, 1, {"1", "2", "3", "4"})));
+
+        TiffData d;
+        QVERIFY(d.openImageFile(path("old.tif"), nullptr, false));
+        QCOMPARE(d.readImgHeader(path("wide.img")), 64);
+        QCOMPARE(d.width, 4);
+        QCOMPARE(d.rows.size(), 0);
+        QCOMPARE(d.pixelValue(3, 0), 0.0);
+
+        TiffData e;
+        QVERIFY(e.openImageFile(path("old.tif"), nullptr, false));
+        QCOMPARE(e.readTextImageHeader(path("wide.dat")), 5);
+        QCOMPARE(e.width, 4);
+        QCOMPARE(e.rows.size(), 0);
+        QCOMPARE(e.pixelValue(3, 0), 0.0);
+    }
+
     void recognition_data()
     {
         QTest::addColumn<QByteArray>("bytes");
