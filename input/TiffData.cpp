@@ -263,12 +263,14 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly)) {
             qDebug().noquote() << "Can not open (1)" << name;
+            failRead();
             return false;
         }
         head = f.read(15);
     }
     if (head.size() < 15) {
         qDebug().noquote() << "Error on reading file (1)" << name;
+        failRead();
         return false;
     }
     if (head.startsWith("II") || head.startsWith("MM"))
@@ -277,6 +279,9 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
         return readImg(name);
     if (QString::fromUtf8(head).left(11) == QLatin1String("#ZBRQ-CTImg"))
         return readTextImage(name);
+    // Not an image of a known kind: the record must not keep showing the
+    // image it held before.
+    failRead();
     return false;
 }
 

@@ -429,6 +429,32 @@ private slots:
         verifyEmpty(d);
     }
 
+    // A failed read on a record that held an image leaves it empty too.
+    void failedReadEmptiesLoadedRecord_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("14 bytes") << QByteArray(14, 'x');
+        QTest::newRow("unknown format") << QByteArray(40, 'x');
+        QTest::newRow("TIFF magic, garbage") << QByteArray("II*\0garbage-garbage", 19);
+    }
+    void failedReadEmptiesLoadedRecord()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::vector<quint16> px = {1, 2};
+        QVERIFY(TiffWriter().writeTiff16(path("old.tif"), 2, 1, px.data()));
+        const QString bad = path("bad.bin");
+        QFile::remove(bad);
+        if (!bytes.isEmpty())
+            QVERIFY(writeBytes(bad, bytes));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("old.tif"), nullptr, false));
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(bad, nullptr));
+        verifyEmpty(d);
+        QVERIFY(!d.image);
+    }
+
     void missingFile()
     {
         TiffData d;
