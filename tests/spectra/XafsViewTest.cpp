@@ -355,7 +355,10 @@ private slots:
         for (int i = 0; i < 1200; ++i)
             wheel(v.Xafs, QPoint(300, 100), -120);
         v.grab();
-        QVERIFY(true);
+        // However deep the zoom went, the energy window stays a pair of
+        // ordinary numbers in order.
+        QVERIFY2(std::isfinite(v.xFrom) && std::isfinite(v.xTo) && v.xFrom <= v.xTo,
+                 qPrintable(QString("%1 %2").arg(v.xFrom).arg(v.xTo)));
     }
 };
 
