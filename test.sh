@@ -5,8 +5,12 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/tools/install-deps.sh"
 build="$here/build-test"
+launcher=()
+# A compiler cache, where the machine has one, makes rebuilds in fresh
+# checkouts cheap; the build is the same without it.
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
         -DLUMETRA_SANITIZE=ON -DLUMETRA_BUILD_TESTS=ON -DLUMETRA_BUILD_BENCH=ON >/dev/null
 fi
