@@ -50,7 +50,8 @@ public slots:
     // One batch: starts at once when idle, otherwise waits behind the
     // running batch and those already waiting.
     void doDispatchCmds(QStringList cmdList);
-    // The command sent last has completed; ignored when idle.
+    // The command sent last has completed; ignored when idle and while a step
+    // that was cut short waits to go on (no command is in flight then).
     void finishBatchExec(int id);
     // Drops the running and the waiting batches; a completion that arrives
     // afterwards is ignored.
