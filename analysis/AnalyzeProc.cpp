@@ -42,7 +42,7 @@ public:
         if (n == 1)
             return ys[0].y();
         auto line = [&](int a, int b) {
-            return interpolateLinear(x, xs[a].x(), ys[a].y(), xs[b].x(), ys[b].y());
+            return Spectrum::lineAt(x, xs[a].x(), ys[a].y(), xs[b].x(), ys[b].y());
         };
         if (x <= xs[0].x())
             return line(0, 1);
@@ -329,16 +329,20 @@ void AnalyzeProc::solveSystem(int m)
 {
     if (m == 0)
         return;
+    // A zero pivot is not an error here: the substitutions skip its row and
+    // their results stand (the same reference loaded twice gets weights 1 and
+    // 0). Only a result that is not finite is dropped.
     MatrixHelper mh;
-    bool ok = mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
-    ok = ok && mh.solveLower(m, rowsL.data(), sysB.data(), sysY.data(), perm.data());
-    ok = ok && mh.solveUpper(m, rowsU.data(), sysY.data(), sysX.data(), perm.data());
+    mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+    mh.solveLower(m, rowsL.data(), sysB.data(), sysY.data(), perm.data());
+    mh.solveUpper(m, rowsU.data(), sysY.data(), sysX.data(), perm.data());
+    bool ok = true;
     for (int j = 0; ok && j < m; j++) {
         sol[j] = sysX[perm[j]];
         ok = std::isfinite(sol[j]);
     }
     if (!ok) {
-        debugLog(QStringLiteral("Linear-combination fit: singular normal equations, weights set to 0"));
+        debugLog(QStringLiteral("Linear-combination fit: no finite solution of the normal equations, weights set to 0"));
         std::fill(sol.begin(), sol.end(), 0.0);
     }
 }
@@ -370,18 +374,16 @@ void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm 
                                         double midRatio, const XafsSpectrum &ref, double cwRangeEV,
                                         double cwInitDEeV, double cwMinDEeV)
 {
-    const double notMeasured = std::numeric_limits<double>::quiet_NaN();
     double result;
     if (s.points.isEmpty()) {
-        result = notMeasured;
+        // No edge to find: read as an edge replaced by E0, like one judged
+        // out of range, so the map keeps a finite value.
+        result = -s.eShift;
     } else if (isMidPoint) {
-        if (midRatio == s.midFraction) {
-            // midx is E0 itself when the analysis found the edge out of its
-            // window or lost in the noise: then nothing was measured.
-            result = (s.outOfRange || s.noisy) ? notMeasured : s.midx - s.eShift - sElm.E0;
-        } else {
-            result = s.edgeAtFraction(midRatio) - s.eShift - sElm.E0;
-        }
+        // midx is E0 itself when the analysis judged the edge out of its
+        // window or too noisy: the shift is then -eShift, finite, so that one
+        // such point cannot poison deglitch, statistics or the text export.
+        result = (midRatio == s.midFraction ? s.midx : s.edgeAtFraction(midRatio)) - s.eShift - sElm.E0;
     } else {
         result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
     }

@@ -20,6 +20,15 @@ public:
     // y at x by linear interpolation; the end segments are extended beyond
     // the ends; one point gives its y, no point 0.
     double valueAt(double x) const;
+    // The line through (xa, ya) and (xb, yb) at x as valueAt evaluates it:
+    // (x - xa) * ((yb - ya) / (xb - xa)) + ya, the mean of ya and yb when
+    // xa equals xb. Faster readers of a series use it to give the same bits.
+    static double lineAt(double x, double xa, double ya, double xb, double yb)
+    {
+        if (xa == xb)
+            return (ya + yb) / 2;
+        return (x - xa) * ((yb - ya) / (xb - xa)) + ya;
+    }
     // The same on the smoothed values; the raw values while no valid
     // smoothing (one value per point) exists.
     double smoothedValueAt(double x) const;

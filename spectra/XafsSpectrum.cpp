@@ -36,8 +36,8 @@ public:
             return s_.valueAt(x);
         while (lo_ + 1 < n_ - 1 && pts_[lo_ + 1].x() - d_ <= x)
             lo_++;
-        return interpolateLinear(x, pts_[lo_].x() - d_, pts_[lo_].y(), pts_[lo_ + 1].x() - d_,
-                                 pts_[lo_ + 1].y());
+        return Spectrum::lineAt(x, pts_[lo_].x() - d_, pts_[lo_].y(), pts_[lo_ + 1].x() - d_,
+                                pts_[lo_ + 1].y());
     }
 
 private:
