@@ -126,8 +126,10 @@ Analyzer::Analyzer(QWidget *parent)
 
     setFVEStep();
     setFVElimReg();
+    fvView.setAccumulator(&fvAccumulator);
     connect(FVeStep, &QLineEdit::editingFinished, this, &Analyzer::setFVEStep);
     connect(FVElimReg, &QLineEdit::editingFinished, this, &Analyzer::setFVElimReg);
+    connect(showFVMap_, &QAbstractButton::clicked, &fvView, &QWidget::show);
 
     imageTypeGroup = new QButtonGroup(this);
     imageTypeGroup->addButton(SelRatio);
@@ -183,6 +185,7 @@ Analyzer::Analyzer(QWidget *parent)
     connect(DEdgeCWFile, &QAbstractButton::toggled, this, &Analyzer::toggledCWFile);
     connect(DEdgeCWFileSelect, &XafsFileSelect::newFile, this, &Analyzer::selectedNewDEdgeCWFile);
 
+    connect(TwoDASaveCondsB, &QAbstractButton::clicked, &saveConds, &QWidget::show);
     connect(ShowAnalyzer2, &QAbstractButton::clicked, this, &Analyzer::showAnalyzer2);
 
     setupElementSection();
@@ -1210,29 +1213,30 @@ void Analyzer::setEnergyCorrection(bool f)
 
 void Analyzer::updateFVMap()
 {
+    fvView.updateMap();
 }
 
 void Analyzer::set2DAAdditionalTag(QString tag)
 {
-    Q_UNUSED(tag);
+    saveConds.setAdditionalTag(tag);
 }
 
 bool Analyzer::is2DAAutoSave()
 {
-    return false;
+    return saveConds.AutoSaveAfterAnalysis->isChecked();
 }
 
 QString Analyzer::twoDASaveFolder()
 {
-    return {};
+    return saveConds.BaseFolder->text();
 }
 
 QString Analyzer::twoDASaveBaseName()
 {
-    return {};
+    return saveConds.BaseName->text();
 }
 
 QString Analyzer::twoDASaveAdditionalTag()
 {
-    return {};
+    return saveConds.AdditionalTag->text();
 }

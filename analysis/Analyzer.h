@@ -8,10 +8,12 @@
 #include "analysis/ElemBGValues.h"
 #include "analysis/ElemData.h"
 #include "analysis/FVAccumulator.h"
+#include "analysis/FVView.h"
 #include "analysis/FeatureValue.h"
 #include "analysis/LCFRefData.h"
 #include "calibration/EMPHeader.h"
 #include "frame/FDGroup.h"
+#include "mainwindow/TwoDASaveConds.h"
 #include "spectra/SuggestElm.h"
 #include "spectra/XafsSpectrum.h"
 
@@ -142,6 +144,8 @@ public:
     FeatureValue lastFV;
     double fvEStep = 0.01;
     double fvElimReg = 1;
+    FVView fvView;
+    TwoDASaveConds saveConds;
     Analyzed2DRes sumUpMap{QStringLiteral("Sum Up Img")};
     Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
     Analyzed2DRes map1{QStringLiteral("E-Shift Map 1")};

@@ -786,6 +786,15 @@ void AnalyzerTest::selectors()
     a.references[2]->Show->setChecked(true);
     QCOMPARE(a.firstCheckedImage(), 2);
 
+    a.set2DAAdditionalTag("run7");
+    QCOMPARE(a.twoDASaveAdditionalTag(), QStringLiteral("run7"));
+    a.set2DAAdditionalTag("../x");
+    QVERIFY(!a.twoDASaveAdditionalTag().contains(".."));
+    a.saveConds.setBaseFolder("/data/out");
+    a.saveConds.setAutoSaveAfterAnalysis(true);
+    QCOMPARE(a.twoDASaveFolder(), QStringLiteral("/data/out"));
+    QVERIFY(a.is2DAAutoSave());
+
 }
 
 void AnalyzerTest::progressAndReadOuts()
