@@ -12,6 +12,7 @@
 #include "analysis/FeatureValue.h"
 #include "analysis/LCFRefData.h"
 #include "calibration/EMPHeader.h"
+#include "calibration/EShiftMapDialog.h"
 #include "frame/FDGroup.h"
 #include "mainwindow/TwoDASaveConds.h"
 #include "spectra/SuggestElm.h"
@@ -29,7 +30,6 @@ class ElemCtrl;
 class LCFReference;
 class QButtonGroup;
 class QCloseEvent;
-class QFileDialog;
 class QThread;
 class XafsView;
 
@@ -150,8 +150,8 @@ public:
     Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
     Analyzed2DRes map1{QStringLiteral("E-Shift Map 1")};
     Analyzed2DRes map2{QStringLiteral("E-Shift Map 2")};
-    std::unique_ptr<QFileDialog> map1Dialog;
-    std::unique_ptr<QFileDialog> map2Dialog;
+    EShiftMapDialog map1Dialog;
+    EShiftMapDialog map2Dialog;
     XafsSpectrum dEdgeRef;
     bool isMidPoint = true;
     double midRatio = 0.5;

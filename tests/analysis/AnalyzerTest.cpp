@@ -16,6 +16,7 @@
 #include "display/ColorTables.h"
 #include "spectra/XafsView.h"
 #include "tests/analysis/AnalysisFixtures.h"
+#include "tests/common/TestUtil.h"
 
 using namespace AnalysisFixtures;
 
@@ -32,6 +33,7 @@ struct RequestLog
     QStringList kinds;
     QStringList spectra;
     QList<XafsSpectrum> lcfTargets;
+    QList<XafsSpectrum> dEdgeTargets;
     QList<QList<LCFRefData>> lcfRefs;
     QList<double> fvSteps;
 
@@ -47,6 +49,7 @@ struct RequestLog
                          [this](XafsSpectrum s, SuggestElm, bool, double, XafsSpectrum, double, double, double) {
                              kinds << "DEdge";
                              spectra << s.name;
+                             dEdgeTargets << s;
                          });
         QObject::connect(a, &Analyzer::analyzeSpectrumElems0, a,
                          [this](XafsSpectrum s, QList<ElemData>, int, ElemBGValues) {
@@ -317,6 +320,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
 void AnalyzerTest::limitedSpectrumAndFvStep()
 {
     Analyzer &a = *panel;
+    a.selectSubMode(0, 0, true);
     a.selectSubMode(0, 1, true);
     a.selectSubMode(0, 4, true);
     a.setLCFRange(8900, 9100);
@@ -328,6 +332,8 @@ void AnalyzerTest::limitedSpectrumAndFvStep()
     s.eShift = 1.5;
     a.analyzeSpectrum(s, SuggestElm());
     QVERIFY(finished.wait(5000));
+    // Requests share the spectrum's points instead of copying them.
+    QCOMPARE(log.dEdgeTargets.first().points.constData(), s.points.constData());
     const XafsSpectrum &l = log.lcfTargets.first();
     QCOMPARE(l.name, QStringLiteral("limited-S"));
     QCOMPARE(l.points.size(), 201);
@@ -343,6 +349,12 @@ void AnalyzerTest::limitedSpectrumAndFvStep()
     a.analyzeSpectrum(s, SuggestElm());
     QVERIFY(finished.wait(5000));
     QCOMPARE(log.fvSteps.last(), 0.5);
+
+    // A range that holds every point: the limited spectrum shares them.
+    a.setLCFRange(0, 30000);
+    a.analyzeSpectrum(s, SuggestElm());
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(log.lcfTargets.last().points.constData(), s.points.constData());
 }
 
 void AnalyzerTest::lcfReadOutsFollowTheRequestSnapshot()
@@ -677,7 +689,11 @@ void AnalyzerTest::mapProcessing()
             [half](AnalyzeCond &ac) { ac.init(4, 4, half, half, QRectF(0, 0, 4, 4), -1, -1); });
     QAbstractButton *buttons[] = {a.ProcTypeSub, a.ProcTypeDiv, a.ProcTypeMask};
     buttons[op]->setChecked(true);
-    a.processMaps();
+    {
+        TestUtil::MessageCapture capture; // per-block lines are off by default
+        a.processMaps();
+        QCOMPARE(capture.messages().size(), 0);
+    }
     QVERIFY(a.processedMap.imgValid);
     QCOMPARE(a.processedMap.cond.width, 4);
     QList<double> got;
@@ -719,11 +735,11 @@ void AnalyzerTest::captureAndLoad()
         target = &m;
         h.valid = valid;
     });
-    emit a.map1Dialog->fileSelected("/data/bad.emp");
+    emit a.map1Dialog.fileSelected("/data/bad.emp");
     QCOMPARE(target, &a.map1);
     QCOMPARE(a.Map1Name->text(), QStringLiteral("a2d dEdge"));
     valid = true;
-    emit a.map2Dialog->fileSelected("/data/good.emp");
+    emit a.map2Dialog.fileSelected("/data/good.emp");
     QCOMPARE(target, &a.map2);
     QCOMPARE(a.Map2Name->text(), QStringLiteral("/data/good.emp"));
 }
