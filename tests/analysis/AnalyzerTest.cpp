@@ -22,6 +22,10 @@ using namespace AnalysisFixtures;
 
 namespace {
 
+// Answers come from the worker thread; the feature-value analysis is slow
+// under the sanitizers on a loaded machine.
+constexpr int kWait = 60000;
+
 XafsSpectrum edgeSpectrum(const QString &name = QStringLiteral("point"), double e0 = 9000)
 {
     return analysed(series(8850, 9149, 1, [=](double e) { return 0.5 + smoothStep(e, e0, 6); }), 0, name);
@@ -278,7 +282,7 @@ void AnalyzerTest::requests()
     QCOMPARE(log.kinds, expected);
     QCOMPARE(finished.count(), 0); // never from inside the call
     QCOMPARE(a.outstanding, qMax(1, int(expected.size())));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(a.outstanding, 0);
@@ -299,7 +303,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
     a.analyzeSpectrum(s2, SuggestElm());
     a.analyzeSpectrum(s3, SuggestElm());
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWait);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 2);
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1", "s3", "s3", "s3"}));
@@ -312,7 +316,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
     a.analyzeSpectrum(s1, SuggestElm());
     a.analyzeSpectrum(s2, SuggestElm());
     QCOMPARE(finished.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWait);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 2);
 }
@@ -331,7 +335,7 @@ void AnalyzerTest::limitedSpectrumAndFvStep()
     XafsSpectrum s = edgeSpectrum();
     s.eShift = 1.5;
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     // Requests share the spectrum's points instead of copying them.
     QCOMPARE(log.dEdgeTargets.first().points.constData(), s.points.constData());
     const XafsSpectrum &l = log.lcfTargets.first();
@@ -347,13 +351,13 @@ void AnalyzerTest::limitedSpectrumAndFvStep()
     a.FVeStep->setText("0.5");
     a.setFVEStep();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.fvSteps.last(), 0.5);
 
     // A range that holds every point: the limited spectrum shares them.
     a.setLCFRange(0, 30000);
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.lcfTargets.last().points.constData(), s.points.constData());
 }
 
@@ -375,7 +379,7 @@ void AnalyzerTest::lcfReadOutsFollowTheRequestSnapshot()
     // Unticked while the request is in flight: the answer still belongs to
     // both references.
     a.references[0]->XFS->Use->setChecked(false);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(a.answeredLcfPanels(), QList<int>({0, 1}));
     QVERIFY(log.lcfRefs.first()[0].used);
     QVERIFY(log.lcfRefs.first()[1].used);
@@ -386,7 +390,7 @@ void AnalyzerTest::lcfReadOutsFollowTheRequestSnapshot()
     a.references[1]->R->clear();
     a.references[0]->R->clear();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(a.answeredLcfPanels(), QList<int>({1}));
     QVERIFY(!log.lcfRefs.last()[0].used);
     QVERIFY(a.references[0]->R->text().isEmpty());
@@ -405,15 +409,15 @@ void AnalyzerTest::referenceSnapshotIsCached()
     QSignalSpy finished(&a, &Analyzer::finished);
     XafsSpectrum s = edgeSpectrum();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     // Unchanged references: the same shared snapshot, no new copy.
     QCOMPARE(log.lcfRefs[0].constData(), log.lcfRefs[1].constData());
     // A new energy offset is in the next snapshot.
     a.references[0]->DeltaE->setText("3.5");
     emit a.references[0]->DeltaE->editingFinished();
-    QVERIFY(finished.wait(5000)); // newDeltaE re-analyses the current spectrum
+    QVERIFY(finished.wait(kWait)); // newDeltaE re-analyses the current spectrum
     QCOMPARE(log.lcfRefs.last()[0].deltaE(), 3.5);
 }
 
@@ -429,14 +433,14 @@ void AnalyzerTest::scanSnapshotIgnoresBoxesTickedDuringTheScan()
     QSignalSpy finished(&a, &Analyzer::finished);
     XafsSpectrum s = edgeSpectrum();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.kinds, QStringList({"FV"}));
     QVERIFY(a.answeredSelection() == a.scanSelection());
     // Continuous mode: no feature-value read-outs, but lastFV is kept.
     QCOMPARE(a.FVdM->text(), QStringLiteral("0.0"));
     a.setContAccess(false);
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.kinds, QStringList({"FV", "RA", "FV"}));
     QCOMPARE(a.FVdM->text(), QString::number(a.lastFV.dM, 'g', 6));
 }
@@ -454,7 +458,7 @@ void AnalyzerTest::elementRebuildWaitsForPendingAnswers()
     a.setTargetElements("Fe Zn");
     QCOMPARE(a.elemCtrls.size(), 1);
     QCOMPARE(rebuilt.count(), 0);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(a.elemCtrls.size(), 2);
     QCOMPARE(rebuilt.count(), 1);
 
@@ -781,7 +785,7 @@ void AnalyzerTest::selectors()
     QVERIFY(!a.MLCF->isChecked());
     a.setLCFAsOld(true);
     QVERIFY(a.AsOldLCF->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(a.worker->lcfOld, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.worker->lcfOld, kWait);
 
     a.setLCFStd(4, true, 1, "nofile", "");
     a.setDEdgeMidPointRatio(0.25);
