@@ -86,6 +86,14 @@ bool writeReference(const QString &path, double e0)
     return true;
 }
 
+// A coarse feature-value step where the value does not matter: the default
+// 0.01 eV makes that analysis the slowest of a request set.
+void coarseFv(Analyzer &a)
+{
+    a.FVeStep->setText("0.5");
+    a.setFVEStep();
+}
+
 // Fills a map over a w x h image with one value per pixel and renders it.
 void fillMap(Analyzed2DRes &m, int w, int h, const std::function<double(int, int)> &f)
 {
@@ -265,6 +273,7 @@ void AnalyzerTest::requests_data()
 
 void AnalyzerTest::requests()
 {
+    coarseFv(*panel);
     QFETCH(QList<int>, boxes);
     QFETCH(bool, mapMode);
     QFETCH(QStringList, expected);
@@ -291,6 +300,7 @@ void AnalyzerTest::requests()
 
 void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
 {
+    coarseFv(*panel);
     Analyzer &a = *panel;
     a.selectSubMode(0, 0, true);
     a.selectSubMode(0, 3, true);
@@ -423,6 +433,7 @@ void AnalyzerTest::referenceSnapshotIsCached()
 
 void AnalyzerTest::scanSnapshotIgnoresBoxesTickedDuringTheScan()
 {
+    coarseFv(*panel);
     Analyzer &a = *panel;
     a.selectSubMode(0, 4, true);
     a.setContAccess(true);
@@ -845,6 +856,7 @@ void AnalyzerTest::progressAndReadOuts()
 
 void AnalyzerTest::destroyWithRequestInFlight()
 {
+    coarseFv(*panel);
     Analyzer &a = *panel;
     a.setTargetElements("Cu Zn");
     for (int i = 0; i < 5; i++)
