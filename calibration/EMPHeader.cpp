@@ -1,0 +1,6 @@
+#include "calibration/EMPHeader.h"
+
+void EMPHeader::registerMetaType()
+{
+    qRegisterMetaType<EMPHeader>("EMPHeader");
+}
