@@ -76,6 +76,7 @@ class EShiftMapFileTest : public QObject
 private slots:
     void labelsArePaddedTo26();
     void roundTripOfSignedShifts();
+    void manyDistinctValuesRoundTrip();
     void fileNameSuffix_data();
     void fileNameSuffix();
     void writerUsesTheReadersEdgeEnergy();
@@ -152,6 +153,30 @@ void EShiftMapFileTest::roundTripOfSignedShifts()
                      qPrintable(QString("%1 %2: %3").arg(x).arg(y).arg(back.valueAt(x, y))));
     QVERIFY(back.min < -4 && back.max > 4);
     QVERIFY(back.imgValid);
+}
+
+void EShiftMapFileTest::manyDistinctValuesRoundTrip()
+{
+    // More distinct values than the writer keeps formatted at once.
+    QTemporaryDir dir;
+    Analyzed2DRes map;
+    const AnalyzeCond c = condOf(300, 300, 0, 0, QRectF(0, 0, 300, 300));
+    map.setCond(c);
+    auto shiftOf = [](int x, int y) { return (x + 300 * y) * 1e-4 - 4.5; };
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            map.setData(x, y, 0, 0, shiftOf(x, y));
+    const QString name = dir.filePath("big.emp");
+    QVERIFY(EShiftMapFile::save(name, map, c, 0, kEStd, kSi111, 0, 0, ""));
+    Analyzed2DRes back;
+    EMPHeader h;
+    int iw = 300, ih = 300;
+    QCOMPARE(EShiftMapFile::load(name, back, h, 0, true, iw, ih), EShiftMapFile::LoadResult::Loaded);
+    double worst = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            worst = std::max(worst, qAbs(back.valueAt(x, y) - shiftOf(x, y)));
+    QVERIFY2(worst < 2e-3, qPrintable(QString::number(worst)));
 }
 
 void EShiftMapFileTest::fileNameSuffix_data()

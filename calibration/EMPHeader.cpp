@@ -1,6 +1,0 @@
-#include "calibration/EMPHeader.h"
-
-void EMPHeader::registerMetaType()
-{
-    qRegisterMetaType<EMPHeader>("EMPHeader");
-}
