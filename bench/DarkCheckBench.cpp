@@ -1,6 +1,6 @@
 // Main-window tools over an image stack: the dark-check histogram of ten
 // 2048 x 2048 16-bit frames, and the sum-up map of 50 frames of 512 x 512 in
-// 3 x 3 blocks (summed-area tables) against the per-block box sums.
+// blocks of 1, 3 and 11 pixels square (one row walk per image) against the per-block box sums.
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
@@ -46,7 +46,8 @@ void BM_sumUpMap(benchmark::State &state)
     for (int k = 0; k < 50; ++k)
         stack << frame(512, k);
     AnalyzeCond ac;
-    ac.init(512, 512, 1, 1, QRectF(0, 0, 512, 512), -1, -1);
+    const int half = int(state.range(0));
+    ac.init(512, 512, half, half, QRectF(0, 0, 512, 512), -1, -1);
     for (auto _ : state) {
         Analyzed2DRes m;
         SumUpMap::compute(stack, {{0, 50}}, ac, m, QString());
@@ -55,14 +56,15 @@ void BM_sumUpMap(benchmark::State &state)
     qDeleteAll(stack);
 }
 
-// The direct walk the summed-area tables replace, for comparison.
+// One TiffData::boxSum per block and image, for comparison.
 void BM_sumUpBoxSums(benchmark::State &state)
 {
     QList<TiffData *> stack;
     for (int k = 0; k < 50; ++k)
         stack << frame(512, k);
     AnalyzeCond ac;
-    ac.init(512, 512, 1, 1, QRectF(0, 0, 512, 512), -1, -1);
+    const int half = int(state.range(0));
+    ac.init(512, 512, half, half, QRectF(0, 0, 512, 512), -1, -1);
     for (auto _ : state) {
         Analyzed2DRes m;
         m.setCond(ac);
@@ -82,6 +84,6 @@ void BM_sumUpBoxSums(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_darkHistogram)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sumUpMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sumUpBoxSums)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sumUpMap)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sumUpBoxSums)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

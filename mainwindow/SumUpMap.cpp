@@ -20,72 +20,37 @@ struct Block {
     bool newLine;
 };
 
-// Summed-area table of an image with integer pixels: S(r, c) is the sum of
-// the rows < r and columns < c of the stored rows. Integer sums are exact,
-// so a box read from it equals TiffData::boxSum bit for bit.
-class SummedArea
-{
-public:
-    bool build(const TiffData &d)
-    {
-        w = d.width;
-        h = int(d.rows.size());
-        if (w <= 0 || h <= 0)
-            return false;
-        bool ok = true;
-        table.assign(size_t(w + 1) * size_t(h + 1), 0);
-        switch (d.pixelKind) {
-        case TiffData::TiffU16:
-        case TiffData::ImgU16:
-            fill<quint16>(d);
-            break;
-        case TiffData::ImgU32:
-            fill<quint32>(d);
-            break;
-        default:
-            ok = false;
-        }
-        return ok;
-    }
-
-    // Sum over source columns c0 .. c1 and rows r0 .. r1, clipped.
-    double sum(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const
-    {
-        c0 = std::max<qint64>(c0, 0);
-        r0 = std::max<qint64>(r0, 0);
-        c1 = std::min<qint64>(c1, w - 1);
-        r1 = std::min<qint64>(r1, h - 1);
-        if (c0 > c1 || r0 > r1)
-            return 0;
-        const size_t stride = size_t(w) + 1;
-        const quint64 s = at(r1 + 1, c1 + 1, stride) - at(r0, c1 + 1, stride)
-                          - at(r1 + 1, c0, stride) + at(r0, c0, stride);
-        return double(s);
-    }
-
-private:
-    template<typename T>
-    void fill(const TiffData &d)
-    {
-        const size_t stride = size_t(w) + 1;
-        for (int r = 0; r < h; ++r) {
-            const T *row = static_cast<const T *>(d.rows.at(r));
-            quint64 rowSum = 0;
-            quint64 *above = table.data() + size_t(r) * stride;
-            quint64 *out = above + stride;
-            for (int c = 0; c < w; ++c) {
-                rowSum += row[c];
-                out[c + 1] = above[c + 1] + rowSum;
-            }
-        }
-    }
-
-    quint64 at(qint64 r, qint64 c, size_t stride) const { return table[size_t(r) * stride + size_t(c)]; }
-
-    int w = 0;
-    int h = 0;
-    std::vector<quint64> table;
+// Blocks side by side (step = block size) tile the plane from (x0, y0): block
+// (bx, by) covers columns x0 + bx dx .. x0 + (bx + 1) dx - 1 and the rows
+// likewise, exactly the box of its centre.
+struct Tiling {
+    qint64 x0, y0, dx, dy, nbx, nby;
 };
+
+// Adds each block's box sum of d's integer pixels into acc (nbx * nby
+// entries, row-major) in one walk over the stored rows. Integer sums are
+// exact, so every entry equals TiffData::boxSum of its block.
+template<typename T>
+void addBoxSums(const TiffData &d, const Tiling &t, std::vector<quint64> &acc)
+{
+    const qint64 nRows = d.rows.size();
+    const qint64 width = d.width;
+    for (qint64 r = 0; r < nRows; ++r) {
+        const qint64 oy = r + d.shiftY - t.y0;
+        if (oy < 0 || oy >= t.nby * t.dy)
+            continue;
+        const T *row = static_cast<const T *>(d.rows.at(r));
+        quint64 *a = acc.data() + (oy / t.dy) * t.nbx;
+        for (qint64 bx = 0; bx < t.nbx; ++bx) {
+            const qint64 c0 = std::max<qint64>(t.x0 + bx * t.dx - d.shiftX, 0);
+            const qint64 c1 = std::min<qint64>(t.x0 + (bx + 1) * t.dx - d.shiftX, width);
+            quint64 sum = 0;
+            for (qint64 c = c0; c < c1; ++c)
+                sum += row[c];
+            a[bx] += sum;
+        }
+    }
+}
 
 } // namespace
 
@@ -107,8 +72,9 @@ void SumUpMap::compute(const QList<TiffData *> &stack, const QList<QPair<int, in
     // Images outside, blocks inside: each block still receives its box sums
     // in the order of the ranges and image numbers.
     std::vector<double> sums(blocks.size(), 0.0);
-    SummedArea table;
-    int tableOf = -1;
+    const bool tiled = ac.dx == 2 * aw + 1 && ac.dy == 2 * ah + 1;
+    const Tiling t{ac.x0, ac.y0, ac.dx, ac.dy, ac.blocksPerRow(), ac.blockRows()};
+    std::vector<quint64> acc;
     const int count = int(stack.size());
     for (const auto &range : ranges) {
         const int first = std::max(range.first, 0);
@@ -117,16 +83,20 @@ void SumUpMap::compute(const QList<TiffData *> &stack, const QList<QPair<int, in
             const TiffData *d = stack.at(j);
             if (!d)
                 continue;
-            if (tableOf != j)
-                tableOf = table.build(*d) ? j : -1;
-            for (size_t b = 0; b < blocks.size(); ++b) {
-                if (tableOf == j) {
-                    const qint64 cx = qint64(blocks[b].ix) - d->shiftX;
-                    const qint64 cy = qint64(blocks[b].iy) - d->shiftY;
-                    sums[b] += table.sum(cx - aw, cx + aw, cy - ah, cy + ah);
-                } else {
+            const bool integral = d->pixelKind == TiffData::TiffU16
+                                  || d->pixelKind == TiffData::ImgU16
+                                  || d->pixelKind == TiffData::ImgU32;
+            if (tiled && integral && size_t(t.nbx * t.nby) == blocks.size()) {
+                acc.assign(blocks.size(), 0);
+                if (d->pixelKind == TiffData::ImgU32)
+                    addBoxSums<quint32>(*d, t, acc);
+                else
+                    addBoxSums<quint16>(*d, t, acc);
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    sums[b] += double(acc[b]);
+            } else {
+                for (size_t b = 0; b < blocks.size(); ++b)
                     sums[b] += d->boxSum(blocks[b].ix, blocks[b].iy, ac.xw, ac.yw);
-                }
             }
         }
     }

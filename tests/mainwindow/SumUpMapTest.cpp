@@ -35,8 +35,8 @@ class SumUpMapTest : public QObject
 private slots:
     void constantImages_data();
     void constantImages();
-    void tableSumsEqualBoxSums_data();
-    void tableSumsEqualBoxSums();
+    void rowWalkEqualsBoxSums_data();
+    void rowWalkEqualsBoxSums();
     void savesThePicture();
 };
 
@@ -68,19 +68,23 @@ void SumUpMapTest::constantImages()
     QVERIFY(map.imgValid);
 }
 
-void SumUpMapTest::tableSumsEqualBoxSums_data()
+void SumUpMapTest::rowWalkEqualsBoxSums_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("half");
-    QTest::newRow("16-bit, 5 x 5 blocks") << int(TiffData::ImgU16) << 2;
-    QTest::newRow("32-bit, 3 x 3 blocks") << int(TiffData::ImgU32) << 1;
-    QTest::newRow("float, single pixels") << int(TiffData::TextF32) << 0;
+    QTest::addColumn<int>("step"); // -1: blocks side by side
+    QTest::newRow("16-bit, 5 x 5 blocks") << int(TiffData::ImgU16) << 2 << -1;
+    QTest::newRow("16-bit, single pixels") << int(TiffData::ImgU16) << 0 << -1;
+    QTest::newRow("32-bit, 3 x 3 blocks") << int(TiffData::ImgU32) << 1 << -1;
+    QTest::newRow("16-bit, overlapping blocks") << int(TiffData::ImgU16) << 1 << 1;
+    QTest::newRow("float, 3 x 3 blocks") << int(TiffData::TextF32) << 1 << -1;
 }
 
-void SumUpMapTest::tableSumsEqualBoxSums()
+void SumUpMapTest::rowWalkEqualsBoxSums()
 {
     QFETCH(int, kind);
     QFETCH(int, half);
+    QFETCH(int, step);
     Stack s;
     for (int k = 0; k < 4; ++k) {
         QList<double> v;
@@ -92,23 +96,31 @@ void SumUpMapTest::tableSumsEqualBoxSums()
     s.images[2]->shiftY = -1;
     s.images[3]->shiftX = -3;
     // The area reaches past the image, so blocks are clipped on every side.
-    const AnalyzeCond ac = condOf(7, 5, half, half, QRectF(-2, -1, 11, 8));
+    AnalyzeCond ac;
+    ac.init(7, 5, half, half, QRectF(-2, -1, 11, 8), step, step);
     const Ranges ranges{{0, 4}, {1, 3}, {3, 9}};
     Analyzed2DRes map;
     SumUpMap::compute(s.images, ranges, ac, map, QString());
 
+    // The same blocks written with one boxSum per block and image, in the
+    // ranges' order.
+    Analyzed2DRes expected;
+    expected.setCond(ac);
     AnalyzeCond c = ac;
     c.restart();
     do {
-        if (!c.centreInside())
-            continue;
         double sum = 0;
         for (const auto &r : ranges)
             for (int j = r.first; j < r.second; ++j)
                 if (j >= 0 && j < s.images.size())
                     sum += s.images.at(j)->boxSum(c.ix, c.iy, c.xw, c.yw);
-        QCOMPARE(map.valueAt(c.ix, c.iy), sum);
+        expected.setData(c.ix, c.iy, c.xw, c.yw, sum);
     } while (c.step());
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            QCOMPARE(map.valueAt(x, y), expected.valueAt(x, y));
+    QCOMPARE(map.min, expected.min);
+    QCOMPARE(map.max, expected.max);
 }
 
 void SumUpMapTest::savesThePicture()
