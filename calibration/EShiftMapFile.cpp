@@ -11,9 +11,9 @@
 #include <QHash>
 #include <QRectF>
 #include <QSaveFile>
-#include <QStringView>
 #include <QTextStream>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -61,34 +61,53 @@ quint64 bitsOf(double v)
     return b;
 }
 
-// Whitespace-separated tokens of a text stream, line by line, so that a map
-// file of any size is read with one line in memory.
-class TokenReader
+bool isSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whitespace-separated numbers of a file, read line by line from the raw
+// device (one line in memory). A token that is not a number reads as 0 with
+// ok false.
+class NumberReader
 {
 public:
-    explicit TokenReader(QTextStream &in) : in(in) {}
+    explicit NumberReader(QIODevice &dev) : dev(dev) {}
 
-    bool next(QStringView &token)
+    // False at the end of the data.
+    bool next(double &v, bool &ok)
     {
         for (;;) {
-            while (pos < line.size() && isAsciiSpace(line.at(pos)))
+            while (pos < line.size() && isSpaceByte(line.at(pos)))
                 ++pos;
-            if (pos < line.size()) {
-                const qsizetype start = pos;
-                while (pos < line.size() && !isAsciiSpace(line.at(pos)))
-                    ++pos;
-                token = QStringView(line).mid(start, pos - start);
-                return true;
-            }
-            if (in.atEnd() || !in.readLineInto(&line))
+            if (pos < line.size())
+                break;
+            if (dev.atEnd())
                 return false;
+            line = dev.readLine();
             pos = 0;
         }
+        const char *begin = line.constData() + pos;
+        const char *end = begin;
+        const char *const last = line.constData() + line.size();
+        while (end < last && !isSpaceByte(*end))
+            ++end;
+        pos += end - begin;
+        // from_chars reads the plain decimal forms the writer produces,
+        // correctly rounded and without regard to the locale; anything else
+        // ("+1", "1.", odd spellings) goes through QString's reading.
+        const auto r = std::from_chars(begin, end, v);
+        ok = r.ec == std::errc() && r.ptr == end;
+        if (!ok)
+            v = QString::fromLatin1(begin, end - begin).toDouble(&ok);
+        if (!ok)
+            v = 0;
+        return true;
     }
 
 private:
-    QTextStream &in;
-    QString line;
+    QIODevice &dev;
+    QByteArray line;
     qsizetype pos = 0;
 };
 
@@ -241,6 +260,12 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
         return refuse(LoadResult::Invalid);
     }
     const double thetaStd = u.energyToAngle(eStd);
+    // The values are read from the raw file after the header.
+    const qint64 dataStart = in.pos();
+    if (dataStart < 0 || !f.seek(dataStart)) {
+        qDebug() << "emp: cannot find the data of" << qPrintable(fname);
+        return refuse(LoadResult::Invalid);
+    }
 
     if (checkSize && noImage) {
         imageWidth = h.width;
@@ -253,23 +278,20 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
               -1, -1);
     map.setCond(cond);
 
-    TokenReader tokens(in);
-    QStringView token;
+    NumberReader numbers(f);
     qint64 missing = 0;
     qint64 unreadable = 0;
     for (int iy = 0; iy < h.height; ++iy) {
         for (int ix = 0; ix < h.width; ++ix) {
             double v = 0;
-            if (!tokens.next(token)) {
+            bool ok = false;
+            if (!numbers.next(v, ok)) {
+                v = 0;
                 if (missing++ == 0)
                     qDebug() << "run out!";
-            } else {
-                bool ok = false;
-                v = token.toDouble(&ok);
-                if (!ok || !std::isfinite(v)) {
-                    v = 0;
-                    ++unreadable;
-                }
+            } else if (!ok || !std::isfinite(v)) {
+                v = 0;
+                ++unreadable;
             }
             double shift = eStd - u.angleToEnergy(thetaStd + v);
             if (!std::isfinite(shift)) {

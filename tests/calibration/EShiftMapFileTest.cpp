@@ -86,6 +86,7 @@ private slots:
     void failedLoadChangesNothing();
     void checkSizeWithoutImagesTakesTheMapsSize();
     void shortAndDamagedDataReadAsZero();
+    void crlfFileReadsLikeLf();
     void writerRefuses_data();
     void writerRefuses();
 };
@@ -442,6 +443,28 @@ void EShiftMapFileTest::shortAndDamagedDataReadAsZero()
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
             QVERIFY(std::isfinite(map.valueAt(x, y)));
+}
+
+void EShiftMapFileTest::crlfFileReadsLikeLf()
+{
+    QTemporaryDir dir;
+    Analyzed2DRes map;
+    const AnalyzeCond c = condOf(6, 4, 0, 0, QRectF(0, 0, 6, 4));
+    fillFixture(map, c);
+    const QString lf = dir.filePath("lf.emp");
+    QVERIFY(EShiftMapFile::save(lf, map, c, 0, kEStd, kSi111, 0, 0, ""));
+    QFile f(lf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString crlf = dir.filePath("crlf.emp");
+    QVERIFY(TestUtil::writeTextFile(crlf, f.readAll().replace("\n", "\r\n")));
+    Analyzed2DRes a, b;
+    EMPHeader h;
+    int iw = -1, ih = -1;
+    QCOMPARE(EShiftMapFile::load(lf, a, h, 0, false, iw, ih), EShiftMapFile::LoadResult::Loaded);
+    QCOMPARE(EShiftMapFile::load(crlf, b, h, 0, false, iw, ih), EShiftMapFile::LoadResult::Loaded);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            QCOMPARE(b.valueAt(x, y), a.valueAt(x, y));
 }
 
 void EShiftMapFileTest::writerRefuses_data()
