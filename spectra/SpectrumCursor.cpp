@@ -1,0 +1,67 @@
+#include "spectra/SpectrumCursor.h"
+
+#include "spectra/Spectrum.h"
+
+// smoothedValueAt reads the raw values while no valid smoothing exists.
+SpectrumCursor::SpectrumCursor(const Spectrum &s, bool smoothedValues)
+    : SpectrumCursor(s.points.constData(), s.points.constData(),
+                     smoothedValues && s.smoothedValid && s.smoothed.size() == s.points.size()
+                         ? s.smoothed.constData()
+                         : nullptr,
+                     static_cast<int>(s.points.size()), s.useOffset ? s.offset : 0.0)
+{
+}
+
+SpectrumCursor::SpectrumCursor(const QPointF *xs, const QPointF *ys, const double *values, int n, double d)
+    : xs_(xs), ys_(ys), values_(values), n_(n), d_(d)
+{
+    ordered_ = true;
+    for (int k = 1; ordered_ && k < n_; k++)
+        ordered_ = abscissa(k - 1) <= abscissa(k); // false on a NaN as well
+    if (n_ > 0 && abscissa(0) != abscissa(0))
+        ordered_ = false;
+}
+
+double SpectrumCursor::line(double x, int a, int b) const
+{
+    return Spectrum::segmentValue(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
+}
+
+double SpectrumCursor::bisect(double x) const
+{
+    if (n_ == 0)
+        return 0;
+    if (n_ == 1)
+        return ordinate(0);
+    if (x <= abscissa(0))
+        return line(x, 0, 1);
+    if (x >= abscissa(n_ - 1))
+        return line(x, n_ - 2, n_ - 1);
+    int lo = 0;
+    int hi = n_ - 1;
+    while (lo < hi - 1) {
+        const int mid = (lo + hi) / 2;
+        if (x < abscissa(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return line(x, lo, hi);
+}
+
+double SpectrumCursor::at(double x)
+{
+    if (!ordered_ || n_ < 2 || x != x)
+        return bisect(x);
+    if (x <= abscissa(0))
+        return line(x, 0, 1);
+    if (x >= abscissa(n_ - 1))
+        return line(x, n_ - 2, n_ - 1);
+    // abscissa(0) < x < abscissa(n - 1): the bracket is the last point at or
+    // below x, somewhere in 0 .. n - 2.
+    while (lo_ > 0 && abscissa(lo_) > x)
+        lo_--;
+    while (lo_ + 1 < n_ - 1 && abscissa(lo_ + 1) <= x)
+        lo_++;
+    return line(x, lo_, lo_ + 1);
+}

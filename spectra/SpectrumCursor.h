@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointF>
+
+class Spectrum;
+
+// Reads a spectrum by linear interpolation as Spectrum::valueAt (or
+// smoothedValueAt) does, bit for bit, but finds the bracketing points by
+// walking from the bracket of the previous reading instead of bisecting.
+// Over abscissae that never decrease the bisection's bracket is the last
+// point at or below x, whichever path finds it; a series whose abscissae fall
+// somewhere (or hold a NaN), and a NaN argument, are read by the bisection
+// itself. Readings at rising x cost O(1) each, amortised.
+//
+// The cursor keeps pointers into the series: the series must stay alive and
+// unchanged while the cursor is used. Checking the order costs one pass over
+// the points at construction. Allocates nothing.
+class SpectrumCursor
+{
+public:
+    SpectrumCursor() = default;
+    // s's y values, or its smoothed values as smoothedValueAt reads them.
+    explicit SpectrumCursor(const Spectrum &s, bool smoothedValues = false);
+    // n points: abscissae xs[k].x() - d, ordinates ys[k].y() (or values[k]
+    // when values is given).
+    SpectrumCursor(const QPointF *xs, const QPointF *ys, const double *values, int n, double d);
+
+    // The value at x; the same bits as the bisection reading.
+    double at(double x);
+    // The plain bisection reading (the reference the cursor must match).
+    double bisect(double x) const;
+    // Starts the next walk at the first point again (before a new run of
+    // rising arguments).
+    void rewind() { lo_ = 0; }
+    // The abscissae never decrease: the cursor path is taken.
+    bool ordered() const { return ordered_; }
+
+private:
+    double abscissa(int k) const { return xs_[k].x() - d_; }
+    double ordinate(int k) const { return values_ ? values_[k] : ys_[k].y(); }
+    double line(double x, int a, int b) const;
+
+    const QPointF *xs_ = nullptr;
+    const QPointF *ys_ = nullptr;
+    const double *values_ = nullptr;
+    int n_ = 0;
+    double d_ = 0;
+    bool ordered_ = false;
+    int lo_ = 0;
+};
