@@ -15,11 +15,13 @@ SpectrumCursor::SpectrumCursor(const Spectrum &s, bool smoothedValues)
 SpectrumCursor::SpectrumCursor(const QPointF *xs, const QPointF *ys, const double *values, int n, double d)
     : xs_(xs), ys_(ys), values_(values), n_(n), d_(d)
 {
-    ordered_ = true;
+    ordered_ = n_ >= 2;
     for (int k = 1; ordered_ && k < n_; k++)
         ordered_ = abscissa(k - 1) <= abscissa(k); // false on a NaN as well
-    if (n_ > 0 && abscissa(0) != abscissa(0))
-        ordered_ = false;
+    if (ordered_) {
+        first_ = abscissa(0);
+        last_ = abscissa(n_ - 1);
+    }
 }
 
 double SpectrumCursor::line(double x, int a, int b) const
@@ -51,17 +53,15 @@ double SpectrumCursor::bisect(double x) const
 
 double SpectrumCursor::at(double x)
 {
-    if (!ordered_ || n_ < 2 || x != x)
-        return bisect(x);
-    if (x <= abscissa(0))
-        return line(x, 0, 1);
-    if (x >= abscissa(n_ - 1))
-        return line(x, n_ - 2, n_ - 1);
-    // abscissa(0) < x < abscissa(n - 1): the bracket is the last point at or
-    // below x, somewhere in 0 .. n - 2.
-    while (lo_ > 0 && abscissa(lo_) > x)
-        lo_--;
-    while (lo_ + 1 < n_ - 1 && abscissa(lo_ + 1) <= x)
-        lo_++;
-    return line(x, lo_, lo_ + 1);
+    // Strictly inside the abscissae (so no end segment and no NaN), the
+    // bracket is the last point at or below x, somewhere in 1 .. n - 2 or 0:
+    // the walks stop at the first and the last point at the latest.
+    if (ordered_ && x > first_ && x < last_) {
+        while (abscissa(lo_) > x)
+            lo_--;
+        while (abscissa(lo_ + 1) <= x)
+            lo_++;
+        return line(x, lo_, lo_ + 1);
+    }
+    return bisect(x);
 }

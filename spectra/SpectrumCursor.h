@@ -32,7 +32,8 @@ public:
     // Starts the next walk at the first point again (before a new run of
     // rising arguments).
     void rewind() { lo_ = 0; }
-    // The abscissae never decrease: the cursor path is taken.
+    // Two points or more whose abscissae never decrease: the cursor path
+    // is taken.
     bool ordered() const { return ordered_; }
 
 private:
@@ -46,5 +47,7 @@ private:
     int n_ = 0;
     double d_ = 0;
     bool ordered_ = false;
+    double first_ = 0; // abscissae of the first and the last point
+    double last_ = 0;
     int lo_ = 0;
 };
