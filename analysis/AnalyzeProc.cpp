@@ -324,7 +324,7 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
         row += m;
     }
     if (m > 0)
-        substitute(m, snapshot.luOk, snapshot.rowsL.data(), snapshot.rowsU.data(), snapshot.perm.data());
+        substitute(m, snapshot.rowsL.data(), snapshot.rowsU.data(), snapshot.perm.data());
 
     QVarLengthArray<double, 8> weights(n);
     takeResults(mlcf, s, n, weights.data());
@@ -376,22 +376,26 @@ void AnalyzeProc::solveSystem(int m)
 {
     if (m == 0)
         return;
+    // A zero pivot is not an error here: the substitutions skip its row and
+    // their results stand (the same reference loaded twice gets weights 1 and
+    // 0). Only a result that is not finite is dropped.
     MatrixHelper mh;
-    const bool ok = mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
-    substitute(m, ok, rowsL.data(), rowsU.data(), perm.data());
+    mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+    substitute(m, rowsL.data(), rowsU.data(), perm.data());
 }
 
-void AnalyzeProc::substitute(int m, bool ok, double **l, double **u, int *p)
+void AnalyzeProc::substitute(int m, double **l, double **u, int *p)
 {
     MatrixHelper mh;
-    ok = ok && mh.solveLower(m, l, sysB.data(), sysY.data(), p);
-    ok = ok && mh.solveUpper(m, u, sysY.data(), sysX.data(), p);
+    mh.solveLower(m, l, sysB.data(), sysY.data(), p);
+    mh.solveUpper(m, u, sysY.data(), sysX.data(), p);
+    bool ok = true;
     for (int j = 0; ok && j < m; j++) {
         sol[j] = sysX[p[j]];
         ok = std::isfinite(sol[j]);
     }
     if (!ok) {
-        debugLog(QStringLiteral("Linear-combination fit: singular normal equations, weights set to 0"));
+        debugLog(QStringLiteral("Linear-combination fit: no finite solution of the normal equations, weights set to 0"));
         std::fill(sol.begin(), sol.end(), 0.0);
     }
 }
@@ -426,18 +430,16 @@ void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm 
                                         double midRatio, const XafsSpectrum &ref, double cwRangeEV,
                                         double cwInitDEeV, double cwMinDEeV)
 {
-    const double notMeasured = std::numeric_limits<double>::quiet_NaN();
     double result;
     if (s.points.isEmpty()) {
-        result = notMeasured;
+        // No edge to find: read as an edge replaced by E0, like one judged
+        // out of range, so the map keeps a finite value.
+        result = -s.eShift;
     } else if (isMidPoint) {
-        if (midRatio == s.midFraction) {
-            // midx is E0 itself when the analysis found the edge out of its
-            // window or lost in the noise: then nothing was measured.
-            result = (s.outOfRange || s.noisy) ? notMeasured : s.midx - s.eShift - sElm.E0;
-        } else {
-            result = s.edgeAtFraction(midRatio) - s.eShift - sElm.E0;
-        }
+        // midx is E0 itself when the analysis judged the edge out of its
+        // window or too noisy: the shift is then -eShift, finite, so that one
+        // such point cannot poison deglitch, statistics or the text export.
+        result = (midRatio == s.midFraction ? s.midx : s.edgeAtFraction(midRatio)) - s.eShift - sElm.E0;
     } else {
         result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
     }

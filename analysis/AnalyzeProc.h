@@ -40,7 +40,7 @@ public:
 
     bool contAccess;          // a 2D scan is running; changes no result
     double z;                 // goodness of the last LCF or MLCF fit (0 after an empty answer)
-    double dEdge;             // last edge shift, eV; NaN when not measured
+    double dEdge;             // last edge shift, eV (always finite for a finite spectrum)
     QList<double> lcfFractions; // per used reference: weights (LCF) or fractions (MLCF)
     QList<double> lcfAmounts;   // per used reference: amounts
     // Element results, one value per element of the last element request.
@@ -113,11 +113,12 @@ private:
     // Sizes the scratch buffers for an m x m system, A and b zeroed.
     void prepareSystem(int m);
     // Solves the m x m system in the scratch buffers; the solution in natural
-    // order in sol. A singular system is reported and gives all zeros.
+    // order in sol. Zero pivots are skipped as the substitutions do; only a
+    // solution that is not finite is reported and gives all zeros.
     void solveSystem(int m);
-    // The substitutions on LU factors of the system (ok: the decomposition met
-    // no zero pivot) with sysB as right-hand side; the solution into sol.
-    void substitute(int m, bool ok, double **l, double **u, int *p);
+    // The substitutions on LU factors of the system with sysB as right-hand
+    // side; the solution into sol, all zeros when it is not finite.
+    void substitute(int m, double **l, double **u, int *p);
     // Goodness of fitCurve against s's normalised curve over [lo, hi].
     double goodness(const XafsSpectrum &s, double lo, double hi) const;
 

@@ -154,9 +154,9 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
         for (int k = 0; k < l; k++)
             rowsA[l][k] = rowsA[k][l];
     }
-    luOk = false;
+    // A zero pivot is no failure: the substitutions skip its row.
     if (m > 0) {
         MatrixHelper mh;
-        luOk = mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+        mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
     }
 }

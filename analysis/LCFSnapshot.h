@@ -40,7 +40,6 @@ public:
     // LU factors of the normal matrix (rows as MatrixHelper takes them).
     std::vector<double *> rowsL, rowsU;
     std::vector<int> perm;
-    bool luOk = false;
 
 private:
     bool sameReference(const LCFRefData &a, const LCFRefData &b) const;

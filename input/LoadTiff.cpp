@@ -12,6 +12,7 @@ LoadTiff::LoadTiff(QObject *parent)
 {
     qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
     qRegisterMetaType<ErrPoints *>("ErrPoints*");
+    qRegisterMetaType<ErrPointsSnapshot>("ErrPointsSnapshot");
     qRegisterMetaType<TiffData *>("TiffData*");
     connect(this, &LoadTiff::loadStart, this, &LoadTiff::treatQues, Qt::DirectConnection);
     connect(this, &LoadTiff::loadNext, this, &LoadTiff::treatQues, Qt::DirectConnection);
@@ -32,7 +33,7 @@ bool LoadTiff::isBusy() const
 }
 
 void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
-                         ErrPoints *errPs, EX_CMD_ID loadCmdId)
+                         ErrPointsSnapshot errPs, EX_CMD_ID loadCmdId)
 {
     LoadTiffJob job;
     job.files = files;
@@ -42,9 +43,6 @@ void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFi
     job.cutLast = qMax(0, cutLast);
     job.errPoints = errPs;
     job.loadCmdId = loadCmdId;
-    if (errPs)
-        job.errPointsCopy = std::make_shared<ErrPoints>(*errPs);
-    job.repairTiff = globalErrPoints.use;
 
     bool start = false;
     {
@@ -100,9 +98,9 @@ void LoadTiff::treatQues()
             record = new TiffData;
             // The read uses the request's own copy of the list; the record
             // then points at the panel's list, which outlives it.
-            if (record->openImageFile(path, job.errPointsCopy.get(), job.repairTiff)) {
-                if (job.errPoints)
-                    record->errPoints = job.errPoints;
+            if (record->openImageFile(path, job.errPoints.copy(), job.errPoints.repairTiff())) {
+                if (job.errPoints.list())
+                    record->errPoints = job.errPoints.list();
             } else {
                 delete record;
                 record = nullptr;

@@ -1,7 +1,5 @@
 #include "spectra/Spectrum.h"
 
-#include "frame/Utils.h"
-
 namespace {
 
 // Linear interpolation over the abscissae x_k - d, with yAt(k) the ordinate
@@ -13,8 +11,10 @@ double interpolateSeries(const QPointF *pts, int n, double d, double x, YAt yAt)
         return 0;
     if (n == 1)
         return yAt(0);
+    // The series' own order of operations (lineAt), which differs from
+    // interpolateLinear in the last bit now and then.
     auto line = [&](int a, int b) {
-        return Spectrum::segmentValue(x, pts[a].x() - d, yAt(a), pts[b].x() - d, yAt(b));
+        return Spectrum::lineAt(x, pts[a].x() - d, yAt(a), pts[b].x() - d, yAt(b));
     };
     if (x <= pts[0].x() - d)
         return line(0, 1);

@@ -45,21 +45,21 @@ public:
     // y at x by linear interpolation; the end segments are extended beyond
     // the ends; one point gives its y, no point 0.
     double valueAt(double x) const;
+    // The line through (xa, ya) and (xb, yb) at x as valueAt evaluates it:
+    // (x - xa) * ((yb - ya) / (xb - xa)) + ya, the mean of ya and yb when
+    // xa equals xb. Faster readers of a series use it to give the same bits.
+    static double lineAt(double x, double xa, double ya, double xb, double yb)
+    {
+        if (xa == xb)
+            return (ya + yb) / 2;
+        return (x - xa) * ((yb - ya) / (xb - xa)) + ya;
+    }
     // The same on the smoothed values; the raw values while no valid
     // smoothing (one value per point) exists.
     double smoothedValueAt(double x) const;
     // Centred moving average of half width w (a window of 2 w + 1 points cut
     // short at both ends) into smoothed. w < 0 counts as 0.
     void smooth(int w);
-
-    // The line through (xa, ya) and (xb, yb) read at x, as valueAt reads
-    // its segments; the mean of ya and yb when xa == xb.
-    static double segmentValue(double x, double xa, double ya, double xb, double yb)
-    {
-        if (xa == xb)
-            return (ya + yb) / 2;
-        return ya + (x - xa) * (yb - ya) / (xb - xa);
-    }
 
     // x of point k as the readers see it: less offset when useOffset is set.
     double energyAt(int k) const { return useOffset ? points[k].x() - offset : points[k].x(); }

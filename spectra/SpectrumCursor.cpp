@@ -26,7 +26,7 @@ SpectrumCursor::SpectrumCursor(const QPointF *xs, const QPointF *ys, const doubl
 
 double SpectrumCursor::line(double x, int a, int b) const
 {
-    return Spectrum::segmentValue(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
+    return Spectrum::lineAt(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
 }
 
 double SpectrumCursor::bisect(double x) const

@@ -3,8 +3,10 @@
 #include "common/TestUtil.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
+#include "input/ImageFixtures.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
@@ -12,6 +14,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Sends load requests as the main window does: a signal queued into the
+// loader's thread, whose bad-pixel snapshot is built by the emitter.
+class Requester : public QObject
+{
+    Q_OBJECT
+signals:
+    void load(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast, ErrPointsSnapshot errPs,
+              EX_CMD_ID id);
+};
 
 namespace {
 
@@ -26,7 +38,9 @@ struct LoaderRig
     {
         loader = new LoadTiff;
         loader->moveToThread(&thread);
+        QObject::connect(&requester, &Requester::load, loader, &LoadTiff::loadTiffs);
         QObject::connect(loader, &LoadTiff::loaded, &ctx, [this](TiffData *d, int fNo, int total) {
+            centres.append(d->pixelValue(1, 1));
             fileNos.append(fNo);
             totals.append(total);
             names.append(d->fileName);
@@ -48,10 +62,7 @@ struct LoaderRig
     void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                  EX_CMD_ID id, ErrPoints *errPs = nullptr)
     {
-        LoadTiff *l = loader;
-        QMetaObject::invokeMethod(
-            l, [=] { l->loadTiffs(files, ignoreLive, skip, cutFirst, cutLast, errPs, id); },
-            Qt::QueuedConnection);
+        emit requester.load(files, ignoreLive, skip, cutFirst, cutLast, ErrPointsSnapshot(errPs), id);
     }
     bool waitFinishes(int n)
     {
@@ -65,12 +76,14 @@ struct LoaderRig
     }
 
     QObject ctx;
+    Requester requester;
     QThread thread;
     LoadTiff *loader = nullptr;
     QList<int> fileNos;
     QList<int> totals;
     QStringList names;
     QList<ErrPoints *> errLists;
+    QList<double> centres; // pixel (1, 1) of every image
     QList<EX_CMD_ID> finishes;
 };
 
@@ -176,7 +189,7 @@ private slots:
     {
         LoaderRig rig;
         ErrPoints list;
-        rig.loader->loadTiffs(ten.mid(0, 4), false, 1, 1, 0, &list, I1);
+        rig.loader->loadTiffs(ten.mid(0, 4), false, 1, 1, 0, ErrPointsSnapshot(&list), I1);
         QVERIFY(rig.waitFinishes(1));
         QCOMPARE(rig.fileNos, (QList<int>{1, 2, 3}));
     }
@@ -222,6 +235,39 @@ private slots:
         QCOMPARE(rig.finishes, (QList<EX_CMD_ID>{I1, I0}));
         QCOMPARE(rig.fileNos, (QList<int>{0, 1}));
         ::unlink(QFile::encodeName(fifo).constData());
+    }
+
+    // The panel clears its list while the request waits in the loader's
+    // queue: the image is still repaired with the list as it was when the
+    // request was made.
+    void listChangedWhileQueuedIsNotSeen()
+    {
+        const QString img = dir.filePath("bad.img");
+        QList<quint32> px(9, 10);
+        px[4] = 1000; // (1, 1)
+        QFile f(img);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ImageFixtures::imgBytes(3, 3, 0, 0, "BytesPerPixel=2", 2, px));
+        f.close();
+
+        ErrPoints panelList;
+        panelList.addPoint(QPoint(1, 1));
+        panelList.use = true;
+        LoaderRig rig;
+        // Hold the loader's thread so the request stays queued behind it.
+        QSemaphore entered, release;
+        QMetaObject::invokeMethod(
+            rig.loader, [&] { entered.release(); release.acquire(); }, Qt::QueuedConnection);
+        QVERIFY(entered.tryAcquire(1, 20000));
+        rig.request({img}, false, 1, 0, 0, I1, &panelList);
+        panelList.clearPoints();
+        panelList.addPoint(QPoint(0, 0));
+        panelList.use = false;
+        release.release();
+
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.centres, QList<double>{10.0});
+        QCOMPARE(rig.errLists, QList<ErrPoints *>{&panelList});
     }
 
     void stopWhenIdleReportsNothing()
