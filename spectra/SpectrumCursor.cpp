@@ -26,7 +26,24 @@ SpectrumCursor::SpectrumCursor(const QPointF *xs, const QPointF *ys, const doubl
 
 double SpectrumCursor::line(double x, int a, int b) const
 {
+    // b is always a + 1. lineAt's expression, with its slope read from the
+    // table when there is one.
+    if (slopes_) {
+        const double xa = abscissa(a);
+        const double ya = ordinate(a);
+        if (xa == abscissa(b))
+            return (ya + ordinate(b)) / 2;
+        return (x - xa) * slopes_[a] + ya;
+    }
     return Spectrum::lineAt(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
+}
+
+void SpectrumCursor::precomputeSlopes(std::vector<double> &room)
+{
+    room.resize(n_ > 1 ? size_t(n_ - 1) : 0);
+    for (int a = 0; a + 1 < n_; a++)
+        room[size_t(a)] = (ordinate(a + 1) - ordinate(a)) / (abscissa(a + 1) - abscissa(a));
+    slopes_ = room.data();
 }
 
 double SpectrumCursor::bisect(double x) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <vector>
 
 class Spectrum;
 
@@ -29,6 +30,11 @@ public:
     double at(double x);
     // The plain bisection reading (the reference the cursor must match).
     double bisect(double x) const;
+    // Fills room with the slope of every segment, as Spectrum::lineAt
+    // computes it, and reads the segments with them from then on: one
+    // division per segment instead of one per reading, for a series read
+    // many times over. room must outlive the readings.
+    void precomputeSlopes(std::vector<double> &room);
     // Starts the next walk at the first point again (before a new run of
     // rising arguments).
     void rewind() { lo_ = 0; }
@@ -44,6 +50,7 @@ private:
     const QPointF *xs_ = nullptr;
     const QPointF *ys_ = nullptr;
     const double *values_ = nullptr;
+    const double *slopes_ = nullptr; // per segment, when precomputed
     int n_ = 0;
     double d_ = 0;
     bool ordered_ = false;

@@ -312,6 +312,9 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     // The energies X below rise with k when the stored ones do: ref's curve
     // is read by a cursor, rewound for every shift (same bits as valueAt).
     SpectrumCursor reader(ref.doubleNormalized);
+    // Every pass reads ref's segments again: their slopes once per search.
+    thread_local std::vector<double> slopes;
+    reader.precomputeSlopes(slopes);
 
     do {
         if (range >= 0) {

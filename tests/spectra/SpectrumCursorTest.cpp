@@ -100,13 +100,18 @@ void SpectrumCursorTest::sameBitsAsValueAt()
     std::mt19937 gen(11);
     std::shuffle(random.begin(), random.end(), gen);
 
-    // One cursor over all orders: rising, falling and random walks.
+    // One cursor over all orders: rising, falling and random walks; another
+    // one reading precomputed slopes.
     SpectrumCursor c(s);
+    SpectrumCursor sloped(s);
+    std::vector<double> room;
+    sloped.precomputeSlopes(room);
     for (const QList<double> &order : {sorted, descending, random, sorted}) {
         for (double x : order) {
             const double expected = s.valueAt(x);
             QVERIFY2(TestUtil::sameBits(c.at(x), expected), qPrintable(QStringLiteral("at %1").arg(x, 0, 'g', 17)));
             QVERIFY(TestUtil::sameBits(c.bisect(x), expected));
+            QVERIFY2(TestUtil::sameBits(sloped.at(x), expected), qPrintable(QStringLiteral("sloped at %1").arg(x, 0, 'g', 17)));
         }
     }
 }
@@ -128,10 +133,15 @@ void SpectrumCursorTest::smoothedValues()
     s.useOffset = true;
     s.offset = 0.25;
     SpectrumCursor sm(s, true);
+    SpectrumCursor sloped(s, true);
+    std::vector<double> room;
+    sloped.precomputeSlopes(room);
     QList<double> args = argumentsFor(s);
     std::sort(args.begin(), args.end());
-    for (double x : args)
+    for (double x : args) {
         QVERIFY(TestUtil::sameBits(sm.at(x), s.smoothedValueAt(x)));
+        QVERIFY(TestUtil::sameBits(sloped.at(x), s.smoothedValueAt(x)));
+    }
 }
 
 void SpectrumCursorTest::nanArgument()
