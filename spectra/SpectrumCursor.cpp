@@ -24,20 +24,6 @@ SpectrumCursor::SpectrumCursor(const QPointF *xs, const QPointF *ys, const doubl
     }
 }
 
-double SpectrumCursor::line(double x, int a, int b) const
-{
-    // b is always a + 1. lineAt's expression, with its slope read from the
-    // table when there is one.
-    if (slopes_) {
-        const double xa = abscissa(a);
-        const double ya = ordinate(a);
-        if (xa == abscissa(b))
-            return (ya + ordinate(b)) / 2;
-        return (x - xa) * slopes_[a] + ya;
-    }
-    return Spectrum::lineAt(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
-}
-
 void SpectrumCursor::precomputeSlopes(std::vector<double> &room)
 {
     room.resize(n_ > 1 ? size_t(n_ - 1) : 0);
@@ -66,19 +52,4 @@ double SpectrumCursor::bisect(double x) const
             lo = mid;
     }
     return line(x, lo, hi);
-}
-
-double SpectrumCursor::at(double x)
-{
-    // Strictly inside the abscissae (so no end segment and no NaN), the
-    // bracket is the last point at or below x, somewhere in 1 .. n - 2 or 0:
-    // the walks stop at the first and the last point at the latest.
-    if (ordered_ && x > first_ && x < last_) {
-        while (abscissa(lo_) > x)
-            lo_--;
-        while (abscissa(lo_ + 1) <= x)
-            lo_++;
-        return line(x, lo_, lo_ + 1);
-    }
-    return bisect(x);
 }

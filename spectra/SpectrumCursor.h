@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <vector>
 
-class Spectrum;
+#include "spectra/Spectrum.h"
 
 // Reads a spectrum by linear interpolation as Spectrum::valueAt (or
 // smoothedValueAt) does, bit for bit, but finds the bracketing points by
@@ -27,7 +27,20 @@ public:
     SpectrumCursor(const QPointF *xs, const QPointF *ys, const double *values, int n, double d);
 
     // The value at x; the same bits as the bisection reading.
-    double at(double x);
+    double at(double x)
+    {
+        // Strictly inside the abscissae (so no end segment and no NaN), the
+        // bracket is the last point at or below x, somewhere in 0 .. n - 2:
+        // the walks stop at the first and the last point at the latest.
+        if (ordered_ && x > first_ && x < last_) {
+            while (abscissa(lo_) > x)
+                lo_--;
+            while (abscissa(lo_ + 1) <= x)
+                lo_++;
+            return line(x, lo_, lo_ + 1);
+        }
+        return bisect(x);
+    }
     // The plain bisection reading (the reference the cursor must match).
     double bisect(double x) const;
     // Fills room with the slope of every segment, as Spectrum::lineAt
@@ -45,7 +58,19 @@ public:
 private:
     double abscissa(int k) const { return xs_[k].x() - d_; }
     double ordinate(int k) const { return values_ ? values_[k] : ys_[k].y(); }
-    double line(double x, int a, int b) const;
+    // b is always a + 1. Spectrum::lineAt's expression, its slope read from
+    // the table when there is one.
+    double line(double x, int a, int b) const
+    {
+        if (slopes_) {
+            const double xa = abscissa(a);
+            const double ya = ordinate(a);
+            if (xa == abscissa(b))
+                return (ya + ordinate(b)) / 2;
+            return (x - xa) * slopes_[a] + ya;
+        }
+        return Spectrum::lineAt(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
+    }
 
     const QPointF *xs_ = nullptr;
     const QPointF *ys_ = nullptr;
