@@ -11,7 +11,7 @@
 
 namespace {
 
-// "cmd p0 p1 ..." of at least `bytes` UTF-16 characters, one item in seven
+// "cmd p0 p1 ..." of at least `chars` UTF-16 characters, one item in seven
 // quoted with blanks inside.
 QString longLine(const QString &head, qsizetype chars)
 {

@@ -12,7 +12,6 @@ LoadTiff::LoadTiff(QObject *parent)
 {
     qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
     qRegisterMetaType<ErrPoints *>("ErrPoints*");
-    qRegisterMetaType<ErrPointsSnapshot>("ErrPointsSnapshot");
     qRegisterMetaType<TiffData *>("TiffData*");
     connect(this, &LoadTiff::loadStart, this, &LoadTiff::treatQues, Qt::DirectConnection);
     connect(this, &LoadTiff::loadNext, this, &LoadTiff::treatQues, Qt::DirectConnection);
@@ -33,7 +32,17 @@ bool LoadTiff::isBusy() const
 }
 
 void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
-                         ErrPointsSnapshot errPs, EX_CMD_ID loadCmdId)
+                         ErrPoints *errPs, EX_CMD_ID loadCmdId)
+{
+    std::shared_ptr<ErrPoints> copy;
+    if (errPs)
+        copy = std::make_shared<ErrPoints>(*errPs);
+    loadTiffsWithCopy(files, ignoreLive, skip, cutFirst, cutLast, errPs, loadCmdId, std::move(copy));
+}
+
+void LoadTiff::loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                                 ErrPoints *errPs, EX_CMD_ID loadCmdId,
+                                 std::shared_ptr<ErrPoints> errPsCopy)
 {
     LoadTiffJob job;
     job.files = files;
@@ -43,6 +52,8 @@ void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFi
     job.cutLast = qMax(0, cutLast);
     job.errPoints = errPs;
     job.loadCmdId = loadCmdId;
+    job.errPointsCopy = std::move(errPsCopy);
+    job.repairTiff = globalErrPoints.use;
 
     bool start = false;
     {
@@ -98,9 +109,9 @@ void LoadTiff::treatQues()
             record = new TiffData;
             // The read uses the request's own copy of the list; the record
             // then points at the panel's list, which outlives it.
-            if (record->openImageFile(path, job.errPoints.copy(), job.errPoints.repairTiff())) {
-                if (job.errPoints.list())
-                    record->errPoints = job.errPoints.list();
+            if (record->openImageFile(path, job.errPointsCopy.get(), job.repairTiff)) {
+                if (job.errPoints)
+                    record->errPoints = job.errPoints;
             } else {
                 delete record;
                 record = nullptr;

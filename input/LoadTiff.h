@@ -2,7 +2,6 @@
 
 #include "automation/CmdTables.h"
 #include "input/ErrPoints.h"
-#include "input/ErrPointsSnapshot.h"
 
 #include <QList>
 #include <QMutex>
@@ -21,10 +20,12 @@ struct LoadTiffJob
     int skip = 1;             // step between files read, >= 1
     int cutFirst = 0;         // files left out at the start, >= 0
     int cutLast = 0;          // files left out at the end, >= 0
-    // The panel's list (records keep its address) and the copy of it, with
-    // globalErrPoints' use flag, that the requester took when it asked.
-    ErrPointsSnapshot errPoints;
+    ErrPoints *errPoints = nullptr;  // the panel's list; records keep this address; not owned
     EX_CMD_ID loadCmdId = EX_CMD_ID(0);
+    // What the readers use: a copy of errPoints taken when the request was
+    // queued, so no reader sees the panel change its list.
+    std::shared_ptr<ErrPoints> errPointsCopy;
+    bool repairTiff = false;  // globalErrPoints' use flag when queued
     quint64 serial = 0;       // stamp that tells a dropped request from a live one
 };
 
@@ -56,12 +57,17 @@ signals:
     void finishLoadFiles(EX_CMD_ID id);
 
 public slots:
-    // Queues a request. Safe from any thread. errPs is the snapshot of the
-    // bad-pixel lists that the requester made when it asked (in the thread
-    // that owns them): a signal that reaches this slot queued carries an
-    // ErrPointsSnapshot, built by the emitter, never the bare list.
+    // Queues a request. Safe from any thread: called directly from the thread
+    // that owns errPs (the GUI thread), the list is copied there; reached
+    // queued, it is copied in the loader's thread on arrival.
     void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
-                   ErrPointsSnapshot errPs, EX_CMD_ID loadCmdId);
+                   ErrPoints *errPs, EX_CMD_ID loadCmdId);
+    // The same with the readers' copy of *errPs already taken by the sender
+    // in the thread that owns errPs, so a request that arrives queued never
+    // reads the panel's list. A null copy reads without a list.
+    void loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                           ErrPoints *errPs, EX_CMD_ID loadCmdId,
+                           std::shared_ptr<ErrPoints> errPsCopy);
     // Works through the queue, one file per step, until it is empty.
     void treatQues();
     // Drops every request; each reports finishLoadFiles. Any thread; never

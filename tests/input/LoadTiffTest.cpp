@@ -11,18 +11,20 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // Sends load requests as the main window does: a signal queued into the
-// loader's thread, whose bad-pixel snapshot is built by the emitter.
+// loader's thread that carries the readers' copy of the bad-pixel list,
+// taken by the emitter in the thread that owns the list.
 class Requester : public QObject
 {
     Q_OBJECT
 signals:
-    void load(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast, ErrPointsSnapshot errPs,
-              EX_CMD_ID id);
+    void load(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast, ErrPoints *errPs,
+              EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
 };
 
 namespace {
@@ -38,7 +40,7 @@ struct LoaderRig
     {
         loader = new LoadTiff;
         loader->moveToThread(&thread);
-        QObject::connect(&requester, &Requester::load, loader, &LoadTiff::loadTiffs);
+        QObject::connect(&requester, &Requester::load, loader, &LoadTiff::loadTiffsWithCopy);
         QObject::connect(loader, &LoadTiff::loaded, &ctx, [this](TiffData *d, int fNo, int total) {
             centres.append(d->pixelValue(1, 1));
             fileNos.append(fNo);
@@ -62,7 +64,8 @@ struct LoaderRig
     void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                  EX_CMD_ID id, ErrPoints *errPs = nullptr)
     {
-        emit requester.load(files, ignoreLive, skip, cutFirst, cutLast, ErrPointsSnapshot(errPs), id);
+        emit requester.load(files, ignoreLive, skip, cutFirst, cutLast, errPs, id,
+                            errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
     }
     bool waitFinishes(int n)
     {
@@ -189,7 +192,7 @@ private slots:
     {
         LoaderRig rig;
         ErrPoints list;
-        rig.loader->loadTiffs(ten.mid(0, 4), false, 1, 1, 0, ErrPointsSnapshot(&list), I1);
+        rig.loader->loadTiffs(ten.mid(0, 4), false, 1, 1, 0, &list, I1);
         QVERIFY(rig.waitFinishes(1));
         QCOMPARE(rig.fileNos, (QList<int>{1, 2, 3}));
     }
