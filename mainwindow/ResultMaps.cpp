@@ -1,7 +1,10 @@
 #include "mainwindow/ResultMaps.h"
 
 #include "analysis/Analyzed2DRes.h"
+#include "mainwindow/SaveDataFiles.h"
 #include "mainwindow/ScanArea.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -126,6 +129,30 @@ void ResultMaps::generateImages()
         gen(raRest);
         gen(raRatio);
     }
+}
+
+void ResultMaps::generateShownImage(Analyzed2DRes *shown)
+{
+    if (!shown)
+        return;
+    if (shown == raRatio && ra && raRest && raDMut)
+        computeRatio(*raRest, *raDMut, *raRatio);
+    shown->genImg();
+}
+
+QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const
+{
+    QDir dir = QDir::current();
+    dir.mkpath(baseFolder);
+    if (!dir.cd(baseFolder))
+        dir = QDir::current();
+    QStringList written;
+    for (const auto &e : autoSaveEntries()) {
+        const QString path = SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img());
+        if (!path.isEmpty())
+            written << path;
+    }
+    return written;
 }
 
 QList<QPair<QString, Analyzed2DRes *>> ResultMaps::autoSaveEntries() const

@@ -69,6 +69,15 @@ public:
     static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
     // Renders every map that takes part (the ratio computed first).
     void generateImages();
+    // Renders only the map on show (the ratio computed first when it is the
+    // ratio map): the refresh at row changes of a scan, which leaves the
+    // final generateImages the same. Nothing for null.
+    void generateShownImage(Analyzed2DRes *shown);
     // The pictures the auto-save writes, in order: (sub-folder, map).
     QList<QPair<QString, Analyzed2DRes *>> autoSaveEntries() const;
+    // The auto-save: creates baseFolder (relative to the working directory
+    // when relative; the working directory when it cannot be entered) and
+    // saves the rendered picture of every entry as sub-folder/N.png
+    // (SaveDataFiles::saveAnImg). The paths written, in order.
+    QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
 };

@@ -1,6 +1,10 @@
 #include "analysis/Analyzed2DRes.h"
 #include "mainwindow/ResultMaps.h"
+#include "display/ColorTables.h"
 #include "mainwindow/ScanArea.h"
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -43,6 +47,8 @@ class ResultMapsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { buildColorTables(); }
+
     void numbering()
     {
         MapStore s(4, 3);
@@ -157,6 +163,49 @@ private slots:
         QCOMPARE(subs.at(1), QStringLiteral("Elems0"));
         QCOMPARE(subs.at(23), QStringLiteral("Elems22"));
         QCOMPARE(subs.mid(24), QStringList({"RAADMuT", "RAARest", "RAARati"}));
+    }
+
+    // Pictures land in base/sub-folder/N.png; maps without a picture and a
+    // tag holding a path are skipped.
+    void savesTheRenderedPictures()
+    {
+        MapStore s(1, 0);
+        s.maps.dEdge = s.maps.ra = true;
+        const AnalyzeCond c = ScanArea::scanCond(3, 2, 0, 0, QRectF(0, 0, 3, 2));
+        s.maps.prepare(c);
+        s.maps.raRest->setData(1, 1, 0, 0, 2);
+        s.maps.generateImages();
+        QVERIFY(s.maps.raRatio->img());
+        QCOMPARE(s.maps.raRatio->valueAt(1, 1), 1.0);
+        delete s.maps.raDMut->image;  // as if never rendered
+        s.maps.raDMut->image = nullptr;
+
+        QTemporaryDir d;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(d.path()));
+        const QStringList written = s.maps.saveImages("out/run1", "res2DA", "t");
+        QVERIFY(QDir::setCurrent(cwd));
+        const QDir base(QDir(d.path()).filePath("out/run1"));
+        QCOMPARE(written, QStringList({base.filePath("DEdge/res2DA-t.png"), base.filePath("RAARest/res2DA-t.png"),
+                                       base.filePath("RAARati/res2DA-t.png")}));
+        QCOMPARE(QImage(written.last()).size(), QSize(3, 2));
+
+        QVERIFY(QDir::setCurrent(d.path()));
+        QVERIFY(s.maps.saveImages("out/run1", "res2DA", "../x").isEmpty());
+        QVERIFY(QDir::setCurrent(cwd));
+    }
+
+    void rendersOnlyTheShownMap()
+    {
+        MapStore s(1, 0);
+        s.maps.ra = true;
+        s.maps.prepare(ScanArea::scanCond(3, 1, 0, 0, QRectF(0, 0, 3, 1)));
+        s.maps.raRest->setData(0, 0, 0, 0, 1);
+        s.maps.generateShownImage(s.maps.raRatio);
+        QVERIFY(s.maps.raRatio->img());
+        QVERIFY(!s.maps.raRest->img());
+        QCOMPARE(s.maps.raRatio->valueAt(0, 0), 1.0);
+        s.maps.generateShownImage(nullptr);
     }
 };
 
