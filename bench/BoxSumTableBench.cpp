@@ -1,7 +1,8 @@
 // Box sums over a 512 x 512 x 100 stack of 16-bit images, one sum per image
 // for each block centre of a scan, as a 2D analysis needs them: the image
-// record's own loop against the summed-area tables, and the cost of building
-// the tables once.
+// record's own loop against the summed-area tables (which sum boxes of up to
+// BoxSumTable::directPixels pixels directly), and the cost of making the
+// tables' sums once.
 
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
@@ -63,7 +64,7 @@ void BM_BlockSumsDirect(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * blocksPerIteration);
 }
-BENCHMARK(BM_BlockSumsDirect)->ArgName("hw")->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockSumsDirect)->ArgName("hw")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_BlockSumsTable(benchmark::State &state)
 {
@@ -71,7 +72,7 @@ void BM_BlockSumsTable(benchmark::State &state)
     StackBoxSums sums;
     sums.setStack(images);
     for (qsizetype i = 0; i < images.size(); ++i)
-        sums.table(i);  // built once, outside the timing
+        sums.boxSum(i, 0, 0, 10, 10);  // sums made once, outside the timing
     const int hw = int(state.range(0));
     const int step = 2 * hw + 1;
     int x = hw, y = hw;
@@ -90,7 +91,7 @@ void BM_BlockSumsTable(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * blocksPerIteration);
 }
-BENCHMARK(BM_BlockSumsTable)->ArgName("hw")->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockSumsTable)->ArgName("hw")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // The I0 side: the box sum interpolated to an energy between two images.
 void BM_InterpolatedSumTable(benchmark::State &state)
@@ -98,7 +99,7 @@ void BM_InterpolatedSumTable(benchmark::State &state)
     StackBoxSums sums;
     sums.setStack(stack());
     for (qsizetype i = 0; i < stackSize; ++i)
-        sums.table(i);
+        sums.boxSum(i, 0, 0, 10, 10);
     int x = 1;
     for (auto _ : state) {
         double total = 0;
@@ -118,7 +119,7 @@ void BM_BuildTables(benchmark::State &state)
         StackBoxSums sums;
         sums.setStack(images);
         for (qsizetype i = 0; i < images.size(); ++i)
-            benchmark::DoNotOptimize(&sums.table(i));
+            benchmark::DoNotOptimize(sums.boxSum(i, 0, 0, 10, 10));
     }
     state.SetItemsProcessed(state.iterations() * stackSize);
 }

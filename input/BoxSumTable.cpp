@@ -14,7 +14,7 @@ constexpr qint64 maxExactPixels16 = 65537;
 } // namespace
 
 template<typename T, typename S>
-void BoxSumTable::fill(std::vector<S> &table)
+void BoxSumTable::fill(std::vector<S> &table) const
 {
     const qint64 stride = cols + 1;
     table.assign(size_t((nRows + 1) * stride), S(0));
@@ -37,12 +37,18 @@ void BoxSumTable::build(const TiffData *image)
     t16.shrink_to_fit();
     t32.clear();
     t32.shrink_to_fit();
+    tried = false;
     cols = image ? qMax(image->width, 0) : 0;
     nRows = image ? image->rows.size() : 0;
-    if (!image || cols == 0 || nRows == 0)
+}
+
+void BoxSumTable::makeSums() const
+{
+    tried = true;
+    if (!img || cols == 0 || nRows == 0)
         return;
     try {
-        switch (image->pixelKind) {
+        switch (img->pixelKind) {
         case TiffData::TiffU16:
         case TiffData::ImgU16:
             fill<quint16>(t16);
@@ -70,8 +76,8 @@ quint64 BoxSumTable::sum16(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const
 
 double BoxSumTable::boxSum(int x, int y, int hw, int hh) const
 {
-    if (!usesTable())
-        return img ? img->boxSum(x, y, hw, hh) : 0.0;
+    if (!img)
+        return 0;
     // The clipping of TiffData::boxSum, in the stored rows' coordinates.
     const qint64 aw = std::abs(qint64(hw));
     const qint64 ah = std::abs(qint64(hh));
@@ -83,6 +89,12 @@ double BoxSumTable::boxSum(int x, int y, int hw, int hh) const
     const qint64 r1 = qMin<qint64>(cy + ah, nRows - 1);
     if (c0 > c1 || r0 > r1)
         return 0;
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) <= directPixels)
+        return img->boxSum(x, y, hw, hh);
+    if (!tried)
+        makeSums();
+    if (!usesTable())
+        return img->boxSum(x, y, hw, hh);
 
     if (!t32.empty()) {
         const qint64 stride = cols + 1;

@@ -55,7 +55,7 @@ private slots:
         d->shiftX = shiftX;
         d->shiftY = shiftY;
         const BoxSumTable t(d.get());
-        QCOMPARE(t.usesTable(), kind != TiffData::TextF32);
+        QVERIFY(!t.usesTable());  // made on the first large box
         // Every centre in and around the image, boxes from one pixel to
         // wider than the image, negative half sizes included.
         const int halves[] = {0, 1, -2, 5, 40};
@@ -70,6 +70,7 @@ private slots:
                                                  .arg(x).arg(y).arg(hw).arg(hh)
                                                  .arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
                     }
+        QCOMPARE(t.usesTable(), kind != TiffData::TextF32);
     }
 
     // Boxes of 16-bit pixels whose sums pass 2^32 take the striped path.
