@@ -102,8 +102,13 @@ QString SaveDataFiles::saveMapAsText(Analyzed2DRes &map, const QString &path, bo
 
 QSize SaveDataFiles::mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed)
 {
-    if (asAnalyzed)
-        return ScanArea::blockCounts(map.cond);
+    if (asAnalyzed) {
+        // The buffer is laid out in walk order, row by row of the walk; for
+        // a scan's (clipped) condition these are ScanArea's counts.
+        if (!ScanArea::hasBlocks(map.cond))
+            return QSize();
+        return QSize(map.cond.blocksPerRow(), map.cond.blockRows());
+    }
     return QSize(map.cond.width, map.cond.height);
 }
 

@@ -53,8 +53,8 @@ public:
     // the file could not be opened).
     static QString saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
                                  bool xyz);
-    // Size of the map's TIFF: its blocks (ScanArea::blockCounts) when
-    // asAnalyzed, else the image size.
+    // Size of the map's TIFF: its blocks when asAnalyzed (empty when no
+    // block centre lies inside the image), else the image size.
     static QSize mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed);
     // The map's shown values as a 16-bit TIFF at path (scaled to 0..65535
     // over [scaleMin, scaleMax] when fixedScale, else over the map's range).
