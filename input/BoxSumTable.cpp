@@ -1,0 +1,118 @@
+#include "input/BoxSumTable.h"
+
+#include "input/TiffData.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// A 32-bit modular box sum of 16-bit pixels is exact while the true sum
+// stays below 2^32: 65535 * 65537 = 2^32 - 1.
+constexpr qint64 maxExactPixels16 = 65537;
+
+} // namespace
+
+template<typename T, typename S>
+void BoxSumTable::fill(std::vector<S> &table) const
+{
+    const qint64 stride = cols + 1;
+    table.assign(size_t((nRows + 1) * stride), S(0));
+    for (qint64 r = 0; r < nRows; ++r) {
+        const T *row = static_cast<const T *>(img->rows.at(r));
+        const S *above = table.data() + r * stride;
+        S *out = table.data() + (r + 1) * stride;
+        S run = 0;
+        for (qint64 c = 0; c < cols; ++c) {
+            run += S(row[c]);  // wraps modulo 2^bits on purpose
+            out[c + 1] = above[c + 1] + run;
+        }
+    }
+}
+
+void BoxSumTable::build(const TiffData *image)
+{
+    img = image;
+    t16.clear();
+    t16.shrink_to_fit();
+    t32.clear();
+    t32.shrink_to_fit();
+    tried = false;
+    cols = image ? qMax(image->width, 0) : 0;
+    nRows = image ? image->rows.size() : 0;
+}
+
+void BoxSumTable::makeSums() const
+{
+    tried = true;
+    if (!img || cols == 0 || nRows == 0)
+        return;
+    try {
+        switch (img->pixelKind) {
+        case TiffData::TiffU16:
+        case TiffData::ImgU16:
+            fill<quint16>(t16);
+            break;
+        case TiffData::ImgU32:
+            fill<quint32>(t32);
+            break;
+        default:
+            break;  // float pixels: their double sums depend on the order
+        }
+    } catch (const std::bad_alloc &) {
+        t16.clear();
+        t32.clear();
+    }
+}
+
+quint64 BoxSumTable::sum16(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const
+{
+    const qint64 stride = cols + 1;
+    const quint32 *t = t16.data();
+    const quint32 s = t[(r1 + 1) * stride + c1 + 1] - t[r0 * stride + c1 + 1]
+                      - t[(r1 + 1) * stride + c0] + t[r0 * stride + c0];
+    return s;
+}
+
+double BoxSumTable::boxSum(int x, int y, int hw, int hh) const
+{
+    if (!img)
+        return 0;
+    // The clipping of TiffData::boxSum, in the stored rows' coordinates.
+    const qint64 aw = std::abs(qint64(hw));
+    const qint64 ah = std::abs(qint64(hh));
+    const qint64 cx = qint64(x) - img->shiftX;
+    const qint64 cy = qint64(y) - img->shiftY;
+    const qint64 c0 = qMax<qint64>(cx - aw, 0);
+    const qint64 c1 = qMin<qint64>(cx + aw, cols - 1);
+    const qint64 r0 = qMax<qint64>(cy - ah, 0);
+    const qint64 r1 = qMin<qint64>(cy + ah, nRows - 1);
+    if (c0 > c1 || r0 > r1)
+        return 0;
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) <= directPixels)
+        return img->boxSum(x, y, hw, hh);
+    if (!tried)
+        makeSums();
+    if (!usesTable())
+        return img->boxSum(x, y, hw, hh);
+
+    if (!t32.empty()) {
+        const qint64 stride = cols + 1;
+        const quint64 *t = t32.data();
+        const quint64 s = t[(r1 + 1) * stride + c1 + 1] - t[r0 * stride + c1 + 1]
+                          - t[(r1 + 1) * stride + c0] + t[r0 * stride + c0];
+        return double(s);
+    }
+
+    const qint64 w = c1 - c0 + 1;
+    if (w * (r1 - r0 + 1) <= maxExactPixels16)
+        return double(sum16(c0, c1, r0, r1));
+    if (w > maxExactPixels16)
+        return img->boxSum(x, y, hw, hh);
+    // A large box: stripes of rows that each stay exact, added in 64 bits.
+    const qint64 stripe = maxExactPixels16 / w;
+    quint64 acc = 0;
+    for (qint64 r = r0; r <= r1; r += stripe)
+        acc += sum16(c0, c1, r, qMin(r + stripe - 1, r1));
+    return double(acc);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+class TiffData;
+
+// Summed-area table of one image: answers TiffData::boxSum in constant time
+// with the very same value (the same bits), so that every block of a scan
+// costs four look-ups per image instead of a loop over its box.
+//
+// Integer pixels only: their box sums are whole numbers, which the table
+// keeps exactly in modular unsigned arithmetic (32-bit cells for 16-bit
+// pixels, 64-bit cells for 32-bit pixels). Float images, and boxes whose
+// sum the table cannot keep exactly, are answered by TiffData::boxSum itself.
+// So are boxes of at most directPixels pixels: reading them is as fast as
+// the four look-ups, and the table (built on the first larger box) is then
+// never needed.
+//
+// The table holds the image pointer (not owned) and copies of its stored
+// pixels' sums: it must be rebuilt when the pixels change and must not
+// outlive the image. The image shift is applied at look-up time, so moving
+// an image does not invalidate its table. GUI thread, like the image.
+class BoxSumTable
+{
+public:
+    BoxSumTable() = default;
+    explicit BoxSumTable(const TiffData *image) { build(image); }
+
+    // Boxes up to this many pixels (after clipping) are summed directly.
+    static constexpr qint64 directPixels = 25;
+
+    // Binds the table to the image (null: sums are 0) and forgets the old
+    // sums; the sums are made in one pass over the stored rows on the first
+    // box larger than directPixels.
+    void build(const TiffData *image);
+    // The value TiffData::boxSum(x, y, hw, hh) of the image gives.
+    double boxSum(int x, int y, int hw, int hh) const;
+    // Whether the sums have been made (integer pixels, a box larger than
+    // directPixels asked for, and memory for them).
+    bool usesTable() const { return !t16.empty() || !t32.empty(); }
+    const TiffData *image() const { return img; }
+
+private:
+    const TiffData *img = nullptr;
+    qint64 cols = 0;  // stored columns
+    qint64 nRows = 0; // stored rows
+    // (nRows + 1) x (cols + 1) cells; cell (r, c) is the sum of the pixels
+    // above row r and left of column c, modulo 2^32 or 2^64.
+    mutable std::vector<quint32> t16;  // for 16-bit pixels
+    mutable std::vector<quint64> t32;  // for 32-bit pixels
+    mutable bool tried = false;        // the sums were made, or cannot be
+
+    void makeSums() const;
+
+    template<typename T, typename S>
+    void fill(std::vector<S> &table) const;
+    // Box sum over stored columns c0..c1 and rows r0..r1 (clipped, non-empty).
+    quint64 sum16(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "spectra/Spectrum.h"
+
+class BoxSumTable;
+class StackBoxSums;
+
+// The row and column profiles of the image under the pointer, shown in the
+// two cross-section views: one box sum per column (or row) of the image,
+// turned into absorption against the I0 stack when the I1 stack is shown.
+// Window-free; the main window passes the shown image's box sums and, with
+// I1 shown, the I0 stack's. GUI thread.
+class ImageProfiles
+{
+public:
+    // Along row y (0 <= y < height, else empty): for each column i the point
+    // (i, v) with v the box sum (2|alongHalf| + 1) wide and (2|acrossHalf| +
+    // 1) high. With i0 set, v becomes v / d (fluorescence) or ln(d / v) (1
+    // where v d is not positive), d the I0 box sum interpolated to the
+    // image's energy. Empty without an image.
+    static Spectrum rowProfile(const BoxSumTable *image, int width, int height, int y, int alongHalf,
+                               int acrossHalf, const StackBoxSums *i0, bool fluorescence);
+    // Along column x (0 <= x < width, else empty): for each row i the point
+    // (height - i, v), the box (2|acrossHalf| + 1) wide and (2|alongHalf| +
+    // 1) high, so that the upright view shows row 0 at the top.
+    static Spectrum columnProfile(const BoxSumTable *image, int width, int height, int x, int alongHalf,
+                                  int acrossHalf, const StackBoxSums *i0, bool fluorescence);
+};

@@ -1,0 +1,185 @@
+#include "mainwindow/ResultMaps.h"
+
+#include "analysis/Analyzed2DRes.h"
+#include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/ScanArea.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+void setAt(Analyzed2DRes *m, const AnalyzeCond &c, double v)
+{
+    if (m)
+        m->setData(c.ix, c.iy, c.xw, c.yw, v);
+}
+
+void setAt(Analyzed2DRes *m, const AnalyzeCond &c, const QList<double> &list, qsizetype k)
+{
+    if (k >= 0 && k < list.size())
+        setAt(m, c, list.at(k));
+}
+
+void prepareOne(Analyzed2DRes *m, const AnalyzeCond &cond, int &n)
+{
+    if (!m)
+        return;
+    m->setCond(cond);
+    m->setNo(n++);
+}
+
+} // namespace
+
+int ResultMaps::prepare(const AnalyzeCond &cond)
+{
+    int n = 0;
+    if (lcf) {
+        for (Analyzed2DRes *m : std::as_const(lcfMaps))
+            prepareOne(m, cond, n);
+        prepareOne(zansa, cond, n);
+    }
+    if (dEdge)
+        prepareOne(dEdgeMap, cond, n);
+    if (elems) {
+        for (Analyzed2DRes *m : std::as_const(elemMaps))
+            prepareOne(m, cond, n);
+    }
+    if (ra) {
+        prepareOne(raDMut, cond, n);
+        prepareOne(raRest, cond, n);
+        prepareOne(raRatio, cond, n);
+    }
+    if (fv)
+        prepareOne(fvMap, cond, n);
+    return n;
+}
+
+void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
+{
+    if (lcf) {
+        const qsizetype slotCount = lcfMaps.size() / 2;
+        qsizetype k = 0;  // the k-th counting slot takes the k-th answers
+        for (qsizetype j = 0; j < slotCount; ++j) {
+            if (j >= lcfSlotCounts.size() || !lcfSlotCounts.at(j))
+                continue;
+            setAt(lcfMaps.at(j), c, a.lcfAmounts, k);
+            setAt(lcfMaps.at(slotCount + j), c, a.lcfFractions, k);
+            ++k;
+        }
+        setAt(zansa, c, a.z);
+    }
+    if (dEdge)
+        setAt(dEdgeMap, c, a.dEdge);
+    if (elems) {
+        const int e = elementCount();
+        for (int kind = 0; kind < 7; ++kind)
+            for (int i = 0; i < e; ++i)
+                setAt(elemMaps.at(qsizetype(kind) * e + i), c, a.elem[kind], i);
+        if (elemMaps.size() >= 2) {
+            setAt(elemMaps.at(elemMaps.size() - 2), c, a.correlation);
+            setAt(elemMaps.at(elemMaps.size() - 1), c,
+                  a.correlation >= a.correlationThreshold ? a.correlation : 0.0);
+        }
+    }
+    if (ra) {
+        setAt(raDMut, c, a.raDMut);
+        setAt(raRest, c, a.raRest);
+    }
+}
+
+void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio)
+{
+    AnalyzeCond c = rest.cond;
+    if (!ScanArea::hasBlocks(c))
+        return;
+    double m = 1e300;
+    c.restart();
+    do {
+        m = std::min(m, rest.valueAt(c.ix, c.iy));
+    } while (c.step());
+    c.restart();
+    do {
+        const double r = rest.valueAt(c.ix, c.iy);
+        const double d = dmut.valueAt(c.ix, c.iy);
+        const double den = d + r - m;
+        ratio.setData(c.ix, c.iy, c.xw, c.yw, den != 0 ? (r - m) / den : 0.0);
+    } while (c.step());
+}
+
+void ResultMaps::generateImages()
+{
+    auto gen = [](Analyzed2DRes *m) {
+        if (m)
+            m->genImg();
+    };
+    if (lcf) {
+        std::for_each(lcfMaps.begin(), lcfMaps.end(), gen);
+        gen(zansa);
+    }
+    if (dEdge)
+        gen(dEdgeMap);
+    if (elems)
+        std::for_each(elemMaps.begin(), elemMaps.end(), gen);
+    if (ra) {
+        if (raRest && raDMut && raRatio)
+            computeRatio(*raRest, *raDMut, *raRatio);
+        gen(raDMut);
+        gen(raRest);
+        gen(raRatio);
+    }
+}
+
+void ResultMaps::generateShownImage(Analyzed2DRes *shown)
+{
+    if (!shown)
+        return;
+    if (shown == raRatio && ra && raRest && raDMut)
+        computeRatio(*raRest, *raDMut, *raRatio);
+    shown->genImg();
+}
+
+QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const
+{
+    QDir dir = QDir::current();
+    dir.mkpath(baseFolder);
+    if (!dir.cd(baseFolder))
+        dir = QDir::current();
+    QStringList written;
+    for (const auto &e : autoSaveEntries()) {
+        const QString path = SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img());
+        if (!path.isEmpty())
+            written << path;
+    }
+    return written;
+}
+
+QList<QPair<QString, Analyzed2DRes *>> ResultMaps::autoSaveEntries() const
+{
+    QList<QPair<QString, Analyzed2DRes *>> out;
+    auto add = [&out](const QString &sub, Analyzed2DRes *m) {
+        if (m)
+            out.append({sub, m});
+    };
+    if (dEdge)
+        add(QStringLiteral("DEdge"), dEdgeMap);
+    if (lcf) {
+        add(QStringLiteral("ZanSa"), zansa);
+        const qsizetype slotCount = lcfMaps.size() / 2;
+        for (int kind = 0; kind < 2; ++kind)
+            for (qsizetype j = 0; j < slotCount; ++j)
+                if (j < lcfSlotCounts.size() && lcfSlotCounts.at(j))
+                    add(QStringLiteral("LCF%1-%2").arg(j).arg(kind), lcfMaps.at(kind * slotCount + j));
+    }
+    if (elems) {
+        for (qsizetype i = 0; i < elemMaps.size(); ++i)
+            add(QStringLiteral("Elems%1").arg(i), elemMaps.at(i));
+    }
+    if (ra) {
+        add(QStringLiteral("RAADMuT"), raDMut);
+        add(QStringLiteral("RAARest"), raRest);
+        add(QStringLiteral("RAARati"), raRatio);
+    }
+    return out;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "analysis/AnalyzeCond.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class Analyzed2DRes;
+
+// The result maps a 2D analysis fills, grouped by analysis, with the steps
+// of the scan that only touch maps: laying them over the scan condition and
+// numbering them, recording one block's answers, the residual-absorption
+// ratio map, rendering and the list of pictures the auto-save writes. The
+// maps belong to the analyzer panel; this only points to them (null entries
+// are skipped everywhere). GUI thread.
+class ResultMaps
+{
+public:
+    // The analyses that take part.
+    bool lcf = false;
+    bool dEdge = false;
+    bool elems = false;
+    bool ra = false;
+    bool fv = false;
+
+    // LCF: 2 R maps for R reference slots, the amounts of slots 0 .. R-1
+    // then their fractions; lcfSlotCounts[j] tells whether slot j takes part
+    // in a fit (its Use box checked and a file chosen).
+    QList<Analyzed2DRes *> lcfMaps;
+    QList<bool> lcfSlotCounts;
+    Analyzed2DRes *zansa = nullptr;  // "a2d Zansa", fit goodness
+    Analyzed2DRes *dEdgeMap = nullptr;  // "a2d dEdge"
+    // 7 E + 2 maps for E elements: kind k of element i at k E + i (kinds
+    // dmut, normalised dmut, post mean, pre mean, edge shift, ROI, ROI /
+    // dmut), then "a2d ElemsCor" and "a2d ElemsCorTh".
+    QList<Analyzed2DRes *> elemMaps;
+    Analyzed2DRes *raDMut = nullptr;  // "a2d DMut"
+    Analyzed2DRes *raRest = nullptr;  // "a2d Rest"
+    Analyzed2DRes *raRatio = nullptr; // "a2d Rati"
+    Analyzed2DRes *fvMap = nullptr;   // "a2d FV"
+
+    // One block's answers, as the analysis worker left them.
+    struct Answers {
+        QList<double> lcfAmounts;    // one per counting slot, in slot order
+        QList<double> lcfFractions;
+        double z = 0;
+        double dEdge = 0;
+        QList<double> elem[7];       // per element, kinds as above
+        double correlation = 0;
+        double correlationThreshold = 0;
+        double raDMut = 0;
+        double raRest = 0;
+    };
+
+    int elementCount() const { return elemMaps.size() >= 2 ? int((elemMaps.size() - 2) / 7) : 0; }
+
+    // setCond(cond) on every map that takes part (zeroed buffers) and their
+    // numbers from 0 in the order LCF amounts, fractions, Zansa; dEdge;
+    // element maps, ElemsCor, ElemsCorTh; DMut, Rest, Rati; FV. Returns the
+    // count of numbers given.
+    int prepare(const AnalyzeCond &cond);
+    // Writes the answers into the block at c's cursor of every map that
+    // takes part. Lists shorter than the maps leave the missing blocks at 0.
+    void record(const AnalyzeCond &c, const Answers &a);
+    // The ratio map of the residual absorption over the blocks of its
+    // condition: m = the smallest Rest value over the scanned blocks, then
+    // per block (r - m) / (d + r - m), and 0 where that denominator is 0.
+    static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
+    // Renders every map that takes part (the ratio computed first).
+    void generateImages();
+    // Renders only the map on show (the ratio computed first when it is the
+    // ratio map): the refresh at row changes of a scan, which leaves the
+    // final generateImages the same. Nothing for null.
+    void generateShownImage(Analyzed2DRes *shown);
+    // The pictures the auto-save writes, in order: (sub-folder, map).
+    QList<QPair<QString, Analyzed2DRes *>> autoSaveEntries() const;
+    // The auto-save: creates baseFolder (relative to the working directory
+    // when relative; the working directory when it cannot be entered) and
+    // saves the rendered picture of every entry as sub-folder/N.png
+    // (SaveDataFiles::saveAnImg). The paths written, in order.
+    QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
+};

@@ -1,0 +1,193 @@
+#include "mainwindow/SaveDataFiles.h"
+
+#include "analysis/Analyzed2DRes.h"
+#include "frame/Utils.h"
+#include "input/TiffWriter.h"
+#include "mainwindow/ScanArea.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+// dir/base-n.suffix, the chosen name's own suffix dropped.
+QString numberedName(const QString &fname, int n, const char *suffix)
+{
+    const QFileInfo fi(fname);
+    return QDir(fi.absolutePath())
+        .filePath(QStringLiteral("%1-%2.%3").arg(fi.completeBaseName()).arg(n).arg(QLatin1String(suffix)));
+}
+
+} // namespace
+
+QString SaveDataFiles::imageName(const QString &fname)
+{
+    return withSuffix(fname, QStringLiteral("png"), true, true);
+}
+
+QString SaveDataFiles::cBarName(const QString &imageName)
+{
+    return withTag(imageName, QStringLiteral("cBar"), true);
+}
+
+QString SaveDataFiles::infoName(const QString &imageName)
+{
+    return withSuffix(imageName, QStringLiteral("info"), false, true);
+}
+
+QString SaveDataFiles::taggedName(const QString &fname, const QString &tag)
+{
+    return withTag(fname, tag, true);
+}
+
+QString SaveDataFiles::lcfImageName(const QString &fname, int slot, int kind)
+{
+    return withTag(fname, QStringLiteral("%1-%2").arg(slot).arg(kind), true);
+}
+
+QString SaveDataFiles::screenName(const QString &fname)
+{
+    return withSuffix(fname, QStringLiteral("png"), false, true);
+}
+
+QString SaveDataFiles::dataTextName(const QString &fname, int n)
+{
+    return numberedName(fname, n, "dat");
+}
+
+QString SaveDataFiles::dataTiffName(const QString &fname, int n)
+{
+    return numberedName(fname, n, "tif");
+}
+
+QString SaveDataFiles::dataCBarName(const QString &fname, int n)
+{
+    return withTag(withTag(fname, QString::number(n), true), QStringLiteral("-cBar"), true);
+}
+
+bool SaveDataFiles::isSafeName(const QString &name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1Char(':')) && !name.contains(QLatin1String(".."));
+}
+
+bool SaveDataFiles::writeImageInfo(const QString &infoName, const QRectF &view)
+{
+    QFile f(infoName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        return false;
+    QTextStream s(&f);
+    s << "###Lumetra::ImgInfo\n";
+    s << "VIEWING Xs          : " << "\t" << view.x() << "\n";
+    s << "VIEWING Ys          : " << "\t" << view.y() << "\n";
+    s << "VIEWING Xe          : " << "\t" << view.x() + view.width() << "\n";
+    s << "VIEWING Ye          : " << "\t" << view.y() + view.height() << "\n";
+    s.flush();
+    return s.status() == QTextStream::Ok && f.error() == QFile::NoError;
+}
+
+QString SaveDataFiles::saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
+                                     bool xyz)
+{
+    // A walk whose first centre lies outside the image would export it.
+    if (!ScanArea::hasBlocks(map.cond))
+        return QString();
+    return map.saveAsText(QFileInfo(path), asAnalyzed, csv, xyz);
+}
+
+QSize SaveDataFiles::mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed)
+{
+    if (asAnalyzed) {
+        // The buffer is laid out in walk order, row by row of the walk; for
+        // a scan's (clipped) condition these are ScanArea's counts.
+        if (!ScanArea::hasBlocks(map.cond))
+            return QSize();
+        return QSize(map.cond.blocksPerRow(), map.cond.blockRows());
+    }
+    return QSize(map.cond.width, map.cond.height);
+}
+
+bool SaveDataFiles::saveMapAsTiff(Analyzed2DRes &map, const QString &path, bool fixedScale, double scaleMin,
+                                  double scaleMax, bool asAnalyzed)
+{
+    const QSize size = mapTiffSize(map, asAnalyzed);
+    // The buffer holds one value per cell of the map; a TIFF never reads
+    // past it.
+    if (size.isEmpty() || qint64(size.width()) * size.height() > map.cellCount())
+        return false;
+    std::unique_ptr<quint16[]> buffer(map.tiffDataForSave(fixedScale, scaleMin, scaleMax, asAnalyzed));
+    if (!buffer)
+        return false;
+    return TiffWriter().writeTiff16(QFileInfo(path).absoluteFilePath(), size.width(), size.height(),
+                                    buffer.get());
+}
+
+bool SaveDataFiles::writeFlatDark(const QDir &dir, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    TiffWriter w;
+    w.writeOnesTiff16(dir.filePath(QStringLiteral("flat.dat")), width, height);
+    w.writeZerosTiff16(dir.filePath(QStringLiteral("dark.dat")), width, height);
+    return true;
+}
+
+QByteArray SaveDataFiles::spectrumBlock(const QString &i1File, const QString &i0File, int x, int y, int viewHW,
+                                        int viewHH, int analyzeHW, int analyzeHH, const QByteArray &data)
+{
+    auto orNone = [](const QString &name) { return name.isEmpty() ? QStringLiteral("--") : name; };
+    QString head;
+    head += QStringLiteral("# I1      : ") + orNone(i1File) + QLatin1Char('\n');
+    head += QStringLiteral("# I0      : ") + orNone(i0File) + QLatin1Char('\n');
+    head += QStringLiteral("# Point x : %1\n").arg(x);
+    head += QStringLiteral("# Point y : %1\n").arg(y);
+    head += QStringLiteral("# Bin W   : %1\n").arg(viewHW);
+    head += QStringLiteral("# Bin H   : %1\n").arg(viewHH);
+    head += QStringLiteral("# View Bin W      : %1\n").arg(viewHW);
+    head += QStringLiteral("# View Bin H      : %1\n").arg(viewHH);
+    head += QStringLiteral("# Analyze Bin W   : %1\n").arg(analyzeHW);
+    head += QStringLiteral("# Analyze Bin H   : %1\n").arg(analyzeHH);
+    return head.toUtf8() + data + QByteArrayLiteral("---\n");
+}
+
+QString SaveDataFiles::eventText(const QString &event, const QString &argument)
+{
+    return QStringLiteral("%1 %2").arg(event, argument);
+}
+
+QString SaveDataFiles::sendXafsDataEvent(const QByteArray &block)
+{
+    QString text = QString::fromUtf8(block);
+    text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    return eventText(QStringLiteral("SendXafsData"), text);
+}
+
+QString SaveDataFiles::autoSaveBaseName(const QString &baseName, const QString &addTag)
+{
+    if (addTag.isEmpty())
+        return baseName;
+    if (baseName.isEmpty())
+        return addTag;
+    return baseName + QStringLiteral("-%1").arg(addTag);
+}
+
+QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
+                                 const QString &addTag, const QImage *img)
+{
+    if (!img || img->isNull())
+        return QString();
+    if (!isSafeName(subDir) || !isSafeName(baseName) || !isSafeName(addTag)) {
+        qDebug() << "Not saved: a name part holds a path:" << subDir << baseName << addTag;
+        return QString();
+    }
+    dir.mkdir(subDir);
+    const QString path = QDir(dir.absolutePath())
+                             .filePath(QStringLiteral("%1%2%3.png")
+                                           .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
+    return img->save(path) ? path : QString();
+}

@@ -1,0 +1,146 @@
+#include "input/BoxSumTable.h"
+#include "input/ImageFixtures.h"
+#include "input/StackBoxSums.h"
+#include "input/TiffData.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using ImageFixtures::makeRecord;
+
+namespace {
+
+// A width x height record of the kind with pseudo-random pixels up to top.
+TiffData *randomRecord(int kind, int width, int height, double top, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QList<double> v;
+    for (int i = 0; i < width * height; ++i)
+        v.append(kind == TiffData::TextF32 ? g.bounded(top) : std::floor(g.bounded(top + 1)));
+    return makeRecord(kind, width, height, v);
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class BoxSumTableTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void matchesBoxSumBitForBit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<int>("shiftX");
+        QTest::addColumn<int>("shiftY");
+        QTest::newRow("16-bit") << int(TiffData::ImgU16) << 65535.0 << 0 << 0;
+        QTest::newRow("16-bit, shifted") << int(TiffData::ImgU16) << 65535.0 << 3 << -2;
+        QTest::newRow("32-bit full range") << int(TiffData::ImgU32) << 4294967295.0 << -1 << 4;
+        QTest::newRow("float") << int(TiffData::TextF32) << 1000.0 << 2 << 1;
+    }
+    void matchesBoxSumBitForBit()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, top);
+        QFETCH(int, shiftX);
+        QFETCH(int, shiftY);
+        std::unique_ptr<TiffData> d(randomRecord(kind, 37, 23, top, 7));
+        d->shiftX = shiftX;
+        d->shiftY = shiftY;
+        const BoxSumTable t(d.get());
+        QVERIFY(!t.usesTable());  // made on the first large box
+        // Every centre in and around the image, boxes from one pixel to
+        // wider than the image, negative half sizes included.
+        const int halves[] = {0, 1, -2, 5, 40};
+        for (int y = -3; y < 27; ++y)
+            for (int x = -3; x < 41; ++x)
+                for (int hw : halves)
+                    for (int hh : halves) {
+                        const double want = d->boxSum(x, y, hw, hh);
+                        const double got = t.boxSum(x, y, hw, hh);
+                        if (!sameBits(want, got))
+                            QFAIL(qPrintable(QStringLiteral("(%1, %2, %3, %4): %5 != %6")
+                                                 .arg(x).arg(y).arg(hw).arg(hh)
+                                                 .arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+                    }
+        QCOMPARE(t.usesTable(), kind != TiffData::TextF32);
+    }
+
+    // Boxes of 16-bit pixels whose sums pass 2^32 take the striped path.
+    void largeBoxesOfBrightPixelsStayExact()
+    {
+        std::unique_ptr<TiffData> d(makeRecord(TiffData::ImgU16, 300, 300, QList<double>(300 * 300, 65535)));
+        const BoxSumTable t(d.get());
+        QCOMPARE(t.boxSum(150, 150, 149, 149), 65535.0 * 299 * 299);
+        QCOMPARE(t.boxSum(150, 150, 1000, 1000), 65535.0 * 300 * 300);
+        QCOMPARE(t.boxSum(0, 0, 128, 128), d->boxSum(0, 0, 128, 128));
+    }
+
+    void emptyImagesSumToZero()
+    {
+        const BoxSumTable none(nullptr);
+        QCOMPARE(none.boxSum(0, 0, 3, 3), 0.0);
+        TiffData empty;
+        const BoxSumTable t(&empty);
+        QVERIFY(!t.usesTable());
+        QCOMPARE(t.boxSum(0, 0, 3, 3), 0.0);
+    }
+
+    // The stack's sums, direct and interpolated to an energy, are those of
+    // the image records and stackBoxSumAt.
+    void stackMatchesStackBoxSumAt_data()
+    {
+        QTest::addColumn<int>("images");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one image") << 1;
+        QTest::newRow("two images") << 2;
+        QTest::newRow("five images") << 5;
+    }
+    void stackMatchesStackBoxSumAt()
+    {
+        QFETCH(int, images);
+        QList<TiffData *> stack;
+        for (int i = 0; i < images; ++i) {
+            stack.append(randomRecord(TiffData::ImgU16, 11, 9, 4000, quint32(100 + i)));
+            stack.last()->energy = 9000 + 7.5 * i;
+        }
+        StackBoxSums sums;
+        sums.setStack(stack);
+        QCOMPARE(sums.size(), qsizetype(images));
+        const double energies[] = {8000, 9000, 9003.1, 9007.5, 9015, 9029.99, 9030, 9100};
+        for (double e : energies)
+            for (int y = -1; y < 10; y += 2)
+                for (int x = -1; x < 12; x += 3) {
+                    QVERIFY(sameBits(sums.boxSumAt(e, x, y, 1, 2), stackBoxSumAt(stack, e, x, y, 1, 2)));
+                    for (int i = 0; i < images; ++i)
+                        QVERIFY(sameBits(sums.boxSum(i, x, y, 1, 0), stack.at(i)->boxSum(x, y, 1, 0)));
+                }
+        QCOMPARE(sums.boxSum(images, 0, 0, 1, 1), 0.0);
+        QCOMPARE(sums.boxSum(-1, 0, 0, 1, 1), 0.0);
+        clearImageStack(stack);
+    }
+
+    // setStack forgets the old tables: changed pixels show after it.
+    void setStackRebuilds()
+    {
+        std::unique_ptr<TiffData> d(makeRecord(TiffData::ImgU16, 2, 2, {1, 2, 3, 4}));
+        StackBoxSums sums;
+        sums.setStack({d.get()});
+        QCOMPARE(sums.boxSum(0, 0, 0, 1, 1), 10.0);
+        d->setPixel(0, 0, 11);
+        sums.setStack({d.get()});
+        QCOMPARE(sums.boxSum(0, 0, 0, 1, 1), 20.0);
+        sums.clear();
+        QCOMPARE(sums.size(), qsizetype(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(BoxSumTableTest)
+#include "BoxSumTableTest.moc"
