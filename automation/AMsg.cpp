@@ -1,0 +1,68 @@
+#include "automation/AMsg.h"
+
+#include "frame/Utils.h"
+
+namespace {
+
+// "node.channel" -> node and channel; the whole text is the node when it has
+// no ".".
+void splitAddress(const QString &address, QString &node, QString &channel)
+{
+    const qsizetype dot = address.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        node = address;
+        channel.clear();
+    } else {
+        node = address.left(dot);
+        channel = address.mid(dot + 1);
+    }
+}
+
+QString fullAddress(const QString &node, const QString &channel)
+{
+    return channel.isEmpty() ? node : node + QLatin1Char('.') + channel;
+}
+
+} // namespace
+
+bool AMsg::parseMessage(const QString &received)
+{
+    valid = false;
+    line = received;
+    line.remove(QLatin1Char('\n'));
+    line.remove(QLatin1Char('\r'));
+
+    rest = takeItem(line, head);
+    const qsizetype gt = head.indexOf(QLatin1Char('>'));
+    if (!rest.isEmpty() && gt >= 0) {
+        from = head.left(gt);
+        to = head.mid(gt + 1);
+        splitAddress(from, fromNode, fromCh);
+        splitAddress(to, toNode, toCh);
+
+        paramText = takeItem(rest, cmd);
+        QString remaining = paramText;
+        QString item;
+        while (!remaining.isEmpty()) {
+            remaining = takeItem(remaining, item);
+            params.append(item);
+        }
+        if (!params.isEmpty())
+            firstParam = params.first();
+
+        if (cmd.startsWith(QLatin1Char('@'))) {
+            cmd.remove(0, 1);
+            type = Answer;
+        } else if (cmd.startsWith(QLatin1Char('_'))) {
+            cmd.remove(0, 1);
+            type = Event;
+        } else {
+            type = Request;
+        }
+        valid = true;
+    }
+
+    fromFull = fullAddress(fromNode, fromCh);
+    toFull = fullAddress(toNode, toCh);
+    return valid;
+}

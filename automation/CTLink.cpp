@@ -1,0 +1,58 @@
+#include "automation/CTLink.h"
+
+#include "automation/CmdLine.h"
+
+#include <QTcpSocket>
+
+CTLink::CTLink(QObject *parent)
+    : TcpServer(parent)
+{
+}
+
+void CTLink::readyRead(TcpSocket *s)
+{
+    // A partial line stays in the socket until its line end arrives.
+    while (s->socket->canReadLine())
+        takeLine(s, s->socket->readLine());
+    dropOverlongLine(s);
+}
+
+void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
+{
+    const CmdLine line(QString::fromUtf8(raw.simplified()));
+    if (ctrlCmdId(line) != ctrl_none)
+        return;
+
+    const EX_CMD_ID id = exCmdId(line);
+    QStringList lines;
+    switch (id) {
+    case load_I1_files:
+    case load_I1_files_of_pattern:
+        lines << QStringLiteral("select_disp_image 0") << line.cleanLine;
+        break;
+    case analyzer_exec_2da:
+        lines << line.cleanLine << QStringLiteral("select_disp_image 3");
+        break;
+    case not_ex_cmd:
+        if (line.cmd == QLatin1String("myName"))
+            s->name = param(line, 0);
+        return;
+    default:
+        return;
+    }
+
+    lastCmd = line.cmd;
+    pending += int(lines.size());
+    sendAll(QStringLiteral("IsBusy %1\n").arg(1));
+    emit askBatchExecRaw(lines);
+}
+
+void CTLink::finishBatchExecSlot(int id)
+{
+    Q_UNUSED(id);
+    if (pending < 1)
+        return;
+    --pending;
+    if (pending == 0)
+        sendAll(QStringLiteral("IsBusy 0 %1\n").arg(lastCmd));
+}

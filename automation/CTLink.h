@@ -1,0 +1,50 @@
+#pragma once
+
+// The TCP command link: an outside controller connects to the command server
+// and sends command lines (UTF-8, one per "\n"). Three commands are taken
+// over and handed on as batch lines with a display selection:
+// load_I1_files, load_I1_files_of_pattern and analyzer_exec_2da. The line
+// "myName <name>" names the connection. Everything else is dropped without a
+// reply. A line is taken only once its "\n" has arrived.
+//
+// Every connected controller is told "IsBusy 1\n" when a command is taken and
+// "IsBusy 0 <command word>\n" when the completion reports have used up the
+// batch lines handed on. Reports are counted, not matched to commands.
+// GUI thread only.
+
+#include "automation/CmdTables.h"
+#include "automation/TcpServer.h"
+
+#include <QString>
+#include <QStringList>
+
+class CTLink : public TcpServer
+{
+    Q_OBJECT
+public:
+    explicit CTLink(QObject *parent = nullptr);
+
+    // Batch lines handed on whose completion report has not come yet; >= 0.
+    int pendingCount() const { return pending; }
+    // The command word of the last command taken, as the controller wrote it.
+    QString lastCommand() const { return lastCmd; }
+
+signals:
+    // The batch lines of one command taken from a controller.
+    void askBatchExecRaw(QStringList cmds);
+    // Part of the link's interface for the main window; not emitted.
+    void askBatchExec(EX_CMD_ID id, QString params);
+
+public slots:
+    // A completion report of the main window; the id is not used.
+    void finishBatchExecSlot(int id);
+
+    void readyRead(TcpSocket *s) override;
+
+private:
+    // Acts on one complete line of the connection s.
+    void takeLine(TcpSocket *s, const QByteArray &raw);
+
+    int pending = 0;
+    QString lastCmd;
+};

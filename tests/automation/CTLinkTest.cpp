@@ -1,0 +1,349 @@
+#include "automation/CTLink.h"
+#include "automation/CmdTables.h"
+#include "common/TestUtil.h"
+#include "frame/ConfigStore.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using TestUtil::MessageCapture;
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+// Server settings for a link on a loopback port the system picks.
+void setServer(const QString &use = "1", const QString &ip = "127.0.0.1", const QString &port = "0")
+{
+    configStore.setValue("USE_SERVER", use);
+    configStore.setValue("TcpServer_IP", ip);
+    configStore.setValue("TcpServer_PORT", port);
+}
+
+// A stand-in outside controller.
+class Controller
+{
+public:
+    explicit Controller(const TcpServer &server)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, server.listenPort());
+        connected = socket.waitForConnected(WaitMs);
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+
+    // Every line received so far after waiting for n of them.
+    QList<QByteArray> lines(int n)
+    {
+        (void)QTest::qWaitFor([&] {
+            while (socket.canReadLine())
+                got << socket.readLine();
+            return got.size() >= n;
+        }, WaitMs);
+        return got;
+    }
+
+    QTcpSocket socket;
+    bool connected = false;
+    QList<QByteArray> got;
+};
+
+} // namespace
+
+class CTLinkTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void listens_data();
+    void listens();
+    void takenPortLeavesNoServer();
+
+    void lines_data();
+    void lines();
+    void busyAndIdle();
+    void twoCommandsInOneWrite();
+    void lineSplitOverTwoWrites();
+    void twoControllers();
+    void namedConnectionClosing();
+    void overlongLineCutsThePeerOff();
+    void destroyedWithOpenConnections();
+    void baseServerLogsLines();
+};
+
+void CTLinkTest::initTestCase()
+{
+    initCmdTables();
+}
+
+void CTLinkTest::cleanup()
+{
+    setServer();
+}
+
+void CTLinkTest::listens_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("default loopback") << "1" << "127.0.0.1" << true << "127.0.0.1";
+    QTest::newRow("localhost") << "1" << "LocalHost" << true << "127.0.0.1";
+    QTest::newRow("switched off") << "0" << "127.0.0.1" << false << "";
+    QTest::newRow("not a one") << "on" << "127.0.0.1" << false << "";
+    QTest::newRow("no address") << "1" << "not.an.address" << false << "";
+}
+
+void CTLinkTest::listens()
+{
+    QFETCH(QString, use);
+    QFETCH(QString, ip);
+    QFETCH(bool, listening);
+    QFETCH(QString, address);
+    setServer(use, ip);
+    MessageCapture quiet;
+    CTLink link;
+    QCOMPARE(link.isListening(), listening);
+    if (listening) {
+        QCOMPARE(link.listenAddress(), QHostAddress(address));
+        QVERIFY(link.listenPort() != 0);
+    }
+}
+
+void CTLinkTest::takenPortLeavesNoServer()
+{
+    // Without the setting the default address is the loopback one.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    setServer("1", "127.0.0.1", QString::number(holder.serverPort()));
+    MessageCapture capture;
+    CTLink link;
+    QVERIFY(!link.isListening());
+    QCOMPARE(capture.count("can not listen"), 1);
+
+    // The port the setting names is the one listened on.
+    const quint16 port = holder.serverPort();
+    holder.close();
+    CTLink second;
+    QVERIFY(second.isListening());
+    QCOMPARE(second.listenPort(), port);
+}
+
+void CTLinkTest::lines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("handed"); // empty: ignored
+
+    QTest::newRow("load in capitals") << QByteArray("LOAD_I1_FILES new C:/d/a.tif\n")
+                                      << QStringList{"select_disp_image 0", "LOAD_I1_FILES new C:/d/a.tif"};
+    QTest::newRow("load of pattern, blanks") << QByteArray("  load_I1_files_of_pattern \t C:/d  *.tif  \r\n")
+                                             << QStringList{"select_disp_image 0", "load_I1_files_of_pattern C:/d *.tif"};
+    QTest::newRow("2D analysis with comment") << QByteArray("analyzer_exec_2da run7 # note\n")
+                                              << QStringList{"analyzer_exec_2da run7 ", "select_disp_image 3"};
+    QTest::newRow("UTF-8 path") << QByteArray("load_I1_files new C:/\xe3\x83\x87/a.tif\n")
+                                << QStringList{"select_disp_image 0",
+                                               QString::fromUtf8("load_I1_files new C:/\xe3\x83\x87/a.tif")};
+    QTest::newRow("I0 load ignored") << QByteArray("load_I0_files NEW a.tif\n") << QStringList();
+    QTest::newRow("other command ignored") << QByteArray("quit\n") << QStringList();
+    QTest::newRow("control word ignored") << QByteArray(":end\n") << QStringList();
+    QTest::newRow("for ignored") << QByteArray(":for i 1 3\n") << QStringList();
+    QTest::newRow("unknown word ignored") << QByteArray("hello there\n") << QStringList();
+    QTest::newRow("empty line ignored") << QByteArray("\n") << QStringList();
+    QTest::newRow("comment ignored") << QByteArray("# load_I1_files a\n") << QStringList();
+    QTest::newRow("myName ignored") << QByteArray("myName ctrl1\n") << QStringList();
+    QTest::newRow("myname in other case ignored") << QByteArray("MYNAME x\n") << QStringList();
+    QTest::newRow("binary junk ignored") << QByteArray("\x01\xff\xfe\x00zz\n", 7) << QStringList();
+}
+
+void CTLinkTest::lines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, handed);
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+
+    // A probe after the line shows whether the line itself was taken.
+    ctrl.send(line + "analyzer_exec_2da probe\n");
+    const int expected = handed.isEmpty() ? 1 : 2;
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), expected, WaitMs);
+    if (!handed.isEmpty())
+        QCOMPARE(spy.at(0).at(0).toStringList(), handed);
+    QCOMPARE(spy.last().at(0).toStringList(), (QStringList{"analyzer_exec_2da probe", "select_disp_image 3"}));
+    QCOMPARE(link.pendingCount(), 2 * expected);
+    QCOMPARE(ctrl.lines(expected), (QList<QByteArray>(expected, "IsBusy 1\n")));
+}
+
+void CTLinkTest::busyAndIdle()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+
+    link.finishBatchExecSlot(4); // nothing pending: nothing happens
+    QCOMPARE(link.pendingCount(), 0);
+
+    ctrl.send("LOAD_I1_FILES new C:/d/a.tif\n");
+    QCOMPARE(ctrl.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    QCOMPARE(link.pendingCount(), 2);
+    QCOMPARE(link.lastCommand(), QString("LOAD_I1_FILES"));
+    link.finishBatchExecSlot(58);
+    QCOMPARE(link.pendingCount(), 1);
+    link.finishBatchExecSlot(162); // any report counts
+    QCOMPARE(link.pendingCount(), 0);
+    QCOMPARE(ctrl.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 0 LOAD_I1_FILES\n"}));
+    link.finishBatchExecSlot(4);
+    QCOMPARE(link.pendingCount(), 0);
+    QTest::qWait(50);
+    QCOMPARE(ctrl.lines(2).size(), 2);
+}
+
+void CTLinkTest::twoCommandsInOneWrite()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    ctrl.send("load_I1_files new a.tif\nanalyzer_exec_2da r2\n");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    QCOMPARE(link.pendingCount(), 4);
+    QCOMPARE(ctrl.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 1\n"}));
+    for (int i = 0; i < 4; ++i)
+        link.finishBatchExecSlot(i);
+    QCOMPARE(ctrl.lines(3).last(), QByteArray("IsBusy 0 analyzer_exec_2da\n"));
+    link.finishBatchExecSlot(0);
+    QTest::qWait(50);
+    QCOMPARE(ctrl.lines(3).size(), 3);
+}
+
+void CTLinkTest::lineSplitOverTwoWrites()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    ctrl.send("load_I1_fi");
+    QTest::qWait(100);
+    QCOMPARE(spy.count(), 0);
+    ctrl.send("les new a.tif\nanalyzer_exec");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, WaitMs);
+    QCOMPARE(spy.at(0).at(0).toStringList(), (QStringList{"select_disp_image 0", "load_I1_files new a.tif"}));
+    ctrl.send("_2da r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    QCOMPARE(spy.at(1).at(0).toStringList(), (QStringList{"analyzer_exec_2da r", "select_disp_image 3"}));
+
+    // A line cut short by the controller hanging up is never taken.
+    ctrl.send("load_I1_files new b.tif");
+    ctrl.socket.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 0, WaitMs);
+    QCOMPARE(spy.count(), 2);
+}
+
+void CTLinkTest::twoControllers()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy connectedSpy(&link, &TcpServer::connectedASocket);
+    Controller a(link);
+    Controller b(link);
+    QVERIFY(a.connected && b.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 2, WaitMs);
+    QCOMPARE(connectedSpy.count(), 2);
+    b.send("analyzer_exec_2da run\n");
+    QCOMPARE(a.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    QCOMPARE(b.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+
+    // The controller that asked leaves; its command still counts, and the
+    // one that stays hears the end.
+    b.socket.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
+    link.finishBatchExecSlot(100);
+    link.finishBatchExecSlot(58);
+    QCOMPARE(a.lines(2).last(), QByteArray("IsBusy 0 analyzer_exec_2da\n"));
+}
+
+void CTLinkTest::namedConnectionClosing()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy gone(&link, &TcpServer::disconnectedASocket);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    ctrl.send("myName ctrl1\n");
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("ctrl1"), WaitMs);
+    ctrl.send("myName\n"); // no parameter: the name becomes empty
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString(), WaitMs);
+    ctrl.send("myName \"ctrl 2\"\n");
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("ctrl 2"), WaitMs);
+
+    MessageCapture capture;
+    ctrl.socket.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, WaitMs);
+    QVERIFY(link.connectionList().isEmpty());
+    QCOMPARE(capture.count("tcpServer : disconnecting"), 1);
+    QCOMPARE(capture.count("ctrl 2"), 1);
+}
+
+void CTLinkTest::overlongLineCutsThePeerOff()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    MessageCapture quiet;
+    ctrl.send("load_I1_files new " + QByteArray(TcpServer::MaxLineBytes + 1024, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(ctrl.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(link.connectionList().isEmpty(), WaitMs);
+    QCOMPARE(spy.count(), 0);
+}
+
+void CTLinkTest::destroyedWithOpenConnections()
+{
+    setServer();
+    auto link = std::make_unique<CTLink>();
+    Controller a(*link);
+    Controller b(*link);
+    QTRY_COMPARE_WITH_TIMEOUT(link->connectionList().size(), 2, WaitMs);
+    a.send("analyzer_exec_2da r\n");
+    QCOMPARE(a.lines(1).size(), 1);
+    link.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(a.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+}
+
+void CTLinkTest::baseServerLogsLines()
+{
+    setServer();
+    TcpServer server;
+    Controller ctrl(server);
+    QVERIFY(ctrl.connected);
+    MessageCapture capture;
+    ctrl.send("load_I1_files a\nhalf");
+    QTRY_COMPARE_WITH_TIMEOUT(capture.count("TcpServer ::"), 1, WaitMs);
+    QCOMPARE(capture.count("load_I1_files a"), 1);
+
+    server.sendAll(QString("note ") + QChar(0xe9) + QChar(0x3042) + "\n");
+    QCOMPARE(ctrl.lines(1), QList<QByteArray>{"note \xe9?\n"});
+}
+
+QTEST_GUILESS_MAIN(CTLinkTest)
+#include "CTLinkTest.moc"
