@@ -58,8 +58,7 @@ Body::Body(QWidget *parent)
     HCross->vertical = 0;
     VCross->vertical = 1;
 
-    // One store holds the network switches too; only the integer 1 is on.
-    useStars = isFlagOne(configStore.configValue(QStringLiteral("USE_STARS"), QStringLiteral("1")));
+    readStarsSettings();
 
     newElmSuggested();
     connect(SuggestingElm, &QLineEdit::editingFinished, this, &Body::newElmSuggested);
@@ -76,8 +75,13 @@ Body::Body(QWidget *parent)
     connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
 
+    // The command link hears every completion report at once.
+    connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
+
     setupBackgroundWindows();
     inShowXafsSpectrum = false;
+
+    stars.connectToStars();
 }
 
 Body::~Body()
@@ -128,6 +132,22 @@ void Body::closeEvent(QCloseEvent *event)
 }
 
 // ---- construction steps
+
+void Body::readStarsSettings()
+{
+    // One store holds the network switches too; only the integer 1 is on.
+    useStars = isFlagOne(configStore.configValue(QStringLiteral("USE_STARS"), QStringLiteral("1")));
+    const QString name = configStore.configValue(QStringLiteral("NAME_ON_STARS"), QStringLiteral("Lumetra"));
+    const QString key = configStore.configValue(QStringLiteral("KEY_ON_STARS"), QStringLiteral("Lumetra.key"));
+    const QString host = configStore.configValue(QStringLiteral("STARS_IP"), QStringLiteral("localhost"));
+    const QString port = configStore.configValue(QStringLiteral("STARS_PORT"), QStringLiteral("6057"));
+    stars.nameOnStarsLE->setText(name);
+    stars.keyFileLE->setText(key);
+    stars.hostLE->setText(host);
+    stars.portLE->setText(port);
+    // The key file's name only; its lines never reach a log.
+    qDebug() << name << key << host << port;
+}
 
 void Body::setupSpectrumWindow()
 {

@@ -2,6 +2,9 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "automation/CTLink.h"
+#include "automation/Client.h"
+#include "automation/Stars.h"
 #include "automation/CmdTables.h"
 #include "display/ImgProc.h"
 #include "display/Stats.h"
@@ -118,7 +121,10 @@ public:
     XafsSpectrum totalI0ofI1;  // measured total I0, by image index
     XafsSpectrum totalI0ofI0;
     Stats stats;
-    bool useStars = true;
+    bool useStars = true;  // the setting USE_STARS
+    Stars stars;           // never shown; filled from the settings
+    Client client;         // outgoing link for spectra
+    CTLink ctLink;         // command link of an outside controller
     bool inShowXafsSpectrum = false;
 
 signals:
@@ -185,6 +191,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void readStarsSettings();
     void setupSpectrumWindow();
     void setupLoaders();
     void connectImageDisplay();

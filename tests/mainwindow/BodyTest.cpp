@@ -76,6 +76,7 @@ class BodyTest : public QObject
 
 private slots:
     void init();
+    void networkSwitchedOff();
     void defaultsAfterConstruction();
     void settingsSwitches_data();
     void settingsSwitches();
@@ -101,6 +102,36 @@ void BodyTest::init()
 {
     initGlobalDefaults();
     buildColorTables();
+    // The command server takes a port of the system's choice.
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void BodyTest::networkSwitchedOff()
+{
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("STARS_IP"), QStringLiteral("127.0.0.1"));
+    {
+        Body b;
+        QVERIFY(!b.useStars);
+        QVERIFY(!b.stars.useStars());
+        QVERIFY(!b.client.isEnabled());
+        QVERIFY(!b.ctLink.isListening());
+        QCOMPARE(b.stars.nameOnStarsLE->text(), QStringLiteral("Lumetra"));
+        QCOMPARE(b.stars.keyFileLE->text(), QStringLiteral("Lumetra.key"));
+        QCOMPARE(b.stars.hostLE->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(b.stars.portLE->text(), QStringLiteral("6057"));
+        QCOMPARE(b.stars.state(), int(Disconnected));
+        QVERIFY(b.stars.isHidden());
+    }
+    // The other tests: network on, loopback, ports of the system's choice.
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("STARS_PORT"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("TcpTarget_IP"), QStringLiteral("127.0.0.1"));
+    configStore.setValue(QStringLiteral("TcpTarget_PORT"), QStringLiteral("0"));
 }
 
 void BodyTest::defaultsAfterConstruction()
@@ -146,6 +177,12 @@ void BodyTest::defaultsAfterConstruction()
     QCOMPARE(b.spectrumView->windowTitle(), QStringLiteral("Spectrum at the position"));
     QCOMPARE(b.bgView.windowTitle(), QStringLiteral("BG Specturm"));
     QVERIFY(b.useStars);
+    QVERIFY(b.stars.useStars());
+    QCOMPARE(b.stars.nameOnStarsLE->text(), QStringLiteral("Lumetra"));
+    QCOMPARE(b.stars.keyFileLE->text(), QStringLiteral("Lumetra.key"));
+    QVERIFY(b.client.isEnabled());
+    QVERIFY(b.ctLink.isListening());
+    QCOMPARE(b.ctLink.listenAddress(), QHostAddress(QHostAddress::LocalHost));
     QVERIFY(b.spectrumView->toStars_->isHidden());
     QVERIFY(b.i1LoaderThread->isRunning());
     QVERIFY(b.i0LoaderThread->isRunning());
