@@ -1,6 +1,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "frame/Startup.h"
+#include "automation/BatchCtrl.h"
 #include "mainwindow/Body.h"
 
 #include <QApplication>
@@ -17,7 +18,10 @@ static int runMainWindow(QApplication &app, const Startup &startup)
     auto body = std::make_unique<Body>(nullptr);
     QObject::connect(body.get(), &Body::finishing, qApp, &QApplication::closeAllWindows);
     body->show();
-    Q_UNUSED(startup);
+    if (!startup.batchFile.isEmpty())
+        body->batchCtrl->setBatchFile(startup.batchFile);
+    if (startup.runBatch)
+        body->batchCtrl->execCmdsSlot();
     const int code = QApplication::exec();
     body.reset();
     return code;

@@ -1,7 +1,11 @@
 #include "mainwindow/Body.h"
 
+#include "analysis/Analyzer2.h"
 #include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
@@ -64,12 +68,12 @@ Body::Body(QWidget *parent)
     connect(SuggestingElm, &QLineEdit::editingFinished, this, &Body::newElmSuggested);
     connect(SuggestingEdge, &QComboBox::currentIndexChanged, this, &Body::newEdgeSuggested);
 
+    setupBatch();
     setupSpectrumWindow();
     setupLoaders();
     connectImageDisplay();
-
-    ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
-    dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
+    setupCalibration();
+    setupAnalyzer2();
 
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
     connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
@@ -81,6 +85,7 @@ Body::Body(QWidget *parent)
     setupBackgroundWindows();
     inShowXafsSpectrum = false;
 
+    runStartupBatch();
     stars.connectToStars();
 }
 
@@ -91,7 +96,7 @@ Body::~Body()
         i1Loader->stop();
     if (i0Loader)
         i0Loader->stop();
-    for (QThread *t : {i1LoaderThread, i0LoaderThread}) {
+    for (QThread *t : {i1LoaderThread, i0LoaderThread, batchThread}) {
         if (!t)
             continue;
         t->quit();
@@ -105,6 +110,13 @@ Body::~Body()
     i1LoaderThread = nullptr;
     delete i0LoaderThread;
     i0LoaderThread = nullptr;
+    // The batch objects go once their thread has stopped.
+    delete batchCtrl;
+    batchCtrl = nullptr;
+    delete batchDispatcher;
+    batchDispatcher = nullptr;
+    delete batchThread;
+    batchThread = nullptr;
 
     // The views let go of the images before the images go.
     dispA->clearImage();
@@ -118,6 +130,10 @@ Body::~Body()
     qDeleteAll(ownedWindows);
     ownedWindows.clear();
     spectrumView = nullptr;
+    delete calibCtrl;
+    calibCtrl = nullptr;
+    delete analyzer2;
+    analyzer2 = nullptr;
     lcfMaps.clear();
     elemMaps.clear();
     // The bar is a child of this window and goes with it.
@@ -147,6 +163,45 @@ void Body::readStarsSettings()
     stars.portLE->setText(port);
     // The key file's name only; its lines never reach a log.
     qDebug() << name << key << host << port;
+}
+
+void Body::setupBatch()
+{
+    batchThread = new QThread;
+    batchDispatcher = new BatchDispatcher(nullptr);
+    batchDispatcher->moveToThread(batchThread);
+    batchThread->start(QThread::InheritPriority);
+    batchCtrl = new BatchCtrl(nullptr);
+    batchCtrl->setDispatcher(batchDispatcher);
+    connect(BatchCtrlB, &QAbstractButton::clicked, batchCtrl, &QWidget::show);
+    // Across threads, so queued.
+    connect(this, &Body::finishBatchExec, batchDispatcher, &BatchDispatcher::finishBatchExec);
+}
+
+void Body::setupCalibration()
+{
+    calibrating = false;
+    eShiftMap.setNo(0);
+    calibCtrl = new CalibCtrl(nullptr);
+    connect(OpenCalibCtrl, &QAbstractButton::clicked, calibCtrl, &QWidget::show);
+    dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
+}
+
+void Body::setupAnalyzer2()
+{
+    analyzer2 = new Analyzer2(nullptr);
+    ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
+    connect(ShowAnalyzer2, &QAbstractButton::clicked, analyzer2, &QWidget::show);
+    connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
+}
+
+void Body::runStartupBatch()
+{
+    QStringList lines = configStore.configValues(QStringLiteral("batch"));
+    if (lines.isEmpty())
+        return;
+    lines.append(QStringLiteral(":end"));
+    batchCtrl->dispatchCmds(lines);
 }
 
 void Body::setupSpectrumWindow()
@@ -704,7 +759,7 @@ void Body::showXafsSpectrum()
     const int hh = viewHalfH();
     const Spectrum mu = rawXafsAt(curX, curY, hw, hh);
     // Straight lines unless the calibration panel asks for Victoreen lines.
-    const int bgType = 1;
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
     const double r = spectrumView->setXafsSpectrum(spectrum);
 

@@ -26,6 +26,10 @@
 
 #include <memory>
 
+class Analyzer2;
+class BatchCtrl;
+class BatchDispatcher;
+class CalibCtrl;
 class ErrPoints;
 class LoadTiff;
 class QCloseEvent;
@@ -90,6 +94,7 @@ public:
     XafsView *spectrumView = nullptr;  // "Spectrum at the position"
     QList<QWidget *> ownedWindows;     // deleted by the destructor
     QButtonGroup displayKindGroup;
+    CalibCtrl *calibCtrl = nullptr;  // owned
     bool calibrating = false;
     Analyzed2DRes eShiftMap;  // eV per detector pixel
     AnalyzeCond calibWalker;
@@ -106,6 +111,10 @@ public:
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
+    Analyzer2 *analyzer2 = nullptr;   // owned
+    QThread *batchThread = nullptr;
+    BatchDispatcher *batchDispatcher = nullptr;  // lives in batchThread; owned
+    BatchCtrl *batchCtrl = nullptr;              // batch window; owned
     ImgProc imgProc;
     FftBuffers fftBuffers;
     bool bgLoaded = false;
@@ -186,15 +195,21 @@ public slots:
 
     void newElmSuggested();
     void newEdgeSuggested(int);
+    // The command lines of the settings key "batch", in file order, with
+    // ":end", to the batch interpreter.
+    void runStartupBatch();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void readStarsSettings();
+    void setupBatch();
     void setupSpectrumWindow();
     void setupLoaders();
     void connectImageDisplay();
+    void setupCalibration();
+    void setupAnalyzer2();
     void setupBackgroundWindows();
 
     // Before images of `stack` are deleted: the views that show one of them

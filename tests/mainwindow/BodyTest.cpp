@@ -1,5 +1,9 @@
 #include "mainwindow/Body.h"
 
+#include "analysis/Analyzer2.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "calibration/CalibCtrl.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -186,6 +190,10 @@ void BodyTest::defaultsAfterConstruction()
     QVERIFY(b.spectrumView->toStars_->isHidden());
     QVERIFY(b.i1LoaderThread->isRunning());
     QVERIFY(b.i0LoaderThread->isRunning());
+    QVERIFY(b.batchThread->isRunning());
+    QCOMPARE(b.batchDispatcher->thread(), b.batchThread);
+    QVERIFY(b.batchCtrl->isHidden());
+    QVERIFY(b.calibCtrl->isHidden());
     QVERIFY(!b.dispA->showOverLayer);
     QVERIFY(b.HCross->vertical == 0 && b.VCross->vertical != 0);
 
@@ -242,6 +250,9 @@ void BodyTest::buttonsOpenWindows_data()
     QTest::newRow("background file") << "SelectBG" << "bgFileSelect";
     QTest::newRow("background view") << "ShowBG" << "bgView";
     QTest::newRow("dark dialog") << "SelectDark" << "darkDialog";
+    QTest::newRow("batch window") << "BatchCtrlB" << "batchCtrl";
+    QTest::newRow("calibration panel") << "OpenCalibCtrl" << "calibCtrl";
+    QTest::newRow("auxiliary panel") << "ShowAnalyzer2" << "analyzer2";
 }
 
 void BodyTest::buttonsOpenWindows()
@@ -260,6 +271,12 @@ void BodyTest::buttonsOpenWindows()
         w = &b.bgFileSelect;
     else if (window == QLatin1String("bgView"))
         w = &b.bgView;
+    else if (window == QLatin1String("batchCtrl"))
+        w = b.batchCtrl;
+    else if (window == QLatin1String("calibCtrl"))
+        w = b.calibCtrl;
+    else if (window == QLatin1String("analyzer2"))
+        w = b.analyzer2;
     else
         w = &b.darkDialog;
     auto *pb = b.findChild<QAbstractButton *>(button);
@@ -337,6 +354,12 @@ void BodyTest::destroyedDuringALoad()
         b->SelectI1Files->setShowLatest(true);
         b->readI1Files(files, true);
         b->readI0Files(files, true);
+        // A batch busy in its own thread: control lines that need no window.
+        QStringList batch;
+        for (int i = 0; i < 200; ++i)
+            batch << QStringLiteral(":for i 1 50") << QStringLiteral(":echo $i$") << QStringLiteral(":next");
+        batch << QStringLiteral(":end");
+        b->batchCtrl->dispatchCmds(batch);
         QTest::qWait(wait);
         b.reset();  // threads stopped and joined before anything goes
     }
