@@ -1,12 +1,12 @@
 #include "spectra/XafsView.h"
 
+#include "analysis/ElemCtrl.h"
 #include "display/ColorTables.h"
 #include "display/DispA.h"
 #include "display/MouseC.h"
 #include "frame/Utils.h"
 #include "frame/_FileDialog.h"
 #include "spectra/XafsViewMath.h"
-
 
 #include <QDebug>
 #include <QPainter>
@@ -173,9 +173,14 @@ QPoint XafsView::screenPoint(double x, double y) const
 
 QList<QPair<double, QString>> XafsView::elementEdges() const
 {
-    // Filled from the element controls (`elements`) once the analyzer's
-    // element panels exist; until then no edge is marked.
-    return {};
+    QList<QPair<double, QString>> edges;
+    if (!elements)
+        return edges;
+    for (const ElemCtrl *e : *elements) {
+        if (e)
+            edges.append({e->edgeEnergy(), e->Name->text()});
+    }
+    return edges;
 }
 
 // ---- pointer and wheel ------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "spectra/XafsView.h"
 
+#include "analysis/ElemCtrl.h"
 #include "display/DispA.h"
 #include "display/MouseC.h"
+#include "frame/VictoreenTable.h"
 #include "frame/_FileDialog.h"
 
 #include "common/TestUtil.h"
@@ -359,6 +361,46 @@ private slots:
         // ordinary numbers in order.
         QVERIFY2(std::isfinite(v.xFrom) && std::isfinite(v.xTo) && v.xFrom <= v.xTo,
                  qPrintable(QString("%1 %2").arg(v.xFrom).arg(v.xTo)));
+    }
+
+    // Every target element gets a red line at its edge energy, labelled with
+    // its name.
+    void elementEdgesAreMarked()
+    {
+        loadVictoreenTable();
+        // Red pixels in the column of energy e, and label-coloured pixels anywhere.
+        const auto marks = [](XafsView &v, double e, int &red, int &label) {
+            const QImage img = v.Xafs->grab().toImage();
+            const int x = int(v.cc.realToScreenX(e));
+            red = label = 0;
+            for (int y = int(v.cc.innerY1); y < int(v.cc.innerY0); ++y)
+                red += img.pixel(x, y) == qRgb(255, 0, 0);
+            // The label's olive (192, 192, 0), smoothed at the glyph edges.
+            for (int y = 0; y < img.height(); ++y)
+                for (int x2 = 0; x2 < img.width(); ++x2) {
+                    const QColor c = img.pixel(x2, y);
+                    label += c.red() > 120 && std::abs(c.red() - c.green()) < 8 && c.blue() < c.red() / 2;
+                }
+        };
+        XafsView v;
+        v.resize(626, 452);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        XafsSpectrum s = edgeSpectrum();
+        s.midx = 8910; // keeps the target's own edge line away
+        v.setXafsSpectrum(s);
+        int red = 0, label = 0;
+        marks(v, 8984.36, red, label);
+        QCOMPARE(label, 0);
+        const int redWithout = red;
+
+        ElemCtrl cu;
+        cu.setElement(29, 0, "Cu-K");
+        QList<ElemCtrl *> elements{&cu};
+        v.elements = &elements;
+        marks(v, cu.edgeEnergy(), red, label);
+        QVERIFY2(red > redWithout + 100, qPrintable(QString("%1 %2").arg(red).arg(redWithout)));
+        QVERIFY(label > 0);
     }
 };
 

@@ -1,0 +1,69 @@
+#include "mainwindow/TwoDASaveConds.h"
+
+#include "frame/_FileDialog.h"
+
+#include <QDebug>
+
+TwoDASaveConds::TwoDASaveConds(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+    folderDialog = std::make_unique<_FileDialog>(QString(), nullptr);
+    folderDialog->setFileMode(QFileDialog::Directory);
+    folderDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    folderDialog->setNameFilter(QStringLiteral("Any Files (* *.*)"));
+
+    connect(SelBaseFolderB, &QPushButton::clicked, folderDialog.get(), &QWidget::show);
+    connect(folderDialog.get(), &QFileDialog::fileSelected, BaseFolder, &QLineEdit::setText);
+}
+
+TwoDASaveConds::~TwoDASaveConds() = default;
+
+QString TwoDASaveConds::safeNamePart(const QString &part)
+{
+    QString s = part;
+    s.replace(QLatin1Char('/'), QLatin1Char('_'));
+    s.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    s.replace(QLatin1Char(':'), QLatin1Char('_'));
+    // Non-overlapping from the left: what remains has no two dots in a row.
+    s.replace(QLatin1String(".."), QLatin1String("_"));
+    return s;
+}
+
+QString TwoDASaveConds::imageBaseName(const QString &baseName, const QString &tag)
+{
+    const QString b = safeNamePart(baseName);
+    const QString t = safeNamePart(tag);
+    if (!b.isEmpty() && !t.isEmpty())
+        return b + QStringLiteral("-%1").arg(t);
+    return b.isEmpty() ? t : b;
+}
+
+QString TwoDASaveConds::imageFilePath(const QDir &dir, const QString &subDir) const
+{
+    const QString name = imageBaseName(BaseName->text(), AdditionalTag->text());
+    return dir.absoluteFilePath(QStringLiteral("%1%2%3.png").arg(safeNamePart(subDir), QStringLiteral("/"), name));
+}
+
+void TwoDASaveConds::setAutoSaveAfterAnalysis(bool f)
+{
+    AutoSaveAfterAnalysis->setChecked(f);
+}
+
+void TwoDASaveConds::setBaseFolder(QString folder)
+{
+    BaseFolder->setText(folder);
+}
+
+void TwoDASaveConds::setBaseName(QString name)
+{
+    BaseName->setText(name);
+}
+
+void TwoDASaveConds::setAdditionalTag(QString tag)
+{
+    const QString safe = safeNamePart(tag);
+    if (safe != tag)
+        qDebug() << "Additional tag" << tag << "may not name another folder; used as" << safe;
+    AdditionalTag->setText(safe);
+}
