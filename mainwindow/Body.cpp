@@ -1,6 +1,10 @@
 #include "mainwindow/Body.h"
 
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
 #include "analysis/Analyzer2.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
 #include "analysis/FeatureValue.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
@@ -34,8 +38,11 @@ Body::Body(QWidget *parent)
 
     // Types that queued signals carry.
     XafsSpectrum::registerMetaTypes();
+    qRegisterMetaType<QList<LCFReference *>>("QList<LCFReference*>");
+    qRegisterMetaType<QList<ElemCtrl *>>("QList<ElemCtrl*>");
     qRegisterMetaType<XafsSpectrum *>("XafsSpectrum*");
     qRegisterMetaType<CmdLine>("CmdLine");
+    qRegisterMetaType<AElemsConds *>("AElemsConds*");
     qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
     qRegisterMetaType<FeatureValue>("FeatureValue");
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
@@ -73,6 +80,7 @@ Body::Body(QWidget *parent)
     setupLoaders();
     connectImageDisplay();
     setupCalibration();
+    connectAnalyzer();
     setupAnalyzer2();
 
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
@@ -86,6 +94,8 @@ Body::Body(QWidget *parent)
     inShowXafsSpectrum = false;
 
     runStartupBatch();
+    // Kept at its minimum size by its layout; not shown.
+    analyzer->resize(1, 1);
     stars.connectToStars();
 }
 
@@ -132,6 +142,9 @@ Body::~Body()
     spectrumView = nullptr;
     delete calibCtrl;
     calibCtrl = nullptr;
+    // Stops its worker's thread before its maps go.
+    delete analyzer;
+    analyzer = nullptr;
     delete analyzer2;
     analyzer2 = nullptr;
     lcfMaps.clear();
@@ -187,11 +200,23 @@ void Body::setupCalibration()
     dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
 }
 
+void Body::connectAnalyzer()
+{
+    analyzer = new Analyzer(nullptr);
+    connect(analyzer, &Analyzer::minimizeMe, analyzer, &Analyzer::minimizeUi, Qt::QueuedConnection);
+    connect(ShowAnalyzer, &QAbstractButton::clicked, analyzer, &Analyzer::show);
+    connect(this, &Body::currentPosition, analyzer->spectrumView, &XafsView::currentPosition);
+    analyzing = false;
+    connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
+    analyzer->spectrumView->show();
+}
+
 void Body::setupAnalyzer2()
 {
     analyzer2 = new Analyzer2(nullptr);
     ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
     connect(ShowAnalyzer2, &QAbstractButton::clicked, analyzer2, &QWidget::show);
+    connect(analyzer, &Analyzer::showAnalyzer2, analyzer2, &QWidget::show);
     connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
 }
 
@@ -309,8 +334,10 @@ void Body::dispImgSelected(bool)
         dispA->showOverLayer = true;
         dispA->overlay = &eShiftMap;
     }
-    if (ShowResAnalysis->isChecked())
+    if (ShowResAnalysis->isChecked()) {
         dispA->showOverLayer = true;
+        dispA->overlay = analyzer->currentMap();
+    }
     dispA->update();
 }
 
@@ -413,6 +440,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         clearImageStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
+        analyzer->spectrumView->autoXRange = true;
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
@@ -485,6 +513,7 @@ void Body::finishedLoadI1Files()
     curY = 0;
     showXafsSpectrum();
     spectrumView->autoXRange = false;
+    analyzer->spectrumView->autoXRange = false;
     if (i1Data.isEmpty())
         return;
     checkExposure(i1Data, SelectI1Files);
@@ -762,6 +791,12 @@ void Body::showXafsSpectrum()
     const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
     const double r = spectrumView->setXafsSpectrum(spectrum);
+    // During a 2D analysis the analyzer belongs to the scan.
+    if (!analyzing) {
+        analyzer->currentSpectrum = spectrum;
+        analyzer->analyzeSpectrum(analyzer->currentSpectrum, sElm);
+        analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
+    }
 
     DMut->setText(QString::number(spectrum.dMut, 'g', 4));
     SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));

@@ -26,6 +26,7 @@
 
 #include <memory>
 
+class Analyzer;
 class Analyzer2;
 class BatchCtrl;
 class BatchDispatcher;
@@ -107,6 +108,7 @@ public:
     int eShiftMapY0 = 0;
     int curX = 0;  // current position, image pixels
     int curY = 0;
+    Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
@@ -209,6 +211,7 @@ private:
     void setupLoaders();
     void connectImageDisplay();
     void setupCalibration();
+    void connectAnalyzer();
     void setupAnalyzer2();
     void setupBackgroundWindows();
 

@@ -1,5 +1,6 @@
 #include "mainwindow/Body.h"
 
+#include "analysis/Analyzer.h"
 #include "analysis/Analyzer2.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
@@ -194,6 +195,9 @@ void BodyTest::defaultsAfterConstruction()
     QCOMPARE(b.batchDispatcher->thread(), b.batchThread);
     QVERIFY(b.batchCtrl->isHidden());
     QVERIFY(b.calibCtrl->isHidden());
+    QVERIFY(b.analyzer->isHidden());
+    QVERIFY(b.analyzer->spectrumView->isVisible());  // open from the start
+    QVERIFY(!b.analyzing);
     QVERIFY(!b.dispA->showOverLayer);
     QVERIFY(b.HCross->vertical == 0 && b.VCross->vertical != 0);
 
@@ -253,6 +257,7 @@ void BodyTest::buttonsOpenWindows_data()
     QTest::newRow("batch window") << "BatchCtrlB" << "batchCtrl";
     QTest::newRow("calibration panel") << "OpenCalibCtrl" << "calibCtrl";
     QTest::newRow("auxiliary panel") << "ShowAnalyzer2" << "analyzer2";
+    QTest::newRow("analyzer panel") << "ShowAnalyzer" << "analyzer";
 }
 
 void BodyTest::buttonsOpenWindows()
@@ -277,6 +282,8 @@ void BodyTest::buttonsOpenWindows()
         w = b.calibCtrl;
     else if (window == QLatin1String("analyzer2"))
         w = b.analyzer2;
+    else if (window == QLatin1String("analyzer"))
+        w = b.analyzer;
     else
         w = &b.darkDialog;
     auto *pb = b.findChild<QAbstractButton *>(button);
@@ -491,6 +498,17 @@ void BodyTest::spectrumAtThePointer()
     QCOMPARE(b.EShiftOnTbl->text(), QStringLiteral(" 0.000"));
     QCOMPARE(pos.size(), 1);
     QCOMPARE(pos.first(), (QVariantList{3, 2, -1, 1}));
+    QCOMPARE(b.analyzer->currentSpectrum.points.size(), 3);
+    QCOMPARE(b.analyzer->currentSpectrum.name, QStringLiteral("body-show"));
+    // During a 2D analysis the analyzer is left to the scan.
+    b.analyzing = true;
+    b.analyzer->currentSpectrum = XafsSpectrum();
+    b.showXafsSpectrum(1, 1);
+    QCOMPARE(b.PosX->text(), QStringLiteral("   1"));
+    QVERIFY(b.analyzer->currentSpectrum.points.isEmpty());
+    b.analyzing = false;
+    b.showXafsSpectrum(3, 2);
+    QCOMPARE(pos.size(), 3);
     // The shown curve is the bin's spectrum; I0 is on with an empty I0 stack.
     const Spectrum mu = b.rawXafsAt(3, 2, -1, 1);
     QCOMPARE(mu.points.size(), 3);
@@ -502,7 +520,7 @@ void BodyTest::spectrumAtThePointer()
     b.showXafsSpectrum(1e300, 1);
     b.showXafsSpectrum(1, -std::numeric_limits<double>::infinity());
     QCOMPARE(b.curX, 3);
-    QCOMPARE(pos.size(), 1);
+    QCOMPARE(pos.size(), 3);
     // Outside the image the spectrum is empty.
     QVERIFY(b.rawXafsAt(5, 0, 0, 0).points.isEmpty());
     QCOMPARE(b.rawXafsAt(4, 0, 0, 0).points.size(), 3);
