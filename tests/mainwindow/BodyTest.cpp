@@ -89,6 +89,7 @@ private slots:
     void buttonsOpenWindows();
     void loadsAppendAndReplace();
     void mixedExposureMarksTheStack();
+    void imagesWithoutEnergyLoad();
     void destroyedDuringALoad();
     void darkAreaValues();
     void darkImageRead();
@@ -98,10 +99,25 @@ private slots:
     void zeroDarkExposureIsRefused();
     void displayPointersFollowRecolouring();
     void closingEmitsFinishing();
+    void cleanupTestCase();
 
 private:
+    // One window for the table-driven cases that leave it as they found it;
+    // building a window per row would dominate the run time.
+    Body &sharedBody()
+    {
+        if (!shared)
+            shared = std::make_unique<Body>();
+        return *shared;
+    }
     QTemporaryDir dir;
+    std::unique_ptr<Body> shared;
 };
+
+void BodyTest::cleanupTestCase()
+{
+    shared.reset();
+}
 
 void BodyTest::init()
 {
@@ -264,7 +280,7 @@ void BodyTest::buttonsOpenWindows()
 {
     QFETCH(QString, button);
     QFETCH(QString, window);
-    Body b;
+    Body &b = sharedBody();
     QWidget *w = nullptr;
     if (window == QLatin1String("spectrum"))
         w = b.spectrumView;
@@ -351,6 +367,27 @@ void BodyTest::mixedExposureMarksTheStack()
     QVERIFY(b.SelectI1Files->ExpTime->styleSheet().contains(QStringLiteral("192")));
     QVERIFY(load(b, true, files.mid(0, 2), true));
     QVERIFY(!b.SelectI1Files->ExpTime->styleSheet().contains(QStringLiteral("192")));
+}
+
+void BodyTest::imagesWithoutEnergyLoad()
+{
+    // An energy of -1 ("no energy") is kept, listed and used as it is.
+    Body b;
+    b.SelectI1Files->setEngByName(true);
+    b.SelectI1Files->setEngByNameRegExp(QStringLiteral("-1"));
+    b.SelectI1Files->setEngByNameFactor(1);
+    const QStringList files = writeStack(dir, QStringLiteral("e-1_"), 3, 4, 4);
+    QVERIFY(load(b, true, files, true));
+    QCOMPARE(b.i1Data.size(), 3);
+    QCOMPARE(b.SelectI1Files->Selected->count(), 3);
+    for (const TiffData *d : std::as_const(b.i1Data))
+        QCOMPARE(d->energy, -1.0);
+    const Spectrum mu = b.rawXafsAt(1, 1, 0, 0);
+    QCOMPARE(mu.points.size(), 3);
+    QCOMPARE(mu.points.at(2).x(), -1.0);
+    b.showXafsSpectrum(1, 1);
+    b.sliderMoved(2);
+    QCOMPARE(b.spectrumView->markerE, -1.0);
 }
 
 void BodyTest::destroyedDuringALoad()
@@ -466,7 +503,7 @@ void BodyTest::energyShiftLookup()
     QFETCH(int, iy);
     QFETCH(bool, fitted);
     QFETCH(double, want);
-    Body b;
+    Body &b = sharedBody();
     AnalyzeCond c;
     c.width = 6;
     c.height = 4;
