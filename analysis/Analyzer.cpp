@@ -6,7 +6,6 @@
 #include "analysis/LCFReference.h"
 #include "display/ColorBar.h"
 #include "display/ColorTables.h"
-#include "frame/_FileDialog.h"
 #include "spectra/XafsView.h"
 
 #include <QButtonGroup>
@@ -36,16 +35,6 @@ QString sixDigits(double v)
     return QString::number(v, 'g', 6);
 }
 
-// A file dialog for energy-shift map files: one existing file, open mode.
-std::unique_ptr<QFileDialog> newMapDialog()
-{
-    auto d = std::make_unique<_FileDialog>(QString(), nullptr);
-    d->setNameFilters({QStringLiteral("Energy Shift Map File (*.emp)"), QStringLiteral("Any Files (* *.*)")});
-    d->setFileMode(QFileDialog::ExistingFile);
-    d->setAcceptMode(QFileDialog::AcceptOpen);
-    return d;
-}
-
 // Applies the colour-scale settings to a map and renders it once (the three
 // separate setters would render it three times).
 void applyScale(Analyzed2DRes *m, bool fixed, double lo, double hi, bool useLimit, double limit)
@@ -71,8 +60,6 @@ constexpr int kFixedButtons = 7;
 
 Analyzer::Analyzer(QWidget *parent)
     : QFrame(parent)
-    , map1Dialog(newMapDialog())
-    , map2Dialog(newMapDialog())
 {
     AnalyzeProc::registerMetaTypes();
     setupUi(this);
@@ -126,8 +113,10 @@ Analyzer::Analyzer(QWidget *parent)
 
     setFVEStep();
     setFVElimReg();
+    fvView.setAccumulator(&fvAccumulator);
     connect(FVeStep, &QLineEdit::editingFinished, this, &Analyzer::setFVEStep);
     connect(FVElimReg, &QLineEdit::editingFinished, this, &Analyzer::setFVElimReg);
+    connect(showFVMap_, &QAbstractButton::clicked, &fvView, &QWidget::show);
 
     imageTypeGroup = new QButtonGroup(this);
     imageTypeGroup->addButton(SelRatio);
@@ -183,6 +172,7 @@ Analyzer::Analyzer(QWidget *parent)
     connect(DEdgeCWFile, &QAbstractButton::toggled, this, &Analyzer::toggledCWFile);
     connect(DEdgeCWFileSelect, &XafsFileSelect::newFile, this, &Analyzer::selectedNewDEdgeCWFile);
 
+    connect(TwoDASaveCondsB, &QAbstractButton::clicked, &saveConds, &QWidget::show);
     connect(ShowAnalyzer2, &QAbstractButton::clicked, this, &Analyzer::showAnalyzer2);
 
     setupElementSection();
@@ -980,10 +970,14 @@ void Analyzer::setupMapProcessing()
     procTypeGroup->addButton(ProcTypeMask);
     ProcTypeSub->setChecked(true);
 
-    connect(SelMap1, &QAbstractButton::clicked, map1Dialog.get(), &QWidget::show);
-    connect(SelMap2, &QAbstractButton::clicked, map2Dialog.get(), &QWidget::show);
-    connect(map1Dialog.get(), &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(1, f); });
-    connect(map2Dialog.get(), &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(2, f); });
+    for (QFileDialog *d : {static_cast<QFileDialog *>(&map1Dialog), static_cast<QFileDialog *>(&map2Dialog)}) {
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    connect(SelMap1, &QAbstractButton::clicked, &map1Dialog, &QWidget::show);
+    connect(SelMap2, &QAbstractButton::clicked, &map2Dialog, &QWidget::show);
+    connect(&map1Dialog, &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(1, f); });
+    connect(&map2Dialog, &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(2, f); });
     connect(CaptureAsMap1, &QAbstractButton::clicked, this, &Analyzer::captureAsMap1);
     connect(CaptureAsMap2, &QAbstractButton::clicked, this, &Analyzer::captureAsMap2);
     connect(AskProcessMaps, &QAbstractButton::clicked, this, &Analyzer::processMaps);
@@ -1210,29 +1204,30 @@ void Analyzer::setEnergyCorrection(bool f)
 
 void Analyzer::updateFVMap()
 {
+    fvView.updateMap();
 }
 
 void Analyzer::set2DAAdditionalTag(QString tag)
 {
-    Q_UNUSED(tag);
+    saveConds.setAdditionalTag(tag);
 }
 
 bool Analyzer::is2DAAutoSave()
 {
-    return false;
+    return saveConds.AutoSaveAfterAnalysis->isChecked();
 }
 
 QString Analyzer::twoDASaveFolder()
 {
-    return {};
+    return saveConds.BaseFolder->text();
 }
 
 QString Analyzer::twoDASaveBaseName()
 {
-    return {};
+    return saveConds.BaseName->text();
 }
 
 QString Analyzer::twoDASaveAdditionalTag()
 {
-    return {};
+    return saveConds.AdditionalTag->text();
 }

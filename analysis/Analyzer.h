@@ -8,10 +8,13 @@
 #include "analysis/ElemBGValues.h"
 #include "analysis/ElemData.h"
 #include "analysis/FVAccumulator.h"
+#include "analysis/FVView.h"
 #include "analysis/FeatureValue.h"
 #include "analysis/LCFRefData.h"
 #include "calibration/EMPHeader.h"
+#include "calibration/EShiftMapDialog.h"
 #include "frame/FDGroup.h"
+#include "mainwindow/TwoDASaveConds.h"
 #include "spectra/SuggestElm.h"
 #include "spectra/XafsSpectrum.h"
 
@@ -27,7 +30,6 @@ class ElemCtrl;
 class LCFReference;
 class QButtonGroup;
 class QCloseEvent;
-class QFileDialog;
 class QThread;
 class XafsView;
 
@@ -142,12 +144,14 @@ public:
     FeatureValue lastFV;
     double fvEStep = 0.01;
     double fvElimReg = 1;
+    FVView fvView;
+    TwoDASaveConds saveConds;
     Analyzed2DRes sumUpMap{QStringLiteral("Sum Up Img")};
     Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
     Analyzed2DRes map1{QStringLiteral("E-Shift Map 1")};
     Analyzed2DRes map2{QStringLiteral("E-Shift Map 2")};
-    std::unique_ptr<QFileDialog> map1Dialog;
-    std::unique_ptr<QFileDialog> map2Dialog;
+    EShiftMapDialog map1Dialog;
+    EShiftMapDialog map2Dialog;
     XafsSpectrum dEdgeRef;
     bool isMidPoint = true;
     double midRatio = 0.5;

@@ -182,11 +182,13 @@ int BatchDispatcher::stepLoop(int nextLine, const QString &name, LoopRec &shown)
 
 void BatchDispatcher::substituteParams(CmdLine &cmd) const
 {
+    // The exact-case table holds each key once, its value beside it.
     const QStringList &keys = variables.keys();
+    const QStringList &values = variables.values();
     for (QString &p : cmd.params) {
         for (const LoopRec &loop : loops)
             replaceAll(p, loop.placeholder, loop.current);
-        for (const QString &key : keys)
-            replaceAll(p, key, variables.configValueExact(key, QString()));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            replaceAll(p, keys.at(i), values.at(i));
     }
 }

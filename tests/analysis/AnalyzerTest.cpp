@@ -16,10 +16,15 @@
 #include "display/ColorTables.h"
 #include "spectra/XafsView.h"
 #include "tests/analysis/AnalysisFixtures.h"
+#include "tests/common/TestUtil.h"
 
 using namespace AnalysisFixtures;
 
 namespace {
+
+// Answers come from the worker thread; the feature-value analysis is slow
+// under the sanitizers on a loaded machine.
+constexpr int kWait = 60000;
 
 XafsSpectrum edgeSpectrum(const QString &name = QStringLiteral("point"), double e0 = 9000)
 {
@@ -32,6 +37,7 @@ struct RequestLog
     QStringList kinds;
     QStringList spectra;
     QList<XafsSpectrum> lcfTargets;
+    QList<XafsSpectrum> dEdgeTargets;
     QList<QList<LCFRefData>> lcfRefs;
     QList<double> fvSteps;
 
@@ -47,6 +53,7 @@ struct RequestLog
                          [this](XafsSpectrum s, SuggestElm, bool, double, XafsSpectrum, double, double, double) {
                              kinds << "DEdge";
                              spectra << s.name;
+                             dEdgeTargets << s;
                          });
         QObject::connect(a, &Analyzer::analyzeSpectrumElems0, a,
                          [this](XafsSpectrum s, QList<ElemData>, int, ElemBGValues) {
@@ -77,6 +84,14 @@ bool writeReference(const QString &path, double e0)
         out << e << " " << 0.3 + smoothStep(e, e0, 6) << "\n";
     }
     return true;
+}
+
+// A coarse feature-value step where the value does not matter: the default
+// 0.01 eV makes that analysis the slowest of a request set.
+void coarseFv(Analyzer &a)
+{
+    a.FVeStep->setText("0.5");
+    a.setFVEStep();
 }
 
 // Fills a map over a w x h image with one value per pixel and renders it.
@@ -258,6 +273,7 @@ void AnalyzerTest::requests_data()
 
 void AnalyzerTest::requests()
 {
+    coarseFv(*panel);
     QFETCH(QList<int>, boxes);
     QFETCH(bool, mapMode);
     QFETCH(QStringList, expected);
@@ -275,7 +291,7 @@ void AnalyzerTest::requests()
     QCOMPARE(log.kinds, expected);
     QCOMPARE(finished.count(), 0); // never from inside the call
     QCOMPARE(a.outstanding, qMax(1, int(expected.size())));
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(a.outstanding, 0);
@@ -284,6 +300,7 @@ void AnalyzerTest::requests()
 
 void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
 {
+    coarseFv(*panel);
     Analyzer &a = *panel;
     a.selectSubMode(0, 0, true);
     a.selectSubMode(0, 3, true);
@@ -296,7 +313,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
     a.analyzeSpectrum(s2, SuggestElm());
     a.analyzeSpectrum(s3, SuggestElm());
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWait);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 2);
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1", "s3", "s3", "s3"}));
@@ -309,7 +326,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
     a.analyzeSpectrum(s1, SuggestElm());
     a.analyzeSpectrum(s2, SuggestElm());
     QCOMPARE(finished.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWait);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 2);
 }
@@ -317,6 +334,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
 void AnalyzerTest::limitedSpectrumAndFvStep()
 {
     Analyzer &a = *panel;
+    a.selectSubMode(0, 0, true);
     a.selectSubMode(0, 1, true);
     a.selectSubMode(0, 4, true);
     a.setLCFRange(8900, 9100);
@@ -327,7 +345,9 @@ void AnalyzerTest::limitedSpectrumAndFvStep()
     XafsSpectrum s = edgeSpectrum();
     s.eShift = 1.5;
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
+    // Requests share the spectrum's points instead of copying them.
+    QCOMPARE(log.dEdgeTargets.first().points.constData(), s.points.constData());
     const XafsSpectrum &l = log.lcfTargets.first();
     QCOMPARE(l.name, QStringLiteral("limited-S"));
     QCOMPARE(l.points.size(), 201);
@@ -341,8 +361,14 @@ void AnalyzerTest::limitedSpectrumAndFvStep()
     a.FVeStep->setText("0.5");
     a.setFVEStep();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.fvSteps.last(), 0.5);
+
+    // A range that holds every point: the limited spectrum shares them.
+    a.setLCFRange(0, 30000);
+    a.analyzeSpectrum(s, SuggestElm());
+    QVERIFY(finished.wait(kWait));
+    QCOMPARE(log.lcfTargets.last().points.constData(), s.points.constData());
 }
 
 void AnalyzerTest::lcfReadOutsFollowTheRequestSnapshot()
@@ -363,7 +389,7 @@ void AnalyzerTest::lcfReadOutsFollowTheRequestSnapshot()
     // Unticked while the request is in flight: the answer still belongs to
     // both references.
     a.references[0]->XFS->Use->setChecked(false);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(a.answeredLcfPanels(), QList<int>({0, 1}));
     QVERIFY(log.lcfRefs.first()[0].used);
     QVERIFY(log.lcfRefs.first()[1].used);
@@ -374,7 +400,7 @@ void AnalyzerTest::lcfReadOutsFollowTheRequestSnapshot()
     a.references[1]->R->clear();
     a.references[0]->R->clear();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(a.answeredLcfPanels(), QList<int>({1}));
     QVERIFY(!log.lcfRefs.last()[0].used);
     QVERIFY(a.references[0]->R->text().isEmpty());
@@ -393,20 +419,21 @@ void AnalyzerTest::referenceSnapshotIsCached()
     QSignalSpy finished(&a, &Analyzer::finished);
     XafsSpectrum s = edgeSpectrum();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     // Unchanged references: the same shared snapshot, no new copy.
     QCOMPARE(log.lcfRefs[0].constData(), log.lcfRefs[1].constData());
     // A new energy offset is in the next snapshot.
     a.references[0]->DeltaE->setText("3.5");
     emit a.references[0]->DeltaE->editingFinished();
-    QVERIFY(finished.wait(5000)); // newDeltaE re-analyses the current spectrum
+    QVERIFY(finished.wait(kWait)); // newDeltaE re-analyses the current spectrum
     QCOMPARE(log.lcfRefs.last()[0].deltaE(), 3.5);
 }
 
 void AnalyzerTest::scanSnapshotIgnoresBoxesTickedDuringTheScan()
 {
+    coarseFv(*panel);
     Analyzer &a = *panel;
     a.selectSubMode(0, 4, true);
     a.setContAccess(true);
@@ -417,14 +444,14 @@ void AnalyzerTest::scanSnapshotIgnoresBoxesTickedDuringTheScan()
     QSignalSpy finished(&a, &Analyzer::finished);
     XafsSpectrum s = edgeSpectrum();
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.kinds, QStringList({"FV"}));
     QVERIFY(a.answeredSelection() == a.scanSelection());
     // Continuous mode: no feature-value read-outs, but lastFV is kept.
     QCOMPARE(a.FVdM->text(), QStringLiteral("0.0"));
     a.setContAccess(false);
     a.analyzeSpectrum(s, SuggestElm());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(log.kinds, QStringList({"FV", "RA", "FV"}));
     QCOMPARE(a.FVdM->text(), QString::number(a.lastFV.dM, 'g', 6));
 }
@@ -442,7 +469,7 @@ void AnalyzerTest::elementRebuildWaitsForPendingAnswers()
     a.setTargetElements("Fe Zn");
     QCOMPARE(a.elemCtrls.size(), 1);
     QCOMPARE(rebuilt.count(), 0);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(kWait));
     QCOMPARE(a.elemCtrls.size(), 2);
     QCOMPARE(rebuilt.count(), 1);
 
@@ -677,7 +704,11 @@ void AnalyzerTest::mapProcessing()
             [half](AnalyzeCond &ac) { ac.init(4, 4, half, half, QRectF(0, 0, 4, 4), -1, -1); });
     QAbstractButton *buttons[] = {a.ProcTypeSub, a.ProcTypeDiv, a.ProcTypeMask};
     buttons[op]->setChecked(true);
-    a.processMaps();
+    {
+        TestUtil::MessageCapture capture; // per-block lines are off by default
+        a.processMaps();
+        QCOMPARE(capture.messages().size(), 0);
+    }
     QVERIFY(a.processedMap.imgValid);
     QCOMPARE(a.processedMap.cond.width, 4);
     QList<double> got;
@@ -719,11 +750,11 @@ void AnalyzerTest::captureAndLoad()
         target = &m;
         h.valid = valid;
     });
-    emit a.map1Dialog->fileSelected("/data/bad.emp");
+    emit a.map1Dialog.fileSelected("/data/bad.emp");
     QCOMPARE(target, &a.map1);
     QCOMPARE(a.Map1Name->text(), QStringLiteral("a2d dEdge"));
     valid = true;
-    emit a.map2Dialog->fileSelected("/data/good.emp");
+    emit a.map2Dialog.fileSelected("/data/good.emp");
     QCOMPARE(target, &a.map2);
     QCOMPARE(a.Map2Name->text(), QStringLiteral("/data/good.emp"));
 }
@@ -765,7 +796,7 @@ void AnalyzerTest::selectors()
     QVERIFY(!a.MLCF->isChecked());
     a.setLCFAsOld(true);
     QVERIFY(a.AsOldLCF->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(a.worker->lcfOld, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.worker->lcfOld, kWait);
 
     a.setLCFStd(4, true, 1, "nofile", "");
     a.setDEdgeMidPointRatio(0.25);
@@ -785,6 +816,15 @@ void AnalyzerTest::selectors()
     QCOMPARE(a.firstCheckedImage(), 0);
     a.references[2]->Show->setChecked(true);
     QCOMPARE(a.firstCheckedImage(), 2);
+
+    a.set2DAAdditionalTag("run7");
+    QCOMPARE(a.twoDASaveAdditionalTag(), QStringLiteral("run7"));
+    a.set2DAAdditionalTag("../x");
+    QVERIFY(!a.twoDASaveAdditionalTag().contains(".."));
+    a.saveConds.setBaseFolder("/data/out");
+    a.saveConds.setAutoSaveAfterAnalysis(true);
+    QCOMPARE(a.twoDASaveFolder(), QStringLiteral("/data/out"));
+    QVERIFY(a.is2DAAutoSave());
 
 }
 
@@ -816,6 +856,7 @@ void AnalyzerTest::progressAndReadOuts()
 
 void AnalyzerTest::destroyWithRequestInFlight()
 {
+    coarseFv(*panel);
     Analyzer &a = *panel;
     a.setTargetElements("Cu Zn");
     for (int i = 0; i < 5; i++)

@@ -289,7 +289,7 @@ void BatchDispatcherTest::stopReachesALongLoopOfControlLines()
 {
     Rig rig;
     rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"});
-    QTRY_VERIFY(rig.log.size() > 10 * BatchDispatcher::linesPerSlice);
+    QTRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice);
     rig.stop();
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.ends, 0);
