@@ -1,24 +1,30 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "frame/Startup.h"
+#include "automation/BatchCtrl.h"
+#include "mainwindow/Body.h"
 
 #include <QApplication>
 #include <QTranslator>
 
+#include <memory>
+
 // Builds and shows the main window, hands it the batch options and runs the
-// event loop; returns the exit code. The main window is not part of this build
-// yet, so start-up ends after its window-free steps with exit code 0. Once it
-// exists this becomes: construct it with no parent, connect its finishing()
-// to QApplication::closeAllWindows(), show it, give a non-empty
-// startup.batchFile to its batch window's setBatchFile, call the batch
-// window's execCmdsSlot when startup.runBatch is set, and return
-// QApplication::exec() (the window is destroyed before the translator).
+// event loop; returns the loop's exit code. The window is destroyed here,
+// before the translator that main holds.
 static int runMainWindow(QApplication &app, const Startup &startup)
 {
     Q_UNUSED(app);
-    Q_UNUSED(startup);
-    qInfo("Lumetra: start-up done; the main window is not part of this build yet.");
-    return 0;
+    auto body = std::make_unique<Body>(nullptr);
+    QObject::connect(body.get(), &Body::finishing, qApp, &QApplication::closeAllWindows);
+    body->show();
+    if (!startup.batchFile.isEmpty())
+        body->batchCtrl->setBatchFile(startup.batchFile);
+    if (startup.runBatch)
+        body->batchCtrl->execCmdsSlot();
+    const int code = QApplication::exec();
+    body.reset();
+    return code;
 }
 
 int main(int argc, char **argv)

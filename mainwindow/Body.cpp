@@ -1,0 +1,857 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/VictoreenTable.h"
+#include "input/ErrPoints.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+Body::Body(QWidget *parent)
+    : QMainWindow(parent)
+    , darkDialog(false, QString(), nullptr)
+    , eShiftMap(QStringLiteral("a2d esm"))
+{
+    loadVictoreenTable();
+
+    // Types that queued signals carry.
+    XafsSpectrum::registerMetaTypes();
+    qRegisterMetaType<QList<LCFReference *>>("QList<LCFReference*>");
+    qRegisterMetaType<QList<ElemCtrl *>>("QList<ElemCtrl*>");
+    qRegisterMetaType<XafsSpectrum *>("XafsSpectrum*");
+    qRegisterMetaType<CmdLine>("CmdLine");
+    qRegisterMetaType<AElemsConds *>("AElemsConds*");
+    qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
+    qRegisterMetaType<FeatureValue>("FeatureValue");
+    qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
+
+    setupUi(this);
+    globalColorBar = CBar;
+    CBarAll->setText(tr("Set All"));
+
+    connect(CBar, &ColorBar::cBarUpdating, this, &Body::cBarUpdating);
+    connect(CBarAll, &QAbstractButton::clicked, this, &Body::cBarUpdated);
+
+    displayKindGroup.addButton(ShowData, 0);
+    displayKindGroup.addButton(ShowI0, 1);
+    displayKindGroup.addButton(ShowShiftMap, 2);
+    displayKindGroup.addButton(ShowResAnalysis, 3);
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(ShowData), static_cast<QAbstractButton *>(ShowI0),
+                               static_cast<QAbstractButton *>(ShowShiftMap),
+                               static_cast<QAbstractButton *>(ShowResAnalysis)})
+        connect(b, &QAbstractButton::toggled, this, &Body::dispImgSelected);
+
+    imageWidth = imageHeight = -1;
+    detectorX = detectorY = eShiftMapX0 = eShiftMapY0 = curX = curY = 0;
+
+    HCross->vertical = 0;
+    VCross->vertical = 1;
+
+    readStarsSettings();
+
+    newElmSuggested();
+    connect(SuggestingElm, &QLineEdit::editingFinished, this, &Body::newElmSuggested);
+    connect(SuggestingEdge, &QComboBox::currentIndexChanged, this, &Body::newEdgeSuggested);
+
+    setupBatch();
+    setupSpectrumWindow();
+    setupLoaders();
+    connectImageDisplay();
+    setupCalibration();
+    connectAnalyzer();
+    setupAnalyzer2();
+
+    connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
+    connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
+    connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
+
+    // The command link hears every completion report at once.
+    connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
+
+    setupBackgroundWindows();
+    inShowXafsSpectrum = false;
+
+    runStartupBatch();
+    // Kept at its minimum size by its layout; not shown.
+    analyzer->resize(1, 1);
+    stars.connectToStars();
+}
+
+Body::~Body()
+{
+    // No worker may run while its objects go.
+    if (i1Loader)
+        i1Loader->stop();
+    if (i0Loader)
+        i0Loader->stop();
+    for (QThread *t : {i1LoaderThread, i0LoaderThread, batchThread}) {
+        if (!t)
+            continue;
+        t->quit();
+        t->wait();
+    }
+    delete i1Loader;
+    i1Loader = nullptr;
+    delete i0Loader;
+    i0Loader = nullptr;
+    delete i1LoaderThread;
+    i1LoaderThread = nullptr;
+    delete i0LoaderThread;
+    i0LoaderThread = nullptr;
+    // The batch objects go once their thread has stopped.
+    delete batchCtrl;
+    batchCtrl = nullptr;
+    delete batchDispatcher;
+    batchDispatcher = nullptr;
+    delete batchThread;
+    batchThread = nullptr;
+
+    // The views let go of the images before the images go.
+    dispA->clearImage();
+    dispA->overlay = nullptr;
+    imgProc.setImageData(nullptr);
+    clearImageStack(i1Data);
+    clearImageStack(i0Data);
+    delete darkData;
+    darkData = nullptr;
+
+    qDeleteAll(ownedWindows);
+    ownedWindows.clear();
+    spectrumView = nullptr;
+    delete calibCtrl;
+    calibCtrl = nullptr;
+    // Stops its worker's thread before its maps go.
+    delete analyzer;
+    analyzer = nullptr;
+    delete analyzer2;
+    analyzer2 = nullptr;
+    lcfMaps.clear();
+    elemMaps.clear();
+    // The bar is a child of this window and goes with it.
+    if (globalColorBar == CBar)
+        globalColorBar = nullptr;
+}
+
+void Body::closeEvent(QCloseEvent *event)
+{
+    Q_UNUSED(event);
+    emit finishing();
+}
+
+// ---- construction steps
+
+void Body::readStarsSettings()
+{
+    // One store holds the network switches too; only the integer 1 is on.
+    useStars = isFlagOne(configStore.configValue(QStringLiteral("USE_STARS"), QStringLiteral("1")));
+    const QString name = configStore.configValue(QStringLiteral("NAME_ON_STARS"), QStringLiteral("Lumetra"));
+    const QString key = configStore.configValue(QStringLiteral("KEY_ON_STARS"), QStringLiteral("Lumetra.key"));
+    const QString host = configStore.configValue(QStringLiteral("STARS_IP"), QStringLiteral("localhost"));
+    const QString port = configStore.configValue(QStringLiteral("STARS_PORT"), QStringLiteral("6057"));
+    stars.nameOnStarsLE->setText(name);
+    stars.keyFileLE->setText(key);
+    stars.hostLE->setText(host);
+    stars.portLE->setText(port);
+    // The key file's name only; its lines never reach a log.
+    qDebug() << name << key << host << port;
+}
+
+void Body::setupBatch()
+{
+    batchThread = new QThread;
+    batchDispatcher = new BatchDispatcher(nullptr);
+    batchDispatcher->moveToThread(batchThread);
+    batchThread->start(QThread::InheritPriority);
+    batchCtrl = new BatchCtrl(nullptr);
+    batchCtrl->setDispatcher(batchDispatcher);
+    connect(BatchCtrlB, &QAbstractButton::clicked, batchCtrl, &QWidget::show);
+    // Across threads, so queued.
+    connect(this, &Body::finishBatchExec, batchDispatcher, &BatchDispatcher::finishBatchExec);
+}
+
+void Body::setupCalibration()
+{
+    calibrating = false;
+    eShiftMap.setNo(0);
+    calibCtrl = new CalibCtrl(nullptr);
+    connect(OpenCalibCtrl, &QAbstractButton::clicked, calibCtrl, &QWidget::show);
+    dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
+}
+
+void Body::connectAnalyzer()
+{
+    analyzer = new Analyzer(nullptr);
+    connect(analyzer, &Analyzer::minimizeMe, analyzer, &Analyzer::minimizeUi, Qt::QueuedConnection);
+    connect(ShowAnalyzer, &QAbstractButton::clicked, analyzer, &Analyzer::show);
+    connect(this, &Body::currentPosition, analyzer->spectrumView, &XafsView::currentPosition);
+    analyzing = false;
+    connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
+    analyzer->spectrumView->show();
+}
+
+void Body::setupAnalyzer2()
+{
+    analyzer2 = new Analyzer2(nullptr);
+    ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
+    connect(ShowAnalyzer2, &QAbstractButton::clicked, analyzer2, &QWidget::show);
+    connect(analyzer, &Analyzer::showAnalyzer2, analyzer2, &QWidget::show);
+    connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
+}
+
+void Body::runStartupBatch()
+{
+    QStringList lines = configStore.configValues(QStringLiteral("batch"));
+    if (lines.isEmpty())
+        return;
+    lines.append(QStringLiteral(":end"));
+    batchCtrl->dispatchCmds(lines);
+}
+
+void Body::setupSpectrumWindow()
+{
+    spectrumView = new XafsView(nullptr);
+    spectrumView->setWindowTitle(tr("Spectrum at the position"));
+    spectrumView->toStars_->setVisible(
+        isFlagOne(configStore.configValue(QStringLiteral("SHOW_SEND_TO_STARS_ON_XAFS_VIEW"), QStringLiteral("0"))));
+    connect(ShowXafsView, &QAbstractButton::clicked, spectrumView, &QWidget::show);
+    connect(this, &Body::currentPosition, spectrumView, &XafsView::currentPosition);
+    ownedWindows.append(spectrumView);
+}
+
+void Body::setupLoaders()
+{
+    SelectI1Files->setTitle(tr("I1 Data"));
+    SelectI0Files->setTitle(tr("I0 Data"));
+
+    // Requests cross into the loader threads queued. The loaders hand their
+    // images back in this thread themselves, in order, and never after
+    // LoadTiff::stop has returned, so a stopped request cannot reach a new
+    // stack; their signals are therefore connected directly.
+    i1LoaderThread = new QThread;
+    i1Loader = new LoadTiff;
+    i1Loader->moveToThread(i1LoaderThread);
+    connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
+    connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { emit finishBatchExec(int(id)); });
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
+    i1LoaderThread->start(QThread::InheritPriority);
+
+    i0LoaderThread = new QThread;
+    i0Loader = new LoadTiff;
+    i0Loader->moveToThread(i0LoaderThread);
+    connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
+    connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { emit finishBatchExec(int(id)); });
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
+    i0LoaderThread->start(QThread::InheritPriority);
+
+    connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
+    connect(SelectI0Files, &SelectDataFiles::filesSelected, this, &Body::readI0Files);
+    connect(SelectI1Files, &SelectDataFiles::clear, this, &Body::clearI1Files);
+    connect(SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
+    connect(SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
+    connect(ImgNo, &QLineEdit::editingFinished, this, &Body::newImageNo);
+
+    darkData = nullptr;
+    connect(SelectDark, &QAbstractButton::clicked, &darkDialog, &QWidget::show);
+    connect(ClearDark, &QAbstractButton::clicked, this, &Body::clearDark);
+    connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
+
+    i0DarkAreaOn = false;
+    i1DarkAreaOn = false;
+    connect(SelectI0Files, &SelectDataFiles::setDarkArea, this, &Body::setI0DarkArea);
+    connect(SelectI1Files, &SelectDataFiles::setDarkArea, this, &Body::setI1DarkArea);
+    connect(SelectI0Files, &SelectDataFiles::updateDarkArea, this, &Body::clearUpdateI0DarkArea);
+    connect(SelectI1Files, &SelectDataFiles::updateDarkArea, this, &Body::clearUpdateI1DarkArea);
+    connect(SelectI0Files, &SelectDataFiles::clearDarkArea, this, &Body::clearI0DarkArea);
+    connect(SelectI1Files, &SelectDataFiles::clearDarkArea, this, &Body::clearI1DarkArea);
+
+    TotalI0ofI1XAFS->setMaxSelectBW(50);
+    TotalI0ofI1XAFS->setMaxClearBW(50);
+    connect(TotalI0ofI1XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI1File);
+    TotalI0ofI0XAFS->setMaxSelectBW(50);
+    TotalI0ofI0XAFS->setMaxClearBW(50);
+    connect(TotalI0ofI0XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI0File);
+}
+
+void Body::connectImageDisplay()
+{
+    connect(Prev, &QAbstractButton::clicked, this, &Body::prev);
+    connect(Next, &QAbstractButton::clicked, this, &Body::next);
+    connect(SeekBar, &QSlider::sliderMoved, this, &Body::sliderMoved);
+    connect(ZoomIn, &QAbstractButton::clicked, dispA, &ImgDispA::setViewWAsSelectedArea);
+    connect(ResetScale, &QAbstractButton::clicked, dispA, &ImgDispA::resetImageViewWindow);
+    connect(dispA, &ImgDispA::mouseMoved, this, qOverload<double, double>(&Body::showXafsSpectrum));
+    connect(dispA, &ImgDispA::mouseRPressed, spectrumView, &XafsView::toStars);
+    dispA->resetMax = resetMax_->isChecked();
+    connect(resetMax_, &QAbstractButton::toggled, dispA, &ImgDispA::setResetMax);
+}
+
+void Body::setupBackgroundWindows()
+{
+    bgFileSelect.setWindowTitle(tr("BG File"));
+    bgView.setWindowTitle(tr("BG Specturm"));
+    bgView.autoXRange = true;
+    bgView.Normalized->setChecked(false);
+    bgLoaded = false;
+    connect(SelectBG, &QAbstractButton::clicked, &bgFileSelect, &QWidget::show);
+    connect(ShowBG, &QAbstractButton::clicked, &bgView, &QWidget::show);
+    connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
+    connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
+}
+
+// ---- small slots of the window
+
+void Body::dispImgSelected(bool)
+{
+    if (ShowData->isChecked())
+        showData(SelectI1Files->Selected->currentIndex());
+    if (ShowI0->isChecked())
+        showData(shownPanel()->Selected->currentIndex());
+    if (ShowShiftMap->isChecked()) {
+        dispA->showOverLayer = true;
+        dispA->overlay = &eShiftMap;
+    }
+    if (ShowResAnalysis->isChecked()) {
+        dispA->showOverLayer = true;
+        dispA->overlay = analyzer->currentMap();
+    }
+    dispA->update();
+}
+
+void Body::newImageNo()
+{
+    bool ok = false;
+    const int n = ImgNo->text().toInt(&ok, 10);
+    showData(ok ? n : 0);
+}
+
+void Body::newElmSuggested()
+{
+    const int z = atomicNumberOf(SuggestingElm->text());
+    if (z < 0)
+        return;
+    const double e = victoreenTable.edgeEnergy(z, SuggestingEdge->currentIndex()) * 1000;
+    SuggestingEeV->setText(QString::number(e, 'g', 6));
+}
+
+void Body::newEdgeSuggested(int)
+{
+    newElmSuggested();
+}
+
+// ---- form readers
+
+static int intOf(const QLineEdit *e)
+{
+    bool ok = false;
+    const int v = e->text().toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+static double doubleOf(const QLineEdit *e)
+{
+    bool ok = false;
+    const double v = e->text().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+int Body::analyzeHalfW() const { return intOf(aHWidth_); }
+int Body::analyzeHalfH() const { return intOf(aVWidth_); }
+int Body::viewHalfW() const { return intOf(vHWidth_); }
+int Body::viewHalfH() const { return intOf(vVWidth_); }
+double Body::suggestedEdgeEnergy() const { return doubleOf(SuggestingEeV); }
+double Body::edgeWindowLow() const { return doubleOf(DPreE); }
+double Body::edgeWindowHigh() const { return doubleOf(DPostS); }
+double Body::noiseFactor() const { return doubleOf(ThJumpSigma); }
+double Body::darkExpTime() const { return doubleOf(DarkExpTime); }
+
+SuggestElm Body::suggestElmFromUi() const
+{
+    SuggestElm s;
+    s.use = UseSuggestElm->isChecked();
+    s.Z = atomicNumberOf(SuggestingElm->text());
+    s.edge = SuggestingEdge->currentIndex();
+    s.E0 = suggestedEdgeEnergy();
+    s.low = edgeWindowLow();
+    s.high = edgeWindowHigh();
+    s.noiseFactor = noiseFactor();
+    return s;
+}
+
+// ---- stacks
+
+QList<TiffData *> &Body::shownStack()
+{
+    return ShowData->isChecked() ? i1Data : i0Data;
+}
+
+SelectDataFiles *Body::shownPanel() const
+{
+    return ShowData->isChecked() ? SelectI1Files : SelectI0Files;
+}
+
+TiffData *Body::currentShownImage()
+{
+    const int i = shownPanel()->Selected->currentIndex();
+    const QList<TiffData *> &stack = shownStack();
+    return i >= 0 && i < stack.size() ? stack.at(i) : nullptr;
+}
+
+void Body::dropViewsOf(const QList<TiffData *> &stack)
+{
+    // The display drops its picture and overlay whatever it shows, as a
+    // reload or clear always leaves it empty until the next image.
+    dispA->clearImage();
+    dispA->overlay = nullptr;
+    if (imgProc.data && stack.contains(imgProc.data))
+        imgProc.setImageData(nullptr);
+}
+
+void Body::readI1Files(QStringList files, bool newFile)
+{
+    if (newFile) {
+        dropViewsOf(i1Data);
+        SelectI1Files->clearFiles();
+        i1Loader->stop();
+        imgProc.setImageData(nullptr);
+        clearImageStack(i1Data);
+        i1DarkValues.clear();
+        spectrumView->autoXRange = true;
+        analyzer->spectrumView->autoXRange = true;
+    }
+    ErrPoints *errPs = SelectI1Files->errPoints();
+    emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
+                     SelectI1Files->cutLast(), errPs, load_I1_files,
+                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+}
+
+void Body::readI0Files(QStringList files, bool newFile)
+{
+    if (newFile) {
+        dropViewsOf(i0Data);
+        i0Loader->stop();
+        SelectI0Files->clearFiles();
+        clearImageStack(i0Data);
+        i0DarkValues.clear();
+    }
+    ErrPoints *errPs = SelectI0Files->errPoints();
+    emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
+                     SelectI0Files->cutLast(), errPs, load_I0_files,
+                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+}
+
+void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
+{
+    if (!data)
+        return;
+    data->colorBar = CBar;
+    data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
+    i1Data.append(data);
+
+    if (i1Loader->isBusy() && !SelectI1Files->showLatest())
+        return;
+    showXafsSpectrum();
+    const TiffData *first = i1Data.first();
+    imageWidth = first->width;
+    imageHeight = first->height;
+    detectorX = first->xOffset;
+    detectorY = first->yOffset;
+    const int count = int(i1Data.size());
+    SeekBar->setMaximum(count - 1);
+    if (SelectI1Files->showLatest())
+        showData(count - 1);
+    SelectI1Files->Selected->setCurrentIndex(count - 1);
+}
+
+void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
+{
+    if (!data)
+        return;
+    data->colorBar = CBar;
+    data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
+    i0Data.append(data);
+    if (i0Loader->isBusy() && !SelectI0Files->showLatest())
+        return;
+    showXafsSpectrum();
+}
+
+void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
+{
+    const double e = stack.first()->exposureMs;
+    bool ok = true;
+    for (qsizetype i = 1; ok && i < stack.size(); ++i)
+        ok = stack.at(i)->exposureMs == e;
+    panel->setExpTimeMS(e, ok);
+}
+
+void Body::finishedLoadI1Files()
+{
+    curX = 0;
+    curY = 0;
+    showXafsSpectrum();
+    spectrumView->autoXRange = false;
+    analyzer->spectrumView->autoXRange = false;
+    if (i1Data.isEmpty())
+        return;
+    checkExposure(i1Data, SelectI1Files);
+    clearUpdateI1DarkArea();
+}
+
+void Body::finishedLoadI0Files()
+{
+    curX = 0;
+    curY = 0;
+    showXafsSpectrum();
+    if (i0Data.isEmpty())
+        return;
+    checkExposure(i0Data, SelectI0Files);
+    clearUpdateI0DarkArea();
+}
+
+void Body::clearI1Files()
+{
+    dropViewsOf(i1Data);
+    SelectI1Files->clearFiles();
+    i1Loader->stop();
+    imgProc.setImageData(nullptr);
+    clearImageStack(i1Data);
+    // Values of the deleted images must not serve the next stack.
+    i1DarkValues.clear();
+}
+
+void Body::clearI0Files()
+{
+    dropViewsOf(i0Data);
+    i0Loader->stop();
+    SelectI0Files->clearFiles();
+    clearImageStack(i0Data);
+    i0DarkValues.clear();
+}
+
+// ---- dark image and dark areas
+
+void Body::clearDark()
+{
+    delete darkData;
+    darkData = nullptr;
+    DarkFileName->setText(QString());
+    // The dark-area values hold the dark image's mean.
+    clearUpdateI0DarkArea();
+    clearUpdateI1DarkArea();
+}
+
+void Body::selectedDark(QString fname)
+{
+    delete darkData;
+    darkData = nullptr;
+    DarkFileName->setText(QString());
+
+    darkData = new TiffData;
+    if (darkData->openImageFile(fname, nullptr)) {
+        DarkFileName->setText(QFileInfo(fname).fileName());
+        DarkExpTime->setText(QString::number(darkData->exposureMs, 'g', 6));
+    } else {
+        delete darkData;
+        darkData = nullptr;
+    }
+    clearUpdateI0DarkArea();
+    clearUpdateI1DarkArea();
+}
+
+void Body::extendDarkValues(QList<double> &values, const QList<TiffData *> &stack, const QRectF &area,
+                            const TiffData *dark)
+{
+    if (values.size() >= stack.size())
+        return;
+    const double darkMean = dark ? dark->rectMean(area) : 0;
+    for (qsizetype i = values.size(); i < stack.size(); ++i)
+        values.append(stack.at(i)->rectMean(area) - darkMean);
+}
+
+void Body::setI0DarkArea()
+{
+    i0DarkAreaOn = true;
+    i0DarkArea = dispA->selectedArea();
+    SelectI0Files->additionalSetup.darkArea(i0DarkArea);
+    dispA->recallOldSelectedArea();
+    i0DarkValues.clear();
+    updateI0DarkArea();
+}
+
+void Body::setI1DarkArea()
+{
+    i1DarkAreaOn = true;
+    i1DarkArea = dispA->selectedArea();
+    SelectI1Files->additionalSetup.darkArea(i1DarkArea);
+    dispA->recallOldSelectedArea();
+    i1DarkValues.clear();
+    updateI1DarkArea();
+}
+
+void Body::clearUpdateI0DarkArea()
+{
+    if (!i0DarkAreaOn)
+        return;
+    i0DarkValues.clear();
+    updateI0DarkArea();
+}
+
+void Body::clearUpdateI1DarkArea()
+{
+    if (!i1DarkAreaOn)
+        return;
+    i1DarkValues.clear();
+    updateI1DarkArea();
+}
+
+void Body::updateI0DarkArea() { extendDarkValues(i0DarkValues, i0Data, i0DarkArea, darkData); }
+void Body::updateI1DarkArea() { extendDarkValues(i1DarkValues, i1Data, i1DarkArea, darkData); }
+
+void Body::clearI0DarkArea()
+{
+    i0DarkAreaOn = false;
+    i0DarkValues.clear();
+}
+
+void Body::clearI1DarkArea()
+{
+    i1DarkAreaOn = false;
+    i1DarkValues.clear();
+}
+
+// ---- navigation
+
+void Body::prev() { shownPanel()->prev(); }
+void Body::next() { shownPanel()->next(); }
+void Body::seekImage(int imgNo) { showData(imgNo); }
+
+void Body::showData(int no)
+{
+    dispA->showOverLayer = false;
+    SeekBar->setValue(no);
+    ImgNo->setText(QString::number(no));
+    const QList<TiffData *> &stack = shownStack();
+    if (no < 0 || no >= stack.size())
+        return;
+    TiffData *d = stack.at(no);
+    dispA->setImageData(d);
+    imgProc.setImageData(d);
+    ImgNo->setToolTip(d->fileName);
+    dispA->update();
+}
+
+void Body::sliderMoved(int idx)
+{
+    shownPanel()->select(idx);
+    const QList<TiffData *> &stack = shownStack();
+    if (idx >= 0 && idx < stack.size()) {
+        spectrumView->markerE = stack.at(idx)->energy;
+        spectrumView->update();
+    }
+    showData(idx);
+}
+
+void Body::cBarUpdating()
+{
+    if (ShowShiftMap->isChecked()) {
+        if (eShiftMap.imgValid)
+            eShiftMap.genImg();
+    } else if (ShowResAnalysis->isChecked()) {
+        // The result map is drawn by the 2D-analysis display.
+    } else if (TiffData *d = currentShownImage()) {
+        d->makeDisplayImage();
+        // The old picture is gone; the display takes the new one.
+        if (dispA->data == d)
+            dispA->setImageData(d);
+    }
+    dispA->update();
+}
+
+void Body::cBarUpdated()
+{
+    qDebug() << "cBarUpdated" << CBar->min << CBar->max;
+    if (ShowShiftMap->isChecked()) {
+        if (eShiftMap.imgValid)
+            eShiftMap.genImg();
+    } else if (ShowResAnalysis->isChecked()) {
+        // The result map is drawn by the 2D-analysis display.
+    } else if (currentShownImage()) {
+        QList<TiffData *> &stack = shownStack();
+        for (TiffData *d : std::as_const(stack))
+            d->makeDisplayImage();
+        if (dispA->data && stack.contains(dispA->data))
+            dispA->setImageData(dispA->data);
+    }
+    dispA->update();
+}
+
+// ---- spectrum at a point
+
+Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
+{
+    const double darkMs = darkExpTime();
+    const bool darkUsable = darkData && darkMs > 0 && std::isfinite(darkMs);
+    if (darkData && !darkUsable && DarkExpTime->text() != refusedDarkExpText) {
+        qDebug() << "Dark exposure time" << DarkExpTime->text() << "is not a positive number: dark image not used";
+        refusedDarkExpText = DarkExpTime->text();
+    }
+    if (i1DarkAreaOn)
+        updateI1DarkArea();
+    if (i0DarkAreaOn)
+        updateI0DarkArea();
+
+    absorption.i1 = &i1Data;
+    absorption.i0 = &i0Data;
+    absorption.dark = darkUsable ? darkData : nullptr;
+    absorption.darkExpMs = darkMs;
+    absorption.i1ExpMs = SelectI1Files->expTimeMS();
+    absorption.i0ExpMs = SelectI0Files->expTimeMS();
+    absorption.i1DarkValues = i1DarkAreaOn ? &i1DarkValues : nullptr;
+    absorption.i0DarkValues = i0DarkAreaOn ? &i0DarkValues : nullptr;
+    absorption.useI0 = UseI0->isChecked();
+    absorption.fluorescence = FluoType->isChecked();
+    // Only a file that gave an I0 series can stand for the I0 signal.
+    absorption.totalI0 = !totalI0ofI1.points.isEmpty() && !totalI0ofI1.i0.points.isEmpty() ? &totalI0ofI1.i0 : nullptr;
+    absorption.imageWidth = imageWidth;
+    absorption.imageHeight = imageHeight;
+    return absorption.rawXafsAt(x, y, hw, hh);
+}
+
+Spectrum Body::rawSpectrumAt(int x, int y, int hw, int hh) const
+{
+    Spectrum s;
+    if (x < 0 || y < 0 || x >= imageWidth || y >= imageHeight)
+        return s;
+    for (const TiffData *d : i1Data)
+        s.append(QPointF(d->energy, d->boxSum(x, y, hw, hh)));
+    return s;
+}
+
+double Body::energyShiftAt(int ix, int iy) const
+{
+    const qint64 mx = qint64(detectorX) + ix - eShiftMapX0;
+    const qint64 my = qint64(detectorY) + iy - eShiftMapY0;
+    if (mx < 0 || mx >= eShiftMap.cond.width || my < 0 || my >= eShiftMap.cond.height)
+        return 0;
+    if (QuadSurfFittedEShift->isChecked())
+        return eShiftMap.surfaceAt(double(mx), double(my));
+    return eShiftMap.valueAt(int(mx), int(my));
+}
+
+void Body::showXafsSpectrum(double x, double y)
+{
+    // Only a position an int can hold becomes the current one.
+    const double limit = double(std::numeric_limits<int>::max());
+    if (!(std::fabs(x) < limit) || !(std::fabs(y) < limit))
+        return;
+    curX = int(x);
+    curY = int(y);
+    showXafsSpectrum();
+}
+
+void Body::showXafsSpectrum()
+{
+    if (inShowXafsSpectrum)
+        return;
+    inShowXafsSpectrum = true;
+
+    const TiffData *current = currentShownImage();
+    spectrumView->markerE = current ? current->energy : -1;
+    spectrumView->update();
+
+    const double e = energyShiftAt(curX, curY);
+    const SuggestElm sElm = suggestElmFromUi();
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    const Spectrum mu = rawXafsAt(curX, curY, hw, hh);
+    // Straight lines unless the calibration panel asks for Victoreen lines.
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
+    const double r = spectrumView->setXafsSpectrum(spectrum);
+    // During a 2D analysis the analyzer belongs to the scan.
+    if (!analyzing) {
+        analyzer->currentSpectrum = spectrum;
+        analyzer->analyzeSpectrum(analyzer->currentSpectrum, sElm);
+        analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
+    }
+
+    DMut->setText(QString::number(spectrum.dMut, 'g', 4));
+    SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
+    SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
+    DMut->setCursorPosition(0);
+    SigmaPre->setCursorPosition(0);
+    SigmaPost->setCursorPosition(0);
+    PosX->setText(QString::asprintf("% 4d", curX));
+    PosY->setText(QString::asprintf("% 4d", curY));
+    EShiftOnTbl->setText(QString::asprintf("%6.3f", e));
+    EShiftFromStd->setText(QString::asprintf("%5.2f", r));
+
+    spectrumView->setRawSpectrum(rawSpectrumAt(curX, curY, hw, hh));
+    emit currentPosition(curX, curY, hw, hh);
+    inShowXafsSpectrum = false;
+}
+
+void Body::selectedNewRef()
+{
+    dispImgSelected(false);
+}
+
+void Body::newTotalI0ofI1File(QString fname)
+{
+    // A file that cannot be read leaves no total I0 in force.
+    if (!totalI0ofI1.readXafsFile(fname))
+        totalI0ofI1 = XafsSpectrum();
+    const Spectrum &i0 = totalI0ofI1.i0;
+    for (qsizetype k = 0; k < totalI0ofI1.points.size(); ++k) {
+        const double x = totalI0ofI1.energyAt(int(k));
+        qDebug() << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
+    }
+}
+
+void Body::newTotalI0ofI0File(QString fname)
+{
+    if (!totalI0ofI0.readXafsFile(fname))
+        totalI0ofI0 = XafsSpectrum();
+    const Spectrum &i0 = totalI0ofI0.i0;
+    for (qsizetype k = 0; k < totalI0ofI0.points.size(); ++k) {
+        const double x = totalI0ofI0.energyAt(int(k));
+        qDebug() << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
+    }
+}
+
+void Body::selectedBG(QString fname)
+{
+    bgLoaded = bgSpectrum.readXafsFile(fname);
+    if (bgLoaded) {
+        bgView.setXafsSpectrum(bgSpectrum);
+        bgView.fitXRange();
+    }
+}
+
+void Body::clearedBG()
+{
+    bgLoaded = false;
+}

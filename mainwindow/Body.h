@@ -1,0 +1,231 @@
+#pragma once
+
+#include "analysis/AnalyzeCond.h"
+#include "analysis/Analyzed2DRes.h"
+#include "automation/CTLink.h"
+#include "automation/Client.h"
+#include "automation/Stars.h"
+#include "automation/CmdTables.h"
+#include "display/ImgProc.h"
+#include "display/Stats.h"
+#include "frame/FftBuffers.h"
+#include "frame/SelectImgDialog.h"
+#include "mainwindow/StackAbsorption.h"
+#include "spectra/Spectrum.h"
+#include "spectra/SuggestElm.h"
+#include "spectra/XafsFileSelect.h"
+#include "spectra/XafsSpectrum.h"
+#include "spectra/XafsView.h"
+#include "ui_Body.h"
+
+#include <QButtonGroup>
+#include <QList>
+#include <QMainWindow>
+#include <QRectF>
+#include <QStringList>
+
+#include <memory>
+
+class Analyzer;
+class Analyzer2;
+class BatchCtrl;
+class BatchDispatcher;
+class CalibCtrl;
+class ErrPoints;
+class LoadTiff;
+class QCloseEvent;
+class QThread;
+class SelectDataFiles;
+class TiffData;
+
+// The main window: holds the I1 and I0 image stacks, the dark image and the
+// dark areas, shows the current image with its colour bar, computes the
+// absorption spectrum under the pointer, and creates and wires the other
+// windows, panels and workers.
+//
+// Threads: everything here runs in the GUI thread. The two loaders live in
+// threads of their own and hand their images over through the loaders'
+// delivery in the GUI thread; from the moment loadedI1/loadedI0 receive an
+// image the window owns it.
+class Body : public QMainWindow, public Ui::Body
+{
+    Q_OBJECT
+public:
+    explicit Body(QWidget *parent = nullptr);
+    ~Body() override;
+
+    // Form readers; each reads its field when called. Half sizes in pixels
+    // (0 when the text is not a 32-bit integer; may be negative).
+    int analyzeHalfW() const;
+    int analyzeHalfH() const;
+    int viewHalfW() const;
+    int viewHalfH() const;
+    double suggestedEdgeEnergy() const;  // eV
+    double edgeWindowLow() const;        // eV from the edge energy
+    double edgeWindowHigh() const;       // eV from the edge energy
+    double noiseFactor() const;
+    double darkExpTime() const;  // ms; 0 when the text is not a number
+    SuggestElm suggestElmFromUi() const;
+
+    // Absorption spectrum of the bin of (2|hw| + 1) x (2|hh| + 1) pixels
+    // centred on (x, y), one point (energy, value) per I1 image, with the
+    // dark, dark-area and I0 corrections and no energy shift; empty outside
+    // the first I1 image. A dark image whose exposure time is not a positive
+    // number is left out (with a debug line) instead of dividing by it.
+    Spectrum rawXafsAt(int x, int y, int hw, int hh);
+    // (energy, I1 bin sum) per I1 image, without any correction.
+    Spectrum rawSpectrumAt(int x, int y, int hw, int hh) const;
+    // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
+    // 0 where the map does not reach.
+    double energyShiftAt(int ix, int iy) const;
+
+    // The stack and panel the display-kind buttons select: I1 for "Data",
+    // I0 for every other kind.
+    QList<TiffData *> &shownStack();
+    SelectDataFiles *shownPanel() const;
+
+    QThread *i1LoaderThread = nullptr;
+    QThread *i0LoaderThread = nullptr;
+    LoadTiff *i1Loader = nullptr;  // owned
+    LoadTiff *i0Loader = nullptr;  // owned
+    QList<TiffData *> i1Data;      // images with the sample; owned
+    QList<TiffData *> i0Data;      // images without it, ascending energy; owned
+    TiffData *darkData = nullptr;  // owned; null when there is none
+    SelectImgDialog darkDialog;
+    XafsView *spectrumView = nullptr;  // "Spectrum at the position"
+    QList<QWidget *> ownedWindows;     // deleted by the destructor
+    QButtonGroup displayKindGroup;
+    CalibCtrl *calibCtrl = nullptr;  // owned
+    bool calibrating = false;
+    Analyzed2DRes eShiftMap;  // eV per detector pixel
+    AnalyzeCond calibWalker;
+    XafsSpectrum stdSpectrum;
+    int imageWidth = -1;  // of the first I1 image; -1 before any
+    int imageHeight = -1;
+    int detectorX = 0;  // detector offset of the first I1 image
+    int detectorY = 0;
+    int eShiftMapX0 = 0;  // detector pixel of the map's first cell
+    int eShiftMapY0 = 0;
+    int curX = 0;  // current position, image pixels
+    int curY = 0;
+    Analyzer *analyzer = nullptr;  // owned
+    bool analyzing = false;
+    AnalyzeCond scanCond;
+    QList<Analyzed2DRes *> lcfMaps;  // not owned
+    QList<Analyzed2DRes *> elemMaps;  // not owned
+    Analyzer2 *analyzer2 = nullptr;   // owned
+    QThread *batchThread = nullptr;
+    BatchDispatcher *batchDispatcher = nullptr;  // lives in batchThread; owned
+    BatchCtrl *batchCtrl = nullptr;              // batch window; owned
+    ImgProc imgProc;
+    FftBuffers fftBuffers;
+    bool bgLoaded = false;
+    XafsFileSelect bgFileSelect;
+    XafsSpectrum bgSpectrum;
+    XafsView bgView;
+    bool i0DarkAreaOn = false;
+    bool i1DarkAreaOn = false;
+    QRectF i0DarkArea;  // image pixels
+    QRectF i1DarkArea;
+    QList<double> i0DarkValues;  // per image: area mean minus the dark image's
+    QList<double> i1DarkValues;
+    XafsSpectrum totalI0ofI1;  // measured total I0, by image index
+    XafsSpectrum totalI0ofI0;
+    Stats stats;
+    bool useStars = true;  // the setting USE_STARS
+    Stars stars;           // never shown; filled from the settings
+    Client client;         // outgoing link for spectra
+    CTLink ctLink;         // command link of an outside controller
+    bool inShowXafsSpectrum = false;
+
+signals:
+    void findFirstDEdgeAtAPoint();
+    void findNextDEdgeAtAPoint();
+    void noMorePointsToFindDEdge();
+    // A load request for a loader thread. errPs is the panel's bad-pixel
+    // list, which the images keep; errPsCopy is the readers' copy of it,
+    // taken in the GUI thread when the request is made.
+    void loadI1Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                     ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
+    void loadI0Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                     ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
+    void finishing();
+    void finishBatchExec(int id);
+    void doCollectQInfo(AnalyzeCond ac);
+    void doCalibNextPoint();
+    void doFinishCalib();
+    void calibProgress(double p);
+    void currentPosition(int ix, int iy, int hw, int vw);
+
+public slots:
+    void dispImgSelected(bool);
+    void newImageNo();
+
+    void clearI1Files();
+    void clearI0Files();
+    void readI1Files(QStringList files, bool newFile);
+    void readI0Files(QStringList files, bool newFile);
+    void finishedLoadI1Files();
+    void finishedLoadI0Files();
+    void showData(int no);
+    void selectedDark(QString fname);
+    void clearDark();
+    void prev();
+    void next();
+    void sliderMoved(int idx);
+    void cBarUpdating();
+    void cBarUpdated();
+    void loadedI1(TiffData *data, int fNo, int totalFiles);
+    void loadedI0(TiffData *data, int fNo, int totalFiles);
+    void seekImage(int imgNo);
+    void setI0DarkArea();
+    void setI1DarkArea();
+    void clearUpdateI0DarkArea();
+    void clearUpdateI1DarkArea();
+    void updateI0DarkArea();
+    void updateI1DarkArea();
+    void clearI0DarkArea();
+    void clearI1DarkArea();
+
+    void showXafsSpectrum(double x, double y);
+    void showXafsSpectrum();
+    void selectedNewRef();
+    void clearedBG();
+    void selectedBG(QString fname);
+    void newTotalI0ofI1File(QString fname);
+    void newTotalI0ofI0File(QString fname);
+
+    void newElmSuggested();
+    void newEdgeSuggested(int);
+    // The command lines of the settings key "batch", in file order, with
+    // ":end", to the batch interpreter.
+    void runStartupBatch();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void readStarsSettings();
+    void setupBatch();
+    void setupSpectrumWindow();
+    void setupLoaders();
+    void connectImageDisplay();
+    void setupCalibration();
+    void connectAnalyzer();
+    void setupAnalyzer2();
+    void setupBackgroundWindows();
+
+    // Before images of `stack` are deleted: the views that show one of them
+    // forget it.
+    void dropViewsOf(const QList<TiffData *> &stack);
+    // Exposure check at the end of a load: the first image's time, and
+    // whether every image has exactly that time.
+    static void checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel);
+    static void extendDarkValues(QList<double> &values, const QList<TiffData *> &stack,
+                                 const QRectF &area, const TiffData *dark);
+    // The image the shown panel has current, or null.
+    TiffData *currentShownImage();
+
+    StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
+    QString refusedDarkExpText;  // last refused dark exposure time, logged once
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "spectra/Spectrum.h"
+
+#include <QList>
+
+#include <vector>
+
+class TiffData;
+
+// The absorption spectrum of one bin of pixels from the two image stacks,
+// with the dark image, the dark areas and the I0 choices of the main window
+// as plain values, so that it runs without any widget. The main window fills
+// one from its form for every call; the pointers are not owned and must stay
+// valid during rawXafsAt. GUI thread (the stacks belong to it).
+class StackAbsorption
+{
+public:
+    const QList<TiffData *> *i1 = nullptr;  // one point per image, in stack order
+    const QList<TiffData *> *i0 = nullptr;  // ascending energy; may be empty
+    // Dark image, or none; its bin sum is scaled from darkExpMs to each
+    // stack's exposure time (all ms). The caller passes no dark image when
+    // darkExpMs is not a positive number.
+    const TiffData *dark = nullptr;
+    double darkExpMs = 0;
+    double i1ExpMs = 0;
+    double i0ExpMs = 0;
+    // Per-image dark-area values (mean over the area, dark image's mean
+    // removed), or null when that stack's dark area is off. The I1 list has
+    // an entry per I1 image; an I1 image without an I0 entry gets no I0 area
+    // offset.
+    const QList<double> *i1DarkValues = nullptr;
+    const QList<double> *i0DarkValues = nullptr;
+    bool useI0 = true;        // divide by the I0 stack, else by the pixel count
+    bool fluorescence = false;  // I1/I0 instead of ln(I0/I1)
+    // Measured total I0 by image index (the I0 series of a 9809 file), or
+    // null; an empty series counts as none.
+    const Spectrum *totalI0 = nullptr;
+    int imageWidth = -1;  // the bin centre must lie inside this size
+    int imageHeight = -1;
+
+    // One point (energy of I1 image i, value) per I1 image for the bin of
+    // (2|hw| + 1) x (2|hh| + 1) pixels centred on (x, y); empty when (x, y)
+    // lies outside the image size. Transmission gives ln(d / t), or 1 where
+    // t d is not positive; fluorescence gives t / d without a guard.
+    Spectrum rawXafsAt(int x, int y, int hw, int hh) const;
+
+private:
+    // Box sums of the I0 images of the last call; reused so that a call
+    // allocates nothing once the stack size is stable.
+    mutable std::vector<double> i0Sums;
+    // The I0 bin sum interpolated to energy e from i0Sums, bracketed exactly
+    // like stackBoxSumAt so that both give the same bits.
+    double i0SumAt(double e) const;
+};

@@ -1,0 +1,243 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Body</name>
+    <message>
+        <source>Lumetra</source>
+        <translation>Lumetra</translation>
+    </message>
+    <message>
+        <source>Save Img/Data</source>
+        <translation>画像/データ保存</translation>
+    </message>
+    <message>
+        <source>Save Proc. Data</source>
+        <translation>処理データ保存</translation>
+    </message>
+    <message>
+        <source>DeGlitch</source>
+        <translation>グリッチ除去</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Use</source>
+        <translation>使用</translation>
+    </message>
+    <message>
+        <source>Fluo. Type</source>
+        <translation>蛍光</translation>
+    </message>
+    <message>
+        <source>Dark Data</source>
+        <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>Exp.</source>
+        <translation>露光</translation>
+    </message>
+    <message>
+        <source>Total I0 of I1</source>
+        <translation>I1 の全 I0</translation>
+    </message>
+    <message>
+        <source>Total I0 of I0</source>
+        <translation>I0 の全 I0</translation>
+    </message>
+    <message>
+        <source>BG Data</source>
+        <translation>BG データ</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>表示</translation>
+    </message>
+    <message>
+        <source>Suggest Elm.</source>
+        <translation>元素指定</translation>
+    </message>
+    <message>
+        <source>Img. Select :</source>
+        <translation>画像選択 :</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>データ</translation>
+    </message>
+    <message>
+        <source>Eng. Shift</source>
+        <translation>E シフト</translation>
+    </message>
+    <message>
+        <source>Res. Analysis</source>
+        <translation>解析結果</translation>
+    </message>
+    <message>
+        <source>Show Stats</source>
+        <translation>統計表示</translation>
+    </message>
+    <message>
+        <source>Show Spectrum</source>
+        <translation>スペクトル表示</translation>
+    </message>
+    <message>
+        <source>Show Img. Proc.</source>
+        <translation>画像処理表示</translation>
+    </message>
+    <message>
+        <source>Show Cali. Ctrl.</source>
+        <translation>校正表示</translation>
+    </message>
+    <message>
+        <source>Show Analyzer</source>
+        <translation>解析表示</translation>
+    </message>
+    <message>
+        <source>Show Analyser2</source>
+        <translation>解析2表示</translation>
+    </message>
+    <message>
+        <source>Sum R.</source>
+        <translation>積算範囲</translation>
+    </message>
+    <message>
+        <source>A. Step</source>
+        <translation>解析ステップ</translation>
+    </message>
+    <message>
+        <source>Img. No.</source>
+        <translation>画像番号</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>拡大</translation>
+    </message>
+    <message>
+        <source>Reset Scale</source>
+        <translation>スケール初期化</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <source>Val:</source>
+        <translation>値:</translation>
+    </message>
+    <message>
+        <source>Mem.</source>
+        <translation>記憶</translation>
+    </message>
+    <message>
+        <source>Go</source>
+        <translation>移動</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Dark : </source>
+        <translation>ダーク : </translation>
+    </message>
+    <message>
+        <source>   dE from Std.: </source>
+        <translation>   標準からの dE: </translation>
+    </message>
+    <message>
+        <source>    from Tbl.: </source>
+        <translation>    テーブルから: </translation>
+    </message>
+    <message>
+        <source>Q.S. Fitted</source>
+        <translation>二次曲面</translation>
+    </message>
+    <message>
+        <source>Selected Area</source>
+        <translation>選択領域</translation>
+    </message>
+    <message>
+        <source>Full</source>
+        <translation>全体</translation>
+    </message>
+    <message>
+        <source>Batch Ctrl.</source>
+        <translation>バッチ</translation>
+    </message>
+    <message>
+        <source>Chk Vals</source>
+        <translation>値確認</translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation>画像保存</translation>
+    </message>
+    <message>
+        <source>Save Data</source>
+        <translation>データ保存</translation>
+    </message>
+    <message>
+        <source>Cfg.</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Save Flat Dark</source>
+        <translation>フラット/ダーク保存</translation>
+    </message>
+    <message>
+        <source>Save Each Spectrum</source>
+        <translation>各スペクトル保存</translation>
+    </message>
+    <message>
+        <source>Normalized XAFS</source>
+        <translation>規格化 XAFS</translation>
+    </message>
+    <message>
+        <source>Raw XAFS</source>
+        <translation>生 XAFS</translation>
+    </message>
+    <message>
+        <source>Raw</source>
+        <translation>生データ</translation>
+    </message>
+    <message>
+        <source>de Glitch</source>
+        <translation>グリッチ除去</translation>
+    </message>
+    <message>
+        <source>Exec F.A.</source>
+        <translation>フーリエ解析</translation>
+    </message>
+    <message>
+        <source>Set All</source>
+        <translation>全体設定</translation>
+    </message>
+    <message>
+        <source>Spectrum at the position</source>
+        <translation>指定位置のスペクトル</translation>
+    </message>
+    <message>
+        <source>I1 Data</source>
+        <translation>I1 データ</translation>
+    </message>
+    <message>
+        <source>I0 Data</source>
+        <translation>I0 データ</translation>
+    </message>
+    <message>
+        <source>BG File</source>
+        <translation>BG ファイル</translation>
+    </message>
+    <message>
+        <source>BG Specturm</source>
+        <translation>BG スペクトル</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,247 @@
+#include "mainwindow/StackAbsorption.h"
+
+#include "common/TestUtil.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int side = 5;
+
+// Image k of a stack: pixel (x, y) = base + step k + x + 5 y.
+TiffData *stackImage(double base, double step, int k, double energy, double exposureMs)
+{
+    QList<double> v;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            v.append(base + step * k + x + 5 * y);
+    TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, side, side, v);
+    d->energy = energy;
+    d->exposureMs = exposureMs;
+    return d;
+}
+
+// A 3-image I1 stack over 5 x 5 pixels, an I0 stack, a dark image and the
+// choices of one case.
+struct Fixture
+{
+    QList<TiffData *> i1, i0;
+    std::unique_ptr<TiffData> dark;
+    QList<double> i1Dark, i0Dark;
+    Spectrum total;
+
+    Fixture()
+    {
+        const double e1[] = {100, 200, 300};
+        const double e0[] = {100, 250, 300};
+        for (int k = 0; k < 3; ++k) {
+            i1.append(stackImage(100, 10, k, e1[k], 50));
+            i0.append(stackImage(1000, 40, k, e0[k], 20));
+        }
+        QList<double> dv(side * side, 2.0);
+        dark.reset(ImageFixtures::makeRecord(TiffData::ImgU16, side, side, dv));
+    }
+    ~Fixture()
+    {
+        clearImageStack(i1);
+        clearImageStack(i0);
+    }
+};
+
+// The value of I1 image i as the arithmetic is written: each step in its
+// own order, the I0 bin sum through stackBoxSumAt.
+double reference(const StackAbsorption &a, int i, int x, int y, int hw, int hh)
+{
+    double dark1 = 0, dark0 = 0;
+    if (a.dark) {
+        const double d = a.dark->boxSum(x, y, hw, hh);
+        dark1 = d / a.darkExpMs * a.i1ExpMs;
+        dark0 = d / a.darkExpMs * a.i0ExpMs;
+    }
+    const double n = (2 * std::abs(hw) + 1) * (2 * std::abs(hh) + 1);
+    const TiffData *img = a.i1->at(i);
+    double a1 = dark1, a0 = dark0;
+    if (a.i1DarkValues)
+        a1 = a.i1DarkValues->at(i) * n + dark1;
+    if (a.i0DarkValues && i < a.i0DarkValues->size())
+        a0 = a.i0DarkValues->at(i) * n + dark0;
+    const double s = img->boxSum(x, y, hw, hh);
+    double d = a.useI0 ? stackBoxSumAt(*a.i0, img->energy, x, y, hw, hh) - a0 : n;
+    if (a.totalI0 && !a.totalI0->points.isEmpty())
+        d = i < a.totalI0->points.size() ? a.totalI0->points.at(i).y() : 0;
+    const double t = s - a1;
+    if (a.fluorescence)
+        return t / d;
+    return t * d > 0 ? std::log(d / t) : 1;
+}
+
+} // namespace
+
+class StackAbsorptionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matchesTheArithmetic_data();
+    void matchesTheArithmetic();
+    void handValues();
+    void outsideTheImage();
+    void reusesItsBuffersAcrossStacks();
+};
+
+void StackAbsorptionTest::matchesTheArithmetic_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("hw");
+    QTest::addColumn<int>("hh");
+    QTest::addColumn<bool>("useI0");
+    QTest::addColumn<bool>("emptyI0");
+    QTest::addColumn<bool>("fluo");
+    QTest::addColumn<bool>("withDark");
+    QTest::addColumn<bool>("darkAreas");
+    QTest::addColumn<int>("totalRows");  // -1 no total I0
+
+    QTest::newRow("transmission with I0") << 2 << 2 << 1 << 1 << true << false << false << false << false << -1;
+    QTest::newRow("no I0: pixel count") << 2 << 2 << 1 << 1 << false << false << false << false << false << -1;
+    QTest::newRow("empty I0 stack") << 2 << 2 << 0 << 0 << true << true << false << true << true << -1;
+    QTest::newRow("fluorescence, empty I0 stack") << 1 << 1 << 1 << 0 << true << true << true << true << true << -1;
+    QTest::newRow("fluorescence with I0") << 3 << 1 << 1 << 2 << true << false << true << true << false << -1;
+    QTest::newRow("dark scaled by exposure") << 2 << 3 << 2 << 1 << true << false << false << true << false << -1;
+    QTest::newRow("dark areas") << 2 << 3 << 1 << 1 << true << false << false << true << true << -1;
+    QTest::newRow("negative half widths") << 2 << 2 << -2 << -1 << true << false << false << true << true << -1;
+    QTest::newRow("last column, bin past the edge") << 4 << 4 << 3 << 3 << true << false << false << true << false << -1;
+    QTest::newRow("total I0 replaces the I0 sum") << 2 << 2 << 1 << 1 << true << false << false << true << false << 3;
+    QTest::newRow("shorter total I0") << 2 << 2 << 1 << 1 << false << false << false << false << false << 1;
+    QTest::newRow("shorter total I0, fluorescence") << 2 << 2 << 1 << 1 << false << false << true << false << false << 2;
+}
+
+void StackAbsorptionTest::matchesTheArithmetic()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, hw);
+    QFETCH(int, hh);
+    QFETCH(bool, useI0);
+    QFETCH(bool, emptyI0);
+    QFETCH(bool, fluo);
+    QFETCH(bool, withDark);
+    QFETCH(bool, darkAreas);
+    QFETCH(int, totalRows);
+
+    Fixture f;
+    if (emptyI0)
+        clearImageStack(f.i0);
+    StackAbsorption a;
+    a.i1 = &f.i1;
+    a.i0 = &f.i0;
+    a.imageWidth = side;
+    a.imageHeight = side;
+    a.useI0 = useI0;
+    a.fluorescence = fluo;
+    if (withDark) {
+        a.dark = f.dark.get();
+        a.darkExpMs = 10;
+        a.i1ExpMs = 50;
+        a.i0ExpMs = 20;
+    }
+    if (darkAreas) {
+        f.i1Dark = {0.5, 1.5, 2.5};
+        f.i0Dark = {3.0};  // shorter than the I1 stack: later images get no offset
+        a.i1DarkValues = &f.i1Dark;
+        a.i0DarkValues = &f.i0Dark;
+    }
+    if (totalRows >= 0) {
+        for (int k = 0; k < totalRows; ++k)
+            f.total.append(QPointF(100 + k, 5000 + 100 * k));
+        a.totalI0 = &f.total;
+    }
+
+    const Spectrum mu = a.rawXafsAt(x, y, hw, hh);
+    QCOMPARE(mu.points.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(mu.points.at(i).x(), f.i1.at(i)->energy);
+        const double want = reference(a, i, x, y, hw, hh);
+        // The same arithmetic gives the same bits (also inf and NaN).
+        QVERIFY2(mu.points.at(i).y() == want || (std::isnan(want) && std::isnan(mu.points.at(i).y())),
+                 qPrintable(QStringLiteral("image %1: %2 != %3").arg(i).arg(mu.points.at(i).y()).arg(want)));
+    }
+}
+
+void StackAbsorptionTest::handValues()
+{
+    Fixture f;
+    StackAbsorption a;
+    a.i1 = &f.i1;
+    a.i0 = &f.i0;
+    a.imageWidth = side;
+    a.imageHeight = side;
+
+    // One pixel, no I0: ln(1 / s) with s = 100 + 10 k + 2 + 10.
+    a.useI0 = false;
+    Spectrum mu = a.rawXafsAt(2, 2, 0, 0);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(mu.points.at(k).y(), std::log(1.0 / (112 + 10 * k)));
+
+    // I1 image 1 at 200 eV lies 2/3 of the way from I0 at 100 eV to 250 eV:
+    // I0 = 1012 + 40 * 2/3 at (2, 2).
+    a.useI0 = true;
+    mu = a.rawXafsAt(2, 2, 0, 0);
+    QVERIFY(TestUtil::near(mu.points.at(1).y(), std::log((1012 + 80.0 / 3) / 122)));
+
+    // Dark 2 per pixel at 10 ms, I1 taken at 50 ms: 10 per pixel comes off.
+    a.useI0 = false;
+    a.dark = f.dark.get();
+    a.darkExpMs = 10;
+    a.i1ExpMs = 50;
+    mu = a.rawXafsAt(2, 2, 0, 0);
+    QCOMPARE(mu.points.at(0).y(), std::log(1.0 / 102));
+
+    // A dark-corrected sum of 0 or below gives 1 in transmission.
+    a.i1ExpMs = 112 * 5;  // dark 2 / 10 * 560 = 112 = s of image 0
+    mu = a.rawXafsAt(2, 2, 0, 0);
+    QCOMPARE(mu.points.at(0).y(), 1.0);
+    QCOMPARE(mu.points.at(1).y(), std::log(1.0 / 10));
+}
+
+void StackAbsorptionTest::outsideTheImage()
+{
+    Fixture f;
+    StackAbsorption a;
+    a.i1 = &f.i1;
+    a.i0 = &f.i0;
+    a.imageWidth = side;
+    a.imageHeight = side;
+    QCOMPARE(a.rawXafsAt(side - 1, side - 1, 1, 1).points.size(), 3);
+    QVERIFY(a.rawXafsAt(side, 0, 1, 1).points.isEmpty());
+    QVERIFY(a.rawXafsAt(0, side, 1, 1).points.isEmpty());
+    QVERIFY(a.rawXafsAt(-1, 0, 1, 1).points.isEmpty());
+    // No image yet: the size is -1.
+    a.imageWidth = a.imageHeight = -1;
+    QVERIFY(a.rawXafsAt(0, 0, 0, 0).points.isEmpty());
+}
+
+void StackAbsorptionTest::reusesItsBuffersAcrossStacks()
+{
+    // The I0 sums kept between calls must follow a stack that shrinks.
+    Fixture f;
+    StackAbsorption a;
+    a.i1 = &f.i1;
+    a.i0 = &f.i0;
+    a.imageWidth = side;
+    a.imageHeight = side;
+    a.rawXafsAt(2, 2, 1, 1);
+    delete f.i0.takeLast();
+    delete f.i0.takeLast();
+    const Spectrum mu = a.rawXafsAt(2, 2, 1, 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(mu.points.at(i).y(), reference(a, i, 2, 2, 1, 1));
+}
+
+QTEST_GUILESS_MAIN(StackAbsorptionTest)
+#include "StackAbsorptionTest.moc"
