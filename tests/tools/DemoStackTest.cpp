@@ -1,3 +1,5 @@
+#include "analysis/AnalyzeProc.h"
+#include "analysis/LCFRefData.h"
 #include "automation/CmdActions.h"
 #include "automation/CmdLine.h"
 #include "common/TestUtil.h"
@@ -28,6 +30,8 @@ private slots:
     void transmissionGivesThePhasesWhereTheyWerePut();
     void referencesHaveTheirEdgesWhereExpected_data();
     void referencesHaveTheirEdgesWhereExpected();
+    void pixelSpectraFitThePhasesWhereTheyWerePut_data();
+    void pixelSpectraFitThePhasesWhereTheyWerePut();
     void batchHoldsOnlyKnownCommandsAndExistingFiles();
     void refusesFoldersTheBatchWouldMisread_data();
     void refusesFoldersTheBatchWouldMisread();
@@ -142,10 +146,64 @@ void DemoStackTest::referencesHaveTheirEdgesWhereExpected()
     QCOMPARE(XafsSpectrum::fileKindOf(folder + file), 1); // two-column text
     XafsSpectrum s;
     QVERIFY(s.readXafsFile(folder + file));
-    QCOMPARE(s.points.size(), 601);
+    QCOMPARE(s.points.size(), DemoStack::energies().size());
     s.analyzeSpectrum(0); // Victoreen background, as the batch asks ("VIC")
     QVERIFY2(std::fabs(s.midx - edge) < 1.0, qPrintable(QString::number(s.midx)));
     QVERIFY2(std::fabs(s.dMut - 1.0) < 0.2, qPrintable(QString::number(s.dMut)));
+}
+
+void DemoStackTest::pixelSpectraFitThePhasesWhereTheyWerePut_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::newRow("phase A band") << DemoStack::BandWidth / 2;
+    QTest::newRow("mixture band") << DemoStack::BandWidth + DemoStack::BandWidth / 2;
+    QTest::newRow("phase B band") << 2 * DemoStack::BandWidth + DemoStack::BandWidth / 2;
+}
+
+// What the batch's 2D analysis does at one scan point, done by hand: the
+// dark-corrected 3 x 3 bin spectrum analysed as the references are, its edge, and
+// the LCF against the two references over the batch's range. The fractions
+// come out where they were put.
+void DemoStackTest::pixelSpectraFitThePhasesWhereTheyWerePut()
+{
+    QFETCH(int, x);
+    const int y = (DemoStack::ShadedRows + DemoStack::Height) / 2;
+    const QStringList f1 = filesOfPattern(folder + "I1/", {QStringLiteral("*.tif")});
+    const QStringList f0 = filesOfPattern(folder + "I0/", {QStringLiteral("*.tif")});
+    const QList<double> energies = DemoStack::energies();
+    const double dark = 9.0 * DemoStack::DarkCounts;
+    Spectrum mu;
+    for (int i = 0; i < energies.size(); ++i) {
+        TiffData i1, i0;
+        QVERIFY(i1.openImageFile(f1.at(i), nullptr, false));
+        QVERIFY(i0.openImageFile(f0.at(i), nullptr, false));
+        mu.append(QPointF(energies.at(i), std::log((i0.boxSum(x, y, 1, 1) - dark) / (i1.boxSum(x, y, 1, 1) - dark))));
+    }
+    SuggestElm cu; // Cu K, not steering the edge search: what Suggest_Elm 0 and Suggesting_Elm Cu give
+    const XafsSpectrum target(mu, QStringLiteral("bin"), 0, 0, cu);
+
+    QList<LCFRefData> refs;
+    for (const char *name : {"refA_Cu.dat", "refB_Cu2O.dat"}) {
+        XafsSpectrum r;
+        QVERIFY(r.readXafsFile(folder + QLatin1String(name)));
+        r.analyzeSpectrum(0);
+        refs.append(LCFRefData(true, r));
+    }
+    AnalyzeProc w;
+    w.analyzeSpectrumByLCF(target, refs, nullptr, 8950, 9030, cu);
+
+    const double fA = DemoStack::fractionA(x);
+    QCOMPARE(w.lcfFractions.size(), 2);
+    const QString got = QStringLiteral("A %1, B %2, edge %3").arg(w.lcfFractions[0]).arg(w.lcfFractions[1]).arg(target.midx);
+    QVERIFY2(std::fabs(w.lcfFractions[0] - fA) < 0.02, qPrintable(got));
+    QVERIFY2(std::fabs(w.lcfFractions[1] - (1 - fA)) < 0.02, qPrintable(got));
+    const double edge = fA * DemoStack::EdgeA + (1 - fA) * DemoStack::EdgeB;
+    QVERIFY2(std::fabs(target.midx - edge) < 1.0, qPrintable(got));
+
+    // The edge-position map holds the edge less the suggested Cu K energy.
+    w.analyzeSpectrumDEdge0(target, cu, true, 0.5, XafsSpectrum(), 0, 0, 0);
+    QVERIFY2(std::fabs(w.dEdge - (edge - cu.E0)) < 1.0, qPrintable(QString::number(w.dEdge)));
+    QVERIFY(w.dEdge > DemoStack::EdgeShiftMin && w.dEdge < DemoStack::EdgeShiftMax);
 }
 
 // Every line of demo.bat is blank, a comment, a control word or a command of

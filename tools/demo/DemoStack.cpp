@@ -27,8 +27,9 @@ quint16 toCounts(double v)
     return quint16(std::lround(std::clamp(v, 0.0, 65535.0)));
 }
 
-// Two-column reference spectrum (energy in eV, mu t) over a wider range and a
-// finer grid than the images, as a standard measured on its own would be.
+// Two-column reference spectrum (energy in eV, mu t) at the energies of the
+// images, so that a reference and a pixel spectrum of the same phase are
+// normalised over the same points and fit with weight 1.
 bool writeReference(const QString &path, const QString &title, double edge)
 {
     QFile f(path);
@@ -38,8 +39,7 @@ bool writeReference(const QString &path, const QString &title, double edge)
     out << "# " << title << "\n";
     out << "# Lumetra demo reference, edge at " << edge << " eV\n";
     out << "# energy(eV) mu\n";
-    for (int k = 0; k <= 600; ++k) {
-        const double e = 8850.0 + 0.5 * k;
+    for (double e : DemoStack::energies()) {
         out << QString::number(e, 'f', 1) << ' ' << QString::number(DemoStack::muOf(e, edge), 'f', 6) << '\n';
     }
     out.flush();
@@ -199,8 +199,9 @@ QString DemoStack::batchText(const QString &absFolder)
          "select_region 0 0 " << Width - 1 << " " << ShadedRows - 2 << "\n"
          "set_i0_dark_area\n"
          "\n"
-         "# Spectra of 3 x 3 pixel bins, Cu K edge suggested.\n"
-         "Suggest_Elm 1\n"
+         "# Spectra of 3 x 3 pixel bins. Cu K is named, but the edge is searched over\n"
+         "# the whole spectrum, as the reference panels do for the references.\n"
+         "Suggest_Elm 0\n"
          "Suggesting_Elm Cu\n"
          "Suggesting_Edge 0\n"
          "set_view_w 1\n"
@@ -244,15 +245,15 @@ QString DemoStack::batchText(const QString &absFolder)
          "save_data \"$demo$maps/phaseB.dat\"\n"
          "saveDataCfg_save_as_tiff\n"
          "save_data \"$demo$maps/phaseB.tif\"\n"
-         "# Edge position: maps/edge.png, edge-0.dat, edge-0.tif (TIFF scale "
-      << EdgeA - 6 << "-" << EdgeB + 6 << " eV)\n"
+         "# Edge position (eV from the Cu K energy of the edge table): maps/edge.png,\n"
+         "# edge-0.dat, edge-0.tif (TIFF scale " << EdgeShiftMin << " to " << EdgeShiftMax << " eV)\n"
          "analyzer_select_image 4\n"
          "save_image \"$demo$maps/edge.png\"\n"
          "saveDataCfg_save_as_text\n"
          "save_data \"$demo$maps/edge.dat\"\n"
          "saveDataCfg_save_as_tiff\n"
-         "saveDataCfg_tiff_scale_min " << EdgeA - 6 << "\n"
-         "saveDataCfg_tiff_scale_max " << EdgeB + 6 << "\n"
+         "saveDataCfg_tiff_scale_min " << EdgeShiftMin << "\n"
+         "saveDataCfg_tiff_scale_max " << EdgeShiftMax << "\n"
          "save_data \"$demo$maps/edge.tif\"\n";
     s.flush();
     return t;

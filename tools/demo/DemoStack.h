@@ -28,6 +28,10 @@ public:
     // and an oxidised phase a few eV higher.
     static constexpr double EdgeA = 8979.0;
     static constexpr double EdgeB = 8984.0;
+    // The edge-position map holds each edge less the Cu K energy of the
+    // program's edge table (8984.36 eV); its TIFF is scaled over this range.
+    static constexpr double EdgeShiftMin = -8.0;
+    static constexpr double EdgeShiftMax = 2.0;
 
     // Energies of the images in eV, ascending: 5 eV steps before and after
     // the edge region, 1 eV steps through it.
