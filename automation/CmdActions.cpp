@@ -1,5 +1,6 @@
 #include "automation/CmdActions.h"
 
+#include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/VictoreenTable.h"
 
@@ -67,4 +68,21 @@ QString suggestedEdgeEnergyText(const QString &symbol, int edgeIndex, const Vict
     if (z <= 0 || z >= table.rowCount || edgeIndex < 0 || edgeIndex > 3)
         return {};
     return QString::number(table.edgeEnergy(z, edgeIndex) * 1000, 'g', 6);
+}
+
+QStringList startupBatch(const ConfigStore &config)
+{
+    return batchOfLines(config.configValues(QStringLiteral("batch")));
+}
+
+QStringList batchOfCommand(EX_CMD_ID id, const QString &params)
+{
+    return batchOfLines({QStringLiteral("%1 %2").arg(exCmdName(id), params)});
+}
+
+QStringList batchOfLines(const QStringList &lines)
+{
+    QStringList batch = lines;
+    batch << QStringLiteral(":end");
+    return batch;
 }

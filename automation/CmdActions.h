@@ -4,10 +4,13 @@
 // main window to do, worked out from its parameters alone, so the command
 // executor only applies the result to its widgets and operations.
 
+#include "automation/CmdTables.h"
+
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
+class ConfigStore;
 struct VictoreenTable;
 
 // A load request of load_I1_files / load_I0_files and of their "_of_pattern"
@@ -48,3 +51,19 @@ QRectF regionOfCorners(int x0, int y0, int x1, int y1);
 // 'g' with 6 significant digits. Empty when the symbol names no element of
 // the table or the index is outside 0-3: the field is then left as it is.
 QString suggestedEdgeEnergyText(const QString &symbol, int edgeIndex, const VictoreenTable &table);
+
+// The batches the main window hands to the batch window. Each ends with
+// ":end", so the batch ends there and the next waiting one can start.
+
+// The start-up batch: the text after the key of every settings line whose key
+// is "batch" in any case, in the order the files were read (INCLUDE in
+// place), then ":end"; only ":end" without such a line.
+QStringList startupBatch(const ConfigStore &config);
+
+// A command asked for by the TCP link: "name params" (the name exCmdName
+// gives for id, "UnKnow ExCMD id" outside the table, which the interpreter
+// passes over), then ":end".
+QStringList batchOfCommand(EX_CMD_ID id, const QString &params);
+
+// Command lines asked for by the TCP link as they are, then ":end".
+QStringList batchOfLines(const QStringList &lines);

@@ -1,5 +1,6 @@
 #include "automation/CmdActions.h"
 #include "common/TestUtil.h"
+#include "frame/ConfigStore.h"
 #include "frame/VictoreenTable.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ private slots:
     void regions();
     void suggestedEdgeEnergy_data();
     void suggestedEdgeEnergy();
+    void startupBatchRunsEveryBatchLineInOrder();
+    void remoteBatchesEndWithEnd();
 
 private:
     QTemporaryDir tmp;
@@ -29,6 +32,7 @@ private:
 
 void CmdActionsTest::initTestCase()
 {
+    initCmdTables();
     loadVictoreenTable();
     QVERIFY(tmp.isValid());
     folder = tmp.path() + QLatin1Char('/');
@@ -170,6 +174,42 @@ void CmdActionsTest::suggestedEdgeEnergy()
     QFETCH(int, edge);
     QFETCH(QString, text);
     QCOMPARE(suggestedEdgeEnergyText(symbol, edge, victoreenTable), text);
+}
+
+void CmdActionsTest::startupBatchRunsEveryBatchLineInOrder()
+{
+    ConfigStore none;
+    QCOMPARE(startupBatch(none), QStringList{QStringLiteral(":end")});
+
+    // Lines of an included file run in place; a later "batch" line does not
+    // replace an earlier one.
+    QTemporaryDir cfgDir;
+    const QString cfg = cfgDir.path() + QLatin1Char('/');
+    QVERIFY(TestUtil::writeTextFile(cfg + "inner.cfg", "BATCH Use_I0 1\nother 2\n"));
+    QVERIFY(TestUtil::writeTextFile(cfg + "outer.cfg",
+                                    QStringLiteral("batch clear_I1_files\nINCLUDE \"%1inner.cfg\"\n"
+                                                   "Batch load_I1_files NEW \"a b.tif\"\n")
+                                        .arg(cfg)
+                                        .toUtf8()));
+    ConfigStore config;
+    QVERIFY(config.readConfigFile(cfg + "outer.cfg"));
+    const QStringList batch = startupBatch(config);
+    QCOMPARE(batch.size(), 4);
+    QCOMPARE(batch.last(), QStringLiteral(":end"));
+    QCOMPARE(batch.at(0).simplified(), QStringLiteral("clear_I1_files"));
+    QCOMPARE(batch.at(1).simplified(), QStringLiteral("Use_I0 1"));
+    QCOMPARE(batch.at(2).simplified(), QStringLiteral("load_I1_files NEW \"a b.tif\""));
+}
+
+void CmdActionsTest::remoteBatchesEndWithEnd()
+{
+    QCOMPARE(batchOfCommand(load_I1_files, QStringLiteral("a b")),
+             QStringList({QStringLiteral("load_I1_files a b"), QStringLiteral(":end")}));
+    QCOMPARE(batchOfCommand(EX_CMD_ID(200), QStringLiteral("x")),
+             QStringList({QStringLiteral("UnKnow ExCMD id x"), QStringLiteral(":end")}));
+    QCOMPARE(batchOfLines({QStringLiteral("analyzer_exec_2da t"), QStringLiteral("myName")}),
+             QStringList({QStringLiteral("analyzer_exec_2da t"), QStringLiteral("myName"), QStringLiteral(":end")}));
+    QCOMPARE(batchOfLines({}), QStringList{QStringLiteral(":end")});
 }
 
 QTEST_GUILESS_MAIN(CmdActionsTest)
