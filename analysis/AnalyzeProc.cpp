@@ -5,70 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/RefCurve.h"
 #include "frame/MatrixHelper.h"
 #include "frame/Utils.h"
+#include "spectra/SpectrumCursor.h"
 
 namespace {
-
-// A reference's normalised series read at a shift-corrected energy e. The
-// series' values are taken over the reference's own stored energies and read
-// at e + dE, so that dE moves the reference exactly once, whatever offset was
-// in force when the series was computed (a reference analysed after its dE
-// was set already has its series at x - dE). A series that does not belong to
-// the points (one value per point) is read as it stands, its own offset
-// cancelled.
-class RefCurve
-{
-public:
-    RefCurve() = default;
-    RefCurve(const XafsSpectrum &ref, const Spectrum &series, double dE)
-        : xs(ref.points.constData()),
-          ys(series.points.constData()),
-          n(static_cast<int>(ref.points.size())),
-          dE(dE),
-          series(&series),
-          ownOffset(series.useOffset ? series.offset : 0.0),
-          matched(series.points.size() == ref.points.size())
-    {
-    }
-
-    double at(double e) const
-    {
-        if (!matched)
-            return series->valueAt(e + dE + ownOffset);
-        const double x = e + dE;
-        if (n == 0)
-            return 0;
-        if (n == 1)
-            return ys[0].y();
-        auto line = [&](int a, int b) {
-            return interpolateLinear(x, xs[a].x(), ys[a].y(), xs[b].x(), ys[b].y());
-        };
-        if (x <= xs[0].x())
-            return line(0, 1);
-        if (x >= xs[n - 1].x())
-            return line(n - 2, n - 1);
-        int lo = 0;
-        int hi = n - 1;
-        while (lo < hi - 1) {
-            const int mid = (lo + hi) / 2;
-            if (x < xs[mid].x())
-                hi = mid;
-            else
-                lo = mid;
-        }
-        return line(lo, hi);
-    }
-
-private:
-    const QPointF *xs = nullptr;
-    const QPointF *ys = nullptr;
-    int n = 0;
-    double dE = 0;
-    const Spectrum *series = nullptr;
-    double ownOffset = 0;
-    bool matched = false;
-};
 
 // Energy and absorption of point i; a point outside the spectrum counts 0.
 double xAt(const QPointF *p, int n, int i)
@@ -91,6 +33,44 @@ int cellIndex(const QPointF *p, int n, double e)
     }
     return n - 1;
 }
+
+// cellIndex for the points of one spectrum. While the midpoints never
+// decrease, "exceeds e" is false up to the first such midpoint and true from
+// it on, so a bisection finds the index the scan finds; any other spectrum
+// (or the plain reading) is scanned.
+class CellIndex
+{
+public:
+    CellIndex(const QPointF *p, int n, bool plain) : p(p), n(n)
+    {
+        bisect = !plain && n >= 2;
+        for (int i = 0; bisect && i + 1 <= n - 2; i++)
+            bisect = mid(i) <= mid(i + 1); // false on a NaN as well
+    }
+
+    int operator()(double e) const
+    {
+        if (!bisect)
+            return cellIndex(p, n, e);
+        int lo = 0;
+        int hi = n - 1;
+        while (lo < hi) {
+            const int m = (lo + hi) / 2;
+            if (mid(m) > e)
+                hi = m;
+            else
+                lo = m + 1;
+        }
+        return lo;
+    }
+
+private:
+    double mid(int i) const { return (p[i].x() + p[i + 1].x()) / 2; }
+
+    const QPointF *p;
+    int n;
+    bool bisect;
+};
 
 // Mean absorption of the points first .. last (both included, points outside
 // the spectrum counting 0); 0 when last < first.
@@ -186,6 +166,10 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
         emit finished();
         return;
     }
+    if (!plainReading) {
+        runFitFromSnapshot(kind, s, lcfrs0, sE0, eE0, sElm);
+        return;
+    }
     const bool mlcf = kind == FitKind::MLCF;
 
     // Used references: their normalised curves (and, for the MLCF, the
@@ -263,6 +247,29 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
 
     // Results, and the weights of the fit curve on the normalised curves.
     QVarLengthArray<double, 8> weights(n);
+    takeResults(mlcf, s, n, weights.data());
+
+    Spectrum curve;
+    curve.points.reserve(N);
+    for (int j = 0; j < N; j++) {
+        const double e = pts[j].x() - o - eShift;
+        if (!(clo <= e && e <= chi))
+            continue;
+        const double *r = refValues.data() + size_t(j) * size_t(n);
+        double y = 0;
+        for (int k = 0; k < n; k++)
+            y += weights[k] * r[k];
+        curve.append(QPointF(e, y));
+    }
+    fitCurve = XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+
+    z = goodness(s, lo, hi);
+    emit newZ(z);
+    emit finished();
+}
+
+void AnalyzeProc::takeResults(bool mlcf, const XafsSpectrum &s, int n, double *weights)
+{
     lcfFractions.resize(n);
     lcfAmounts.resize(n);
     if (mlcf) {
@@ -284,22 +291,62 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
             weights[k] = sol[k];
         }
     }
+}
 
-    Spectrum curve;
-    curve.points.reserve(N);
-    for (int j = 0; j < N; j++) {
-        const double e = pts[j].x() - o - eShift;
-        if (!(clo <= e && e <= chi))
-            continue;
-        const double *r = refValues.data() + size_t(j) * size_t(n);
+void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0,
+                                     double sE0, double eE0, const SuggestElm &sElm)
+{
+    const bool mlcf = kind == FitKind::MLCF;
+    const int N = static_cast<int>(s.points.size());
+    const QPointF *pts = s.points.constData();
+    const double o = s.useOffset ? s.offset : 0.0;
+    const double eShift = s.eShift;
+    energies.resize(size_t(N));
+    for (int j = 0; j < N; j++)
+        energies[size_t(j)] = pts[j].x() - o - eShift;
+    if (!snapshot.matches(mlcf, lcfrs0, sE0, eE0, energies))
+        snapshot.build(mlcf, lcfrs0, sE0, eE0, energies);
+    const int n = snapshot.n;
+    const int m = snapshot.m;
+
+    // The spectrum's half of the normal equations, on the snapshot's rows.
+    sysB.assign(size_t(m), 0.0);
+    sysY.resize(size_t(m));
+    sysX.resize(size_t(m));
+    sol.assign(size_t(m), 0.0);
+    const QPointF *target = s.doubleNormalized.points.constData();
+    const int targetCount = static_cast<int>(s.doubleNormalized.points.size());
+    const double *row = snapshot.fitRows.data();
+    for (const int j : snapshot.fitPoints) {
+        const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
+        for (int l = 0; l < m; l++)
+            sysB[l] += row[l] * t;
+        row += m;
+    }
+    if (m > 0)
+        substitute(m, snapshot.rowsL.data(), snapshot.rowsU.data(), snapshot.perm.data());
+
+    QVarLengthArray<double, 8> weights(n);
+    takeResults(mlcf, s, n, weights.data());
+
+    // The fit curve in the buffer the owner no longer shares (it keeps the
+    // previous curve until the next answer), so its lists keep their room.
+    std::swap(fitCurve, spareCurve);
+    fitCurve.points.clear();
+    fitCurve.points.resize(qsizetype(snapshot.curvePoints.size()));
+    fitCurve.resetBounds();
+    QPointF *out = fitCurve.points.data();
+    for (const int j : snapshot.curvePoints) {
+        const double *r = snapshot.refValues.data() + size_t(j) * size_t(n);
         double y = 0;
         for (int k = 0; k < n; k++)
             y += weights[k] * r[k];
-        curve.append(QPointF(e, y));
+        *out++ = QPointF(energies[size_t(j)], y);
     }
-    fitCurve = XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+    fitCurve.extendBounds(0);
+    fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
 
-    z = goodness(s, lo, hi);
+    z = goodness(s, snapshot.lo, snapshot.hi);
     emit newZ(z);
     emit finished();
 }
@@ -329,16 +376,26 @@ void AnalyzeProc::solveSystem(int m)
 {
     if (m == 0)
         return;
+    // A zero pivot is not an error here: the substitutions skip its row and
+    // their results stand (the same reference loaded twice gets weights 1 and
+    // 0). Only a result that is not finite is dropped.
     MatrixHelper mh;
-    bool ok = mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
-    ok = ok && mh.solveLower(m, rowsL.data(), sysB.data(), sysY.data(), perm.data());
-    ok = ok && mh.solveUpper(m, rowsU.data(), sysY.data(), sysX.data(), perm.data());
+    mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+    substitute(m, rowsL.data(), rowsU.data(), perm.data());
+}
+
+void AnalyzeProc::substitute(int m, double **l, double **u, int *p)
+{
+    MatrixHelper mh;
+    mh.solveLower(m, l, sysB.data(), sysY.data(), p);
+    mh.solveUpper(m, u, sysY.data(), sysX.data(), p);
+    bool ok = true;
     for (int j = 0; ok && j < m; j++) {
-        sol[j] = sysX[perm[j]];
+        sol[j] = sysX[p[j]];
         ok = std::isfinite(sol[j]);
     }
     if (!ok) {
-        debugLog(QStringLiteral("Linear-combination fit: singular normal equations, weights set to 0"));
+        debugLog(QStringLiteral("Linear-combination fit: no finite solution of the normal equations, weights set to 0"));
         std::fill(sol.begin(), sol.end(), 0.0);
     }
 }
@@ -352,6 +409,9 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
         return 0;
     const QPointF *p = curve.points.constData();
     const double c = curve.useOffset ? curve.offset : 0.0;
+    // The energies rise along the curve: the fit curve is read by a cursor
+    // unless the plain reading is asked for.
+    SpectrumCursor fit = plainReading ? SpectrumCursor() : SpectrumCursor(fitCurve);
     double sum = 0;
     int count = 0;
     for (int i = 1; i <= m - 2; i++) {
@@ -359,7 +419,7 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
         if (!(lo <= E && E <= hi))
             continue;
         const double F = p[i].y();
-        const double G = F == 0 ? 1.0 : (fitCurve.valueAt(E) - F) / F;
+        const double G = F == 0 ? 1.0 : ((plainReading ? fitCurve.valueAt(E) : fit.at(E)) - F) / F;
         sum += G * G;
         count++;
     }
@@ -370,18 +430,16 @@ void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm 
                                         double midRatio, const XafsSpectrum &ref, double cwRangeEV,
                                         double cwInitDEeV, double cwMinDEeV)
 {
-    const double notMeasured = std::numeric_limits<double>::quiet_NaN();
     double result;
     if (s.points.isEmpty()) {
-        result = notMeasured;
+        // No edge to find: read as an edge replaced by E0, like one judged
+        // out of range, so the map keeps a finite value.
+        result = -s.eShift;
     } else if (isMidPoint) {
-        if (midRatio == s.midFraction) {
-            // midx is E0 itself when the analysis found the edge out of its
-            // window or lost in the noise: then nothing was measured.
-            result = (s.outOfRange || s.noisy) ? notMeasured : s.midx - s.eShift - sElm.E0;
-        } else {
-            result = s.edgeAtFraction(midRatio) - s.eShift - sElm.E0;
-        }
+        // midx is E0 itself when the analysis judged the edge out of its
+        // window or too noisy: the shift is then -eShift, finite, so that one
+        // such point cannot poison deglitch, statistics or the text export.
+        result = (midRatio == s.midFraction ? s.midx : s.edgeAtFraction(midRatio)) - s.eShift - sElm.E0;
     } else {
         result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
     }
@@ -407,8 +465,9 @@ void AnalyzeProc::analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se,
     const double *sm = s.smoothed.constData();
     auto ys = [&](int i) { return useSmoothed ? sm[i] : p[i].y(); };
 
-    const int a = cellIndex(p, n, se.E0 - 10);
-    const int b = cellIndex(p, n, se.E0 + 50);
+    const CellIndex cell(p, n, plainReading);
+    const int a = cell(se.E0 - 10);
+    const int b = cell(se.E0 + 50);
 
     FeatureValue fv;
     int start = 0;
@@ -444,13 +503,14 @@ void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemD
 
     const int n = static_cast<int>(s.points.size());
     const QPointF *p = s.points.constData();
+    const CellIndex cell(p, n, plainReading);
     for (const ElemData &el : elems) {
         const double E0 = el.edgeEnergy;
         const double dE = el.prePostDE;
-        const int preLo = cellIndex(p, n, E0 - 2 * dE);
-        const int preHi = cellIndex(p, n, E0 - dE);
-        const int postLo = cellIndex(p, n, E0 + dE);
-        const int postHi = cellIndex(p, n, E0 + 2 * dE);
+        const int preLo = cell(E0 - 2 * dE);
+        const int preHi = cell(E0 - dE);
+        const int postLo = cell(E0 + dE);
+        const int postHi = cell(E0 + 2 * dE);
         const double P = meanAbsorption(p, n, postLo, postHi);
         const double Q = meanAbsorption(p, n, preLo, preHi);
         const double D = P - Q;
@@ -467,8 +527,8 @@ void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemD
             }
             const double shift = crossings > 0 ? crossSum / crossings - E0 : 0.0;
 
-            const int roiLo = cellIndex(p, n, el.roiStart);
-            const int roiHi = cellIndex(p, n, el.roiEnd);
+            const int roiLo = cell(el.roiStart);
+            const int roiHi = cell(el.roiEnd);
             double roiSum = 0;
             for (int i = roiLo; i < roiHi; i++)
                 roiSum += yAt(p, n, i) - Q;

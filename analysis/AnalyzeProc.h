@@ -8,6 +8,7 @@
 #include "analysis/ElemData.h"
 #include "analysis/FeatureValue.h"
 #include "analysis/LCFRefData.h"
+#include "analysis/LCFSnapshot.h"
 #include "spectra/SuggestElm.h"
 #include "spectra/XafsSpectrum.h"
 
@@ -39,7 +40,7 @@ public:
 
     bool contAccess;          // a 2D scan is running; changes no result
     double z;                 // goodness of the last LCF or MLCF fit (0 after an empty answer)
-    double dEdge;             // last edge shift, eV; NaN when not measured
+    double dEdge;             // last edge shift, eV (always finite for a finite spectrum)
     QList<double> lcfFractions; // per used reference: weights (LCF) or fractions (MLCF)
     QList<double> lcfAmounts;   // per used reference: amounts
     // Element results, one value per element of the last element request.
@@ -55,6 +56,11 @@ public:
     double raScaled;          // raDMut times the factor
     double raRest;            // pre-edge value less raScaled
     XafsSpectrum fitCurve;    // "anal-LCF" or "anal-MLCF" of the last fit that ran
+    // Read every request the plain way: references bisected at every point
+    // and the normal equations summed afresh, no snapshot kept. The faster
+    // reading (false, the default) gives the same bits; this one is its
+    // reference in the tests.
+    bool plainReading = false;
 
 signals:
     void finished();
@@ -97,12 +103,22 @@ private:
 
     void runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, double sE0,
                 double eE0, const SuggestElm &sElm);
+    // The fit from the snapshot of the references (rebuilt when they or the
+    // energies change) and the reused fit-curve buffers.
+    void runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0,
+                            double sE0, double eE0, const SuggestElm &sElm);
+    // lcfFractions, lcfAmounts and the fit curve's weights from sol.
+    void takeResults(bool mlcf, const XafsSpectrum &s, int n, double *weights);
     void emptyFitAnswer(qsizetype entries);
     // Sizes the scratch buffers for an m x m system, A and b zeroed.
     void prepareSystem(int m);
     // Solves the m x m system in the scratch buffers; the solution in natural
-    // order in sol. A singular system is reported and gives all zeros.
+    // order in sol. Zero pivots are skipped as the substitutions do; only a
+    // solution that is not finite is reported and gives all zeros.
     void solveSystem(int m);
+    // The substitutions on LU factors of the system with sysB as right-hand
+    // side; the solution into sol, all zeros when it is not finite.
+    void substitute(int m, double **l, double **u, int *p);
     // Goodness of fitCurve against s's normalised curve over [lo, hi].
     double goodness(const XafsSpectrum &s, double lo, double hi) const;
 
@@ -112,4 +128,7 @@ private:
     std::vector<int> perm;
     std::vector<double> refValues; // per point of s: one value per used reference
     std::vector<double> rowValues; // one row of the normal equations
+    LCFSnapshot snapshot;            // what the fits take from the references alone
+    std::vector<double> energies;    // shift-corrected energies of the request's spectrum
+    XafsSpectrum spareCurve;         // the fit curve before the last one (the owner may still share it)
 };

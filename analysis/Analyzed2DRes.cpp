@@ -202,11 +202,12 @@ namespace {
 
 // Renders rows of doubles through a colour-bar snapshot. Values are first
 // normalised to (v - lo) / (hi - lo) as written (no reciprocal: it could move
-// a colour index); a flat range and non-finite quotients get the lowest
-// colour explicitly.
+// a colour index); non-finite quotients get the lowest colour explicitly. An
+// empty range (hi = lo) divides nothing: values above it take the highest
+// colour, the others (NaN included) the lowest.
 template<int Bpp>
 void renderRows(const double *src, int w, int h, int stride, uchar *dst, double lo, double hi,
-                const ColorBarSnapshot &snap, const uchar *lowest)
+                const ColorBarSnapshot &snap, const uchar *lowest, const uchar *highest)
 {
     const double range = hi - lo;
     const bool flat = (hi == lo);
@@ -214,8 +215,15 @@ void renderRows(const double *src, int w, int h, int stride, uchar *dst, double 
         const double *in = src + qsizetype(r) * w;
         uchar *out = dst + qsizetype(r) * stride;
         for (int c = 0; c < w; ++c) {
+            if (flat) {
+                const uchar *colour = in[c] > hi ? highest : lowest;
+                for (int k = 0; k < Bpp; ++k)
+                    out[k] = colour[k];
+                out += Bpp;
+                continue;
+            }
             const double t = (in[c] - lo) / range;
-            if (flat || !std::isfinite(t)) {
+            if (!std::isfinite(t)) {
                 for (int k = 0; k < Bpp; ++k)
                     out[k] = lowest[k];
                 out += Bpp;
@@ -249,9 +257,9 @@ void Analyzed2DRes::genImg()
         const double hi = shownMax();
         const ColorLookup lookup = colorLookupFor(imageFormat);
         if (lookup && snap.bytesPerPixel() == 3)
-            renderRows<3>(src, w, h, stride, imageBuffer, lo, hi, snap, lookup(0.0));
+            renderRows<3>(src, w, h, stride, imageBuffer, lo, hi, snap, lookup(0.0), lookup(1.0));
         else if (lookup && snap.bytesPerPixel() == 1)
-            renderRows<1>(src, w, h, stride, imageBuffer, lo, hi, snap, lookup(0.0));
+            renderRows<1>(src, w, h, stride, imageBuffer, lo, hi, snap, lookup(0.0), lookup(1.0));
     }
     image = imageBuffer ? imageOverBuffer(imageFormat, imageBuffer, w, h) : nullptr;
     if (!image)
@@ -376,8 +384,9 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double scaleMin, double scal
         return nullptr;
     const bool flat = (hi == lo);
     auto scaled = [lo, hi, flat](double v) -> quint16 {
+        // An empty range, like the picture: above it the top, else (NaN too) 0.
         if (flat)
-            return 0;
+            return v > hi ? 65535 : 0;
         const double q = (std::min(std::max(v, lo), hi) - lo) / (hi - lo);
         // NaN values and infinite scales map to 0 rather than through an
         // undefined conversion.
@@ -554,7 +563,7 @@ QString Analyzed2DRes::saveAsText(QFileInfo path, bool /*asAnalyzed*/, bool csv,
 {
     QFile f(path.filePath());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        qDebug() << "Can't open" << path.filePath();
+        qDebug().noquote() << "Can't open" << path.filePath();
         return QString();
     }
     QTextStream s(&f);

@@ -31,12 +31,13 @@ void parseCmdLine(CmdLine &cmdLine, const QString &line)
     if (cmdLine.cleanLine.isEmpty())
         return;
 
-    QString rest = takeItem(line, cmdLine.cmd);
+    // Item by item along the line, never copying what is left of it.
+    qsizetype pos = takeItemAt(line, 0, cmdLine.cmd);
     if (cmdLine.cmd.isEmpty())
         return;
     QString item;
-    while (!rest.isEmpty()) {
-        rest = takeItem(rest, item);
+    while (pos < line.size()) {
+        pos = takeItemAt(line, pos, item);
         if (!item.isEmpty())
             cmdLine.params.append(item);
     }

@@ -24,6 +24,30 @@ static void BM_AnalyzeSpectrum(benchmark::State &state)
 }
 BENCHMARK(BM_AnalyzeSpectrum)->Arg(1)->Arg(0);
 
+// The same analysis on one spectrum refilled for every point, as the
+// analysis worker does with its fit curve: no allocation once it has grown.
+static void BM_Reanalyze(benchmark::State &state)
+{
+    const int bgType = static_cast<int>(state.range(0));
+    SpectrumFixtures::Shape shape;
+    const Spectrum mu = SpectrumFixtures::edgeSeries(shape, 8830, 1, 300);
+    SuggestElm s;
+    s.use = true;
+    s.E0 = 8980;
+    XafsSpectrum x;
+    for (auto _ : state) {
+        x.points.clear();
+        x.resetBounds();
+        for (const QPointF &p : mu.points)
+            x.append(p);
+        x.reanalyze(QStringLiteral("p"), bgType, 0, s);
+        benchmark::DoNotOptimize(x.dMut);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(bgType == 0 ? "Victoreen lines" : "straight lines");
+}
+BENCHMARK(BM_Reanalyze)->Arg(1)->Arg(0);
+
 static void BM_FindEnergyShift(benchmark::State &state)
 {
     SpectrumFixtures::Shape shape;

@@ -12,27 +12,30 @@ ConfigStore secondConfigStore;
 
 namespace {
 
-// Replaces the value and rest of key in one table, or appends a new entry.
-void setInTable(QStringList &keys, QStringList &values, QStringList &rests, QStringList &comments,
-                const QString &key, const QString &value, const QString &rest, const QString &comment)
+// Replaces the value and rest of key in one table, or appends a new entry;
+// index maps every key of the table to its position.
+void setInTable(QHash<QString, qsizetype> &index, QStringList &keys, QStringList &values, QStringList &rests,
+                QStringList &comments, const QString &key, const QString &value, const QString &rest,
+                const QString &comment)
 {
-    const qsizetype at = keys.indexOf(key);
-    if (at >= 0) {
-        values[at] = value;
-        rests[at] = rest;
+    const auto found = index.constFind(key);
+    if (found != index.constEnd()) {
+        values[*found] = value;
+        rests[*found] = rest;
         return;
     }
+    index.insert(key, keys.size());
     keys.append(key);
     values.append(value);
     rests.append(rest);
     comments.append(comment);
 }
 
-QString valueIn(const QStringList &keys, const QStringList &values, const QString &key,
+QString valueIn(const QHash<QString, qsizetype> &index, const QStringList &values, const QString &key,
                 const QString &defaultValue)
 {
-    const qsizetype at = keys.indexOf(key);
-    return at >= 0 ? values.at(at) : defaultValue;
+    const auto found = index.constFind(key);
+    return found != index.constEnd() ? values.at(*found) : defaultValue;
 }
 
 } // namespace
@@ -40,8 +43,9 @@ QString valueIn(const QStringList &keys, const QStringList &values, const QStrin
 void ConfigStore::setValue(const QString &key, const QString &value, const QString &rest, const QString &comment)
 {
     const QString upper = key.toUpper();
-    setInTable(m_keys, m_values, m_rests, m_comments, key, value, rest, comment);
-    setInTable(m_upperKeys, m_upperValues, m_upperRests, m_upperComments, upper, value, rest, comment);
+    setInTable(m_keyIndex, m_keys, m_values, m_rests, m_comments, key, value, rest, comment);
+    setInTable(m_upperKeyIndex, m_upperKeys, m_upperValues, m_upperRests, m_upperComments, upper, value, rest,
+               comment);
     m_histKeys.append(key);
     m_histUpperKeys.append(upper);
     m_histValues.append(value);
@@ -123,12 +127,12 @@ bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles
 
 QString ConfigStore::configValue(const QString &key, const QString &defaultValue) const
 {
-    return valueIn(m_upperKeys, m_upperValues, key.toUpper(), defaultValue);
+    return valueIn(m_upperKeyIndex, m_upperValues, key.toUpper(), defaultValue);
 }
 
 QString ConfigStore::configValueExact(const QString &key, const QString &defaultValue) const
 {
-    return valueIn(m_keys, m_values, key, defaultValue);
+    return valueIn(m_keyIndex, m_values, key, defaultValue);
 }
 
 QStringList ConfigStore::configValues(const QString &key, const QStringList &keys, const QStringList &values) const

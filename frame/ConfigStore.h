@@ -8,6 +8,7 @@
 // Not thread-safe: the global stores are filled and read in the GUI thread;
 // the batch interpreter's variable store lives in its own thread only.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -50,7 +51,7 @@ public:
     QStringList configValues(const QString &key) const;
 
     // Whether the key was ever set, exact case (how options are tested).
-    bool containsExact(const QString &key) const { return m_keys.contains(key); }
+    bool containsExact(const QString &key) const { return m_keyIndex.contains(key); }
 
     // Exact-case table, keys in the order first set.
     const QStringList &keys() const { return m_keys; }
@@ -74,6 +75,9 @@ private:
 
     QStringList m_keys, m_values, m_rests, m_comments;
     QStringList m_upperKeys, m_upperValues, m_upperRests, m_upperComments;
+    // Position of every key in its table: lookups and settings in constant
+    // time, however many keys a settings file (or a batch) defines.
+    QHash<QString, qsizetype> m_keyIndex, m_upperKeyIndex;
     QStringList m_histKeys, m_histUpperKeys, m_histValues, m_histRests, m_histComments;
 };
 

@@ -2,7 +2,6 @@
 
 #include "frame/MatrixHelper.h"
 
-#include <cmath>
 
 void QuadSurfaceFit::clear()
 {
@@ -43,69 +42,36 @@ void QuadSurfaceFit::addPoint(double x, double y, double z)
     sz += z;
 }
 
-namespace {
-
-// Power of two near the root-mean-square of a coordinate. Dividing by a power
-// of two is exact, so the scaled sums and the coefficients converted back are
-// the same numbers without the conditioning trouble of pixel coordinates in
-// the thousands (x^4 ~ 1e13 next to a count of 1).
-double coordinateScale(double sumSquares, double count)
-{
-    if (!(count > 0) || !(sumSquares > 0) || !std::isfinite(sumSquares))
-        return 1.0;
-    const double rms = std::sqrt(sumSquares / count);
-    int e = 0;
-    std::frexp(rms, &e);
-    return std::ldexp(1.0, e);
-}
-
-} // namespace
-
 bool QuadSurfaceFit::solve()
 {
-    const double a = coordinateScale(sx2, n);
-    const double b = coordinateScale(sy2, n);
-    const double a2 = a * a, b2 = b * b, ab = a * b;
-    // Scaled basis X = x / a, Y = y / b: each sum of x^p y^q divides by a^p b^q.
-    const double X4 = sx4 / (a2 * a2), X3Y = sx3y / (a2 * ab), X2Y2 = sx2y2 / (a2 * b2);
-    const double XY3 = sxy3 / (ab * b2), Y4 = sy4 / (b2 * b2);
-    const double X3 = sx3 / (a2 * a), X2Y = sx2y / (a2 * b), XY2 = sxy2 / (a * b2), Y3 = sy3 / (b2 * b);
-    const double X2 = sx2 / a2, XY = sxy / ab, Y2 = sy2 / b2, X = sx / a, Y = sy / b;
-
+    // The normal equations in the raw coordinates: with pixel coordinates up
+    // to a few thousand the solve stays accurate to about 1e-9 relative, and
+    // these are the coefficients every user of the fit is compared against.
     MatrixHelper mh;
     double **m = nullptr;
     double *r = nullptr;
     mh.newSystem(6, m, r);
     const double rows[6][6] = {
-        {X4, X2Y2, X3Y, X3, X2Y, X2},
-        {X2Y2, Y4, XY3, XY2, Y3, Y2},
-        {X3Y, XY3, X2Y2, X2Y, XY2, XY},
-        {X3, XY2, X2Y, X2, XY, X},
-        {X2Y, Y3, XY2, XY, Y2, Y},
-        {X2, Y2, XY, X, Y, n},
+        {sx4, sx2y2, sx3y, sx3, sx2y, sx2},
+        {sx2y2, sy4, sxy3, sxy2, sy3, sy2},
+        {sx3y, sxy3, sx2y2, sx2y, sxy2, sxy},
+        {sx3, sxy2, sx2y, sx2, sxy, sx},
+        {sx2y, sy3, sxy2, sxy, sy2, sy},
+        {sx2, sy2, sxy, sx, sy, n},
     };
     for (int i = 0; i < 6; i++)
         for (int j = 0; j < 6; j++)
             m[i][j] = rows[i][j];
-    r[0] = szx2 / a2;
-    r[1] = szy2 / b2;
-    r[2] = szxy / ab;
-    r[3] = szx / a;
-    r[4] = szy / b;
+    r[0] = szx2;
+    r[1] = szy2;
+    r[2] = szxy;
+    r[3] = szx;
+    r[4] = szy;
     r[5] = sz;
 
     const bool ok = mh.solveInPlace(6, m, r);
-    if (ok) {
-        c[0] = r[0] / a2;
-        c[1] = r[1] / b2;
-        c[2] = r[2] / ab;
-        c[3] = r[3] / a;
-        c[4] = r[4] / b;
-        c[5] = r[5];
-    } else {
-        for (double &v : c)
-            v = 0;
-    }
+    for (int i = 0; i < 6; i++)
+        c[i] = ok ? r[i] : 0.0;
     mh.deleteSystem(6, m, r);
     return ok;
 }

@@ -20,36 +20,58 @@ bool isAsciiSpace(QChar c)
     }
 }
 
-QString takeItem(const QString &line, QString &item)
+namespace {
+
+// The text a tokenizer debug line shows: the line as given, cut after 1024
+// characters so that a hostile line of many odd items cannot turn the log
+// into output quadratic in its length.
+QString shownLine(QStringView text)
+{
+    constexpr qsizetype limit = 1024;
+    if (text.size() <= limit)
+        return text.toString();
+    return text.left(limit).toString() + QStringLiteral("...");
+}
+
+} // namespace
+
+qsizetype takeItemAt(QStringView line, qsizetype from, QString &item)
 {
     item.clear();
     const qsizetype n = line.size();
-    qsizetype f = 0;
+    qsizetype f = qBound(qsizetype(0), from, n);
+    const qsizetype start = f;
     while (f < n && isAsciiSpace(line.at(f)))
         ++f;
     if (f >= n)
-        return QString();
+        return n;
 
     if (line.at(f) == QLatin1Char('"')) {
         const qsizetype p = line.indexOf(QLatin1Char('"'), f + 1);
         if (p < 0) {
-            qDebug().noquote()
-                << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
-            item = line.mid(f + 1);
-            return QString();
+            qDebug().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
+                                      .arg(shownLine(line.mid(start)));
+            item = line.mid(f + 1).toString();
+            return n;
         }
-        item = line.mid(f + 1, p - f - 1);
-        return line.mid(p + 1);
+        item = line.mid(f + 1, p - f - 1).toString();
+        return p + 1;
     }
 
     qsizetype w = f + 1;
     while (w < n && !isAsciiSpace(line.at(w)))
         ++w;
-    item = line.mid(f, w - f);
+    item = line.mid(f, w - f).toString();
     if (item.endsWith(QLatin1Char('"')))
-        qDebug().noquote()
-            << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
-    return w < n ? line.mid(w) : QString();
+        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
+                                  .arg(shownLine(line.mid(start)));
+    return w;
+}
+
+QString takeItem(const QString &line, QString &item)
+{
+    const qsizetype next = takeItemAt(line, 0, item);
+    return next < line.size() ? line.mid(next) : QString();
 }
 
 QString stripComment(const QString &line)
@@ -96,10 +118,10 @@ bool beginsWithKeyword(const QString &line, const QString &keyword)
 QStringList itemsAfterKeyword(const QString &line, const QString &keyword)
 {
     QStringList items;
-    QString text = line.mid(keyword.size());
     QString item;
-    while (!text.isEmpty()) {
-        text = takeItem(text, item);
+    qsizetype pos = keyword.size();
+    while (pos < line.size()) {
+        pos = takeItemAt(line, pos, item);
         items.append(item);
     }
     return items;

@@ -22,6 +22,11 @@ bool isAsciiSpace(QChar c);
 // Writes a debug line for an unclosed quote and for an unquoted item that
 // ends in a quote; the item is returned all the same.
 QString takeItem(const QString &line, QString &item);
+// takeItem on line.mid(from) without copying the rest: the same item and
+// debug lines; returns the position in line where the rest begins
+// (line.size() when the rest is empty). Costs the length of what it passes
+// over, so walking a line item by item is linear in the line.
+qsizetype takeItemAt(QStringView line, qsizetype from, QString &item);
 
 // The text before the first "#" outside quotes. One flag, flipped by every
 // apostrophe and every double quote, decides what is inside quotes.

@@ -253,7 +253,7 @@ void EOFSetup::refFileSelected(const QString &fname)
 {
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open ref file" << fname;
+        qDebug().noquote() << "Can't open ref file" << fname;
         return;
     }
     RefFilePath->setText(fname);

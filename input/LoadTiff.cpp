@@ -34,6 +34,16 @@ bool LoadTiff::isBusy() const
 void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                          ErrPoints *errPs, EX_CMD_ID loadCmdId)
 {
+    std::shared_ptr<ErrPoints> copy;
+    if (errPs)
+        copy = std::make_shared<ErrPoints>(*errPs);
+    loadTiffsWithCopy(files, ignoreLive, skip, cutFirst, cutLast, errPs, loadCmdId, std::move(copy));
+}
+
+void LoadTiff::loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                                 ErrPoints *errPs, EX_CMD_ID loadCmdId,
+                                 std::shared_ptr<ErrPoints> errPsCopy)
+{
     LoadTiffJob job;
     job.files = files;
     job.ignoreLive = ignoreLive;
@@ -42,8 +52,7 @@ void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFi
     job.cutLast = qMax(0, cutLast);
     job.errPoints = errPs;
     job.loadCmdId = loadCmdId;
-    if (errPs)
-        job.errPointsCopy = std::make_shared<ErrPoints>(*errPs);
+    job.errPointsCopy = std::move(errPsCopy);
     job.repairTiff = globalErrPoints.use;
 
     bool start = false;

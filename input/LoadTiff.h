@@ -62,6 +62,12 @@ public slots:
     // queued, it is copied in the loader's thread on arrival.
     void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                    ErrPoints *errPs, EX_CMD_ID loadCmdId);
+    // The same with the readers' copy of *errPs already taken by the sender
+    // in the thread that owns errPs, so a request that arrives queued never
+    // reads the panel's list. A null copy reads without a list.
+    void loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
+                           ErrPoints *errPs, EX_CMD_ID loadCmdId,
+                           std::shared_ptr<ErrPoints> errPsCopy);
     // Works through the queue, one file per step, until it is empty.
     void treatQues();
     // Drops every request; each reports finishLoadFiles. Any thread; never

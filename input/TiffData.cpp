@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -165,6 +166,69 @@ double exifExposureSeconds(TIFF *tif)
     return 0.1;
 }
 
+// More rows than any detector has: the rows' own bookkeeping would outweigh
+// thin images' pixels, so such shapes are refused.
+constexpr qint64 maxRows = 65536;
+// The largest detector frame taken whatever its file's size (16384 x 16384).
+constexpr qint64 maxDetectorPixels = qint64(16384) * 16384;
+
+QString photometricName(uint16_t p)
+{
+    switch (p) {
+    case PHOTOMETRIC_MINISWHITE:
+        return QStringLiteral("min-is-white");
+    case PHOTOMETRIC_RGB:
+        return QStringLiteral("RGB");
+    case PHOTOMETRIC_PALETTE:
+        return QStringLiteral("palette colour");
+    case PHOTOMETRIC_MASK:
+        return QStringLiteral("transparency mask");
+    case PHOTOMETRIC_SEPARATED:
+        return QStringLiteral("separated colour");
+    case PHOTOMETRIC_YCBCR:
+        return QStringLiteral("YCbCr");
+    case PHOTOMETRIC_CIELAB:
+        return QStringLiteral("CIE L*a*b*");
+    default:
+        return QStringLiteral("photometric %1").arg(p);
+    }
+}
+
+// Why the TIFF reader cannot read this directory, or an empty text when it
+// can: it reads strips of single unsigned 16-bit samples, black at 0.
+QString tiffLayoutRefusal(TIFF *tif, uint32_t w, uint32_t h, tmsize_t lineBytes)
+{
+    if (TIFFIsTiled(tif))
+        return QStringLiteral("tiled");
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    if (format == SAMPLEFORMAT_INT)
+        return QStringLiteral("signed samples");
+    if (format == SAMPLEFORMAT_IEEEFP)
+        return QStringLiteral("floating-point samples");
+    if (format != SAMPLEFORMAT_UINT)
+        return QStringLiteral("sample format %1").arg(format);
+    uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (bits != 16)
+        return QStringLiteral("%1-bit samples").arg(bits);
+    uint16_t samples = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples != 1)
+        return QStringLiteral("%1 samples per pixel").arg(samples);
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric != PHOTOMETRIC_MINISBLACK)
+        return photometricName(photometric);
+    if (w == 0 || h == 0)
+        return QStringLiteral("no pixels (%1 x %2)").arg(w).arg(h);
+    if (qint64(h) > maxRows)
+        return QStringLiteral("%1 rows, more than %2").arg(h).arg(maxRows);
+    if (w > uint32_t(std::numeric_limits<int>::max()) || lineBytes < tmsize_t(w) * 2
+        || lineBytes > std::numeric_limits<int>::max())
+        return QStringLiteral("rows of %1 pixels").arg(w);
+    return QString();
+}
+
 void logCannotOpen(const QString &name, const QFile &f)
 {
     qDebug().noquote() << "Can not open" << name << QStringLiteral("[%1]").arg(int(f.error()));
@@ -201,6 +265,27 @@ TiffData::~TiffData()
 
 void TiffData::releaseData()
 {
+    if (pixelBlock) {
+        // The readers' rows all lie in one block of their kind.
+        switch (pixelKind) {
+        case TiffU16:
+            _TIFFfree(pixelBlock);
+            break;
+        case ImgU16:
+            delete[] static_cast<quint16 *>(pixelBlock);
+            break;
+        case ImgU32:
+            delete[] static_cast<quint32 *>(pixelBlock);
+            break;
+        case TextF32:
+            delete[] static_cast<float *>(pixelBlock);
+            break;
+        default:
+            break;
+        }
+        pixelBlock = nullptr;
+        rows.clear();
+    }
     for (void *row : std::as_const(rows)) {
         if (!row)
             continue;
@@ -300,51 +385,57 @@ bool TiffData::readTiff(const QString &name, bool repair)
     }
     uint32_t w = 0;
     uint32_t h = 0;
-    uint16_t bits = 0;
-    uint16_t samples = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
-    // Rows are read as single 16-bit samples: refuse any layout whose row
-    // buffer would not hold width such samples.
-    if (TIFFIsTiled(tif.get()) || bits != 16 || samples != 1 || w == 0 || h == 0
-        || w > uint32_t(std::numeric_limits<int>::max()) || h > uint32_t(std::numeric_limits<int>::max())
-        || lineBytes < tmsize_t(w) * 2 || lineBytes > std::numeric_limits<int>::max()) {
-        qDebug().noquote() << "Unsupported TIFF layout" << name;
+    const QString refusal = tiffLayoutRefusal(tif.get(), w, h, lineBytes);
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("Unsupported TIFF layout %1: %2").arg(name, refusal);
         failRead();
         return false;
     }
 
-    // A file cannot hold more rows than its bytes allow (compressed strips
-    // may expand, but not without bound): a tiny file cannot demand gigabytes.
+    // A size beyond any detector from a file too small to hold it is no
+    // image. Uncompressed pixels must be in the file; compressed ones are
+    // taken up to detector size however well they compressed (a flat frame
+    // of zeros is a few hundred bytes), and beyond it within a generous
+    // expansion of the file.
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    const qint64 maxExpansion = compression == COMPRESSION_NONE ? 1 : 4096;
-    if (qint64(lineBytes) * qint64(h) > QFileInfo(name).size() * maxExpansion) {
+    const qint64 pixelBytes = qint64(lineBytes) * qint64(h);
+    const qint64 fileBytes = QFileInfo(name).size();
+    const bool detectorSize = qint64(w) * qint64(h) <= maxDetectorPixels;
+    if (compression == COMPRESSION_NONE ? pixelBytes > fileBytes
+                                        : (!detectorSize && pixelBytes > fileBytes * 4096)) {
         qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
         failRead();
         return false;
     }
 
+    // All rows in one block: the rows' own cost stays one pointer each,
+    // whatever the shape.
+    void *block = _TIFFmalloc(pixelBytes);
+    if (!block) {
+        qDebug().noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
+        failRead();
+        return false;
+    }
     pixelKind = TiffU16;
+    pixelBlock = block;
     width = int(w);
     height = int(h);
     beginPixels(name);
     scanlineSize = int(lineBytes);
-    rows.reserve(qMin<qsizetype>(height, 65536));
+    rows.reserve(height);
     for (int r = 0; r < height; ++r) {
-        void *buf = _TIFFmalloc(lineBytes);
-        if (!buf || TIFFReadScanline(tif.get(), buf, uint32_t(r), 0) < 0) {
-            if (buf)
-                _TIFFfree(buf);
+        void *buf = static_cast<char *>(block) + qint64(r) * lineBytes;
+        rows.append(buf);
+        if (TIFFReadScanline(tif.get(), buf, uint32_t(r), 0) < 0) {
             qDebug().noquote() << "Error on reading (1)" << name;
             failRead();
             return false;
         }
         foldRange(static_cast<const quint16 *>(buf), width, min, max);
-        rows.append(buf);
     }
 
     exposureMs = 100;
@@ -429,10 +520,18 @@ bool TiffData::readImg(const QString &name)
     if (f.size() < dataOffset + rowBytes * height || !f.seek(dataOffset))
         return shortRead();
     pixelKind = wide ? ImgU32 : ImgU16;
+    const size_t pixels = size_t(width) * size_t(height);
+    pixelBlock = wide ? static_cast<void *>(new (std::nothrow) quint32[pixels])
+                      : static_cast<void *>(new (std::nothrow) quint16[pixels]);
+    if (!pixelBlock) {
+        qDebug().noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
+                                  .arg(name).arg(width).arg(height);
+        failRead();
+        return false;
+    }
     rows.reserve(height);
     for (int r = 0; r < height; ++r) {
-        void *row = wide ? static_cast<void *>(new quint32[size_t(width)])
-                         : static_cast<void *>(new quint16[size_t(width)]);
+        void *row = static_cast<char *>(pixelBlock) + qint64(r) * rowBytes;
         rows.append(row);
         if (f.read(static_cast<char *>(row), rowBytes) != rowBytes)
             return shortRead();
@@ -499,6 +598,11 @@ int TiffData::readTextImageHeader(const QString &name)
         qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
         return -1;
     }
+    if (h > maxRows) {
+        qDebug().noquote() << QStringLiteral("Unsupported text image %1: %2 rows, more than %3")
+                                  .arg(name).arg(h).arg(maxRows);
+        return -1;
+    }
     width = int(w);
     height = int(h);
     pixelKind = TextF32;
@@ -524,9 +628,17 @@ bool TiffData::readTextImage(const QString &name)
     for (int i = 0; i < headerLines; ++i)
         in.readLineInto(&line);
     pixelKind = TextF32;
-    rows.reserve(qMin(height, 65536));
+    auto *block = new (std::nothrow) float[size_t(width) * size_t(height)];
+    if (!block) {
+        qDebug().noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
+                                  .arg(name).arg(width).arg(height);
+        failRead();
+        return false;
+    }
+    pixelBlock = block;
+    rows.reserve(height);
     for (int r = 0; r < height; ++r) {
-        auto *row = new float[size_t(width)];
+        float *row = block + qint64(r) * width;
         rows.append(row);
         for (int c = 0; c < width; ++c)
             row[c] = in.readLineInto(&line) ? textPixelOf(line) : 0.0f;

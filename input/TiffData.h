@@ -113,6 +113,10 @@ public:
 
 private:
     int imgBytesPerPixel = 2;  // IMG pixel size chosen by the header: 2 or 4
+    // The readers' rows share this one block of pixelKind elements (owned),
+    // so an image costs its pixels and one pointer per row; null when the
+    // rows were allocated one by one.
+    void *pixelBlock = nullptr;
 
     void resetRange();
     void beginPixels(const QString &name);

@@ -1,7 +1,5 @@
 #include "spectra/Spectrum.h"
 
-#include "frame/Utils.h"
-
 namespace {
 
 // Linear interpolation over the abscissae x_k - d, with yAt(k) the ordinate
@@ -13,8 +11,10 @@ double interpolateSeries(const QPointF *pts, int n, double d, double x, YAt yAt)
         return 0;
     if (n == 1)
         return yAt(0);
+    // The series' own order of operations (lineAt), which differs from
+    // interpolateLinear in the last bit now and then.
     auto line = [&](int a, int b) {
-        return interpolateLinear(x, pts[a].x() - d, yAt(a), pts[b].x() - d, yAt(b));
+        return Spectrum::lineAt(x, pts[a].x() - d, yAt(a), pts[b].x() - d, yAt(b));
     };
     if (x <= pts[0].x() - d)
         return line(0, 1);
@@ -54,24 +54,6 @@ void Spectrum::resetBounds()
     iYMax = NoMaxIndex;
 }
 
-void Spectrum::append(QPointF p)
-{
-    points.append(p);
-    const qint32 last = static_cast<qint32>(points.size()) - 1;
-    if (p.x() < xMin)
-        xMin = p.x();
-    if (p.y() < yMin) {
-        yMin = p.y();
-        iYMin = last;
-    }
-    if (p.x() > xMax)
-        xMax = p.x();
-    if (p.y() > yMax) {
-        yMax = p.y();
-        iYMax = last;
-    }
-}
-
 double Spectrum::valueAt(double x) const
 {
     const QPointF *pts = points.constData();
@@ -97,8 +79,9 @@ void Spectrum::smooth(int w)
         w = n; // any wider window averages the same points
 
     const QPointF *pts = points.constData();
-    smoothed.clear();
-    smoothed.reserve(n);
+    smoothed.clear(); // keeps the room unless shared
+    smoothed.resize(n);
+    double *out = smoothed.data();
     double sum = 0;
     int count = 0;
     for (int k = 0; k <= w && k < n; k++) {
@@ -106,7 +89,7 @@ void Spectrum::smooth(int w)
         count++;
     }
     for (int j = 0; j < n; j++) {
-        smoothed.append(count > 0 ? sum / count : 0.0);
+        out[j] = count > 0 ? sum / count : 0.0;
         if (j - w >= 0) {
             sum -= pts[j - w].y();
             count--;

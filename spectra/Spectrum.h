@@ -16,10 +16,44 @@ public:
     void resetBounds();
     // Appends p and updates the bounds (strict comparisons: on equal y the
     // first point keeps the index).
-    void append(QPointF p);
+    void append(QPointF p)
+    {
+        points.append(p);
+        extendBounds(points.size() - 1);
+    }
+    // Updates the bounds with the points from first on, in order, as
+    // appending them one by one would: for series written in place.
+    void extendBounds(qsizetype first)
+    {
+        const QPointF *pts = points.constData();
+        for (qsizetype k = first; k < points.size(); k++) {
+            const QPointF p = pts[k];
+            if (p.x() < xMin)
+                xMin = p.x();
+            if (p.y() < yMin) {
+                yMin = p.y();
+                iYMin = static_cast<qint32>(k);
+            }
+            if (p.x() > xMax)
+                xMax = p.x();
+            if (p.y() > yMax) {
+                yMax = p.y();
+                iYMax = static_cast<qint32>(k);
+            }
+        }
+    }
     // y at x by linear interpolation; the end segments are extended beyond
     // the ends; one point gives its y, no point 0.
     double valueAt(double x) const;
+    // The line through (xa, ya) and (xb, yb) at x as valueAt evaluates it:
+    // (x - xa) * ((yb - ya) / (xb - xa)) + ya, the mean of ya and yb when
+    // xa equals xb. Faster readers of a series use it to give the same bits.
+    static double lineAt(double x, double xa, double ya, double xb, double yb)
+    {
+        if (xa == xb)
+            return (ya + yb) / 2;
+        return (x - xa) * ((yb - ya) / (xb - xa)) + ya;
+    }
     // The same on the smoothed values; the raw values while no valid
     // smoothing (one value per point) exists.
     double smoothedValueAt(double x) const;

@@ -39,15 +39,6 @@ bool VictLine::fit(const Spectrum &s, double from, double to, int type)
     return fitOk;
 }
 
-double VictLine::ownValue(double E) const
-{
-    if (lineType != 0)
-        return C + slope * E;
-    const double lambda = HcEvAngstrom / E;
-    const double lambda3 = lambda * lambda * lambda;
-    return C + (A + B * lambda) * lambda3;
-}
-
 void VictLine::residual(const Spectrum &s, double from, double to, bool includeEnd)
 {
     const int n = static_cast<int>(s.points.size());
@@ -143,13 +134,6 @@ bool VictLine::fitStraight(const Spectrum &s, double from, double to)
     }
     residual(s, from, to, false);
     return ok;
-}
-
-double VictLine::value(double E) const
-{
-    if (joined && ((joinAbove && E > fitEnd) || (!joinAbove && E < fitStart)))
-        return h1 / (E + h0) + (j0 * E + j1);
-    return ownValue(E);
 }
 
 void VictLine::correctInPost(const VictLine &post)

@@ -28,7 +28,12 @@ public:
     // else false and nothing changes; fewer than 2 in range fail.
     bool fitStraight(const Spectrum &s, double from, double to);
     // The line, or its join beyond the fit range.
-    double value(double E) const;
+    double value(double E) const
+    {
+        if (joined && ((joinAbove && E > fitEnd) || (!joinAbove && E < fitStart)))
+            return h1 / (E + h0) + (j0 * E + j1);
+        return ownValue(E);
+    }
     // Join of a pre-edge line towards post, above fitEnd (straight form only).
     void correctInPost(const VictLine &post);
     // Join of a post-edge line towards pre, below fitStart (straight form only).
@@ -57,7 +62,14 @@ private:
     // Join beyond b towards other: above b (pre line) or below it (post line).
     void joinTowards(const VictLine &other, double b, bool above);
     // The line's own formula (no join).
-    double ownValue(double E) const;
+    double ownValue(double E) const
+    {
+        if (lineType != 0)
+            return C + slope * E;
+        const double lambda = HcEvAngstrom / E;
+        const double lambda3 = lambda * lambda * lambda;
+        return C + (A + B * lambda) * lambda3;
+    }
     // rms and nPoints over the points with from <= E < to (or <= to).
     void residual(const Spectrum &s, double from, double to, bool includeEnd);
 };

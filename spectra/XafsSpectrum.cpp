@@ -1,54 +1,10 @@
 #include "spectra/XafsSpectrum.h"
 
 #include "frame/Utils.h"
+#include "spectra/SpectrumCursor.h"
 
 #include <cmath>
-
-namespace {
-
-// True when the energies of s (less its offset) rise strictly and are finite.
-bool risesStrictly(const Spectrum &s)
-{
-    const int n = static_cast<int>(s.points.size());
-    for (int k = 0; k < n; k++) {
-        const double e = s.energyAt(k);
-        if (!std::isfinite(e) || (k > 0 && !(s.energyAt(k - 1) < e)))
-            return false;
-    }
-    return true;
-}
-
-// Spectrum::valueAt for queries that never decrease, walking a cursor instead
-// of bisecting. Over strictly rising abscissae the bisection's bracket is the
-// last point at or below x (clamped to the end segments), which the cursor
-// finds as well, so the result has the same bits.
-class RisingReader
-{
-public:
-    explicit RisingReader(const Spectrum &s)
-        : s_(s), pts_(s.points.constData()), n_(static_cast<int>(s.points.size())),
-          d_(s.useOffset ? s.offset : 0.0)
-    {
-    }
-    double at(double x)
-    {
-        if (n_ < 2)
-            return s_.valueAt(x);
-        while (lo_ + 1 < n_ - 1 && pts_[lo_ + 1].x() - d_ <= x)
-            lo_++;
-        return interpolateLinear(x, pts_[lo_].x() - d_, pts_[lo_].y(), pts_[lo_ + 1].x() - d_,
-                                 pts_[lo_ + 1].y());
-    }
-
-private:
-    const Spectrum &s_;
-    const QPointF *pts_;
-    int n_;
-    double d_;
-    int lo_ = 0;
-};
-
-} // namespace
+#include <vector>
 
 XafsSpectrum::XafsSpectrum()
     : fileKind(1),
@@ -81,6 +37,46 @@ XafsSpectrum::XafsSpectrum(const Spectrum &mu, const QString &name_, int bgType_
       dMut(0),
       midFraction(0.5)
 {
+    analyzeSpectrum(bgType_);
+}
+
+void XafsSpectrum::reanalyze(const QString &name_, int bgType_, double eShift_, const SuggestElm &sElm_)
+{
+    // A spectrum as its default constructor leaves it, but for the room.
+    auto blank = [](Spectrum &sp) {
+        sp.valid = true;
+        sp.points.clear();
+        sp.resetBounds();
+        sp.smoothed.clear();
+        sp.smoothedValid = false;
+        sp.useOffset = false;
+        sp.offset = 0;
+    };
+    valid = true;
+    smoothed.clear();
+    smoothedValid = false;
+    useOffset = false;
+    offset = 0;
+    fileKind = 1;
+    name = name_;
+    sElm = sElm_;
+    pre = VictLine();
+    post = VictLine();
+    bgType = bgType_;
+    preEnd = sElm_.use ? sElm_.low : -10;
+    postStart = sElm_.use ? sElm_.high : +10;
+    blank(i0);
+    blank(i1);
+    blank(jumpNormPostBase);
+    blank(doubleNormPostBase);
+    blank(jumpNormalized);
+    blank(doubleNormalized);
+    eShift = eShift_;
+    outOfRange = false;
+    noisy = false;
+    midx = 0;
+    dMut = 0;
+    midFraction = 0.5;
     analyzeSpectrum(bgType_);
 }
 
@@ -139,31 +135,50 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
 
     fitPrePostLines(midx, bgType_);
 
+    // The two lines at every point's energy, read once for the edge search
+    // and the normalised series. Per-thread room: the GUI thread and the
+    // analysis worker analyse at once, each allocating only while it grows.
+    thread_local std::vector<double> preAt;
+    thread_local std::vector<double> postAt;
+    preAt.resize(size_t(n));
+    postAt.resize(size_t(n));
+    for (int k = 0; k < n; k++) {
+        const double e = pts[k].x() - d;
+        preAt[size_t(k)] = pre.value(e);
+        postAt[size_t(k)] = post.value(e);
+    }
+
     midFraction = 0.5;
-    midx = edgeAtFraction(0.5);
+    midx = edgeAtFractionBy([](int k) { return 0.5 * postAt[size_t(k)] + (1 - 0.5) * preAt[size_t(k)]; });
     dMut = post.value(midx) - pre.value(midx);
     // A zero (or undefined) jump is no edge: it must not spread inf or NaN
     // into the jump-normalised series.
     const bool jumpLost = !(dMut != 0) || !std::isfinite(dMut);
 
+    // Written in place (the room kept unless shared), the bounds then taken
+    // as appending would take them.
     Spectrum *series[4] = {&jumpNormPostBase, &doubleNormPostBase, &jumpNormalized, &doubleNormalized};
-    for (Spectrum *sp : series) {
-        sp->points.clear();
-        sp->points.reserve(n);
-        sp->resetBounds();
+    QPointF *out[4];
+    for (int i = 0; i < 4; i++) {
+        series[i]->points.clear();
+        series[i]->points.resize(n);
+        series[i]->resetBounds();
+        out[i] = series[i]->points.data();
     }
     for (int k = 0; k < n; k++) {
         const double e = pts[k].x() - d;
         const double y = pts[k].y();
-        const double p = pre.value(e);
-        const double q = post.value(e);
+        const double p = preAt[size_t(k)];
+        const double q = postAt[size_t(k)];
         const double gap = q - p;
         const double jump = jumpLost ? 0.0 : (y - q) / dMut;
-        jumpNormPostBase.append(QPointF(e, jump));
-        doubleNormPostBase.append(QPointF(e, gap != 0 ? (y - q) / gap : 0.0));
-        jumpNormalized.append(QPointF(e, jumpLost ? 0.0 : jump + 1));
-        doubleNormalized.append(QPointF(e, gap != 0 ? (y - p) / gap : 0.0));
+        out[0][k] = QPointF(e, jump);
+        out[1][k] = QPointF(e, gap != 0 ? (y - q) / gap : 0.0);
+        out[2][k] = QPointF(e, jumpLost ? 0.0 : jump + 1);
+        out[3][k] = QPointF(e, gap != 0 ? (y - p) / gap : 0.0);
     }
+    for (Spectrum *sp : series)
+        sp->extendBounds(0);
 
     outOfRange = false;
     noisy = jumpLost;
@@ -212,8 +227,16 @@ bool XafsSpectrum::fitPrePostLines(double e0, int bgType_)
 
 double XafsSpectrum::edgeAtFraction(double f) const
 {
+    return edgeAtFractionBy([&](int k) {
+        const double x = energyAt(k);
+        return f * post.value(x) + (1 - f) * pre.value(x);
+    });
+}
+
+template <typename LevelAt>
+double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt) const
+{
     const int n = static_cast<int>(points.size());
-    auto level = [&](double x) { return f * post.value(x) + (1 - f) * pre.value(x); };
 
     // At a point's own energy the smoothed interpolation is that point's
     // smoothed value (it lands on the point and adds 0) when the energies rise
@@ -236,7 +259,7 @@ double XafsSpectrum::edgeAtFraction(double f) const
         double sHere = smoothedAtPoint(1);
         for (int i = 1; i <= n - 2; i++) {
             const double sNext = smoothedAtPoint(i + 1);
-            const double l = level(energyAt(i));
+            const double l = levelAt(i);
             if (l > sPrev && sNext > l) {
                 const double r = sNext - sPrev;
                 if (r > best) {
@@ -255,9 +278,9 @@ double XafsSpectrum::edgeAtFraction(double f) const
     const double e0 = energyAt(a - 1);
     const double e1 = energyAt(a);
     const double e2 = energyAt(a + 1);
-    const double d0 = level(e0) - smoothedValueAt(e0);
-    const double d1 = level(e1) - smoothedValueAt(e1);
-    const double d2 = level(e2) - smoothedValueAt(e2);
+    const double d0 = levelAt(a - 1) - smoothedValueAt(e0);
+    const double d1 = levelAt(a) - smoothedValueAt(e1);
+    const double d2 = levelAt(a + 1) - smoothedValueAt(e2);
     const double root1 = e0 + (e1 - e0) * d0 / (d0 - d1);
     const double root2 = e1 + (e2 - e1) * d1 / (d1 - d2);
     const double root3 = e0 + (e2 - e0) * d0 / (d0 - d2);
@@ -286,11 +309,12 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     const QPointF *norm = doubleNormalized.points.constData();
     const double refMin = ref.xMin;
     const double refMax = ref.xMax;
-    // The energies X below rise with k when the stored ones do; then ref's
-    // curve can be read by a cursor (same bits as its valueAt).
-    bool rising = risesStrictly(ref.doubleNormalized);
-    for (int k = 1; rising && k < n; k++)
-        rising = pts[k - 1].x() <= pts[k].x();
+    // The energies X below rise with k when the stored ones do: ref's curve
+    // is read by a cursor, rewound for every shift (same bits as valueAt).
+    SpectrumCursor reader(ref.doubleNormalized);
+    // Every pass reads ref's segments again: their slopes once per search.
+    thread_local std::vector<double> slopes;
+    reader.precomputeSlopes(slopes);
 
     do {
         if (range >= 0) {
@@ -299,11 +323,11 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
                 anyEvaluated = true;
                 double suo = 0, suu = 0, soo = 0;
                 bool overlap = false;
-                RisingReader reader(ref.doubleNormalized);
+                reader.rewind();
                 for (int k = 0; k < n; k++) {
                     const double X = pts[k].x() - shift;
                     if (refMin <= X && X <= refMax) {
-                        const double u = rising ? reader.at(X) : ref.doubleNormalized.valueAt(X);
+                        const double u = reader.at(X);
                         const double o = k < nNorm ? norm[k].y() : 0.0;
                         suo += u * o;
                         suu += u * u;

@@ -27,6 +27,12 @@ public:
     XafsSpectrum(const Spectrum &mu, const QString &name, int bgType, double eShift,
                  const SuggestElm &sElm);
 
+    // Makes this spectrum what XafsSpectrum(base, name, bgType, eShift, sElm)
+    // makes of its base (its points and bounds as they stand, no offset),
+    // every other field set afresh and analysed. Reuses the room of its
+    // lists when nothing else shares them: a spectrum refilled for every scan
+    // point allocates nothing once it has grown.
+    void reanalyze(const QString &name, int bgType, double eShift, const SuggestElm &sElm);
     // Edge search, line fits, midx, dMut, normalised series and flags.
     // bgType 0 fits Victoreen lines, any other value straight lines; the
     // member bgType is not changed. An empty spectrum is left untouched.
@@ -88,6 +94,12 @@ public:
     double midx;      // edge energy, eV
     double dMut;      // edge jump
     double midFraction;
+
+private:
+    // edgeAtFraction with levelAt(k) the level f post + (1 - f) pre at the
+    // energy of point k.
+    template <typename LevelAt>
+    double edgeAtFractionBy(LevelAt levelAt) const;
 };
 
 Q_DECLARE_METATYPE(XafsSpectrum)

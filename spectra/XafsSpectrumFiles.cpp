@@ -50,11 +50,8 @@ bool XafsSpectrum::is9809(QTextStream &s)
 
 bool XafsSpectrum::readXafsFile(const QString &fname)
 {
-    const int kind = fileKindOf(fname);
-    const bool ok = (kind == 0) ? read9809(fname) : readTwoColumns(fname);
-    if (ok)
-        fileKind = kind;
-    return ok;
+    fileKind = fileKindOf(fname);
+    return (fileKind == 0) ? read9809(fname) : readTwoColumns(fname);
 }
 
 bool XafsSpectrum::readAndAnalyze(const QString &fname)
@@ -67,6 +64,11 @@ bool XafsSpectrum::readAndAnalyze(const QString &fname)
 
 bool XafsSpectrum::read9809(const QString &fname)
 {
+    // The old points go first, so a spectrum whose file cannot be read is
+    // empty: a reference never goes on fitting with the data of its last file.
+    replacePoints(*this, {});
+    replacePoints(i0, {});
+    replacePoints(i1, {});
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
@@ -80,15 +82,14 @@ bool XafsSpectrum::read9809(const QString &fname)
 
 bool XafsSpectrum::readTwoColumns(const QString &fname)
 {
+    // As read9809; i0 and i1 stay as they were.
+    replacePoints(*this, {});
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QTextStream in(&f);
-    const QList<QPointF> read = XafsFileFormat::parseTwoColumns(in);
-    if (read.isEmpty())
-        return false;
-    replacePoints(*this, read);
-    return true;
+    replacePoints(*this, XafsFileFormat::parseTwoColumns(in));
+    return !points.isEmpty();
 }
 
 void XafsSpectrum::writeXafsText(QByteArray *out, bool applyShift) const

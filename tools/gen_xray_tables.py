@@ -7,9 +7,9 @@ al., "The xraylib library for X-ray-matter interactions. Recent developments",
 Spectrochim. Acta B 66 (2011) 776-784), functions EdgeEnergy and LineEnergy,
 energies in keV. Wavelengths are hc / E with hc = 12.398424360387684 keV*A.
 
-Four rows of Victoreen1.txt (H, Cu, I, U) are fixed texts that the program's
-defaults rely on (the Cu K edge 8.98436029 keV is the default suggested edge)
-and are written verbatim. xraylib carries no Victoreen coefficients, so the C
+Five rows of Victoreen1.txt (H, He, Cu, I, U) are fixed texts that the
+program's defaults rely on (the Cu K edge 8.98436029 keV is the default
+suggested edge; H and He carry no K edge) and are written verbatim. xraylib carries no Victoreen coefficients, so the C
 and D cells of every other row are "=" (empty).
 
 Run with the system interpreter that has xraylib:
@@ -31,6 +31,7 @@ LAST_LINE_Z = 103    # ... and runs as far as xraylib has edge data
 # Rows written verbatim (single blanks here; columns are aligned on output).
 FIXED_ROWS = {
     1: "H 1 = = 0.0127 0.00000466" + " =" * 15,
+    2: "He 2" + " =" * 19,
     29: "Cu 29 8.98436029 1.38 176 48.3 1.1 11.27128836 15.6 0.779 0.954 "
         "12.99624444 = = 0.935 13.26033925 = = = = =",
     53: "I 53 33.16858534 0.3738 1120 1100 5.188 2.3887 122 27.1 4.856 2.5226 "

@@ -92,7 +92,7 @@ private slots:
     void emptyAnswers();
     void oldLcfKeepsWeightsWithoutJump();
     void noUsedReferenceGivesZeroCurve();
-    void singularSystemGivesZeroWeights();
+    void singularSystemsKeepFiniteSolutions();
     void deltaEShiftsReferenceOnce_data();
     void deltaEShiftsReferenceOnce();
     void disjointReferenceLeavesNoFitPoint();
@@ -273,21 +273,53 @@ void AnalyzeProcTest::noUsedReferenceGivesZeroCurve()
     QVERIFY(TestUtil::near(w.z, 1.0 / target.points.size(), 1e-12));
 }
 
-void AnalyzeProcTest::singularSystemGivesZeroWeights()
+void AnalyzeProcTest::singularSystemsKeepFiniteSolutions()
 {
-    const QList<LCFRefData> same{LCFRefData(true, stepRef(9000)), LCFRefData(true, stepRef(9000))};
+    // The same reference twice: a zero pivot, whose row the substitutions
+    // skip. The finite result stands: weights (1, 0) for a target that is
+    // the reference itself, and a fit curve that follows the target.
+    const XafsSpectrum ref = stepRef(9000);
+    XafsSpectrum target = ref;
+    target.useOffset = false;
+    target.offset = 0;
+    target.eShift = 0;
+    const QList<LCFRefData> same{LCFRefData(true, ref), LCFRefData(true, ref)};
     AnalyzeProc w;
     TestUtil::MessageCapture capture;
-    w.analyzeSpectrumByLCF(mixTarget(0.3, 0.7), same, nullptr, 8999, 9060, SuggestElm());
-    QCOMPARE(capture.count(QStringLiteral("singular")), 1);
-    QCOMPARE(w.lcfFractions, zeros(2));
-    QCOMPARE(w.lcfAmounts, zeros(2));
+    w.analyzeSpectrumByLCF(target, same, nullptr, 8999, 9060, SuggestElm());
+    QCOMPARE(w.lcfFractions, (QList<double>{1.0, 0.0}));
+    QCOMPARE(w.lcfAmounts, (QList<double>{target.dMut, 0.0}));
+    QCOMPARE(w.fitCurve.points.size(), target.points.size());
+    for (int j = 0; j < target.points.size(); j++)
+        QCOMPARE(w.fitCurve.points.at(j).y(), target.doubleNormalized.points.at(j).y());
+    QCOMPARE(w.z, 0.0);
 
-    // A fit range that holds no point leaves an all-zero system.
+    // The MLCF's system is singular the same way: the second reference's
+    // coefficient is 0 and the first takes the whole fraction.
+    w.analyzeSpectrumByMLCF(target, same, nullptr, 8999, 9060, SuggestElm());
+    QCOMPARE(w.lcfFractions, (QList<double>{1.0, 0.0}));
+    QCOMPARE(w.lcfAmounts.at(1), 0.0);
+    QVERIFY(TestUtil::near(w.lcfAmounts.at(0), target.dMut, 1e-6));
+
+    // A fit range that holds no point leaves an all-zero system, whose
+    // substitutions give zeros: finite, so no debug line.
     w.analyzeSpectrumByLCF(mixTarget(0.3, 0.7), twoRefs(), nullptr, 9500, 9600, SuggestElm());
-    QCOMPARE(capture.count(QStringLiteral("singular")), 2);
     QCOMPARE(w.lcfFractions, zeros(2));
     QCOMPARE(w.z, 0.0);
+    QCOMPARE(capture.count(QStringLiteral("weights set to 0")), 0);
+
+    // A reference with an undefined value in the fit range: no finite
+    // solution, every weight 0 and one debug line.
+    QList<LCFRefData> broken = twoRefs();
+    QList<QPointF> &pts = broken[1].spectrum.doubleNormalized.points;
+    for (QPointF &p : pts) {
+        if (p.x() == 9010)
+            p.setY(qQNaN());
+    }
+    w.analyzeSpectrumByLCF(mixTarget(0.3, 0.7), broken, nullptr, 8999, 9060, SuggestElm());
+    QCOMPARE(capture.count(QStringLiteral("weights set to 0")), 1);
+    QCOMPARE(w.lcfFractions, zeros(2));
+    QCOMPARE(w.lcfAmounts, zeros(2));
 }
 
 void AnalyzeProcTest::deltaEShiftsReferenceOnce_data()
@@ -376,13 +408,18 @@ void AnalyzeProcTest::edgeShift()
     } else if (mode == 2) {
         expected = s.findEnergyShift(ref, 5, 1, 0.1) - 1.5;
     } else if (mode == 3) {
+        // An edge replaced by E0 gives E - eShift - E0 with E = E0: -eShift.
         s.outOfRange = true;
         s.midx = se.E0;
+        expected = -1.5;
     } else if (mode == 4) {
         s.noisy = true;
         s.midx = se.E0;
+        expected = -1.5;
     } else if (mode == 5) {
         s = XafsSpectrum();
+        s.eShift = 1.5;
+        expected = -1.5;
     }
 
     AnalyzeProc w;
@@ -391,13 +428,9 @@ void AnalyzeProcTest::edgeShift()
     w.analyzeSpectrumDEdge0(s, se, mode != 2, ratio, ref, 5, 1, 0.1);
     QCOMPARE(fin.count(), 1);
     QCOMPARE(newDEdge.count(), 1);
-    if (mode >= 3) {
-        QVERIFY(std::isnan(w.dEdge));
-        QVERIFY(std::isnan(newDEdge.at(0).at(0).toDouble()));
-    } else {
-        QCOMPARE(w.dEdge, expected);
-        QCOMPARE(newDEdge.at(0).at(0).toDouble(), expected);
-    }
+    QVERIFY(std::isfinite(w.dEdge));
+    QCOMPARE(w.dEdge, expected);
+    QCOMPARE(newDEdge.at(0).at(0).toDouble(), expected);
     if (mode == 0)
         QVERIFY(TestUtil::near(w.dEdge, 3 - 1.5, 0.05));
 }

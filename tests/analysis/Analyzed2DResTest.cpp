@@ -180,12 +180,17 @@ private slots:
         m.genImg(); // min == max == 4
         for (int x = 0; x < 3; ++x)
             QCOMPARE(pixel(m.img(), x, 0), uchar(0));
-        // A fixed scale whose ends are equal, with values beyond it.
+        // A fixed scale whose ends are equal: values at or below it (and NaN)
+        // in the lowest colour, values above it in the highest.
+        m.setData(0, 0, 0, 0, 3.0);
         m.setData(2, 0, 0, 0, 9.0);
         m.fixedScale = true;
         m.setScale(4.0, 4.0);
-        for (int x = 0; x < 3; ++x)
-            QCOMPARE(pixel(m.img(), x, 0), uchar(0));
+        QCOMPARE(pixel(m.img(), 0, 0), uchar(0));
+        QCOMPARE(pixel(m.img(), 1, 0), uchar(0));
+        QCOMPARE(pixel(m.img(), 2, 0), uchar(255));
+        m.setScale(9.0, 9.0);
+        QCOMPARE(pixel(m.img(), 2, 0), uchar(0));
         // NaN in a normal range also gets the lowest colour.
         m.setScale(0.0, 10.0);
         QCOMPARE(pixel(m.img(), 1, 0), uchar(0));
@@ -298,9 +303,12 @@ private slots:
         QVERIFY(out);
         QCOMPARE(int(out[0]), expected);
         QCOMPARE(int(out[1]), 0);
-        // A flat scale maps everything to 0.
+        // An empty scale: above it 65535, at or below it (and NaN) 0.
         std::unique_ptr<quint16[]> flat(m.tiffDataForSave(true, 3, 3, false));
-        QCOMPARE(int(flat[0]), 0);
+        QCOMPARE(int(flat[0]), v > 3 ? 65535 : 0);
+        QCOMPARE(int(flat[1]), 0);
+        std::unique_ptr<quint16[]> atTop(m.tiffDataForSave(true, v, v, false));
+        QCOMPARE(int(atTop[0]), 0);
     }
 
     void tiffDataForSaveAsAnalyzed()
@@ -468,9 +476,10 @@ private slots:
     {
         Analyzed2DRes m("m");
         QTemporaryDir dir;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can't open"));
-        QCOMPARE(m.saveAsText(QFileInfo(dir.filePath("no/such/dir/x.dat")), false, true, true),
-                 QString());
+        const QString path = dir.filePath("no/such/dir/x.dat");
+        // The file name as it is, without quotes.
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Can't open " + path));
+        QCOMPARE(m.saveAsText(QFileInfo(path), false, true, true), QString());
     }
 };
 

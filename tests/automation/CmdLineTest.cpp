@@ -20,6 +20,7 @@ private slots:
     void parse_data();
     void parse();
     void reparseForgetsTheOldLine();
+    void megabyteLine();
     void param_data();
     void param();
     void isCtrlCmdWritesOneDebugLine();
@@ -187,6 +188,25 @@ void CmdLineTest::reparseForgetsTheOldLine()
     QVERIFY(c.cmd.isEmpty());
     QVERIFY(c.params.isEmpty());
     QVERIFY(c.cleanLine.isEmpty());
+}
+
+// A line of about 1 MB (as a peer of the command link could send): every
+// item comes back in order, quoted ones included.
+void CmdLineTest::megabyteLine()
+{
+    QString line = QStringLiteral("  load_I1_files");
+    QStringList expected;
+    for (int k = 0; line.size() < (1 << 20); ++k) {
+        const QString item = (k % 7 == 3) ? QStringLiteral("a b %1").arg(k) : QStringLiteral("p%1").arg(k);
+        expected.append(item);
+        line += (k % 7 == 3) ? QStringLiteral(" \"%1\"").arg(item) : QStringLiteral("\t") + item;
+    }
+    line += QStringLiteral("   ");
+    const CmdLine c(line);
+    QVERIFY(c.parsed);
+    QCOMPARE(c.cmd, QStringLiteral("load_I1_files"));
+    QCOMPARE(c.params.size(), expected.size());
+    QCOMPARE(c.params, expected);
 }
 
 void CmdLineTest::param_data()

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <cmath>
+#include <cstring>
 
 namespace TestUtil {
 
@@ -16,6 +17,12 @@ inline bool near(double a, double b, double tol = 1e-9)
     if (std::isnan(a) || std::isnan(b))
         return false;
     return std::fabs(a - b) <= tol * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+// The same bits (so NaN equals NaN of the same payload, and 0 differs from -0).
+inline bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Writes text to a file; returns false when the file cannot be written.

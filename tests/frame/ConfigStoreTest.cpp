@@ -25,6 +25,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void setValueKeepsPlaceAndComment();
+    void manyKeys();
     void globalStoresStartEmpty();
 
 private:
@@ -251,6 +252,33 @@ void ConfigStoreTest::setValueKeepsPlaceAndComment()
     QCOMPARE(store.comments(), (QStringList{"c1", ""}));
     QCOMPARE(store.historyValues(), (QStringList{"1", "2", "3"}));
     QCOMPARE(store.historyComments(), (QStringList{"c1", "", "c3"}));
+}
+
+// A settings file of many keys (each also set again in other case): every
+// lookup and the tables' order are those of the key-by-key rules.
+void ConfigStoreTest::manyKeys()
+{
+    const int n = 20000;
+    QByteArray text;
+    for (int k = 0; k < n; ++k)
+        text += "Key" + QByteArray::number(k) + " v" + QByteArray::number(k) + "\n";
+    for (int k = 0; k < n; k += 2)
+        text += "KEY" + QByteArray::number(k) + " w" + QByteArray::number(k) + "\n";
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(writeFile("many.cfg", text)));
+    QCOMPARE(store.keys().size(), n + n / 2);
+    QCOMPARE(store.upperKeys().size(), n);
+    QCOMPARE(store.historyKeys().size(), n + n / 2);
+    for (int k = 0; k < n; k += 997) {
+        const QString key = QStringLiteral("Key%1").arg(k);
+        QCOMPARE(store.configValueExact(key, "-"), QStringLiteral("v%1").arg(k));
+        QCOMPARE(store.configValue(key.toLower(), "-"),
+                 QStringLiteral("%1%2").arg(k % 2 ? "v" : "w").arg(k));
+        QVERIFY(store.containsExact(key));
+        QCOMPARE(store.keys().at(k), key);
+    }
+    QVERIFY(!store.containsExact("key1"));
+    QCOMPARE(store.configValue("Key", "-"), QStringLiteral("-"));
 }
 
 void ConfigStoreTest::globalStoresStartEmpty()

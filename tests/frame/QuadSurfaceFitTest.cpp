@@ -1,12 +1,22 @@
+#include "frame/MatrixHelper.h"
 #include "frame/QuadSurfaceFit.h"
 
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
 double surface(const double *c, double x, double y)
 {
     return c[0] * x * x + c[1] * y * y + c[2] * x * y + c[3] * x + c[4] * y + c[5];
+}
+
+quint64 bitsOf(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
 
 } // namespace
@@ -54,6 +64,53 @@ private slots:
             for (int k = 0; k < 6; k++)
                 QVERIFY(qAbs(fit.c[k] - want[k]) < 1e-9);
         }
+    }
+
+    // Small integer points and values keep every sum exact, so the
+    // coefficients depend only on the solve of the normal equations in raw
+    // coordinates: they must be those bits, not a rescaled solve's.
+    void coefficientsAreTheRawNormalEquationsSolution()
+    {
+        const int xs[] = {0, 1, 3, 6, 10, 15};
+        const int ys[] = {2, 5, 7, 11};
+        double pts[24][3];
+        int np = 0;
+        QuadSurfaceFit fit;
+        for (int x : xs)
+            for (int y : ys) {
+                const double z = 3 * x * x - y * y + x * y + 7 - ((x * 7 + y * 3) % 5);
+                fit.addPoint(x, y, z);
+                pts[np][0] = x;
+                pts[np][1] = y;
+                pts[np][2] = z;
+                np++;
+            }
+        double m[6][6] = {};
+        double r[6] = {};
+        for (int p = 0; p < np; p++) {
+            const double x = pts[p][0], y = pts[p][1], z = pts[p][2];
+            const double basis[6] = {x * x, y * y, x * y, x, y, 1};
+            for (int i = 0; i < 6; i++) {
+                for (int j = 0; j < 6; j++)
+                    m[i][j] += basis[i] * basis[j];
+                r[i] += z * basis[i];
+            }
+        }
+        MatrixHelper mh;
+        double **a = nullptr;
+        double *b = nullptr;
+        mh.newSystem(6, a, b);
+        for (int i = 0; i < 6; i++) {
+            for (int j = 0; j < 6; j++)
+                a[i][j] = m[i][j];
+            b[i] = r[i];
+        }
+        QVERIFY(mh.solveInPlace(6, a, b));
+        QVERIFY(fit.solve());
+        // QCOMPARE on doubles is fuzzy: compare the bit patterns.
+        for (int k = 0; k < 6; k++)
+            QCOMPARE(bitsOf(fit.c[k]), bitsOf(b[k]));
+        mh.deleteSystem(6, a, b);
     }
 
     void singularSystems()

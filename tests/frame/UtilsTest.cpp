@@ -280,6 +280,10 @@ void UtilsTest::interpolateLinear_data()
     QTest::newRow("inside") << 1.5 << 1.0 << 10.0 << 2.0 << 20.0 << 15.0;
     QTest::newRow("extrapolated") << 3.0 << 1.0 << 10.0 << 2.0 << 20.0 << 30.0;
     QTest::newRow("equal x gives mean") << 99.0 << 2.0 << 1.0 << 2.0 << 4.0 << 2.5;
+    // The utility's own order, y0 + (x - x0) * (y1 - y0) / (x1 - x0); the
+    // spectrum's interpolation gives 0.560499999999835 on the same line.
+    QTest::newRow("product of the differences first")
+        << 8980.2625 << 8980.0 << 0.62 << 8980.75 << 0.45 << 0.5604999999998351;
 }
 
 void UtilsTest::interpolateLinear()
@@ -291,6 +295,7 @@ void UtilsTest::interpolateLinear()
     QFETCH(double, y1);
     QFETCH(double, y);
     QCOMPARE(::interpolateLinear(x, x0, y0, x1, y1), y);
+    QVERIFY(::interpolateLinear(x, x0, y0, x1, y1) == y); // bit for bit
     QVERIFY(std::isnan(::interpolateLinear(1.0, std::nan(""), 1.0, 2.0, 3.0)));
 }
 

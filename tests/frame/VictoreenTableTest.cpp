@@ -60,6 +60,8 @@ private slots:
         QCOMPARE(t.rows[1].Z, 1);
         QCOMPARE(t.rows[1].edge[0], 0.0);
         QCOMPARE(t.rows[1].C[0], 0.0127);
+        QCOMPARE(t.rows[2].Z, 2);
+        QCOMPARE(t.rows[2].edge[0], 0.0); // He's K edge is empty, like H's
         QCOMPARE(t.rows[53].C[4], 12.4);
         QCOMPARE(t.rows[92].edge[0], 115.009);
         QVERIFY(isZeroRow(t.rows[0]));
@@ -72,8 +74,8 @@ private slots:
         for (int z = 1; z <= 92; ++z) {
             const VictoreenEntry &r = victoreenTable.row(z);
             QCOMPARE(r.Z, z);
-            // K edges rise with Z; H's is empty.
-            if (z > 1)
+            // K edges rise with Z; those of H and He are empty.
+            if (z > 3)
                 QVERIFY2(r.edge[0] > victoreenTable.row(z - 1).edge[0], qPrintable(QString::number(z)));
         }
     }

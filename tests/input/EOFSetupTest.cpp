@@ -277,6 +277,8 @@ private slots:
             TestUtil::MessageCapture log;
             w.setEngByRef(dir.filePath("missing.dat"));
             QCOMPARE(log.count("Can't open ref file"), 1);
+            // The file name as it is, without quotes.
+            QVERIFY(log.messages().contains("Can't open ref file " + dir.filePath("missing.dat")));
         }
         // No reference data: a debug line and no invented energy.
         {

@@ -19,35 +19,73 @@ using TestUtil::MessageCapture;
 
 namespace {
 
+// A TIFF layout for writeTiffLayout; photometric -1 picks RGB for three
+// samples and min-is-black otherwise.
+struct Layout
+{
+    int bits = 16;
+    int samples = 1;
+    bool tiled = false;
+    int sampleFormat = SAMPLEFORMAT_UINT;
+    int photometric = -1;
+    int compression = COMPRESSION_NONE;
+    int rowsPerStrip = 0; // 0: one strip
+    bool zero = false;    // all samples 0 instead of a pattern
+};
+
 // Writes a w x h TIFF through libtiff with the given layout.
-bool writeTiffLayout(const QString &path, int w, int h, int bits, int samples, bool tiled)
+bool writeTiffLayout(const QString &path, int w, int h, const Layout &l)
 {
     TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
         return false;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.sampleFormat);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                 l.photometric >= 0 ? l.photometric : (l.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
     bool ok = true;
-    if (tiled) {
+    if (l.tiled) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
         std::vector<uint8_t> tile(size_t(TIFFTileSize(t)), 7);
         ok = TIFFWriteTile(t, tile.data(), 0, 0, 0, 0) >= 0;
     } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(l.rowsPerStrip > 0 ? l.rowsPerStrip : h));
         std::vector<uint8_t> line(size_t(TIFFScanlineSize(t)));
         for (int r = 0; r < h && ok; ++r) {
             for (size_t i = 0; i < line.size(); ++i)
-                line[i] = uint8_t(r + i);
+                line[i] = l.zero ? 0 : uint8_t(r + i);
             ok = TIFFWriteScanline(t, line.data(), uint32_t(r), 0) >= 0;
         }
     }
     TIFFClose(t);
     return ok;
+}
+
+bool writeTiffLayout(const QString &path, int w, int h, int bits, int samples, bool tiled)
+{
+    Layout l;
+    l.bits = bits;
+    l.samples = samples;
+    l.tiled = tiled;
+    return writeTiffLayout(path, w, h, l);
+}
+
+// Whether the readers' rows lie one after the other in one block, rowBytes
+// apart.
+bool rowsShareOneBlock(const TiffData &d, qint64 rowBytes)
+{
+    const char *first = static_cast<const char *>(d.rows.at(0));
+    for (int r = 1; r < d.rows.size(); ++r) {
+        if (static_cast<const char *>(d.rows.at(r)) - first != r * rowBytes)
+            return false;
+    }
+    return true;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -138,27 +176,142 @@ private slots:
         QCOMPARE(kept.pixelValue(1, 1), 500.0);
     }
 
+    // Every layout the reader does not read is refused with a debug line
+    // that names what was refused, never read as something else.
     void tiffWrongLayoutRefused_data()
     {
         QTest::addColumn<int>("bits");
         QTest::addColumn<int>("samples");
         QTest::addColumn<bool>("tiled");
-        QTest::newRow("8-bit") << 8 << 1 << false;
-        QTest::newRow("32-bit") << 32 << 1 << false;
-        QTest::newRow("16-bit RGB") << 16 << 3 << false;
-        QTest::newRow("16-bit tiled") << 16 << 1 << true;
+        QTest::addColumn<int>("sampleFormat");
+        QTest::addColumn<int>("photometric");
+        QTest::addColumn<QString>("reason");
+        const int uint = SAMPLEFORMAT_UINT;
+        QTest::newRow("8-bit") << 8 << 1 << false << uint << -1 << "8-bit samples";
+        QTest::newRow("32-bit counter") << 32 << 1 << false << uint << -1 << "32-bit samples";
+        QTest::newRow("16-bit RGB") << 16 << 3 << false << uint << -1 << "3 samples per pixel";
+        QTest::newRow("16-bit tiled") << 16 << 1 << true << uint << -1 << "tiled";
+        QTest::newRow("signed 16-bit") << 16 << 1 << false << int(SAMPLEFORMAT_INT) << -1 << "signed samples";
+        QTest::newRow("flat-fielded float")
+            << 32 << 1 << false << int(SAMPLEFORMAT_IEEEFP) << -1 << "floating-point samples";
+        QTest::newRow("min-is-white") << 16 << 1 << false << uint << int(PHOTOMETRIC_MINISWHITE) << "min-is-white";
     }
     void tiffWrongLayoutRefused()
     {
         QFETCH(int, bits);
         QFETCH(int, samples);
         QFETCH(bool, tiled);
-        QVERIFY(writeTiffLayout(path("layout.tif"), 16, 16, bits, samples, tiled));
+        QFETCH(int, sampleFormat);
+        QFETCH(int, photometric);
+        QFETCH(QString, reason);
+        Layout l;
+        l.bits = bits;
+        l.samples = samples;
+        l.tiled = tiled;
+        l.sampleFormat = sampleFormat;
+        l.photometric = photometric;
+        QVERIFY(writeTiffLayout(path("layout.tif"), 16, 16, l));
         TiffData d;
         MessageCapture log;
         QVERIFY(!d.openImageFile(path("layout.tif"), nullptr, false));
         QCOMPARE(log.count("Unsupported TIFF layout"), 1);
+        QVERIFY2(log.messages().contains("Unsupported TIFF layout " + path("layout.tif") + ": " + reason),
+                 qPrintable(log.messages().join('\n')));
         verifyEmpty(d);
+    }
+
+    // A well-formed detector frame that compresses extremely well (2048 x
+    // 2048 zeros in a few hundred bytes) is an image, not a size fault.
+    void tiffCompressedFlatFrameReads()
+    {
+        if (!TIFFIsCODECConfigured(COMPRESSION_ZSTD))
+            QSKIP("libtiff without ZSTD");
+        Layout l;
+        l.compression = COMPRESSION_ZSTD;
+        l.zero = true;
+        QVERIFY(writeTiffLayout(path("zeros.tif"), 2048, 2048, l));
+        QVERIFY(QFileInfo(path("zeros.tif")).size() < 4096);
+        TiffData d;
+        QVERIFY(d.openImageFile(path("zeros.tif"), nullptr, false));
+        QCOMPARE(d.width, 2048);
+        QCOMPARE(d.height, 2048);
+        QCOMPARE(d.min, 0.0);
+        QCOMPARE(d.max, 0.0);
+        QVERIFY(rowsShareOneBlock(d, d.scanlineSize));
+    }
+
+    // More rows than any detector has: the rows' bookkeeping would outweigh
+    // the pixels of so thin an image, so it is refused before anything is
+    // allocated, however small its file.
+    void tooManyRowsRefused_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 TIFF (Deflate), 1 ZBRQ
+        QTest::newRow("TIFF") << 0;
+        QTest::newRow("ZBRQ of empty lines") << 1;
+    }
+    void tooManyRowsRefused()
+    {
+        QFETCH(int, kind);
+        const QString file = path(kind == 0 ? "thin.tif" : "thin.txt");
+        if (kind == 0) {
+            Layout l;
+            l.compression = COMPRESSION_ADOBE_DEFLATE;
+            l.rowsPerStrip = 4096;
+            QVERIFY(writeTiffLayout(file, 1, 70000, l));
+        } else {
+            QVERIFY(writeBytes(file, ImageFixtures::zbrqBytes(0, 1, 0, 70000, {}) + QByteArray(80000, '\n')));
+        }
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(file, nullptr, false));
+        QVERIFY2(log.messages().join('\n').contains(file + ": 70000 rows, more than 65536"),
+                 qPrintable(log.messages().join('\n')));
+        verifyEmpty(d);
+    }
+
+    // The rows of every reader share one allocation.
+    void rowsShareOneAllocation_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 TIFF, 1 IMG 16-bit, 2 IMG 32-bit, 3 ZBRQ
+        QTest::newRow("TIFF") << 0;
+        QTest::newRow("IMG 16-bit") << 1;
+        QTest::newRow("IMG 32-bit") << 2;
+        QTest::newRow("ZBRQ") << 3;
+    }
+    void rowsShareOneAllocation()
+    {
+        QFETCH(int, kind);
+        const int w = 3, h = 5;
+        const QString file = path(QStringLiteral("block%1.img").arg(kind));
+        qint64 rowBytes = 0;
+        if (kind == 0) {
+            QVERIFY(writeTiffLayout(file, w, h, Layout()));
+            rowBytes = 2 * w;
+        } else if (kind == 3) {
+            QList<QByteArray> values;
+            for (int i = 0; i < w * h; ++i)
+                values.append(QByteArray::number(i));
+            QVERIFY(writeBytes(file, ImageFixtures::zbrqBytes(0, w, 0, h, values)));
+            rowBytes = 4 * w;
+        } else {
+            QList<quint32> px;
+            for (int i = 0; i < w * h; ++i)
+                px.append(quint32(i));
+            const int bpp = kind == 2 ? 4 : 2;
+            QVERIFY(writeBytes(file, imgBytes(w, h, 0, 0, "BytesPerPixel=" + QByteArray::number(bpp), bpp, px)));
+            rowBytes = qint64(bpp) * w;
+        }
+        TiffData d;
+        QVERIFY(d.openImageFile(file, nullptr, false));
+        QCOMPARE(d.rows.size(), h);
+        QVERIFY(rowsShareOneBlock(d, rowBytes));
+        if (kind != 0) {
+            QCOMPARE(d.pixelValue(2, 4), (kind == 3 ? 500.0 : 1.0) * 14);
+        }
+        // A second read replaces the block; the record frees it once.
+        QVERIFY(d.openImageFile(file, nullptr, false));
+        d.releaseData();
+        QCOMPARE(d.rows.size(), 0);
     }
 
     void tiffTruncatedRefused()

@@ -3,15 +3,29 @@
 #include "common/TestUtil.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
+#include "input/ImageFixtures.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Sends load requests as the main window does: a signal queued into the
+// loader's thread that carries the readers' copy of the bad-pixel list,
+// taken by the emitter in the thread that owns the list.
+class Requester : public QObject
+{
+    Q_OBJECT
+signals:
+    void load(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast, ErrPoints *errPs,
+              EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
+};
 
 namespace {
 
@@ -26,7 +40,9 @@ struct LoaderRig
     {
         loader = new LoadTiff;
         loader->moveToThread(&thread);
+        QObject::connect(&requester, &Requester::load, loader, &LoadTiff::loadTiffsWithCopy);
         QObject::connect(loader, &LoadTiff::loaded, &ctx, [this](TiffData *d, int fNo, int total) {
+            centres.append(d->pixelValue(1, 1));
             fileNos.append(fNo);
             totals.append(total);
             names.append(d->fileName);
@@ -48,10 +64,8 @@ struct LoaderRig
     void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                  EX_CMD_ID id, ErrPoints *errPs = nullptr)
     {
-        LoadTiff *l = loader;
-        QMetaObject::invokeMethod(
-            l, [=] { l->loadTiffs(files, ignoreLive, skip, cutFirst, cutLast, errPs, id); },
-            Qt::QueuedConnection);
+        emit requester.load(files, ignoreLive, skip, cutFirst, cutLast, errPs, id,
+                            errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
     }
     bool waitFinishes(int n)
     {
@@ -65,12 +79,14 @@ struct LoaderRig
     }
 
     QObject ctx;
+    Requester requester;
     QThread thread;
     LoadTiff *loader = nullptr;
     QList<int> fileNos;
     QList<int> totals;
     QStringList names;
     QList<ErrPoints *> errLists;
+    QList<double> centres; // pixel (1, 1) of every image
     QList<EX_CMD_ID> finishes;
 };
 
@@ -222,6 +238,39 @@ private slots:
         QCOMPARE(rig.finishes, (QList<EX_CMD_ID>{I1, I0}));
         QCOMPARE(rig.fileNos, (QList<int>{0, 1}));
         ::unlink(QFile::encodeName(fifo).constData());
+    }
+
+    // The panel clears its list while the request waits in the loader's
+    // queue: the image is still repaired with the list as it was when the
+    // request was made.
+    void listChangedWhileQueuedIsNotSeen()
+    {
+        const QString img = dir.filePath("bad.img");
+        QList<quint32> px(9, 10);
+        px[4] = 1000; // (1, 1)
+        QFile f(img);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ImageFixtures::imgBytes(3, 3, 0, 0, "BytesPerPixel=2", 2, px));
+        f.close();
+
+        ErrPoints panelList;
+        panelList.addPoint(QPoint(1, 1));
+        panelList.use = true;
+        LoaderRig rig;
+        // Hold the loader's thread so the request stays queued behind it.
+        QSemaphore entered, release;
+        QMetaObject::invokeMethod(
+            rig.loader, [&] { entered.release(); release.acquire(); }, Qt::QueuedConnection);
+        QVERIFY(entered.tryAcquire(1, 20000));
+        rig.request({img}, false, 1, 0, 0, I1, &panelList);
+        panelList.clearPoints();
+        panelList.addPoint(QPoint(0, 0));
+        panelList.use = false;
+        release.release();
+
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.centres, QList<double>{10.0});
+        QCOMPARE(rig.errLists, QList<ErrPoints *>{&panelList});
     }
 
     void stopWhenIdleReportsNothing()

@@ -58,6 +58,10 @@ private slots:
         QTest::newRow("bisection interior") << five << false << 3.5 << 12.5;
         QTest::newRow("at stored abscissa") << five << false << 4.0 << 16.0;
         QTest::newRow("first segment") << five << false << 1.25 << 1.75;
+        // (x - xa) * ((yb - ya) / (xb - xa)) + ya: ya + (x - xa) * (yb - ya) / (xb - xa)
+        // would give 0.5604999999998351 here.
+        QTest::newRow("quotient of the differences first")
+            << QList<QPointF>{{8980, 0.62}, {8980.75, 0.45}} << false << 8980.2625 << 0.560499999999835;
     }
     void valueAt()
     {
@@ -68,7 +72,10 @@ private slots:
         Spectrum s = SpectrumFixtures::seriesOf(points);
         s.useOffset = useOffset;
         s.offset = 2;
-        QCOMPARE(s.valueAt(x), expected);
+        const double got = s.valueAt(x);
+        QCOMPARE(got, expected);
+        // QCOMPARE on doubles is fuzzy; the order of operations shows only in the bits.
+        QVERIFY2(got == expected, qPrintable(QString::number(got, 'g', 17)));
     }
 
     void smooth_data()

@@ -119,26 +119,34 @@ private slots:
         QCOMPARE(s.i1.points.size(), 2);
     }
 
-    void failedReadKeepsSpectrum_data()
+    void failedReadEmptiesSpectrum_data()
     {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("missing file") << false << QByteArray();
         QTest::newRow("two columns without a point") << true << QByteArray("# nothing\n8900\n");
     }
-    void failedReadKeepsSpectrum()
+    // The two-column reader empties the points before it opens the file, so
+    // a spectrum (a reference, say) whose new file fails is left without its
+    // old data; the intensities of an earlier 9809 file stay.
+    void failedReadEmptiesSpectrum()
     {
         QFETCH(bool, exists);
         QFETCH(QByteArray, text);
         XafsSpectrum s;
         QVERIFY(s.readXafsFile(write("d.9809", k9809File)));
-        const QList<QPointF> before = s.points;
+        QVERIFY(!s.points.isEmpty());
         const QString name = exists ? write("e.dat", text) : dir.filePath("missing.dat");
         QVERIFY(!s.readXafsFile(name));
+        QVERIFY(s.points.isEmpty());
+        QCOMPARE(s.fileKind, 1);
+        QCOMPARE(s.xMin, 1e300);
+        QCOMPARE(s.xMax, -1e300);
+        QCOMPARE(s.i0.points.size(), 2);
+        QCOMPARE(s.i1.points.size(), 2);
+        QVERIFY(s.readXafsFile(write("d2.9809", k9809File)));
         QVERIFY(!s.readAndAnalyze(name));
-        QCOMPARE(s.points, before);
-        QCOMPARE(s.fileKind, 0);
-        QCOMPARE(s.xMin, before[0].x());
+        QVERIFY(s.points.isEmpty());
     }
 
     void withoutOffsetLineReadsEmpty()

@@ -218,6 +218,50 @@ private slots:
         }
     }
 
+    // The jump is too noisy only when it lies below the residuals of both
+    // lines: jump 0.5 with residuals 0.6 (pre) and 0.4 (post) is an edge.
+    void noiseNeedsJumpBelowBothResiduals_data()
+    {
+        QTest::addColumn<double>("preNoise");
+        QTest::addColumn<double>("postNoise");
+        QTest::addColumn<bool>("noisy");
+        QTest::newRow("below pre residual only") << 0.6 << 0.4 << false;
+        QTest::newRow("below post residual only") << 0.4 << 0.6 << false;
+        QTest::newRow("below both") << 0.6 << 0.7 << true;
+    }
+    void noiseNeedsJumpBelowBothResiduals()
+    {
+        QFETCH(double, preNoise);
+        QFETCH(double, postNoise);
+        QFETCH(bool, noisy);
+        SpectrumFixtures::Shape shape;
+        shape.jump = 0.5;
+        shape.width = 0.5;
+        // Noise of period 5 and mean 0 in every five consecutive points, RMS
+        // 1 before scaling: the five-point smoothing cancels it, so the edge
+        // is found where it is, while each line keeps its residual.
+        const double pattern[5] = {2, -1, -1, 1, -1};
+        const double unit = std::sqrt(8.0 / 5.0);
+        Spectrum mu;
+        for (int k = 0; k < 400; k++) {
+            const double e = 8780 + k;
+            const double amp = e < shape.edge ? preNoise : postNoise;
+            mu.append(QPointF(e, SpectrumFixtures::mu(shape, e, 8780) + amp * pattern[k % 5] / unit));
+        }
+        XafsSpectrum x(mu, "n", 1, 0, suggestion(8980));
+        // The premise: each residual lies on the side of the jump intended.
+        QVERIFY2((x.pre.rms > 0.5) == (preNoise > 0.5), qPrintable(QString::number(x.pre.rms)));
+        QVERIFY2((x.post.rms > 0.5) == (postNoise > 0.5), qPrintable(QString::number(x.post.rms)));
+        QVERIFY(!x.outOfRange);
+        QCOMPARE(x.noisy, noisy);
+        if (noisy) {
+            QCOMPARE(x.dMut, 0.0);
+            QCOMPARE(x.midx, 8980.0);
+        } else {
+            QVERIFY2(std::fabs(x.dMut - 0.5) < 0.05, qPrintable(QString::number(x.dMut)));
+        }
+    }
+
     void zeroJumpStaysFinite_data()
     {
         QTest::addColumn<int>("bgType");

@@ -1,0 +1,1233 @@
+#include "analysis/Analyzer.h"
+
+#include "analysis/AnalyzeProc.h"
+#include "analysis/AnalyzerMath.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "display/ColorBar.h"
+#include "display/ColorTables.h"
+#include "spectra/XafsView.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QColor>
+#include <QGridLayout>
+#include <QPen>
+#include <QThread>
+#include <QtDebug>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcMapProcessing, "lumetra.analyzer.mapprocessing", QtWarningMsg)
+
+using namespace AnalyzerMath;
+
+namespace {
+
+// Numbers typed into the form: Qt's conversion, 0 when not a number.
+double fieldValue(const QLineEdit *e)
+{
+    return e->text().toDouble();
+}
+
+QString sixDigits(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+// Applies the colour-scale settings to a map and renders it once (the three
+// separate setters would render it three times).
+void applyScale(Analyzed2DRes *m, bool fixed, double lo, double hi, bool useLimit, double limit)
+{
+    m->fixedScale = fixed;
+    m->fixedMin = lo;
+    m->fixedMax = hi;
+    m->useUpperLimit = useLimit;
+    m->upperLimit = limit;
+    m->genImg();
+}
+
+bool sameElemData(const ElemData &a, const ElemData &b)
+{
+    return a.edgeEnergy == b.edgeEnergy && a.prePostDE == b.prePostDE && a.roiStart == b.roiStart
+        && a.roiEnd == b.roiEnd && a.thDMut == b.thDMut && a.noNeg == b.noNeg;
+}
+
+// Fixed display buttons after the reference panels' ids.
+constexpr int kFixedButtons = 7;
+
+} // namespace
+
+Analyzer::Analyzer(QWidget *parent)
+    : QFrame(parent)
+{
+    AnalyzeProc::registerMetaTypes();
+    setupUi(this);
+
+    // Start visibility of the parameter frames; only the LCF page is open.
+    showPage(TwoDA_1_DEdge_Params1, TwoDA_1_DEdge_Params2, false);
+    showPage(TwoDA_2_LCF_Params1, TwoDA_2_LCF_Params2, true);
+    showPage(TwoDA_3_ElemA_Params1, TwoDA_3_ElemA_Params2, false);
+    showPage(TwoDA_4_ResAbsA_Params, nullptr, false);
+    showPage(TwoDA_5_FeatureVA_Params, nullptr, false);
+    showPage(ZZ_ImgProc1_Params1, ZZ_ImgProc1_Params2, false);
+    showPage(ZZ_ImgProc2_Params1, ZZ_ImgProc2_Params2, false);
+
+    connect(Sel2DADEdgeA, &QAbstractButton::toggled, this, &Analyzer::show2DADEdgeAParams);
+    connect(Sel2DAMLCFA, &QAbstractButton::toggled, this, &Analyzer::show2DAMLCFAParams);
+    connect(Sel2DAElemA, &QAbstractButton::toggled, this, &Analyzer::show2DAElemAParams);
+    connect(Sel2DARAA, &QAbstractButton::toggled, this, &Analyzer::show2DARAAParams);
+    connect(Sel2DAFVA, &QAbstractButton::toggled, this, &Analyzer::show2DAFVAParams);
+    connect(SelZZImgProc1_SumUp, &QAbstractButton::toggled, this, &Analyzer::showZZImgProc1Params);
+    connect(SelZZImgProc2_ProcMaps, &QAbstractButton::toggled, this, &Analyzer::showZZImgProc2Params);
+
+    modeGroup = new QButtonGroup(this);
+    modeGroup->addButton(Sel2DA);
+    modeGroup->addButton(SelZZImgProc2_ProcMaps);
+    Sel2DA->setChecked(true);
+
+    spectrumView = new XafsView(nullptr);
+    spectrumView->setWindowTitle(tr("Analyzing Spectrum"));
+    spectrumView->addReference(&fitCurve);
+    spectrumView->pens.append(QPen(QColor(255, 128, 192), 2));
+
+    displayGroup = new QButtonGroup(this);
+    for (int i = 0; i < firstFixedId; i++)
+        addNewRef();
+
+    workerThread = new QThread(nullptr);
+    worker = new AnalyzeProc(nullptr);
+    worker->moveToThread(workerThread);
+    workerThread->start(QThread::InheritPriority);
+    contAccess = false;
+
+    const int n = firstFixedId;
+    displayGroup->addButton(ShowDEdge, n);
+    displayGroup->addButton(ShowZ, n + 1);
+    displayGroup->addButton(ShowResElemsA, n + 2);
+    displayGroup->addButton(ShowDMuT, n + 3);
+    displayGroup->addButton(ShowRest, n + 4);
+    displayGroup->addButton(ShowRatio, n + 5);
+    displayGroup->addButton(SelZZImgProc1_SumUp, n + 6);
+    ShowDEdge->setChecked(true);
+
+    setFVEStep();
+    setFVElimReg();
+    fvView.setAccumulator(&fvAccumulator);
+    connect(FVeStep, &QLineEdit::editingFinished, this, &Analyzer::setFVEStep);
+    connect(FVElimReg, &QLineEdit::editingFinished, this, &Analyzer::setFVElimReg);
+    connect(showFVMap_, &QAbstractButton::clicked, &fvView, &QWidget::show);
+
+    imageTypeGroup = new QButtonGroup(this);
+    imageTypeGroup->addButton(SelRatio);
+    imageTypeGroup->addButton(SelDMut);
+    connect(AddRef, &QAbstractButton::clicked, this, &Analyzer::addNewRef);
+    connect(ShowView, &QAbstractButton::clicked, spectrumView, &QWidget::show);
+    connect(AskAnalyze, &QAbstractButton::clicked, this, &Analyzer::askAnalyze);
+    connect(AskSumUp, &QAbstractButton::clicked, this, &Analyzer::askSumUp);
+
+    connect(this, &Analyzer::analyzeSpectrum0, worker, &AnalyzeProc::analyzeSpectrum0);
+    connect(this, &Analyzer::analyzeSpectrumDEdge0, worker, &AnalyzeProc::analyzeSpectrumDEdge0);
+    connect(this, &Analyzer::analyzeSpectrumElems0, worker, &AnalyzeProc::analyzeSpectrumElems0);
+    connect(this, &Analyzer::analyzeSpectrumRA, worker, &AnalyzeProc::analyzeSpectrumRA);
+    connect(this, &Analyzer::analyzeSpectrumFV, worker, &AnalyzeProc::analyzeSpectrumFV);
+
+    connect(worker, &AnalyzeProc::finished, this, &Analyzer::analyze2DFinished);
+    connect(worker, &AnalyzeProc::finishedAElems, this, &Analyzer::analyze2DElemsFinished);
+    connect(worker, &AnalyzeProc::finishedAFV, this, &Analyzer::analyze2DFVFinished);
+    connect(worker, &AnalyzeProc::newZ, this, &Analyzer::noticedNewZ);
+    connect(worker, &AnalyzeProc::newDEdge, this, &Analyzer::noticedNewDEdge);
+
+    connect(displayGroup, &QButtonGroup::idClicked, this, &Analyzer::selectedNewRef);
+
+    connect(SelRatio, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
+    connect(FixedScale, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
+    connect(DMutScaleMax, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(DMutScaleMin, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(RatioScaleMax, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(RatioScaleMin, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(UseUpperLimit, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
+    connect(UpperLimitV, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+
+    connect(AsOldLCF, &QAbstractButton::toggled, worker, &AnalyzeProc::setLcfOld);
+
+    dEdgeModeGroup = new QButtonGroup(this);
+    dEdgeModeGroup->addButton(DEdgeMidPoint);
+    dEdgeModeGroup->addButton(DEdgeCompWith);
+    DEdgeMidPoint->setChecked(true);
+    DEdgeCWSelectBox->setEnabled(true);
+    connect(DEdgeCompWith, &QAbstractButton::toggled, this, &Analyzer::toggledDEdgeCompWith);
+
+    cwRangeEV = fieldValue(DEdgeCWFullRangeEV);
+    cwInitDEeV = fieldValue(DEdgeCWInitDEeV);
+    cwMinDEeV = fieldValue(DEdgeCWMinDEeV);
+    midRatio = fieldValue(DEdgeMidRatio);
+    raFactor = fieldValue(RAFactor);
+    atEV = fieldValue(RAAtEV);
+
+    dEdgeTargetGroup = new QButtonGroup(this);
+    dEdgeTargetGroup->addButton(DEdgeCWFile);
+    dEdgeTargetGroup->addButton(DEdgeCWStep);
+    DEdgeCWFile->setChecked(true);
+    connect(DEdgeCWFile, &QAbstractButton::toggled, this, &Analyzer::toggledCWFile);
+    connect(DEdgeCWFileSelect, &XafsFileSelect::newFile, this, &Analyzer::selectedNewDEdgeCWFile);
+
+    connect(TwoDASaveCondsB, &QAbstractButton::clicked, &saveConds, &QWidget::show);
+    connect(ShowAnalyzer2, &QAbstractButton::clicked, this, &Analyzer::showAnalyzer2);
+
+    setupElementSection();
+    setupMapProcessing();
+}
+
+Analyzer::~Analyzer()
+{
+    // No request may still be worked on while the maps and spectra go.
+    workerThread->quit();
+    workerThread->wait();
+    delete worker;
+    worker = nullptr;
+    delete workerThread;
+    workerThread = nullptr;
+    delete spectrumView;
+    spectrumView = nullptr;
+}
+
+void Analyzer::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+// ---------------------------------------------------------------- reference panels
+
+int Analyzer::refButtonId(int k) const
+{
+    return k < firstFixedId ? k : k + kFixedButtons;
+}
+
+int Analyzer::refIndexOfId(int id) const
+{
+    int k = -1;
+    if (id >= 0 && id < firstFixedId)
+        k = id;
+    else if (id >= firstFixedId + kFixedButtons)
+        k = id - kFixedButtons;
+    return k >= 0 && k < references.size() ? k : -1;
+}
+
+void Analyzer::addNewRef()
+{
+    auto *ref = new LCFReference(TwoDA_2_LCF_RefBase);
+    references.append(ref);
+    const int n = int(references.size());
+    ref->XFS->Select->setText(tr("Select Ref%1").arg(n));
+    ref->XFS->setUse(n < 3);
+    if (auto *grid = qobject_cast<QGridLayout *>(TwoDA_2_LCF_RefBase->layout()))
+        grid->addWidget(ref, n - 1, 0);
+    resize(width(), height() + 22);
+    fileDialogs.add(ref->XFS->dialog.get());
+    displayGroup->addButton(ref->Show, refButtonId(n - 1));
+    spectrumView->addReference(ref);
+
+    // Any change of a reference invalidates the cached snapshot first, so a
+    // re-analysis started by the same signal sees the new data.
+    connect(ref->XFS, &XafsFileSelect::newFile, this, &Analyzer::referenceChanged);
+    connect(ref->XFS, &XafsFileSelect::changedUse, this, &Analyzer::referenceChanged);
+    connect(ref->IsVictreen, &QAbstractButton::toggled, this, &Analyzer::referenceChanged);
+    connect(ref, &LCFReference::newFileSelected, this, &Analyzer::referenceChanged);
+    connect(ref, &LCFReference::newDeltaE, this, &Analyzer::referenceChanged);
+
+    connect(ref, &LCFReference::newFileSelected, spectrumView, &XafsView::update);
+    connect(ref, &LCFReference::newDeltaE, this, &Analyzer::reAnalyzeSpectrum);
+    lcfSnapDirty = true;
+}
+
+void Analyzer::referenceChanged()
+{
+    lcfSnapDirty = true;
+}
+
+const QList<LCFRefData> &Analyzer::lcfSnapshot()
+{
+    if (lcfSnapDirty || lcfSnap.size() != references.size()) {
+        lcfSnap.clear();
+        lcfSnapUsed.clear();
+        for (int i = 0; i < references.size(); i++) {
+            lcfSnap.append(references.at(i)->refData());
+            if (lcfSnap.last().used)
+                lcfSnapUsed.append(i);
+        }
+        lcfSnapDirty = false;
+    }
+    return lcfSnap;
+}
+
+// ---------------------------------------------------------------- request driver
+
+AnalysisSelection Analyzer::liveSelection() const
+{
+    AnalysisSelection sel;
+    if (!Sel2DA->isChecked())
+        return sel;
+    sel.lcf = Sel2DAMLCFA->isChecked();
+    sel.dEdge = Sel2DADEdgeA->isChecked();
+    sel.elems = Sel2DAElemA->isChecked();
+    sel.ra = Sel2DARAA->isChecked();
+    sel.fv = Sel2DAFVA->isChecked();
+    return sel;
+}
+
+void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
+{
+    sElm = se;
+    if (outstanding > 0) {
+        heldRequest.emplace(s, se);
+        return;
+    }
+    const AnalysisSelection sel = contAccess ? scanSel : liveSelection();
+    inFlight = RequestSet{sel, {}};
+    if (!sel.any()) {
+        // Counted as one answer that the panel gives itself on the next turn
+        // of the event loop, so a call made meanwhile is held, not answered by it.
+        outstanding = 1;
+        QMetaObject::invokeMethod(this, &Analyzer::emptySetAnswered, Qt::QueuedConnection);
+        return;
+    }
+    outstanding = sel.count();
+    sendRequests(s, sel);
+}
+
+void Analyzer::sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel)
+{
+    if (sel.lcf) {
+        const double lo = fieldValue(LCFRange1);
+        const double hi = fieldValue(LCFRange2);
+        const XafsSpectrum limited(pointsInRange(s, lo, hi), QStringLiteral("limited-S"), 1, s.eShift,
+                                   SuggestElm());
+        const QList<LCFRefData> &refs = lcfSnapshot();
+        inFlight.lcfPanels = lcfSnapUsed;
+        emit analyzeSpectrum0(limited, refs, &fitCurve, MLCF->isChecked(), lo, hi, sElm);
+    }
+    if (sel.dEdge)
+        emit analyzeSpectrumDEdge0(s, sElm, isMidPoint, midRatio, dEdgeRef, cwRangeEV * 0.5, cwInitDEeV,
+                                   cwMinDEeV);
+    if (sel.elems) {
+        const int mainT = elemTargetGroup ? elemTargetGroup->checkedId() : 0;
+        emit analyzeSpectrumElems0(s, elemSnapshot(), mainT, bgSnapshot());
+    }
+    if (sel.ra)
+        emit analyzeSpectrumRA(s, raFactor, atEV);
+    if (sel.fv) {
+        const double eStep = fvEStep >= 0.01 ? fvEStep : 0.01;
+        emit analyzeSpectrumFV(s, sElm, eStep, fvElimReg, contAccess);
+    }
+}
+
+const QList<ElemData> &Analyzer::elemSnapshot()
+{
+    // Written only where a control's fields changed, so an unchanged list is
+    // sent again without a new allocation.
+    if (elemSnap.size() != elemCtrls.size())
+        elemSnap.resize(elemCtrls.size());
+    for (int i = 0; i < elemCtrls.size(); i++) {
+        const ElemData d = elemCtrls.at(i)->data();
+        if (!sameElemData(std::as_const(elemSnap).at(i), d))
+            elemSnap[i] = d;
+    }
+    return elemSnap;
+}
+
+ElemBGValues Analyzer::bgSnapshot() const
+{
+    ElemBGValues bg;
+    bg.bgvDMut = AElemsCds->bgvDMut();
+    bg.bgvDE = AElemsCds->bgvDE();
+    bg.bgvROI = AElemsCds->bgvROI();
+    bg.bgvNROI = AElemsCds->bgvNROI();
+    return bg;
+}
+
+void Analyzer::emptySetAnswered()
+{
+    answerArrived();
+}
+
+void Analyzer::answerArrived()
+{
+    if (outstanding <= 0)
+        return;
+    if (--outstanding > 0)
+        return;
+    answered = inFlight;
+    if (answered.sel.lcf) {
+        fitCurve = worker->fitCurve;
+        if (!contAccess) {
+            const QList<int> &panels = answered.lcfPanels;
+            for (int k = 0; k < panels.size(); k++) {
+                const int p = panels.at(k);
+                if (p < 0 || p >= references.size())
+                    continue;
+                if (k < worker->lcfFractions.size())
+                    references.at(p)->setFraction(worker->lcfFractions.at(k));
+                if (k < worker->lcfAmounts.size())
+                    references.at(p)->setAmount(worker->lcfAmounts.at(k));
+            }
+            spectrumView->update();
+        }
+    }
+    emit finished();
+
+    if (outstanding == 0 && newElemsWaiting && !contAccess)
+        rebuildElems();
+    if (outstanding == 0 && heldRequest) {
+        std::pair<XafsSpectrum, SuggestElm> held = std::move(*heldRequest);
+        heldRequest.reset();
+        analyzeSpectrum(held.first, held.second);
+    }
+}
+
+void Analyzer::analyze2DFinished()
+{
+    if (outstanding <= 0)
+        return;
+    if (!contAccess)
+        spectrumView->update();
+    answerArrived();
+}
+
+void Analyzer::analyze2DElemsFinished()
+{
+    if (outstanding <= 0)
+        return;
+    if (Sel2DAElemA->isChecked() && !contAccess) {
+        const AnalyzeProc *w = worker;
+        for (int i = 0; i < elemCtrls.size(); i++) {
+            ElemCtrl *c = elemCtrls.at(i);
+            if (i < w->elemDMut.size())
+                c->setDMuT(w->elemDMut.at(i));
+            if (i < w->elemNDMut.size())
+                c->setRatio(w->elemNDMut.at(i));
+            if (i < w->elemPostMean.size())
+                c->setPostMean(w->elemPostMean.at(i));
+            if (i < w->elemPreMean.size())
+                c->setPreMean(w->elemPreMean.at(i));
+            if (i < w->elemDE.size())
+                c->setDE(w->elemDE.at(i));
+            if (i < w->elemROI.size())
+                c->setROI(w->elemROI.at(i));
+            if (i < w->elemNROI.size())
+                c->setNROI(w->elemNROI.at(i));
+        }
+        calcCorrelation();
+    }
+    if (!contAccess)
+        spectrumView->update();
+    answerArrived();
+}
+
+void Analyzer::analyze2DFVFinished(FeatureValue fv)
+{
+    if (outstanding <= 0)
+        return;
+    lastFV = fv;
+    if (!contAccess) {
+        FVdM->setText(sixDigits(fv.dM));
+        FVdE12->setText(sixDigits(fv.E2 - fv.E1));
+        FVE2E1->setText(QStringLiteral("(%1-%2)").arg(sixDigits(fv.E2), sixDigits(fv.E1)));
+        spectrumView->update();
+    }
+    answerArrived();
+}
+
+void Analyzer::analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm se)
+{
+    currentSpectrum = s;
+    analyzeSpectrum(currentSpectrum, se);
+    spectrumView->setXafsSpectrum(currentSpectrum);
+}
+
+void Analyzer::reAnalyzeSpectrum()
+{
+    analyzeSpectrum(currentSpectrum, sElm);
+}
+
+void Analyzer::initAnalyzeSpectrum()
+{
+    isMidPoint = DEdgeMidPoint->isChecked();
+    midRatio = fieldValue(DEdgeMidRatio);
+    cwRangeEV = fieldValue(DEdgeCWFullRangeEV);
+    cwInitDEeV = fieldValue(DEdgeCWInitDEeV);
+    cwMinDEeV = fieldValue(DEdgeCWMinDEeV);
+    raFactor = fieldValue(RAFactor);
+    atEV = fieldValue(RAAtEV);
+    scanSel = liveSelection();
+}
+
+void Analyzer::setContAccess(bool f)
+{
+    contAccess = f;
+    if (f)
+        scanSel = liveSelection();
+    // Queued into the worker's thread: it precedes every request sent after it.
+    QMetaObject::invokeMethod(worker, [w = worker, f] { w->setContAccess(f); }, Qt::QueuedConnection);
+    if (!f && outstanding == 0 && newElemsWaiting)
+        rebuildElems();
+}
+
+void Analyzer::setProgress(double perCent)
+{
+    Progress->setText(progressText(perCent));
+}
+
+void Analyzer::genDEdgeStep()
+{
+    const double at = fieldValue(DEdgeCWStepAt);
+    const double w = fieldValue(DEdgeCWStepWeV);
+    const double dE = fieldValue(DEdgeCWStepDEeV);
+    if (!(dE > 0))
+        qDebug() << "DEdge Step: refused the step" << dE;
+    dEdgeRef = XafsSpectrum(dEdgeStepPoints(at, w, dE), QStringLiteral("DEdge Step"), 1, 0, SuggestElm());
+}
+
+void Analyzer::selectedNewDEdgeCWFile(QString fname)
+{
+    dEdgeRef.readAndAnalyze(fname);
+}
+
+void Analyzer::toggledDEdgeCompWith(bool)
+{
+    DEdgeCWSelectBox->setEnabled(true);
+}
+
+void Analyzer::toggledCWFile(bool) {}
+
+void Analyzer::noticedNewZ(double z)
+{
+    DispZansa->setText(sixDigits(z));
+}
+
+void Analyzer::noticedNewDEdge(double dEdge)
+{
+    DispDEdge->setText(sixDigits(dEdge));
+}
+
+void Analyzer::setFVEStep()
+{
+    fvEStep = fieldValue(FVeStep);
+}
+
+void Analyzer::setFVElimReg()
+{
+    fvElimReg = fieldValue(FVElimReg);
+}
+
+// ---------------------------------------------------------------- display and colour scale
+
+Analyzed2DRes *Analyzer::lcfRefMap(int ref, int kind)
+{
+    if (ref < 0 || ref >= references.size())
+        return nullptr;
+    const QList<Analyzed2DRes *> &maps = references.at(ref)->maps;
+    if (maps.isEmpty())
+        return nullptr;
+    if (kind < 0 || kind >= maps.size())
+        kind = 0;
+    return maps.at(kind);
+}
+
+Analyzed2DRes *Analyzer::currentMap()
+{
+    Analyzed2DRes *c = nullptr;
+    const int k = refIndexOfId(displayGroup->checkedId());
+    if (k >= 0) {
+        const int type = SelDMut->isChecked() ? 0 : (SelRatio->isChecked() ? 1 : 0);
+        c = lcfRefMap(k, type);
+    }
+    if (ShowZ->isChecked())
+        c = &zansaMap;
+    if (ShowDEdge->isChecked())
+        c = &dEdgeMap;
+    if (ShowDMuT->isChecked() && raDMutMap.imgValid)
+        c = &raDMutMap;
+    if (ShowRest->isChecked() && raRestMap.imgValid)
+        c = &raRestMap;
+    if (ShowRatio->isChecked() && raRatioMap.imgValid)
+        c = &raRatioMap;
+    if (ShowResElemsA->isChecked() && !elemCtrls.isEmpty()) {
+        const int e = elemShowGroup ? elemShowGroup->checkedId() : -1;
+        ElemCtrl *ec = e >= 0 && e < elemCtrls.size() ? elemCtrls.at(e) : nullptr;
+        if (ShowElemsDMut0->isChecked() && ec)
+            c = ec->map(0);
+        if (ShowElemsDMutN->isChecked() && ec)
+            c = ec->map(1);
+        if (ShowElemsCorr->isChecked())
+            c = &elemCorMap;
+        if (ShowElemsCorrTh->isChecked())
+            c = &elemCorThMap;
+        if (ShowElemsMutPlus->isChecked() && ec)
+            c = ec->map(2);
+        if (ShowElemsMutMinus->isChecked() && ec)
+            c = ec->map(3);
+        if (ShowElemsDE->isChecked() && ec)
+            c = ec->map(4);
+        if (ShowElemsROI->isChecked() && ec)
+            c = ec->map(5);
+        if (ShowElemsNROI->isChecked() && ec)
+            c = ec->map(6);
+    }
+    if (SelZZImgProc1_SumUp->isChecked())
+        c = &sumUpMap;
+    if (SelZZImgProc2_ProcMaps->isChecked()) {
+        if (ShowMap1->isChecked())
+            c = &map1;
+        if (ShowMap2->isChecked())
+            c = &map2;
+        if (ShowProcessedMap->isChecked())
+            c = &processedMap;
+    }
+    return c;
+}
+
+void Analyzer::selectedNewRef(int)
+{
+    emit changedSelection();
+}
+
+void Analyzer::selectImage(int id)
+{
+    if (QAbstractButton *b = displayGroup->button(id))
+        b->setChecked(true);
+    emit changedSelection();
+}
+
+void Analyzer::colorScaleChanged()
+{
+    const bool f = FixedScale->isChecked();
+    const double dMin = fieldValue(DMutScaleMin);
+    const double dMax = fieldValue(DMutScaleMax);
+    const double rMin = fieldValue(RatioScaleMin);
+    const double rMax = fieldValue(RatioScaleMax);
+    const bool u = UseUpperLimit->isChecked();
+    const double v = fieldValue(UpperLimitV);
+
+    Analyzed2DRes *last = nullptr;
+    for (LCFReference *r : std::as_const(references)) {
+        if (r->maps.size() > 0)
+            applyScale(last = r->maps.at(0), f, dMin, dMax, u, v);
+        if (r->maps.size() > 1)
+            applyScale(last = r->maps.at(1), f, rMin, rMax, u, v);
+    }
+    for (Analyzed2DRes *m : {&zansaMap, &dEdgeMap, &raDMutMap, &raRestMap})
+        applyScale(last = m, f, dMin, dMax, u, v);
+    applyScale(last = &raRatioMap, f, rMin, rMax, u, v);
+    // Element maps in the order 0, N, MP, MM, DE, ROI, NROI.
+    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+        for (int kind = 0; kind < 7; kind++)
+            applyScale(last = c->map(kind), f, dMin, dMax, u, v);
+    }
+    // The colour bar ends with the range of the last map treated.
+    if (globalColorBar && last) {
+        globalColorBar->min = last->shownMin();
+        globalColorBar->max = last->shownMax();
+        globalColorBar->paintCBar();
+    }
+    emit changedSelection();
+}
+
+void Analyzer::setFixedScale(bool f)
+{
+    FixedScale->setChecked(f);
+    colorScaleChanged();
+}
+
+void Analyzer::setDMutScaleMax(double max)
+{
+    DMutScaleMax->setText(sixDigits(max));
+    colorScaleChanged();
+}
+
+void Analyzer::setDMutScaleMin(double min)
+{
+    DMutScaleMin->setText(sixDigits(min));
+    colorScaleChanged();
+}
+
+void Analyzer::setRatioScaleMax(double max)
+{
+    RatioScaleMax->setText(sixDigits(max));
+    colorScaleChanged();
+}
+
+void Analyzer::setRatioScaleMin(double min)
+{
+    RatioScaleMin->setText(sixDigits(min));
+    colorScaleChanged();
+}
+
+void Analyzer::setUseUpperLimit(bool f)
+{
+    UseUpperLimit->setChecked(f);
+    colorScaleChanged();
+}
+
+void Analyzer::setUpperLimitV(double v)
+{
+    UpperLimitV->setText(sixDigits(v));
+    colorScaleChanged();
+}
+
+void Analyzer::showPage(QWidget *a, QWidget *b, bool f)
+{
+    a->setVisible(f);
+    if (b)
+        b->setVisible(f);
+    emit minimizeMe();
+}
+
+void Analyzer::show2DADEdgeAParams(bool f)
+{
+    showPage(TwoDA_1_DEdge_Params1, TwoDA_1_DEdge_Params2, f);
+}
+
+void Analyzer::show2DAMLCFAParams(bool f)
+{
+    showPage(TwoDA_2_LCF_Params1, TwoDA_2_LCF_Params2, f);
+}
+
+void Analyzer::show2DAElemAParams(bool f)
+{
+    showPage(TwoDA_3_ElemA_Params1, TwoDA_3_ElemA_Params2, f);
+}
+
+void Analyzer::show2DARAAParams(bool f)
+{
+    showPage(TwoDA_4_ResAbsA_Params, nullptr, f);
+}
+
+void Analyzer::show2DAFVAParams(bool f)
+{
+    showPage(TwoDA_5_FeatureVA_Params, nullptr, f);
+}
+
+void Analyzer::showZZImgProc1Params(bool f)
+{
+    showPage(ZZ_ImgProc1_Params1, ZZ_ImgProc1_Params2, f);
+}
+
+void Analyzer::showZZImgProc2Params(bool f)
+{
+    showPage(ZZ_ImgProc2_Params1, ZZ_ImgProc2_Params2, f);
+}
+
+// ---------------------------------------------------------------- element section
+
+void Analyzer::setupElementSection()
+{
+    corAbove = false;
+    setElemsCorrTh(0.999);
+    connect(SetSTD, &QAbstractButton::clicked, this, &Analyzer::setElemsStd);
+    connect(this, &Analyzer::setNewCorrelation, this, &Analyzer::setCorrelation);
+    connect(CorTh, &QLineEdit::editingFinished, this, &Analyzer::newCorTh);
+    connect(ReCalcCor, &QAbstractButton::clicked, this, &Analyzer::recalcCorMap);
+    spectrumView->elements = &elemCtrls;
+    connect(AElemNames, &QLineEdit::editingFinished, this, &Analyzer::newElems);
+
+    elemShowTypeGroup = new QButtonGroup(this);
+    for (QAbstractButton *b : {ShowElemsDMut0, ShowElemsDMutN, ShowElemsCorr, ShowElemsCorrTh, ShowElemsMutPlus,
+                               ShowElemsMutMinus, ShowElemsDE, ShowElemsROI, ShowElemsNROI})
+        elemShowTypeGroup->addButton(b);
+    ShowElemsDMut0->setChecked(true);
+    connect(elemShowTypeGroup, &QButtonGroup::buttonClicked, this, &Analyzer::changedSelection);
+    elemTargetGroup = nullptr;
+    elemShowGroup = nullptr;
+}
+
+void Analyzer::newElems()
+{
+    // The answers of a pending request and the maps of a running 2D analysis
+    // belong to the present controls: rebuild once both are over.
+    if (outstanding > 0 || contAccess) {
+        newElemsWaiting = true;
+        return;
+    }
+    rebuildElems();
+}
+
+void Analyzer::rebuildElems()
+{
+    newElemsWaiting = false;
+    emit elementsRebuilt();
+
+    if (elemTargetGroup)
+        elemTargetGroup->deleteLater();
+    if (elemShowGroup)
+        elemShowGroup->deleteLater();
+    elemTargetGroup = new QButtonGroup(this);
+    elemShowGroup = new QButtonGroup(this);
+    connect(elemShowGroup, &QButtonGroup::buttonClicked, this, &Analyzer::changedSelection);
+
+    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+        AElemBaseLayout->removeWidget(c);
+        c->hide();
+        c->deleteLater();
+    }
+    elemCtrls.clear();
+
+    QList<TargetElement> items = parseTargetElements(AElemNames->text());
+    if (SortByANo->isChecked() && items.size() >= 2)
+        sortByAtomicNumber(items);
+    for (int i = 0; i < items.size(); i++) {
+        const TargetElement &e = items.at(i);
+        auto *c = new ElemCtrl(AElemBaseFrame);
+        c->setElement(e.z, e.edge, e.name());
+        elemCtrls.append(c);
+        AElemBaseLayout->addWidget(c, i, 0);
+        elemTargetGroup->addButton(c->MainTarget, i);
+        elemShowGroup->addButton(c->Show, i);
+    }
+    if (!elemCtrls.isEmpty()) {
+        elemCtrls.first()->MainTarget->setChecked(true);
+        elemCtrls.first()->Show->setChecked(true);
+    }
+}
+
+void Analyzer::setTargetElements(QString elements)
+{
+    AElemNames->setText(elements);
+    newElems();
+}
+
+void Analyzer::setElemsStd()
+{
+    for (ElemCtrl *c : std::as_const(elemCtrls))
+        c->setStdRatio(c->ratio);
+    recalcCorMap();
+}
+
+void Analyzer::calcCorrelation()
+{
+    if (elemCtrls.isEmpty())
+        return;
+    CorrelationSums sums;
+    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+        if (c->Use->isChecked())
+            sums.add(c->ratio, c->stdRatio);
+    }
+    if (sums.defined())
+        emit setNewCorrelation(sums.value());
+}
+
+void Analyzer::setCorrelation(double cor)
+{
+    correlation = cor;
+    if (settingCorrelation)
+        return;
+    settingCorrelation = true;
+    ElemsCorrelation->setText(sixDigits(cor));
+    const bool above = cor > corThreshold;
+    if (above != corAbove) {
+        ElemsCorrelation->setStyleSheet(above ? QStringLiteral("background-color: rgb(211, 255, 241);")
+                                              : QStringLiteral("background-color: rgb(176, 192, 192);"));
+        corAbove = above;
+    }
+    settingCorrelation = false;
+}
+
+void Analyzer::recalcCorMap()
+{
+    AnalyzeCond walk = elemCorMap.cond;
+    // Refilled from scratch: extremes and surface fits of an earlier fill go.
+    elemCorMap.setCond(walk);
+    elemCorThMap.setCond(walk);
+    walk.restart();
+    do {
+        if (walk.newLine)
+            setProgress(rowProgress(walk.iy, walk.y0, walk.y1));
+        CorrelationSums sums;
+        for (ElemCtrl *c : std::as_const(elemCtrls)) {
+            if (c->Use->isChecked())
+                sums.add(c->map(1)->valueAt(walk.ix, walk.iy), c->stdRatio);
+        }
+        const double cor = sums.value();
+        elemCorMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, cor);
+        elemCorThMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, cor >= corThreshold ? cor : 0.0);
+    } while (walk.step());
+    setProgress(100);
+    elemCorMap.genImg();
+    elemCorThMap.genImg();
+    emit changedSelection();
+}
+
+void Analyzer::newCorTh()
+{
+    setElemsCorrTh(fieldValue(CorTh));
+}
+
+void Analyzer::setElemsCorrTh(double th)
+{
+    CorTh->setText(sixDigits(th));
+    corThreshold = th;
+    recalcCorMap();
+}
+
+int Analyzer::elemIndexOf(const QString &nameOrIndex) const
+{
+    for (int i = 0; i < elemCtrls.size(); i++) {
+        if (elemCtrls.at(i)->Name->text() == nameOrIndex)
+            return i;
+    }
+    bool ok = false;
+    int i = nameOrIndex.toInt(&ok);
+    if (!ok)
+        i = 0;
+    return i >= 0 && i < elemCtrls.size() ? i : -1;
+}
+
+void Analyzer::selectElemsTarget(QString nameOrIndex)
+{
+    const int i = elemIndexOf(nameOrIndex);
+    if (i < 0)
+        return;
+    elemCtrls.at(i)->MainTarget->setChecked(true);
+    emit changedSelection();
+}
+
+void Analyzer::selectElemsShow(QString nameOrIndex)
+{
+    const int i = elemIndexOf(nameOrIndex);
+    if (i >= 0)
+        elemCtrls.at(i)->Show->setChecked(true);
+    emit changedSelection();
+}
+
+void Analyzer::selectElemsDispMode(int mode)
+{
+    QAbstractButton *const buttons[] = {ShowElemsDMut0, ShowElemsDMutN,    ShowElemsCorr,
+                                        ShowElemsCorrTh, ShowElemsMutPlus, ShowElemsMutMinus,
+                                        ShowElemsDE,     ShowElemsROI,     ShowElemsNROI};
+    if (mode >= 0 && mode < 9)
+        buttons[mode]->setChecked(true);
+    emit changedSelection();
+}
+
+void Analyzer::setElemsUse(QString nameOrIndex, bool f)
+{
+    const int i = elemIndexOf(nameOrIndex);
+    if (i >= 0)
+        elemCtrls.at(i)->Use->setChecked(f);
+}
+
+void Analyzer::setElemsDEVs(double dE)
+{
+    for (ElemCtrl *c : std::as_const(elemCtrls))
+        c->setPrePostDE(dE);
+}
+
+void Analyzer::setElemsROI(QString name, double start, double end)
+{
+    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+        if (c->Name->text() == name) {
+            c->setROIs(start);
+            c->setROIe(end);
+        }
+    }
+}
+
+void Analyzer::setElemsThDMut(QString name, double th)
+{
+    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+        if (c->Name->text() == name)
+            c->setThDMut(th);
+    }
+}
+
+void Analyzer::setElemsNoNeg(QString name, bool f)
+{
+    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+        if (c->Name->text() == name)
+            c->NoNeg->setChecked(f);
+    }
+}
+
+void Analyzer::setElemsSortByAN(bool f)
+{
+    SortByANo->setChecked(f);
+}
+
+// ---------------------------------------------------------------- map processing
+
+void Analyzer::setupMapProcessing()
+{
+    mapSelGroup = new QButtonGroup(this);
+    mapSelGroup->addButton(ShowMap1);
+    mapSelGroup->addButton(ShowMap2);
+    mapSelGroup->addButton(ShowProcessedMap);
+    ShowProcessedMap->setChecked(true);
+    connect(mapSelGroup, &QButtonGroup::buttonClicked, this, &Analyzer::changedSelection);
+
+    procTypeGroup = new QButtonGroup(this);
+    procTypeGroup->addButton(ProcTypeSub);
+    procTypeGroup->addButton(ProcTypeDiv);
+    procTypeGroup->addButton(ProcTypeMask);
+    ProcTypeSub->setChecked(true);
+
+    for (QFileDialog *d : {static_cast<QFileDialog *>(&map1Dialog), static_cast<QFileDialog *>(&map2Dialog)}) {
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    connect(SelMap1, &QAbstractButton::clicked, &map1Dialog, &QWidget::show);
+    connect(SelMap2, &QAbstractButton::clicked, &map2Dialog, &QWidget::show);
+    connect(&map1Dialog, &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(1, f); });
+    connect(&map2Dialog, &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(2, f); });
+    connect(CaptureAsMap1, &QAbstractButton::clicked, this, &Analyzer::captureAsMap1);
+    connect(CaptureAsMap2, &QAbstractButton::clicked, this, &Analyzer::captureAsMap2);
+    connect(AskProcessMaps, &QAbstractButton::clicked, this, &Analyzer::processMaps);
+}
+
+void Analyzer::loadMapFile(int k, const QString &fname)
+{
+    EMPHeader header;
+    Analyzed2DRes &map = k == 1 ? map1 : map2;
+    emit loadMap(fname, map, header);
+    if (header.valid)
+        (k == 1 ? Map1Name : Map2Name)->setText(fname);
+}
+
+void Analyzer::captureAsMap1()
+{
+    if (Analyzed2DRes *c = currentMap())
+        map1.copyFrom(c);
+    Map1Name->setText(map1.name);
+}
+
+void Analyzer::captureAsMap2()
+{
+    if (Analyzed2DRes *c = currentMap())
+        map2.copyFrom(c);
+    Map2Name->setText(map2.name);
+}
+
+void Analyzer::processMaps()
+{
+    if (!map1.imgValid || !map2.imgValid)
+        return;
+    AnalyzeCond ac;
+    emit askAnalyzeCond(ac);
+    MapOp op = MapOp::Sub;
+    if (ProcTypeSub->isChecked())
+        op = MapOp::Sub;
+    else if (ProcTypeDiv->isChecked())
+        op = MapOp::Div;
+    else if (ProcTypeMask->isChecked())
+        op = MapOp::Mask;
+    processedMap.setCond(ac);
+    ac.restart();
+    do {
+        const double s1 = map1.blockSum(ac.ix, ac.iy, ac.xw, ac.yw);
+        const double s2 = map2.blockSum(ac.ix, ac.iy, ac.xw, ac.yw);
+        const double d = combineBlocks(op, s1, s2);
+        processedMap.setData(ac.ix, ac.iy, ac.xw, ac.yw, d);
+        qCDebug(lcMapProcessing).noquote() << ac.ix << ac.iy << d << processedMap.valueAt(ac.ix, ac.iy) << ac.xw
+                                           << ac.yw << processedMap.cond.width << processedMap.cond.height;
+    } while (ac.step());
+    processedMap.genImg();
+}
+
+// ---------------------------------------------------------------- command operations
+
+void Analyzer::selectMainMode(int mode)
+{
+    if (mode == 0)
+        Sel2DA->setChecked(true);
+    else if (mode == 1)
+        SelZZImgProc2_ProcMaps->setChecked(true);
+}
+
+void Analyzer::selectAnalysisMode(int mode)
+{
+    switch (mode) {
+    case 0:
+        Sel2DA->setChecked(true);
+        Sel2DAMLCFA->setChecked(true);
+        break;
+    case 1:
+        Sel2DA->setChecked(true);
+        Sel2DARAA->setChecked(true);
+        break;
+    case 2:
+        Sel2DA->setChecked(true);
+        Sel2DAElemA->setChecked(true);
+        break;
+    case 3:
+        SelZZImgProc1_SumUp->setChecked(true);
+        break;
+    case 4:
+        SelZZImgProc2_ProcMaps->setChecked(true);
+        break;
+    case 5:
+        Sel2DA->setChecked(true);
+        Sel2DADEdgeA->setChecked(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void Analyzer::selectSubMode(int main, int index, bool on)
+{
+    if (main != 0)
+        return;
+    QAbstractButton *const boxes[] = {Sel2DADEdgeA, Sel2DAMLCFA, Sel2DAElemA, Sel2DARAA, Sel2DAFVA};
+    if (index >= 0 && index < 5)
+        boxes[index]->setChecked(on);
+}
+
+void Analyzer::selectDEdgeMode(int mode)
+{
+    if (mode == 0)
+        DEdgeMidPoint->setChecked(true);
+    else if (mode == 1)
+        DEdgeCompWith->setChecked(true);
+}
+
+void Analyzer::selectDEdgeCompTarget(int target)
+{
+    if (target == 0)
+        DEdgeCWFile->setChecked(true);
+    else if (target == 1)
+        DEdgeCWStep->setChecked(true);
+}
+
+void Analyzer::selectLCFImageType(int type)
+{
+    if (type == 1)
+        SelDMut->setChecked(true);
+    else if (type == 0)
+        SelRatio->setChecked(true);
+}
+
+void Analyzer::setLCFMode(int f)
+{
+    MLCF->setChecked(f == 1);
+}
+
+void Analyzer::setLCFAsOld(bool f)
+{
+    AsOldLCF->setChecked(f);
+}
+
+void Analyzer::setLCFRange(double fromEV, double toEV)
+{
+    LCFRange1->setText(sixDigits(fromEV));
+    LCFRange2->setText(sixDigits(toEV));
+}
+
+void Analyzer::setLCFStd(int no, bool use, double dE, QString fname, QString isVic)
+{
+    if (no < 0 || no >= references.size())
+        return;
+    references.at(no)->setStd(use, dE, fname, isVic);
+    lcfSnapDirty = true;
+}
+
+void Analyzer::setDEdgeMidPointRatio(double ratio)
+{
+    DEdgeMidRatio->setText(sixDigits(ratio));
+}
+
+void Analyzer::setDEdgeCompStepParams(double at, double width, double step)
+{
+    DEdgeCWStepAt->setText(sixDigits(at));
+    DEdgeCWStepWeV->setText(sixDigits(width));
+    DEdgeCWStepDEeV->setText(sixDigits(step));
+}
+
+void Analyzer::setDEdgeCompParams(double range, double init, double min)
+{
+    DEdgeCWFullRangeEV->setText(sixDigits(range));
+    DEdgeCWInitDEeV->setText(sixDigits(init));
+    DEdgeCWMinDEeV->setText(sixDigits(min));
+}
+
+void Analyzer::setRaEnergy(double eng)
+{
+    RAAtEV->setText(sixDigits(eng));
+}
+
+void Analyzer::setRaFactor(double factor)
+{
+    RAFactor->setText(sixDigits(factor));
+}
+
+int Analyzer::firstCheckedImage()
+{
+    for (int i = 0; i < references.size(); i++) {
+        if (references.at(i)->Show->isChecked())
+            return i;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- small slots
+
+void Analyzer::minimizeUi()
+{
+    resize(1, 1);
+}
+
+void Analyzer::show()
+{
+    QFrame::show();
+    spectrumView->show();
+}
+
+void Analyzer::showXv()
+{
+    spectrumView->show();
+}
+
+XafsView *Analyzer::xafsView()
+{
+    return spectrumView;
+}
+
+void Analyzer::setNormalize(bool f)
+{
+    if (spectrumView)
+        spectrumView->Normalized->setChecked(f);
+}
+
+void Analyzer::setEnergyCorrection(bool f)
+{
+    if (spectrumView)
+        spectrumView->ECorrect->setChecked(f);
+}
+
+void Analyzer::updateFVMap()
+{
+    fvView.updateMap();
+}
+
+void Analyzer::set2DAAdditionalTag(QString tag)
+{
+    saveConds.setAdditionalTag(tag);
+}
+
+bool Analyzer::is2DAAutoSave()
+{
+    return saveConds.AutoSaveAfterAnalysis->isChecked();
+}
+
+QString Analyzer::twoDASaveFolder()
+{
+    return saveConds.BaseFolder->text();
+}
+
+QString Analyzer::twoDASaveBaseName()
+{
+    return saveConds.BaseName->text();
+}
+
+QString Analyzer::twoDASaveAdditionalTag()
+{
+    return saveConds.AdditionalTag->text();
+}

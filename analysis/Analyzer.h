@@ -1,0 +1,295 @@
+#pragma once
+
+#include "ui_Analyzer.h"
+
+#include "analysis/AnalysisSelection.h"
+#include "analysis/AnalyzeCond.h"
+#include "analysis/Analyzed2DRes.h"
+#include "analysis/ElemBGValues.h"
+#include "analysis/ElemData.h"
+#include "analysis/FVAccumulator.h"
+#include "analysis/FVView.h"
+#include "analysis/FeatureValue.h"
+#include "analysis/LCFRefData.h"
+#include "calibration/EMPHeader.h"
+#include "calibration/EShiftMapDialog.h"
+#include "frame/FDGroup.h"
+#include "mainwindow/TwoDASaveConds.h"
+#include "spectra/SuggestElm.h"
+#include "spectra/XafsSpectrum.h"
+
+#include <QFrame>
+#include <QList>
+#include <QLoggingCategory>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class AnalyzeProc;
+class ElemCtrl;
+class LCFReference;
+class QButtonGroup;
+class QCloseEvent;
+class QThread;
+class XafsView;
+
+// Per-block lines of map processing; off unless enabled by the logging rules.
+Q_DECLARE_LOGGING_CATEGORY(lcMapProcessing)
+
+// The analyzer panel: configures and shows the 2D analyses, owns the analysis
+// worker and its thread, the result maps, the reference panels and the element
+// controls, and turns one spectrum into one request set for the worker.
+//
+// Request protocol: analyzeSpectrum sends one request per enabled analysis
+// (LCF, edge position, elements, residual absorption, feature values, in that
+// order), each carrying value snapshots of all it reads; the worker answers
+// each exactly once. When the last answer is in, finished is emitted once;
+// only then may the caller read the worker's results. A call made while
+// answers are pending is held (the newest replaces an older one) and sent
+// after finished. With nothing to send, finished still comes once, on the next
+// turn of the event loop.
+//
+// GUI thread only; the worker lives in its own thread.
+class Analyzer : public QFrame, public Ui_Analyzer
+{
+    Q_OBJECT
+
+public:
+    explicit Analyzer(QWidget *parent = nullptr);
+    ~Analyzer() override;
+
+    // The panel's current map, or null when the selection names none. The map
+    // stays owned by the panel, a reference panel or an element control.
+    Analyzed2DRes *currentMap();
+    // Map kind (0 amount, 1 fraction) of reference panel ref; null when ref is
+    // out of range, kind 0 when kind is.
+    Analyzed2DRes *lcfRefMap(int ref, int kind);
+    // Builds the unit-step reference "DEdge Step" from the step fields.
+    void genDEdgeStep();
+
+    // The analyses of the running 2D analysis, snapshot taken by
+    // initAnalyzeSpectrum; the main window sizes and fills its maps by it.
+    const AnalysisSelection &scanSelection() const { return scanSel; }
+    // Of the request set last answered (valid after finished): its analyses
+    // and, for its LCF request, the reference panels in use in its snapshot
+    // (panel indices, in the order of the worker's result lists).
+    const AnalysisSelection &answeredSelection() const { return answered.sel; }
+    const QList<int> &answeredLcfPanels() const { return answered.lcfPanels; }
+    // Whether answers are pending (a request set is in flight).
+    bool isPending() const { return outstanding > 0; }
+
+    // Selectors and setters of the command executor.
+    void selectMainMode(int mode);
+    void selectAnalysisMode(int mode);
+    void selectSubMode(int main, int index, bool on);
+    void selectDEdgeMode(int mode);
+    void selectDEdgeCompTarget(int target);
+    void selectLCFImageType(int type);
+    void setDEdgeMidPointRatio(double ratio);
+    void setDEdgeCompStepParams(double at, double width, double step);
+    void setDEdgeCompParams(double range, double init, double min);
+    int firstCheckedImage();
+
+    // Element operations of the command executor.
+    void selectElemsTarget(QString nameOrIndex);
+    void selectElemsShow(QString nameOrIndex);
+    void selectElemsDispMode(int mode);
+    void setElemsUse(QString nameOrIndex, bool f);
+    void setElemsDEVs(double dE);
+    void setElemsROI(QString name, double start, double end);
+    void setElemsThDMut(QString name, double th);
+    void setElemsNoNeg(QString name, bool f);
+    void setElemsSortByAN(bool f);
+    void setElemsCorrTh(double th);
+
+    // Id in displayGroup of reference panel k. The fixed display buttons
+    // hold ids firstFixedId .. firstFixedId + 6, so references from the fifth
+    // on are numbered after them.
+    int refButtonId(int k) const;
+    // Reference panel of a displayGroup id, -1 when the id is none's.
+    int refIndexOfId(int id) const;
+
+    XafsView *spectrumView = nullptr;
+    SuggestElm sElm;
+    QButtonGroup *displayGroup = nullptr;
+    QList<LCFReference *> references;
+    FDGroup fileDialogs;
+    XafsSpectrum currentSpectrum;
+    XafsSpectrum fitCurve;
+    Analyzed2DRes zansaMap{QStringLiteral("a2d Zansa")};
+    Analyzed2DRes dEdgeMap{QStringLiteral("a2d dEdge")};
+    bool contAccess = false;
+    QThread *workerThread = nullptr;
+    AnalyzeProc *worker = nullptr;
+    int outstanding = 0;
+    Analyzed2DRes raDMutMap{QStringLiteral("a2d DMut")};
+    Analyzed2DRes raRestMap{QStringLiteral("a2d Rest")};
+    Analyzed2DRes raRatioMap{QStringLiteral("a2d Rati")};
+    double raFactor = 0;
+    double atEV = 0;
+    int refMapKinds = 2;
+    QList<ElemCtrl *> elemCtrls;
+    QButtonGroup *elemShowTypeGroup = nullptr;
+    QButtonGroup *elemTargetGroup = nullptr;
+    QButtonGroup *elemShowGroup = nullptr;
+    double correlation = 0;
+    double corThreshold = 0.999;
+    bool corAbove = false;
+    Analyzed2DRes elemCorMap{QStringLiteral("a2d ElemsCor")};
+    Analyzed2DRes elemCorThMap{QStringLiteral("a2d ElemsCorTh")};
+    bool settingCorrelation = false;
+    QButtonGroup *modeGroup = nullptr;
+    Analyzed2DRes fvMap{QStringLiteral("a2d FV")};
+    FVAccumulator fvAccumulator;
+    FeatureValue lastFV;
+    double fvEStep = 0.01;
+    double fvElimReg = 1;
+    FVView fvView;
+    TwoDASaveConds saveConds;
+    Analyzed2DRes sumUpMap{QStringLiteral("Sum Up Img")};
+    Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
+    Analyzed2DRes map1{QStringLiteral("E-Shift Map 1")};
+    Analyzed2DRes map2{QStringLiteral("E-Shift Map 2")};
+    EShiftMapDialog map1Dialog;
+    EShiftMapDialog map2Dialog;
+    XafsSpectrum dEdgeRef;
+    bool isMidPoint = true;
+    double midRatio = 0.5;
+    double cwRangeEV = 20;
+    double cwInitDEeV = 1;
+    double cwMinDEeV = 0.1;
+
+signals:
+    void minimizeMe();
+    void askAnalyze();
+    void analyzeSpectrum0(XafsSpectrum s, QList<LCFRefData> lcfrs0, XafsSpectrum *res, bool isMLCF,
+                          double sE0, double eE0, SuggestElm sElm);
+    void analyzeSpectrumDEdge0(XafsSpectrum s, SuggestElm sElm, bool isMidPoint, double midRatio,
+                               XafsSpectrum ref, double cwRangeEV, double cwInitDEeV, double cwMinDEeV);
+    void finished();
+    void analyzeSpectrumElems0(XafsSpectrum s, QList<ElemData> elems, int mainT, ElemBGValues aec);
+    void analyzeSpectrumRA(XafsSpectrum s, double raFactor, double atEV);
+    void analyzeSpectrumFV(XafsSpectrum s, SuggestElm se, double eStep, double elimReg, bool contAccess);
+    void changedSelection();
+    void setNewCorrelation(double);
+    void askSumUp();
+    void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
+    void askAnalyzeCond(AnalyzeCond &ac);
+    void showAnalyzer2();
+    // The element controls are about to be replaced: pointers to their maps
+    // must be dropped now (the controls are deleted on the next event turn).
+    void elementsRebuilt();
+
+public slots:
+    void show2DADEdgeAParams(bool f);
+    void show2DAMLCFAParams(bool f);
+    void show2DAElemAParams(bool f);
+    void show2DARAAParams(bool f);
+    void show2DAFVAParams(bool f);
+    void showZZImgProc1Params(bool f);
+    void showZZImgProc2Params(bool f);
+    void addNewRef();
+    void analyze2DFinished();
+    void analyze2DElemsFinished();
+    void selectedNewRef(int i);
+    void analyze2DFVFinished(FeatureValue fv);
+    void colorScaleChanged();
+    void newElems();
+    void setElemsStd();
+    void calcCorrelation();
+    void recalcCorMap();
+    void newCorTh();
+    void setCorrelation(double cor);
+    void processMaps();
+    void captureAsMap1();
+    void captureAsMap2();
+    void noticedNewZ(double z);
+    void noticedNewDEdge(double dEdge);
+    void toggledDEdgeCompWith(bool f);
+    void toggledCWFile(bool f);
+    void selectedNewDEdgeCWFile(QString fname);
+    void setFVEStep();
+    void setFVElimReg();
+    void minimizeUi();
+    void show();
+    void showXv();
+    void setContAccess(bool f);
+    void setLCFMode(int f);
+    void setLCFAsOld(bool f);
+    void setLCFRange(double fromEV, double toEV);
+    void analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm);
+    void initAnalyzeSpectrum();
+    void analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm);
+    void reAnalyzeSpectrum();
+    void setProgress(double perCent);
+    void setLCFStd(int no, bool use, double dE, QString fname, QString isVic);
+    void selectImage(int id);
+    void setRaEnergy(double eng);
+    void setRaFactor(double factor);
+    void setFixedScale(bool f);
+    void setDMutScaleMax(double max);
+    void setDMutScaleMin(double min);
+    void setRatioScaleMax(double max);
+    void setRatioScaleMin(double min);
+    void setUseUpperLimit(bool f);
+    void setUpperLimitV(double v);
+    void setNormalize(bool f);
+    void setEnergyCorrection(bool f);
+    void setTargetElements(QString elements);
+    XafsView *xafsView();
+    void updateFVMap();
+    void set2DAAdditionalTag(QString tag);
+    bool is2DAAutoSave();
+    QString twoDASaveFolder();
+    QString twoDASaveBaseName();
+    QString twoDASaveAdditionalTag();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    // The answer of a request set with nothing to send.
+    void emptySetAnswered();
+    void referenceChanged();
+
+private:
+    // What one request set carried, kept until its last answer is in.
+    struct RequestSet
+    {
+        AnalysisSelection sel;
+        QList<int> lcfPanels; // reference panels used in the LCF snapshot
+    };
+
+    void setupElementSection();
+    void setupMapProcessing();
+    AnalysisSelection liveSelection() const;
+    // One answer counted; the last emits finished and sends a held call.
+    void answerArrived();
+    void sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel);
+    // The reference snapshot, rebuilt only when a reference has changed.
+    const QList<LCFRefData> &lcfSnapshot();
+    const QList<ElemData> &elemSnapshot();
+    ElemBGValues bgSnapshot() const;
+    void rebuildElems();
+    // The control named name (exact), else the one at the index the text
+    // reads as; -1 when none.
+    int elemIndexOf(const QString &nameOrIndex) const;
+    void loadMapFile(int k, const QString &fname);
+    void showPage(QWidget *a, QWidget *b, bool f);
+
+    int firstFixedId = 4; // reference panels at construction
+    AnalysisSelection scanSel;
+    RequestSet inFlight;
+    RequestSet answered;
+    std::optional<std::pair<XafsSpectrum, SuggestElm>> heldRequest;
+    bool newElemsWaiting = false;
+    bool lcfSnapDirty = true;
+    QList<LCFRefData> lcfSnap;
+    QList<int> lcfSnapUsed;
+    QList<ElemData> elemSnap;
+    QButtonGroup *imageTypeGroup = nullptr;
+    QButtonGroup *dEdgeModeGroup = nullptr;
+    QButtonGroup *dEdgeTargetGroup = nullptr;
+    QButtonGroup *mapSelGroup = nullptr;
+    QButtonGroup *procTypeGroup = nullptr;
+};

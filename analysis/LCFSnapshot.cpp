@@ -1,0 +1,162 @@
+#include "analysis/LCFSnapshot.h"
+
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/RefCurve.h"
+#include "frame/MatrixHelper.h"
+
+namespace {
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The same shared series: while one copy is held, equal addresses mean equal
+// contents.
+bool sameSeries(const Spectrum &a, const Spectrum &b)
+{
+    return a.points.constData() == b.points.constData() && a.points.size() == b.points.size()
+           && a.useOffset == b.useOffset && sameBits(a.offset, b.offset);
+}
+
+} // namespace
+
+bool LCFSnapshot::sameReference(const LCFRefData &a, const LCFRefData &b) const
+{
+    if (a.used != b.used)
+        return false;
+    if (!a.used)
+        return true;
+    const XafsSpectrum &x = a.spectrum;
+    const XafsSpectrum &y = b.spectrum;
+    return sameSeries(x, y) && sameBits(x.xMin, y.xMin) && sameBits(x.xMax, y.xMax)
+           && sameSeries(x.doubleNormalized, y.doubleNormalized)
+           && (!heldMlcf || sameSeries(x.doubleNormPostBase, y.doubleNormPostBase));
+}
+
+bool LCFSnapshot::matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
+                          const std::vector<double> &energies) const
+{
+    if (!built || mlcf != heldMlcf || !sameBits(sE0, heldSE0) || !sameBits(eE0, heldEE0))
+        return false;
+    if (energies.size() != heldEnergies.size()
+        || (!energies.empty()
+            && std::memcmp(energies.data(), heldEnergies.data(), energies.size() * sizeof(double)) != 0))
+        return false;
+    if (refs.constData() == heldRefs.constData() && refs.size() == heldRefs.size())
+        return true;
+    if (refs.size() != heldRefs.size())
+        return false;
+    for (qsizetype i = 0; i < refs.size(); i++) {
+        if (!sameReference(refs.at(i), heldRefs.at(i)))
+            return false;
+    }
+    return true;
+}
+
+void LCFSnapshot::clear()
+{
+    built = false;
+    heldRefs.clear();
+}
+
+void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
+                        const std::vector<double> &energies)
+{
+    heldRefs = refs;
+    heldMlcf = mlcf;
+    heldSE0 = sE0;
+    heldEE0 = eE0;
+    heldEnergies = energies;
+    built = true;
+
+    // Used references and the ranges, as the plain reading takes them.
+    QVarLengthArray<RefCurve, 8> norm;
+    QVarLengthArray<RefCurve, 8> postNorm;
+    lo = sE0;
+    hi = eE0;
+    clo = 0;
+    chi = 1e300;
+    for (const LCFRefData &r : std::as_const(heldRefs)) {
+        if (!r.used)
+            continue;
+        const double dE = r.deltaE();
+        const double start = r.spectrum.xMin - dE;
+        const double end = r.spectrum.xMax - dE;
+        lo = std::max(lo, start);
+        hi = std::min(hi, end);
+        clo = std::max(clo, start);
+        chi = std::min(chi, end);
+        norm.append(RefCurve(r.spectrum, r.spectrum.doubleNormalized, dE));
+        if (mlcf)
+            postNorm.append(RefCurve(r.spectrum, r.spectrum.doubleNormPostBase, dE));
+    }
+    n = static_cast<int>(norm.size());
+    m = mlcf ? n + 2 : n;
+
+    const int N = static_cast<int>(energies.size());
+    const size_t mm = size_t(m) * size_t(m);
+    sysA.assign(mm, 0.0);
+    sysL.resize(mm);
+    sysU.resize(mm);
+    rowsA.resize(size_t(m));
+    rowsL.resize(size_t(m));
+    rowsU.resize(size_t(m));
+    perm.resize(size_t(m));
+    for (int i = 0; i < m; i++) {
+        rowsA[i] = sysA.data() + size_t(i) * size_t(m);
+        rowsL[i] = sysL.data() + size_t(i) * size_t(m);
+        rowsU[i] = sysU.data() + size_t(i) * size_t(m);
+    }
+    fitPoints.clear();
+    curvePoints.clear();
+    fitRows.clear();
+    refValues.assign(size_t(N) * size_t(n), 0.0);
+
+    for (int j = 0; j < N; j++) {
+        const double e = energies[size_t(j)];
+        const bool inFit = lo <= e && e <= hi;
+        const bool inCurve = clo <= e && e <= chi;
+        double *r = refValues.data() + size_t(j) * size_t(n);
+        if (inCurve || (inFit && !mlcf)) {
+            for (int k = 0; k < n; k++)
+                r[k] = norm[k].atNear(e);
+        }
+        if (inCurve)
+            curvePoints.push_back(j);
+        if (!inFit)
+            continue;
+        fitPoints.push_back(j);
+        const size_t at = fitRows.size();
+        fitRows.resize(at + size_t(m));
+        double *row = fitRows.data() + at;
+        if (mlcf) {
+            row[0] = 1;
+            row[1] = e;
+            for (int k = 0; k < n; k++)
+                row[k + 2] = postNorm[k].atNear(e);
+        } else {
+            for (int k = 0; k < n; k++)
+                row[k] = r[k];
+        }
+        // The spectrum-free half of the normal equations.
+        for (int l = 0; l < m; l++) {
+            double *a = rowsA[l];
+            const double rl = row[l];
+            for (int k = l; k < m; k++)
+                a[k] += rl * row[k];
+        }
+    }
+    for (int l = 0; l < m; l++) {
+        for (int k = 0; k < l; k++)
+            rowsA[l][k] = rowsA[k][l];
+    }
+    // A zero pivot is no failure: the substitutions skip its row.
+    if (m > 0) {
+        MatrixHelper mh;
+        mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <vector>
+
+#include "analysis/LCFRefData.h"
+
+// What a linear-combination fit computes from its references alone, for one
+// set of shift-corrected target energies (eV): the fit and curve ranges, the
+// references' values at those energies, the rows of the normal equations and
+// the LU factors of their matrix. The analysis worker rebuilds it only when a
+// reference, the fit range, the kind of fit or the energies change; a scan
+// over one image stack without an energy-shift map reuses it at every point.
+//
+// Every value is computed with the same expressions in the same order as the
+// plain reading of the fit, so a fit read from the snapshot has the same bits.
+// The snapshot holds a copy of the reference list it was built from: while it
+// lives no series it read can be freed or written, so a reference whose
+// series still sit at the same addresses is unchanged.
+class LCFSnapshot
+{
+public:
+    // True when build() was last called with these inputs (energies compared
+    // bit for bit, references by identity of their shared series).
+    bool matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
+                 const std::vector<double> &energies) const;
+    void build(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
+               const std::vector<double> &energies);
+    // Drops the held references.
+    void clear();
+
+    int n = 0;                  // used references
+    int m = 0;                  // unknowns: n (LCF) or n + 2 (MLCF)
+    double lo = 0, hi = 0;      // fit range
+    double clo = 0, chi = 0;    // curve range
+    std::vector<int> fitPoints;   // target points in the fit range, in order
+    std::vector<int> curvePoints; // target points in the curve range, in order
+    std::vector<double> fitRows;  // m values per fit point: the row of the normal equations
+    std::vector<double> refValues; // n values per target point: the normalised curves (read where needed)
+    // LU factors of the normal matrix (rows as MatrixHelper takes them).
+    std::vector<double *> rowsL, rowsU;
+    std::vector<int> perm;
+
+private:
+    bool sameReference(const LCFRefData &a, const LCFRefData &b) const;
+
+    bool built = false;
+    bool heldMlcf = false;
+    double heldSE0 = 0, heldEE0 = 0;
+    QList<LCFRefData> heldRefs;
+    std::vector<double> heldEnergies;
+    std::vector<double> sysA, sysL, sysU;
+    std::vector<double *> rowsA;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "spectra/SpectrumCursor.h"
+
+class Spectrum;
+class XafsSpectrum;
+
+// A reference's normalised series read at a shift-corrected energy e (eV).
+// The series' values are taken over the reference's own stored energies and
+// read at e + dE, so that dE moves the reference exactly once, whatever
+// offset was in force when the series was computed (a reference analysed
+// after its dE was set already has its series at x - dE). A series that does
+// not belong to the points (one value per point) is read as it stands, its
+// own offset cancelled.
+//
+// Keeps pointers into the reference and the series: both must stay alive
+// and unchanged while the curve is read.
+class RefCurve
+{
+public:
+    RefCurve() = default;
+    RefCurve(const XafsSpectrum &ref, const Spectrum &series, double dE);
+
+    // The plain reading: a bisection per call.
+    double at(double e) const;
+    // The same bits as at(e), walking from the previous reading: O(1)
+    // amortised while e rises.
+    double atNear(double e);
+
+private:
+    const Spectrum *series = nullptr;
+    double dE = 0;
+    double ownOffset = 0;
+    bool matched = false;
+    SpectrumCursor cursor;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "automation/CmdLine.h"
+#include "ui_BatchCtrl.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class BatchDispatcher;
+class _FileDialog;
+
+// The batch window: an editor of command lines, the progress log, loading and
+// saving batch files under BatchRoot, Exec. and Stop. It is the one way into
+// the batch interpreter: every batch (the editor's, the start-up batch, lines
+// from the TCP link) leaves through doDispatchCmds, queued into the
+// interpreter's thread, so the window never waits for it. GUI thread only.
+class BatchCtrl : public QMainWindow, public Ui_BatchCtrl
+{
+    Q_OBJECT
+public:
+    explicit BatchCtrl(QWidget *parent = nullptr);
+    ~BatchCtrl() override;
+
+    // Wires Stop, doDispatchCmds and the interpreter's Log, all queued. Call
+    // once; d is not owned and must outlive the window's use of it.
+    void setDispatcher(BatchDispatcher *d);
+
+    BatchDispatcher *dispatcher = nullptr;
+    // The lines handed over by the last Exec.: the editor's lines and ":end".
+    QStringList lastLines;
+    std::unique_ptr<_FileDialog> saveDialog;
+    std::unique_ptr<_FileDialog> loadDialog;
+
+signals:
+    void doDispatchCmds(QStringList cmdLines);
+
+public slots:
+    // Hands the lines to the interpreter unchanged (they bring their own ":end").
+    void dispatchCmds(QStringList lines);
+    // The editor's text split at every "\n" (empty lines kept), then ":end".
+    void execCmdsSlot();
+    void execBatchSlot();
+    // Appends the text at the end of the log as it comes (never over a
+    // selection), then moves the log's cursor to the end.
+    void Log(QString LogMsg);
+    void clear();
+    void clearLog();
+    // Writes the editor's text (UTF-8); nothing when the file cannot be opened.
+    void save(QString fname);
+    void load(QString fname);
+    // Replaces the editor's text by the file's lines, each followed by "\n";
+    // the editor keeps its text when the file cannot be opened.
+    void setBatchFile(QString fname);
+    // "Err: <cleanLine>\n" in the log, for a command the executor cannot carry out.
+    void showCmdErr(CmdLine cmd);
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "automation/CmdLine.h"
+#include "automation/LoopRec.h"
+#include "frame/ConfigStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+// The batch interpreter. It takes batches (lists of command lines), handles
+// the control words of the batch language itself (":for", ":next", ":echo",
+// ":let", ":rem_start", ":rem_end", ":end", continuation lines ending in a
+// backslash) and sends every line that names a command to the command
+// executor with execCmdSig, one at a time: after sending it waits for a
+// completion report (finishBatchExec, whose id is not matched) before going
+// on. Progress texts leave through Log.
+//
+// Lives in a thread of its own; every slot must run in that thread and is
+// reached through queued connections. Fields are touched only there, so there
+// is no lock.
+class BatchDispatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BatchDispatcher(QObject *parent = nullptr);
+    ~BatchDispatcher() override;
+
+    // The batch variables ("$name$" -> text), in the order of first definition;
+    // "$DataRoot$" first. Shared by every batch for the interpreter's life.
+    const ConfigStore &variableStore() const { return variables; }
+    bool isRunning() const { return running; }
+    bool isInRem() const { return inRem; }
+    int waitingCount() const { return waiting.size(); }
+
+    // How many lines one step interprets without sending a command before it
+    // lets the event loop run (so Stop and new batches are seen during a long
+    // loop of control lines).
+    static constexpr int linesPerSlice = 1000;
+
+signals:
+    void execNextLineSig();
+    // One command for the executor; inRem: inside a comment block, to be
+    // reported done without being carried out.
+    void execCmdSig(CmdLine cmd, bool inRem);
+    void Log(QString Log);
+    void batchExecEndSig();
+
+public slots:
+    // One batch: starts at once when idle, otherwise waits behind the
+    // running batch and those already waiting.
+    void doDispatchCmds(QStringList cmdList);
+    // The command sent last has completed; ignored when idle and while a step
+    // that was cut short waits to go on (no command is in flight then).
+    void finishBatchExec(int id);
+    // Drops the running and the waiting batches; a completion that arrives
+    // afterwards is ignored.
+    void batchStopSlot();
+    void execNextLineSlot();
+
+private slots:
+    void resumeSlice();
+
+private:
+    void startBatch(const QStringList &cmdList);
+    void batchExecEnd();
+    void declareLoop(const LoopRec &loop);
+    int stepLoop(int nextLine, const QString &name, LoopRec &shown);
+    void substituteParams(CmdLine &cmd) const;
+
+    bool running = false;
+    bool inRem = false;
+    QStringList lines;
+    int index = 0;
+    ConfigStore variables;
+    QList<LoopRec> loops;
+    QList<QStringList> waiting;
+    // A step was cut short and its continuation is queued; until it runs no
+    // other step may start, or two commands could be in flight.
+    bool resumePending = false;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "calibration/EMPHeader.h"
+
+#include <QString>
+
+class Analyzed2DRes;
+class AnalyzeCond;
+class QTextStream;
+
+// The energy-shift map file (suffix "emp"): a labelled text header, then one
+// value per map pixel, row by row. A value is not the shift B itself but the
+// difference of Bragg angles theta(E_std - B) - theta(E_std) in degrees, with
+// the standard's edge energy E_std (eV) and the crystal spacing d (Angstrom)
+// of the header; the reader turns it back into B.
+//
+// Stateless; GUI thread (the map is a GUI-thread object). Nothing is shown to
+// the user: failures are debug lines and the return values.
+class EShiftMapFile
+{
+public:
+    // Largest map side and cell count a header may claim; the result map's
+    // own limit, so a header that passes never yields a map without buffers.
+    static constexpr int MaxSide = 65536;
+    static constexpr qint64 MaxCells = qint64(1) << 26;
+
+    enum class LoadResult {
+        Loaded,        // map, map.cond and empH hold the file's content
+        CannotOpen,    // nothing changed
+        Invalid,       // not a map file, incomplete or absurd header: nothing changed
+        SizeMismatch,  // checkSize and another image size: nothing changed
+    };
+
+    // One header label: the name padded to 24 characters and ": ".
+    static QString label(const char *name);
+
+    // Reads the header from the first line up to and including the end line
+    // "##-----------------". valid is true only when the first line begins
+    // with "###Lumetra::LMTR" or "###LMTR", the end line was reached, the
+    // width, height, standard-edge-energy and spacing lines were seen, the
+    // size is positive and within MaxSide / MaxCells, the bin half sizes are
+    // not negative and the spacing is a positive number. Labels may come in
+    // any order; a later line overrides an earlier one.
+    static EMPHeader readHeader(QTextStream &in);
+
+    // The standard edge energy the reader uses and the writer must use: the
+    // calibration panel's edge energy when it is above 0, else the other one
+    // (the header's when reading, the standard spectrum's when writing).
+    static double stdEdgeEnergyFor(double panelEdgeEnergy, double otherEdgeEnergy);
+
+    // Reads fname into map. empH receives the header as read (valid false on
+    // every failure). Checks come before any change: with checkSize set and
+    // an image size known (imageWidth or imageHeight >= 0) a header of another
+    // size is refused; with checkSize set and no image (both -1) the image
+    // size becomes the header's. A file that claims more values than it has
+    // bytes is refused, as is a standard edge energy without a Bragg angle.
+    // On success map takes the header's size and scan record (map.cond, which
+    // the caller copies into its calibration record when map is its
+    // energy-shift map), every pixel its shift (eV), and its picture is
+    // rendered. Missing values read as an angle difference of 0 ("run out!"),
+    // tokens that are not numbers likewise.
+    static LoadResult load(const QString &fname, Analyzed2DRes &map, EMPHeader &empH,
+                           double panelEdgeEnergy, bool checkSize, int &imageWidth,
+                           int &imageHeight);
+
+    // Writes map to withSuffix(fname, "emp", keep, absolute): the header
+    // (size := the map's own, bin half sizes and area from calibCond,
+    // E_std := stdEdgeEnergyFor(panelEdgeEnergy, stdSpectrumEdgeEnergy)) and
+    // one angle difference per map pixel. Refuses (false, the old file left
+    // as it was) a map without values, a spacing that is not a positive
+    // number, and any value B for which E_std or E_std - B has no Bragg angle
+    // (energies <= hc / (2 d)) or is not finite. False also when the file
+    // cannot be written.
+    static bool save(const QString &fname, const Analyzed2DRes &map, const AnalyzeCond &calibCond,
+                     double panelEdgeEnergy, double stdSpectrumEdgeEnergy, double spacing,
+                     int xOffset, int yOffset, const QString &stdFileName);
+};

@@ -1,0 +1,134 @@
+#include "calibration/EnergyCalibration.h"
+
+#include "analysis/Analyzed2DRes.h"
+#include "frame/Utils.h"
+#include "spectra/Spectrum.h"
+#include "spectra/XafsSpectrum.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+double EnergyCalibration::blockShift(const Spectrum &mu, const XafsSpectrum &stdSpectrum,
+                                     const Settings &s)
+{
+    const XafsSpectrum spectrum(mu, QStringLiteral("Body-Calib"), s.bgType, 0.0, s.sElm);
+    if (s.method == InnerP)
+        return spectrum.findEnergyShift(stdSpectrum, s.initialERange, s.eStep, s.minEStep);
+    return spectrum.midx - stdSpectrum.midx;
+}
+
+AnalyzeCond EnergyCalibration::scanCondition(int imageWidth, int imageHeight, int halfW,
+                                             int halfH, const QRectF &area)
+{
+    const double w = std::max(imageWidth, 0);
+    const double h = std::max(imageHeight, 0);
+    QRectF a = area.normalized();
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(a.width())
+        || !std::isfinite(a.height()))
+        a = QRectF(0, 0, w, h);
+    const double x0 = std::clamp(a.left(), 0.0, w);
+    const double x1 = std::clamp(a.right(), 0.0, w);
+    const double y0 = std::clamp(a.top(), 0.0, h);
+    const double y1 = std::clamp(a.bottom(), 0.0, h);
+    AnalyzeCond c;
+    c.init(imageWidth, imageHeight, std::max(halfW, 0), std::max(halfH, 0),
+           QRectF(x0, y0, x1 - x0, y1 - y0), -1, -1);
+    return c;
+}
+
+void EnergyCalibration::normalizeEShift(Analyzed2DRes &map)
+{
+    debugLog(QStringLiteral("Start Normalize E Shift"));
+    // deglitch2 writes only the scan's blocks into the processed buffer;
+    // starting it from the values keeps every other cell when the processed
+    // values replace the map's.
+    if (map.values && map.proc)
+        std::memcpy(map.proc, map.values, size_t(map.cellCount()) * sizeof(double));
+    map.deglitch2(40);
+    map.copyProc2Data();
+    map.genImg();
+    debugLog(QStringLiteral("End Normalize E Shift  "));
+}
+
+bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, int imageHeight,
+                              int halfW, int halfH, const QRectF &area, Analyzed2DRes &map)
+{
+    if (stdSpectrum.points.isEmpty()) {
+        qDebug() << "Calibration needs a standard spectrum";
+        return false;
+    }
+    if (imageWidth <= 0 || imageHeight <= 0) {
+        qDebug() << "Calibration needs an image";
+        return false;
+    }
+    const AnalyzeCond c = scanCondition(imageWidth, imageHeight, halfW, halfH, area);
+    if (c.x0 >= c.x1 || c.y0 >= c.y1) {
+        qDebug() << "Calibration area lies outside the image";
+        return false;
+    }
+    calibCond = c;
+    map.setCond(calibCond);
+    calibMin = 1e300;
+    calibMax = -1e300;
+    calibSum = 0;
+    calibRms = 0;
+    calibCount = 0;
+    calibrating = true;
+    debugLog(QStringLiteral("Start Calibration"));
+    return true;
+}
+
+double EnergyCalibration::progress() const
+{
+    const int span = calibCond.y1 - calibCond.y0;
+    if (span <= 0)
+        return 100;
+    const double p = 100.0 * (double(calibCond.iy) - calibCond.y0) / span;
+    return std::clamp(p, 0.0, 100.0);
+}
+
+bool EnergyCalibration::calibrateBlock(const Spectrum &mu, const XafsSpectrum &stdSpectrum,
+                                       const Settings &settings, Analyzed2DRes &map)
+{
+    if (!calibrating)
+        return false;
+    if (!mu.points.isEmpty()) {
+        const double shift = blockShift(mu, stdSpectrum, settings);
+        if (std::isfinite(shift)) {
+            map.setData(calibCond.ix, calibCond.iy, calibCond.xw, calibCond.yw, shift);
+            calibMin = std::min(calibMin, shift);
+            calibMax = std::max(calibMax, shift);
+            calibSum += shift;
+            ++calibCount;
+        } else {
+            qDebug() << "Calibration: no finite shift at" << calibCond.ix << calibCond.iy;
+        }
+    }
+    return calibCond.step();
+}
+
+void EnergyCalibration::finish(Analyzed2DRes &map, bool useSurface)
+{
+    calibrating = false;
+    calibSum = calibCount > 0 ? calibSum / calibCount : 0.0;
+    if (useSurface)
+        map.surfaceFit.solve();
+    AnalyzeCond c = calibCond;
+    c.restart();
+    double squares = 0;
+    int terms = 0;
+    do {
+        // The blocks whose centre lies outside the image were not calibrated.
+        if (!c.centreInside())
+            continue;
+        const double g = useSurface ? map.surfaceAt(c.ix, c.iy) : map.valueAt(c.ix, c.iy);
+        squares += (g - calibSum) * (g - calibSum);
+        ++terms;
+    } while (c.step());
+    calibRms = terms > 0 ? std::sqrt(squares / terms) : 0.0;
+    map.genImg();
+    debugLog(QStringLiteral("End Calibration   "));
+}

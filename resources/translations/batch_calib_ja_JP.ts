@@ -1,0 +1,201 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>BatchCtrl</name>
+    <message>
+        <source>BatchCtrl</source>
+        <translation>バッチ制御</translation>
+    </message>
+    <message>
+        <source>Batch Cmds</source>
+        <translation>バッチコマンド</translation>
+    </message>
+    <message>
+        <source>Progress Log</source>
+        <translation>進行ログ</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>読込</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>Clear Log</source>
+        <translation>ログクリア</translation>
+    </message>
+    <message>
+        <source>Exec.</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>CalibCtrl</name>
+    <message>
+        <source>Calibration</source>
+        <translation>エネルギー較正</translation>
+    </message>
+    <message>
+        <source>Exec Calib.</source>
+        <translation>較正実行</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Clear Map</source>
+        <translation>マップクリア</translation>
+    </message>
+    <message>
+        <source>Calib. Conditions</source>
+        <translation>較正条件</translation>
+    </message>
+    <message>
+        <source>dMidx</source>
+        <translation>dMidx</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Calibrate by checking the difference of dMidx, which is a point defined as a cross point of a spectrum and mean value of pre- and post-edge lines.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;スペクトルと吸収端前後のラインの平均値との交点として定義される dMidx の差で較正します。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>inner P.</source>
+        <translation>内積</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Calibrate by checking normalized inner products of the spectrum at the point and the standard spectrum. &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;その点のスペクトルと標準スペクトルの規格化内積で較正します。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Initial E-range</source>
+        <translation>初期E範囲</translation>
+    </message>
+    <message>
+        <source>E-step</source>
+        <translation>Eステップ</translation>
+    </message>
+    <message>
+        <source>Min. E-step</source>
+        <translation>最小Eステップ</translation>
+    </message>
+    <message>
+        <source>[eV]</source>
+        <translation>[eV]</translation>
+    </message>
+    <message>
+        <source>Std. :</source>
+        <translation>標準 :</translation>
+    </message>
+    <message>
+        <source>Simple</source>
+        <translation>直線</translation>
+    </message>
+    <message>
+        <source>Victreen</source>
+        <translation>Victreen</translation>
+    </message>
+    <message>
+        <source>Target :</source>
+        <translation>対象 :</translation>
+    </message>
+    <message>
+        <source>Statistic &amp; Properties</source>
+        <translation>統計と属性</translation>
+    </message>
+    <message>
+        <source>Delta Energy DMin.</source>
+        <translation>エネルギー差 最小</translation>
+    </message>
+    <message>
+        <source>Max.</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <source>Avr.</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>sigma</source>
+        <translation>σ</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>幅</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高さ</translation>
+    </message>
+    <message>
+        <source>X Offset</source>
+        <translation>Xオフセット</translation>
+    </message>
+    <message>
+        <source>Y Offset</source>
+        <translation>Yオフセット</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>読込</translation>
+    </message>
+    <message>
+        <source>Chk. Size</source>
+        <translation>サイズ確認</translation>
+    </message>
+    <message>
+        <source>Select Std.</source>
+        <translation>標準選択</translation>
+    </message>
+</context>
+<context>
+    <name>Analyzer2</name>
+    <message>
+        <source>Analyzer2</source>
+        <translation>Analyzer2</translation>
+    </message>
+    <message>
+        <source>Collect Q Info</source>
+        <translation>Q情報収集</translation>
+    </message>
+    <message>
+        <source>Dark Check</source>
+        <translation>ダークチェック</translation>
+    </message>
+    <message>
+        <source>Th</source>
+        <translation>閾値</translation>
+    </message>
+    <message>
+        <source>Histg. Max.</source>
+        <translation>ヒストグラム最大</translation>
+    </message>
+    <message>
+        <source>Bins</source>
+        <translation>ビン数</translation>
+    </message>
+    <message>
+        <source>Use Err Points Mask</source>
+        <translation>エラー点マスクを使う</translation>
+    </message>
+</context>
+</TS>

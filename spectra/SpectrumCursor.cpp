@@ -1,0 +1,55 @@
+#include "spectra/SpectrumCursor.h"
+
+#include "spectra/Spectrum.h"
+
+// smoothedValueAt reads the raw values while no valid smoothing exists.
+SpectrumCursor::SpectrumCursor(const Spectrum &s, bool smoothedValues)
+    : SpectrumCursor(s.points.constData(), s.points.constData(),
+                     smoothedValues && s.smoothedValid && s.smoothed.size() == s.points.size()
+                         ? s.smoothed.constData()
+                         : nullptr,
+                     static_cast<int>(s.points.size()), s.useOffset ? s.offset : 0.0)
+{
+}
+
+SpectrumCursor::SpectrumCursor(const QPointF *xs, const QPointF *ys, const double *values, int n, double d)
+    : xs_(xs), ys_(ys), values_(values), n_(n), d_(d)
+{
+    ordered_ = n_ >= 2;
+    for (int k = 1; ordered_ && k < n_; k++)
+        ordered_ = abscissa(k - 1) <= abscissa(k); // false on a NaN as well
+    if (ordered_) {
+        first_ = abscissa(0);
+        last_ = abscissa(n_ - 1);
+    }
+}
+
+void SpectrumCursor::precomputeSlopes(std::vector<double> &room)
+{
+    room.resize(n_ > 1 ? size_t(n_ - 1) : 0);
+    for (int a = 0; a + 1 < n_; a++)
+        room[size_t(a)] = (ordinate(a + 1) - ordinate(a)) / (abscissa(a + 1) - abscissa(a));
+    slopes_ = room.data();
+}
+
+double SpectrumCursor::bisect(double x) const
+{
+    if (n_ == 0)
+        return 0;
+    if (n_ == 1)
+        return ordinate(0);
+    if (x <= abscissa(0))
+        return line(x, 0, 1);
+    if (x >= abscissa(n_ - 1))
+        return line(x, n_ - 2, n_ - 1);
+    int lo = 0;
+    int hi = n_ - 1;
+    while (lo < hi - 1) {
+        const int mid = (lo + hi) / 2;
+        if (x < abscissa(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return line(x, lo, hi);
+}

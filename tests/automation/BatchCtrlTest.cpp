@@ -1,0 +1,174 @@
+#include "automation/BatchCtrl.h"
+
+#include "automation/BatchDispatcher.h"
+#include "common/TestUtil.h"
+#include "frame/Globals.h"
+#include "frame/_FileDialog.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+class BatchCtrlTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initGlobalDefaults();
+        QVERIFY(dir.isValid());
+        BatchRoot = dir.path();
+    }
+
+    void formAndDialogs()
+    {
+        BatchCtrl w;
+        QCOMPARE(w.objectName(), QStringLiteral("BatchCtrl"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("BatchCtrl"));
+        QCOMPARE(w.tabWidget->currentIndex(), 0);
+        QCOMPARE(w.tabWidget->tabText(0), QStringLiteral("Batch Cmds"));
+        QCOMPARE(w.tabWidget->tabText(1), QStringLiteral("Progress Log"));
+        QCOMPARE(w.Exec->text(), QStringLiteral("Exec."));
+        QVERIFY(w.dispatcher == nullptr);
+        const QStringList filters{"Batch File (*.bat)", "Any Files (* *.*)"};
+        for (_FileDialog *d : {w.saveDialog.get(), w.loadDialog.get()}) {
+            QCOMPARE(d->fileMode(), QFileDialog::AnyFile);
+            QCOMPARE(d->nameFilters(), filters);
+            QCOMPARE(d->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        }
+        QCOMPARE(w.saveDialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(w.loadDialog->acceptMode(), QFileDialog::AcceptOpen);
+    }
+
+    void execSplitsTheEditorText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("trailing line break") << "a\nb\n" << QStringList{"a", "b", "", ":end"};
+        QTest::newRow("empty editor") << "" << QStringList{"", ":end"};
+        QTest::newRow("empty lines kept") << "a\n\n b" << QStringList{"a", "", " b", ":end"};
+    }
+    void execSplitsTheEditorText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        BatchCtrl w;
+        QSignalSpy spy(&w, &BatchCtrl::doDispatchCmds);
+        w.BatchCmds->setPlainText(text);
+        w.Exec->click();
+        w.execBatchSlot();
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy[0][0].toStringList(), lines);
+        QCOMPARE(spy[1][0].toStringList(), lines);
+        QCOMPARE(w.lastLines, lines);
+    }
+
+    void dispatchCmdsPassesLinesUnchanged()
+    {
+        BatchCtrl w;
+        QSignalSpy spy(&w, &BatchCtrl::doDispatchCmds);
+        w.dispatchCmds({"load_I1_files a", ":end"});
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toStringList(), (QStringList{"load_I1_files a", ":end"}));
+    }
+
+    void loadAndSaveRoundTrip()
+    {
+        const QString in = dir.filePath("in.bat");
+        QVERIFY(TestUtil::writeTextFile(in, "seek_image 1\r\n\r\n:echo \xe6\x97\xa5\n:end"));
+        BatchCtrl w;
+        w.BatchCmds->setPlainText("old");
+        w.load(in);
+        // The last line gets its line break although the file has none.
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("seek_image 1\n\n:echo \u65e5\n:end\n"));
+
+        const QString out = dir.filePath("out.bat");
+        w.save(out);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("seek_image 1\n\n:echo \xe6\x97\xa5\n:end\n"));
+        f.close();
+
+        BatchCtrl w2;
+        w2.setBatchFile(out);
+        QCOMPARE(w2.BatchCmds->toPlainText(), w.BatchCmds->toPlainText());
+    }
+
+    void unopenableFilesChangeNothing()
+    {
+        BatchCtrl w;
+        w.BatchCmds->setPlainText("keep");
+        w.load(dir.filePath("missing.bat"));
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
+        w.save(dir.filePath("no/such/folder/x.bat"));
+        QVERIFY(!QFile::exists(dir.filePath("no/such/folder/x.bat")));
+        QVERIFY(w.BatchLogs->toPlainText().isEmpty());
+    }
+
+    void logAppendsAtTheEnd()
+    {
+        BatchCtrl w;
+        w.Log("end");
+        w.Log("echo a");
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("endecho a"));
+
+        // A selection made by the user is never overwritten.
+        QTextCursor c = w.BatchLogs->textCursor();
+        c.setPosition(0);
+        c.setPosition(3, QTextCursor::KeepAnchor);
+        w.BatchLogs->setTextCursor(c);
+        w.Log("\nx");
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("endecho a\nx"));
+        QCOMPARE(w.BatchLogs->textCursor().position(), w.BatchLogs->document()->characterCount() - 1);
+
+        w.clearLog();
+        QVERIFY(w.BatchLogs->toPlainText().isEmpty());
+        w.BatchCmds->setPlainText("a");
+        w.Clear->click();
+        QVERIFY(w.BatchCmds->toPlainText().isEmpty());
+    }
+
+    void showCmdErrLogsTheCleanLine()
+    {
+        BatchCtrl w;
+        TestUtil::MessageCapture capture;
+        w.showCmdErr(CmdLine("  seek_image   x  # why"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Err: seek_image x \n"));
+        QCOMPARE(capture.count("cmd"), 1);
+    }
+
+    void runsAndStopsThroughTheDispatcher()
+    {
+        BatchCtrl w;
+        BatchDispatcher d;
+        w.setDispatcher(&d);
+        QCOMPARE(w.dispatcher, &d);
+        w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$");
+        w.Exec->click();
+        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hiecho 1end"));
+
+        // Stop drops a batch that waits for its command's completion.
+        w.clearLog();
+        w.dispatchCmds({"seek_image 1", "seek_image 2", ":end"});
+        QTRY_VERIFY(d.isRunning());
+        w.Stop->click();
+        QTRY_VERIFY(!d.isRunning());
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("seek_image : 1\n"));
+    }
+
+    void japaneseTexts()
+    {
+        QTranslator tr;
+        QVERIFY(tr.load(":Lumetra_ja_JP"));
+        for (const char *source : {"BatchCtrl", "Batch Cmds", "Progress Log", "Load", "Save", "Clear",
+                                   "Clear Log", "Exec.", "Stop"})
+            QVERIFY2(!tr.translate("BatchCtrl", source).isEmpty(), source);
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_MAIN(BatchCtrlTest)
+#include "BatchCtrlTest.moc"

@@ -1,0 +1,324 @@
+#include "automation/BatchDispatcher.h"
+
+#include "frame/Globals.h"
+
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// Stands in for the main window's command executor: records every command as
+// "word param param ..." (with " [rem]" inside a comment block) and reports
+// its completion through a queued signal, at once or when told to.
+class FakeExecutor : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList received;
+    bool answerAtOnce = true;
+    int pending = 0;
+    int maxPending = 0;
+
+    void answer()
+    {
+        --pending;
+        emit finishBatchExec(int(calib_exec));
+    }
+
+signals:
+    void finishBatchExec(int id);
+
+public slots:
+    void execCmdSlot(CmdLine cmd, bool inRem)
+    {
+        QString text = (QStringList{cmd.cmd} + cmd.params).join(QLatin1Char(' '));
+        if (inRem)
+            text += QStringLiteral(" [rem]");
+        received.append(text);
+        maxPending = std::max(maxPending, ++pending);
+        if (answerAtOnce)
+            answer();
+    }
+};
+
+// The interpreter in a thread of its own, wired as the main window wires it.
+struct Rig
+{
+    Rig()
+    {
+        dispatcher = new BatchDispatcher;
+        dispatcher->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, dispatcher, &QObject::deleteLater);
+        QObject::connect(dispatcher, SIGNAL(execCmdSig(CmdLine, bool)), &executor,
+                         SLOT(execCmdSlot(CmdLine, bool)));
+        QObject::connect(&executor, &FakeExecutor::finishBatchExec, dispatcher,
+                         &BatchDispatcher::finishBatchExec, Qt::QueuedConnection);
+        QObject::connect(dispatcher, &BatchDispatcher::Log, &executor,
+                         [this](const QString &text) { log += text; }, Qt::QueuedConnection);
+        QObject::connect(dispatcher, &BatchDispatcher::batchExecEndSig, &executor,
+                         [this] { ++ends; }, Qt::QueuedConnection);
+        thread.start();
+    }
+    ~Rig()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    void dispatch(const QStringList &lines)
+    {
+        QMetaObject::invokeMethod(dispatcher, "doDispatchCmds", Qt::QueuedConnection, Q_ARG(QStringList, lines));
+    }
+    void stop()
+    {
+        QMetaObject::invokeMethod(dispatcher, "batchStopSlot", Qt::QueuedConnection);
+    }
+    // Runs a no-op through the interpreter's thread, so everything posted to
+    // it before has been handled, then delivers what it sent back.
+    bool isRunningAfterQueue()
+    {
+        bool running = true;
+        BatchDispatcher *d = dispatcher;
+        QMetaObject::invokeMethod(d, [d, &running] { running = d->isRunning(); }, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return running;
+    }
+
+    QThread thread;
+    BatchDispatcher *dispatcher = nullptr;
+    FakeExecutor executor;
+    QString log;
+    int ends = 0;
+};
+
+QStringList seeks(const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values)
+        out.append(QStringLiteral("seek_image ") + v);
+    return out;
+}
+
+QStringList numbers(int from, int to, int width)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out.append(QString::number(i).rightJustified(width, QLatin1Char('0')));
+    return out;
+}
+
+} // namespace
+
+class BatchDispatcherTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void batches_data();
+    void batches();
+    void logTexts_data();
+    void logTexts();
+    void unclosedCommentBlockDoesNotLeak();
+    void waitingBatchStartsAfterEnd();
+    void stopThenLateCompletionStartsNothing();
+    void stopReachesALongLoopOfControlLines();
+    void loopCounterText_data();
+    void loopCounterText();
+};
+
+void BatchDispatcherTest::initTestCase()
+{
+    initGlobalDefaults();
+    DataRoot = QStringLiteral("/data");
+}
+
+void BatchDispatcherTest::batches_data()
+{
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QStringList>("commands");
+
+    const QString loop = QStringLiteral(":for a $i$ %1\nseek_image $i$\n:next a\n:end");
+    QTest::newRow("up") << loop.arg("1 3") << seeks({"1", "2", "3"});
+    QTest::newRow("down") << loop.arg("3 1") << seeks({"3", "2", "1"});
+    QTest::newRow("equal ends run once") << loop.arg("2 2") << seeks({"2"});
+    QTest::newRow("step 2") << loop.arg("1 6 2") << seeks({"1", "3", "5"});
+    QTest::newRow("step 0 counts by 1") << loop.arg("1 3 0") << seeks({"1", "2", "3"});
+    QTest::newRow("step x counts by 1") << loop.arg("1 3 x") << seeks({"1", "2", "3"});
+    QTest::newRow("step -2 counts by 2") << loop.arg("1 6 -2") << seeks({"1", "3", "5"});
+    QTest::newRow("down by 2") << loop.arg("6 1 2") << seeks({"6", "4", "2"});
+    QTest::newRow("08 to 12") << loop.arg("08 12") << seeks({"08", "09", "10", "11", "12"});
+    QTest::newRow("01 to 100") << loop.arg("01 100") << seeks(numbers(1, 9, 2) + numbers(10, 100, 1));
+    QTest::newRow("start as written") << loop.arg("x 2") << seeks({"x", "1", "2"});
+    QTest::newRow("step past int max") << loop.arg("2147483646 2147483647 5") << seeks({"2147483646"});
+    QTest::newRow("step below int min") << loop.arg("-2147483647 -2147483648 3") << seeks({"-2147483647"});
+    QTest::newRow("step of magnitude 2^31") << loop.arg("0 2147483647 -2147483648") << seeks({"0"});
+    QTest::newRow("nested loops restart")
+        << ":for o $o$ 1 2\n:for i $i$ 1 2\nseek_image $o$$i$\n:next i\n:next o\n:end"
+        << seeks({"11", "12", "21", "22"});
+    QTest::newRow("ended loop keeps its last value")
+        << ":for a $i$ 1 2\n:next a\nseek_image $i$\n:next a\nseek_image $i$" << seeks({"2", "2"});
+    QTest::newRow("end inside a loop")
+        << ":for a $i$ 1 3\nseek_image $i$\n:end\n:next a\nseek_image 9" << seeks({"1"});
+
+    QTest::newRow("data root") << "seek_image $DataRoot$/f" << seeks({"/data/f"});
+    QTest::newRow("later variable in a value is expanded")
+        << ":let a $b$\n:let b B\nseek_image $a$" << seeks({"B"});
+    QTest::newRow("earlier variable in a value is not")
+        << ":let b B\n:let a $b$\nseek_image $a$" << seeks({"$b$"});
+    QTest::newRow("data root in a value is not")
+        << ":let d $DataRoot$/x\nseek_image $d$" << seeks({"$DataRoot$/x"});
+    QTest::newRow("set again keeps its place")
+        << ":let b $a$\n:let a A\n:let b $a$!\nseek_image $b$" << seeks({"A!"});
+    QTest::newRow("own key inserted once") << ":let a x$a$y\nseek_image $a$" << seeks({"x$a$y"});
+    QTest::newRow("loops before variables")
+        << ":let v V\n:for a $v$ 7 7\nseek_image $v$\n:next a" << seeks({"7"});
+    QTest::newRow("values not searched for placeholders")
+        << ":let v %i\n:for a %i 1 1\nseek_image $v$ %i\n:next a" << (QStringList() << "seek_image %i 1");
+    QTest::newRow("let parameters taken literally")
+        << ":let v $DataRoot$\n:let $v$ 5\nseek_image $v$" << seeks({"$DataRoot$"});
+
+    QTest::newRow("continuation joins without a blank") << "seek_image 1\\\n2\n:end" << seeks({"12"});
+    QTest::newRow("blanks after the backslash")
+        << "seek_image 1 \\   \n 2\n:end" << (QStringList() << "seek_image 1 2");
+    QTest::newRow("backslash on the last line") << "seek_image 3\\" << seeks({"3"});
+    QTest::newRow("comments, blanks and unknown words")
+        << "# comment\n\n  \nfoo bar\n:zzz 1\nseek_image 1" << seeks({"1"});
+    QTest::newRow("comment block")
+        << ":rem_start\nseek_image $DataRoot$\n:for a $i$ 1 3\n:rem_end\nseek_image 2"
+        << (QStringList() << "seek_image $DataRoot$ [rem]"
+                          << "seek_image 2");
+    QTest::newRow("empty batch") << "" << QStringList();
+    QTest::newRow("quoted parameter") << "save_image \"a  b\" \"\" c" << (QStringList() << "save_image a  b c");
+}
+
+void BatchDispatcherTest::batches()
+{
+    QFETCH(QString, batch);
+    QFETCH(QStringList, commands);
+
+    Rig rig;
+    rig.dispatch(batch.isEmpty() ? QStringList() : batch.split(QLatin1Char('\n')));
+    QTRY_COMPARE(rig.ends, 1);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received, commands);
+    QCOMPARE(rig.executor.maxPending, commands.isEmpty() ? 0 : 1);
+    QVERIFY(rig.log.endsWith(QStringLiteral("end")));
+}
+
+void BatchDispatcherTest::logTexts_data()
+{
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("loop of echoes")
+        << ":for a $i$ 1 3\n:echo $i$\n:next a\n:end"
+        << "for a : $i$ = 1\necho 1next a : $i$ = 2\necho 2next a : $i$ = 3\necho 3next a : $i$ = 3\nend";
+    QTest::newRow("command with substituted parameters")
+        << ":let f x.tif\nsave_image  $f$   2 # note" << "save_image : x.tif 2 # note\nend";
+    QTest::newRow("next without a loop") << ":next q\n:echo" << "next  :  = \necho end";
+    QTest::newRow("percent signs stay as they are") << ":echo %1%2" << "echo %1%2end";
+    QTest::newRow("nothing logged in a comment block")
+        << ":rem_start\n:echo a\nseek_image 1\n:rem_end\n:echo b" << "echo bend";
+    QTest::newRow("blank and unknown lines log nothing") << "\nfoo\n:bar\n# x" << "end";
+}
+
+void BatchDispatcherTest::logTexts()
+{
+    QFETCH(QString, batch);
+    QFETCH(QString, log);
+
+    Rig rig;
+    rig.dispatch(batch.split(QLatin1Char('\n')));
+    QTRY_COMPARE(rig.ends, 1);
+    QCOMPARE(rig.log, log);
+}
+
+void BatchDispatcherTest::unclosedCommentBlockDoesNotLeak()
+{
+    Rig rig;
+    rig.dispatch({":rem_start", "seek_image 1", ":end"});
+    rig.dispatch({"seek_image 2", ":end"});
+    QTRY_COMPARE(rig.ends, 2);
+    QCOMPARE(rig.executor.received, (QStringList{"seek_image 1 [rem]", "seek_image 2"}));
+    QCOMPARE(rig.log, QStringLiteral("endseek_image : 2\nend"));
+}
+
+void BatchDispatcherTest::waitingBatchStartsAfterEnd()
+{
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    rig.dispatch({":let v V", ":for a $i$ 5 5", "seek_image $i$", ":end", "seek_image 6"});
+    QTRY_COMPARE(rig.executor.received.size(), 1);
+    rig.dispatch({":echo second", "seek_image $v$$i$", ":end"});
+    QVERIFY(rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received.size(), 1);
+    QVERIFY(!rig.log.contains(QStringLiteral("second")));
+
+    rig.executor.answer();
+    QTRY_COMPARE(rig.executor.received.size(), 2);
+    // The variables carry over, the loops do not; nothing of the first batch
+    // after its ":end" runs.
+    QCOMPARE(rig.executor.received, (QStringList{"seek_image 5", "seek_image V$i$"}));
+    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nendecho secondseek_image : V$i$\n"));
+    rig.executor.answer();
+    QTRY_COMPARE(rig.ends, 2);
+    QCOMPARE(rig.executor.maxPending, 1);
+}
+
+void BatchDispatcherTest::stopThenLateCompletionStartsNothing()
+{
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    rig.dispatch({"seek_image 1", "seek_image 2", ":end"});
+    rig.dispatch({"seek_image 3", ":end"});
+    QTRY_COMPARE(rig.executor.received.size(), 1);
+    rig.stop();
+    rig.executor.answer();
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received, QStringList{"seek_image 1"});
+    QCOMPARE(rig.ends, 0);
+
+    // A new batch after Stop runs normally, outside any comment block.
+    rig.executor.answerAtOnce = true;
+    rig.dispatch({"seek_image 4", ":end"});
+    QTRY_COMPARE(rig.ends, 1);
+    QCOMPARE(rig.executor.received, (QStringList{"seek_image 1", "seek_image 4"}));
+}
+
+void BatchDispatcherTest::stopReachesALongLoopOfControlLines()
+{
+    Rig rig;
+    rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"});
+    QTRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice);
+    rig.stop();
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.ends, 0);
+}
+
+void BatchDispatcherTest::loopCounterText_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("001, 2") << "001" << qint64(2) << "002";
+    QTest::newRow("001, 10") << "001" << qint64(10) << "010";
+    QTest::newRow("001, 100") << "001" << qint64(100) << "100";
+    QTest::newRow("001, 1000") << "001" << qint64(1000) << "1000";
+    QTest::newRow("one character 0") << "0" << qint64(5) << "5";
+    QTest::newRow("no leading zero") << "10" << qint64(5) << "5";
+    QTest::newRow("negative") << "-05" << qint64(-3) << "-3";
+}
+
+void BatchDispatcherTest::loopCounterText()
+{
+    QFETCH(QString, start);
+    QFETCH(qint64, n);
+    QFETCH(QString, text);
+    const LoopRec loop(0, QStringLiteral("a $i$ ") + start + QStringLiteral(" 9"));
+    QCOMPARE(loop.current, start);
+    QCOMPARE(loop.counterText(n), text);
+}
+
+QTEST_GUILESS_MAIN(BatchDispatcherTest)
+#include "BatchDispatcherTest.moc"
