@@ -174,24 +174,11 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
 
     // Used references: their normalised curves (and, for the MLCF, the
     // post-edge-based ones) and their ranges on shift-corrected energies.
-    QVarLengthArray<RefCurve, 8> norm;
-    QVarLengthArray<RefCurve, 8> postNorm;
-    double lo = sE0, hi = eE0;
-    double clo = 0, chi = 1e300;
-    for (const LCFRefData &r : lcfrs0) {
-        if (!r.used)
-            continue;
-        const double dE = r.deltaE();
-        const double start = r.spectrum.xMin - dE;
-        const double end = r.spectrum.xMax - dE;
-        lo = std::max(lo, start);
-        hi = std::min(hi, end);
-        clo = std::max(clo, start);
-        chi = std::min(chi, end);
-        norm.append(RefCurve(r.spectrum, r.spectrum.doubleNormalized, dE));
-        if (mlcf)
-            postNorm.append(RefCurve(r.spectrum, r.spectrum.doubleNormPostBase, dE));
-    }
+    UsedRefCurves used(lcfrs0, mlcf, sE0, eE0);
+    QVarLengthArray<RefCurve, 8> &norm = used.norm;
+    QVarLengthArray<RefCurve, 8> &postNorm = used.postNorm;
+    const double lo = used.lo, hi = used.hi;
+    const double clo = used.clo, chi = used.chi;
     const int n = static_cast<int>(norm.size());
     const int m = mlcf ? n + 2 : n;
 

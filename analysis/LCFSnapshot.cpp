@@ -74,26 +74,13 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
     built = true;
 
     // Used references and the ranges, as the plain reading takes them.
-    QVarLengthArray<RefCurve, 8> norm;
-    QVarLengthArray<RefCurve, 8> postNorm;
-    lo = sE0;
-    hi = eE0;
-    clo = 0;
-    chi = 1e300;
-    for (const LCFRefData &r : std::as_const(heldRefs)) {
-        if (!r.used)
-            continue;
-        const double dE = r.deltaE();
-        const double start = r.spectrum.xMin - dE;
-        const double end = r.spectrum.xMax - dE;
-        lo = std::max(lo, start);
-        hi = std::min(hi, end);
-        clo = std::max(clo, start);
-        chi = std::min(chi, end);
-        norm.append(RefCurve(r.spectrum, r.spectrum.doubleNormalized, dE));
-        if (mlcf)
-            postNorm.append(RefCurve(r.spectrum, r.spectrum.doubleNormPostBase, dE));
-    }
+    UsedRefCurves used(heldRefs, mlcf, sE0, eE0);
+    QVarLengthArray<RefCurve, 8> &norm = used.norm;
+    QVarLengthArray<RefCurve, 8> &postNorm = used.postNorm;
+    lo = used.lo;
+    hi = used.hi;
+    clo = used.clo;
+    chi = used.chi;
     n = static_cast<int>(norm.size());
     m = mlcf ? n + 2 : n;
 

@@ -1,6 +1,9 @@
 #include "analysis/RefCurve.h"
 
+#include "analysis/LCFRefData.h"
 #include "spectra/XafsSpectrum.h"
+
+#include <algorithm>
 
 RefCurve::RefCurve(const XafsSpectrum &ref, const Spectrum &series, double dE)
     : series(&series),
@@ -25,4 +28,23 @@ double RefCurve::at(double e) const
 double RefCurve::atNear(double e)
 {
     return cursor.at(matched ? e + dE : e + dE + ownOffset);
+}
+
+UsedRefCurves::UsedRefCurves(const QList<LCFRefData> &refs, bool mlcf, double sE0, double eE0)
+    : lo(sE0), hi(eE0)
+{
+    for (const LCFRefData &r : refs) {
+        if (!r.used)
+            continue;
+        const double dE = r.deltaE();
+        const double start = r.spectrum.xMin - dE;
+        const double end = r.spectrum.xMax - dE;
+        lo = std::max(lo, start);
+        hi = std::min(hi, end);
+        clo = std::max(clo, start);
+        chi = std::min(chi, end);
+        norm.append(RefCurve(r.spectrum, r.spectrum.doubleNormalized, dE));
+        if (mlcf)
+            postNorm.append(RefCurve(r.spectrum, r.spectrum.doubleNormPostBase, dE));
+    }
 }

@@ -2,6 +2,11 @@
 
 #include "spectra/SpectrumCursor.h"
 
+#include <QList>
+#include <QVarLengthArray>
+
+class LCFRefData;
+
 class Spectrum;
 class XafsSpectrum;
 
@@ -33,4 +38,19 @@ private:
     double ownOffset = 0;
     bool matched = false;
     SpectrumCursor cursor;
+};
+
+// The used references of a fit read as curves (and, for the MLCF, their
+// post-edge-based series too), with the fit range [lo, hi] (sE0..eE0 narrowed
+// to what every used reference covers) and the curve range [clo, chi], both
+// on shift-corrected energies (eV). The curves point into refs, which must
+// outlive them.
+struct UsedRefCurves
+{
+    UsedRefCurves(const QList<LCFRefData> &refs, bool mlcf, double sE0, double eE0);
+
+    QVarLengthArray<RefCurve, 8> norm;
+    QVarLengthArray<RefCurve, 8> postNorm;
+    double lo = 0, hi = 0;
+    double clo = 0, chi = 1e300;
 };

@@ -27,30 +27,5 @@ double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh) const
 
 double StackBoxSums::boxSumAt(double e, int x, int y, int hw, int hh) const
 {
-    // The bracketing of stackBoxSumAt, so that both give the same bits.
-    const qsizetype n = images.size();
-    if (n == 0)
-        return 1;
-    if (n == 1)
-        return boxSum(0, x, y, hw, hh);
-    qsizetype lo = 0;
-    qsizetype hi = 1;
-    if (e < images.first()->energy) {
-        lo = 0;
-        hi = 1;
-    } else if (e >= images.last()->energy) {
-        lo = n - 2;
-        hi = n - 1;
-    } else if (n > 2) {
-        hi = n - 1;
-        while (lo + 1 < hi) {
-            const qsizetype mid = (lo + hi) / 2;
-            if (e >= images.at(mid)->energy)
-                lo = mid;
-            else
-                hi = mid;
-        }
-    }
-    return interpolateLinear(e, images.at(lo)->energy, boxSum(lo, x, y, hw, hh), images.at(hi)->energy,
-                             boxSum(hi, x, y, hw, hh));
+    return interpolateOverStack(images, e, [&](qsizetype i) { return boxSum(i, x, y, hw, hh); });
 }

@@ -855,13 +855,14 @@ double TiffData::neighbourMean(int x, int y) const
 
 double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int hw, int hh)
 {
+    return interpolateOverStack(stack, e, [&](qsizetype i) { return stack.at(i)->boxSum(x, y, hw, hh); });
+}
+
+void stackBracket(const QList<TiffData *> &stack, double e, qsizetype &lo, qsizetype &hi)
+{
     const qsizetype n = stack.size();
-    if (n == 0)
-        return 1;
-    if (n == 1)
-        return stack.first()->boxSum(x, y, hw, hh);
-    qsizetype lo = 0;
-    qsizetype hi = 1;
+    lo = 0;
+    hi = 1;
     if (e < stack.first()->energy) {
         lo = 0;
         hi = 1;
@@ -878,9 +879,6 @@ double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int
                 hi = mid;
         }
     }
-    const TiffData *a = stack.at(lo);
-    const TiffData *b = stack.at(hi);
-    return interpolateLinear(e, a->energy, a->boxSum(x, y, hw, hh), b->energy, b->boxSum(x, y, hw, hh));
 }
 
 void clearImageStack(QList<TiffData *> &stack)

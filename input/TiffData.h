@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/Utils.h"
+
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -128,6 +130,30 @@ private:
 // over a stack in ascending energy; 1 for an empty stack, the only record's
 // box sum for a stack of one.
 double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int hw, int hh);
+
+// The two records of an ascending-energy stack of at least two records whose
+// energies bracket e (eV): the first or the last two when e lies outside.
+void stackBracket(const QList<TiffData *> &stack, double e, qsizetype &lo, qsizetype &hi);
+
+// A per-record value interpolated (or extrapolated) linearly to energy e over
+// an ascending-energy stack; valueOf(i) gives record i's value. 1 for an empty
+// stack, the only record's value for a stack of one. Every stack
+// interpolation goes through here so that all of them give the same bits.
+template <typename ValueOf>
+double interpolateOverStack(const QList<TiffData *> &stack, double e, ValueOf valueOf)
+{
+    const qsizetype n = stack.size();
+    if (n == 0)
+        return 1;
+    if (n == 1)
+        return valueOf(qsizetype(0));
+    qsizetype lo = 0;
+    qsizetype hi = 1;
+    stackBracket(stack, e, lo, hi);
+    const double a = valueOf(lo);
+    const double b = valueOf(hi);
+    return interpolateLinear(e, stack.at(lo)->energy, a, stack.at(hi)->energy, b);
+}
 
 // Deletes every record of the stack and empties it.
 void clearImageStack(QList<TiffData *> &stack);

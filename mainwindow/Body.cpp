@@ -819,27 +819,26 @@ void Body::selectedNewRef()
     dispImgSelected(false);
 }
 
-void Body::newTotalI0ofI1File(QString fname)
+// A file that cannot be read leaves no total I0 in force.
+static void readTotalI0(XafsSpectrum &total, const QString &fname)
 {
-    // A file that cannot be read leaves no total I0 in force.
-    if (!totalI0ofI1.readXafsFile(fname))
-        totalI0ofI1 = XafsSpectrum();
-    const Spectrum &i0 = totalI0ofI1.i0;
-    for (qsizetype k = 0; k < totalI0ofI1.points.size(); ++k) {
-        const double x = totalI0ofI1.energyAt(int(k));
+    if (!total.readXafsFile(fname))
+        total = XafsSpectrum();
+    const Spectrum &i0 = total.i0;
+    for (qsizetype k = 0; k < total.points.size(); ++k) {
+        const double x = total.energyAt(int(k));
         qDebug() << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
     }
 }
 
+void Body::newTotalI0ofI1File(QString fname)
+{
+    readTotalI0(totalI0ofI1, fname);
+}
+
 void Body::newTotalI0ofI0File(QString fname)
 {
-    if (!totalI0ofI0.readXafsFile(fname))
-        totalI0ofI0 = XafsSpectrum();
-    const Spectrum &i0 = totalI0ofI0.i0;
-    for (qsizetype k = 0; k < totalI0ofI0.points.size(); ++k) {
-        const double x = totalI0ofI0.energyAt(int(k));
-        qDebug() << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
-    }
+    readTotalI0(totalI0ofI0, fname);
 }
 
 void Body::selectedBG(QString fname)

@@ -8,30 +8,7 @@
 
 double StackAbsorption::i0SumAt(double e) const
 {
-    const qsizetype n = i0->size();
-    if (n == 0)
-        return 1;
-    if (n == 1)
-        return i0Sums[0];
-    qsizetype lo = 0;
-    qsizetype hi = 1;
-    if (e < i0->first()->energy) {
-        lo = 0;
-        hi = 1;
-    } else if (e >= i0->last()->energy) {
-        lo = n - 2;
-        hi = n - 1;
-    } else if (n > 2) {
-        hi = n - 1;
-        while (lo + 1 < hi) {
-            const qsizetype mid = (lo + hi) / 2;
-            if (e >= i0->at(mid)->energy)
-                lo = mid;
-            else
-                hi = mid;
-        }
-    }
-    return interpolateLinear(e, i0->at(lo)->energy, i0Sums[size_t(lo)], i0->at(hi)->energy, i0Sums[size_t(hi)]);
+    return interpolateOverStack(*i0, e, [&](qsizetype i) { return i0Sums[size_t(i)]; });
 }
 
 Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const

@@ -67,15 +67,6 @@ bool writeTiffLayout(const QString &path, int w, int h, const Layout &l)
     return ok;
 }
 
-bool writeTiffLayout(const QString &path, int w, int h, int bits, int samples, bool tiled)
-{
-    Layout l;
-    l.bits = bits;
-    l.samples = samples;
-    l.tiled = tiled;
-    return writeTiffLayout(path, w, h, l);
-}
-
 // Whether the readers' rows lie one after the other in one block, rowBytes
 // apart.
 bool rowsShareOneBlock(const TiffData &d, qint64 rowBytes)
