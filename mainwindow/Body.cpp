@@ -870,8 +870,13 @@ void Body::clearedBG()
 
 void Body::newStdFile()
 {
-    if (calibCtrl->stdSpectrum)
-        stdSpectrum = *calibCtrl->stdSpectrum;
+    if (!calibCtrl->stdSpectrum)
+        return;
+    // Copies: later changes of the panel's spectrum reach neither until the
+    // next standard is loaded.
+    stdSpectrum = *calibCtrl->stdSpectrum;
+    if (spectrumView)
+        spectrumView->standard = stdSpectrum;
 }
 
 void Body::execCalibration()
