@@ -83,6 +83,8 @@ Body::Body(QWidget *parent)
     setupCalibration();
     connectAnalyzer();
     setupAnalyzer2();
+    // Direct: the analyzer reads its map right after the signal returns.
+    connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap, Qt::DirectConnection);
 
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
     connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);

@@ -1,5 +1,6 @@
 #include "mainwindow/Body.h"
 
+#include "analysis/Analyzer.h"
 #include "calibration/CalibCtrl.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
@@ -232,7 +233,8 @@ void BodyCalibrationTest::loadIntoOtherMapLeavesCalibrationAlone()
     Analyzed2DRes other(QStringLiteral("map 1"));
     EMPHeader h;
     QSignalSpy done(&c, &Body::finishBatchExec);
-    c.loadMap(name, other, h);
+    // The analyzer's map-processing page asks through its signal.
+    emit c.analyzer->loadMap(name, other, h);
     QCOMPARE(done.size(), 1);
     QVERIFY(h.valid);
     QCOMPARE(other.cond.width, kW);
