@@ -10,6 +10,7 @@
 #include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
@@ -82,6 +83,8 @@ Body::Body(QWidget *parent)
     setupCalibration();
     connectAnalyzer();
     setupAnalyzer2();
+    // Direct: the analyzer reads its map right after the signal returns.
+    connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap, Qt::DirectConnection);
 
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
     connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
@@ -197,6 +200,17 @@ void Body::setupCalibration()
     eShiftMap.setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
     connect(OpenCalibCtrl, &QAbstractButton::clicked, calibCtrl, &QWidget::show);
+    connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
+    // Queued: a click during a run is handled after the block in flight.
+    connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
+    // Queued to itself: one block per event-loop turn.
+    connect(this, &Body::doCalibNextPoint, this, &Body::calibNextPoint, Qt::QueuedConnection);
+    connect(this, &Body::calibProgress, calibCtrl, &CalibCtrl::progress);
+    connect(this, &Body::doFinishCalib, this, &Body::finishCalib);
+    connect(calibCtrl, &CalibCtrl::saveEMap, this, &Body::saveEMap);
+    connect(calibCtrl, &CalibCtrl::loadEMap, this, &Body::loadEMap);
+    connect(calibCtrl, &CalibCtrl::clearMap, this, &Body::clearShiftMap);
+    connect(NormalizeEShift, &QAbstractButton::clicked, this, &Body::normalizeEShift);
     dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
 }
 
@@ -853,4 +867,148 @@ void Body::selectedBG(QString fname)
 void Body::clearedBG()
 {
     bgLoaded = false;
+}
+
+void Body::newStdFile()
+{
+    if (!calibCtrl->stdSpectrum)
+        return;
+    // Copies: later changes of the panel's spectrum reach neither until the
+    // next standard is loaded.
+    stdSpectrum = *calibCtrl->stdSpectrum;
+    if (spectrumView)
+        spectrumView->standard = stdSpectrum;
+}
+
+void Body::execCalibration()
+{
+    if (calibrating) {
+        // The block in flight has finished; the next turn does nothing.
+        calibration.stop();
+        calibrating = false;
+        return;
+    }
+    if (i1Data.isEmpty())
+        return;
+    const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    if (!calibration.begin(stdSpectrum, imageWidth, imageHeight, analyzeHalfW(), analyzeHalfH(), area,
+                           eShiftMap)) {
+        debugLog(QStringLiteral("Calibration refused: no standard spectrum or no image"));
+        return;
+    }
+    calibrating = true;
+    debugLog(QStringLiteral("Start Calibration"));
+    calibWalker = calibration.cond();
+    const TiffData *first = i1Data.first();
+    calibCtrl->setWidth(first->width);
+    calibCtrl->setHeight(first->height);
+    calibCtrl->setXOffset(first->xOffset);
+    calibCtrl->setYOffset(first->yOffset);
+    eShiftMapX0 = first->xOffset;
+    eShiftMapY0 = first->yOffset;
+    emit doCalibNextPoint();
+}
+
+void Body::calibNextPoint()
+{
+    if (!calibrating || !calibration.running())
+        return;
+    // The stack may have been cleared or replaced between two turns.
+    if (i1Data.isEmpty() || imageWidth != calibration.cond().width || imageHeight != calibration.cond().height) {
+        debugLog(QStringLiteral("Calibration stopped: the images changed"));
+        calibration.stop();
+        calibrating = false;
+        return;
+    }
+    const AnalyzeCond &c = calibration.cond();
+    if (c.newLine)
+        emit calibProgress(calibration.progress());
+    EnergyCalibration::Settings settings;
+    settings.method = calibCtrl->CalibTypeInnerP->isChecked() ? EnergyCalibration::InnerP
+                                                               : EnergyCalibration::DMidx;
+    settings.bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    settings.initialERange = calibCtrl->initialERange();
+    settings.eStep = calibCtrl->eStep();
+    settings.minEStep = calibCtrl->minEStep();
+    settings.sElm = suggestElmFromUi();
+    const Spectrum mu = rawXafsAt(c.ix, c.iy, viewHalfW(), viewHalfH());
+    if (calibration.calibrateBlock(mu, stdSpectrum, settings, eShiftMap))
+        emit doCalibNextPoint();
+    else
+        emit doFinishCalib();
+}
+
+void Body::finishCalib()
+{
+    calibrating = false;
+    emit calibProgress(100);
+    calibration.finish(eShiftMap, QuadSurfFittedEShift->isChecked());
+    calibCtrl->setDEMin(calibration.calibMin);
+    calibCtrl->setDEMax(calibration.calibMax);
+    calibCtrl->setDEAvr(calibration.calibSum);
+    calibCtrl->setDESigma(calibration.calibRms);
+    dispA->update();
+    debugLog(QStringLiteral("End Calibration   "));
+}
+
+void Body::normalizeEShift()
+{
+    debugLog(QStringLiteral("Start Normalize E Shift"));
+    EnergyCalibration::normalizeEShift(eShiftMap);
+    dispA->update();
+    debugLog(QStringLiteral("End Normalize E Shift  "));
+}
+
+void Body::clearShiftMap()
+{
+    calibration.stop();
+    calibrating = false;
+    eShiftMap.clear();
+    calibCtrl->setWidth(0);
+    calibCtrl->setHeight(0);
+    calibCtrl->setXOffset(0);
+    calibCtrl->setYOffset(0);
+    eShiftMapX0 = eShiftMapY0 = 0;
+    dispA->update();
+}
+
+void Body::saveEMap(QString fname)
+{
+    if (!EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
+                             calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
+                             stdSpectrum.name)) {
+        debugLog(QStringLiteral("Can not write ") + fname);
+        return;
+    }
+    calibCtrl->EMPFileName->setText(fname);
+}
+
+void Body::loadEMap(QString fname)
+{
+    debugLog(QStringLiteral("loading emap ") + fname);
+    EMPHeader empH;
+    loadMap(fname, eShiftMap, empH);
+}
+
+void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
+{
+    const auto r = EShiftMapFile::load(fname, map, empH, calibCtrl->edgeEnergy(),
+                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight);
+    if (r == EShiftMapFile::LoadResult::Loaded) {
+        if (&map == &eShiftMap) {
+            // A run would go on writing blocks of its own size into the new map.
+            calibration.stop();
+            calibrating = false;
+            calibWalker = map.cond;
+            calibCtrl->setWidth(empH.width);
+            calibCtrl->setHeight(empH.height);
+            calibCtrl->setXOffset(empH.xOffset);
+            calibCtrl->setYOffset(empH.yOffset);
+            eShiftMapX0 = empH.xOffset;
+            eShiftMapY0 = empH.yOffset;
+        }
+        calibCtrl->EMPFileName->setText(fname);
+        dispA->update();
+    }
+    emit finishBatchExec(int(calib_load_map));
 }

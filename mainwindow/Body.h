@@ -6,6 +6,8 @@
 #include "automation/Client.h"
 #include "automation/Stars.h"
 #include "automation/CmdTables.h"
+#include "calibration/EMPHeader.h"
+#include "calibration/EnergyCalibration.h"
 #include "display/ImgProc.h"
 #include "display/Stats.h"
 #include "frame/FftBuffers.h"
@@ -98,7 +100,10 @@ public:
     CalibCtrl *calibCtrl = nullptr;  // owned
     bool calibrating = false;
     Analyzed2DRes eShiftMap;  // eV per detector pixel
+    // Scan record of the map: the last run's, or the header's of the last
+    // map file read into eShiftMap; the saved header takes it.
     AnalyzeCond calibWalker;
+    EnergyCalibration calibration;  // the run; its statistics stay after it
     XafsSpectrum stdSpectrum;
     int imageWidth = -1;  // of the first I1 image; -1 before any
     int imageHeight = -1;
@@ -200,6 +205,21 @@ public slots:
     // The command lines of the settings key "batch", in file order, with
     // ":end", to the batch interpreter.
     void runStartupBatch();
+
+    // Energy calibration, one block per event-loop turn: a start while a run
+    // goes on stops it; no start without I1 images or a standard spectrum.
+    void newStdFile();
+    void execCalibration();
+    void calibNextPoint();
+    void finishCalib();
+    void normalizeEShift();
+    void clearShiftMap();
+    // Energy-shift map files. loadMap reports 142 on every path; only a map
+    // read into eShiftMap moves the panel's geometry, the map origin and the
+    // scan record, and only after a successful read.
+    void saveEMap(QString fname);
+    void loadEMap(QString fname);
+    void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

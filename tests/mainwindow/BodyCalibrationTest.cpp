@@ -1,0 +1,247 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "calibration/CalibCtrl.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+#include "spectra/SpectrumFixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr double kE0 = 8980;
+constexpr int kW = 8;
+constexpr int kH = 3;
+
+// A fluorescence stack (no I0: the signal is the pixel value itself) whose
+// edge at column x lies at kE0 + 0.5 x; pixel values are 10000 mu.
+void fillStack(Body &b)
+{
+    SpectrumFixtures::Shape shape;
+    shape.edge = kE0;
+    const double first = kE0 - 60;
+    for (int k = 0; k < 140; ++k) {
+        const double e = first + k;
+        QList<double> v;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                v.append(std::round(10000 * SpectrumFixtures::mu(shape, e - 0.5 * x, first)));
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, kW, kH, v);
+        d->energy = e;
+        d->xOffset = 3;
+        d->yOffset = 2;
+        b.i1Data.append(d);
+    }
+    b.imageWidth = kW;
+    b.imageHeight = kH;
+    b.FluoType->setChecked(true);
+    b.UseSuggestElm->setChecked(false);
+    b.aHWidth_->setText(QStringLiteral("0"));
+    b.aVWidth_->setText(QStringLiteral("0"));
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+    b.dispA->areaSet = true;
+    b.dispA->areaX = 0;
+    b.dispA->areaY = 0;
+    b.dispA->areaW = kW;
+    b.dispA->areaH = kH;
+}
+
+void setStandard(Body &b)
+{
+    SpectrumFixtures::Shape shape;
+    shape.edge = kE0;
+    b.stdSpectrum = XafsSpectrum(SpectrumFixtures::edgeSeries(shape, kE0 - 60, 1.0, 140), "std", 1, 0,
+                                 SuggestElm());
+}
+
+// Runs the event loop until the run ends or the time is up.
+bool waitIdle(Body &b)
+{
+    return QTest::qWaitFor([&b] { return !b.calibrating; }, 20000);
+}
+
+} // namespace
+
+class BodyCalibrationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void runGivesTheShiftPerBlock();
+    void secondStartStopsTheRun();
+    void clearedStackStopsTheRun();
+    void withoutStandardRefused();
+    void mapSavedAndLoadedBack();
+    void loadIntoOtherMapLeavesCalibrationAlone();
+
+private:
+    QTemporaryDir dir;
+};
+
+void BodyCalibrationTest::init()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void BodyCalibrationTest::runGivesTheShiftPerBlock()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    QSignalSpy progress(&b, &Body::calibProgress);
+    b.execCalibration();
+    QVERIFY(b.calibrating);
+    // One block per event-loop turn: nothing is calibrated before the loop runs.
+    QCOMPARE(b.calibration.calibCount, 0);
+    QVERIFY(waitIdle(b));
+    QCOMPARE(b.calibration.calibCount, kW * kH);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().first().toDouble(), 100.0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            QVERIFY2(std::abs(b.eShiftMap.valueAt(x, y) - 0.5 * x) < 0.1,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(b.eShiftMap.valueAt(x, y))));
+    QCOMPARE(b.calibCtrl->XOffset->text(), QStringLiteral("3"));
+    QCOMPARE(b.eShiftMapX0, 3);
+    QCOMPARE(b.eShiftMapY0, 2);
+    QVERIFY(std::abs(b.calibCtrl->DEAvr->text().toDouble() - 0.25 * (kW - 1)) < 0.1);
+    QCOMPARE(b.calibCtrl->Progress->text().trimmed(), QStringLiteral("100.0"));
+}
+
+void BodyCalibrationTest::secondStartStopsTheRun()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.calibCtrl->DEAvr->setText(QStringLiteral("untouched"));
+    b.execCalibration();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const int done = b.calibration.calibCount;
+    QVERIFY(done > 0 && done < kW * kH);
+    // The panel's button reaches the window through a queued connection.
+    emit b.calibCtrl->execCalibration();
+    QVERIFY(waitIdle(b));
+    for (int k = 0; k < 5; ++k)
+        QCoreApplication::processEvents();
+    QVERIFY(b.calibration.calibCount < kW * kH);
+    QVERIFY(!b.calibration.running());
+    QCOMPARE(b.calibCtrl->DEAvr->text(), QStringLiteral("untouched"));
+}
+
+void BodyCalibrationTest::clearedStackStopsTheRun()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.execCalibration();
+    QCoreApplication::processEvents();
+    b.clearI1Files();
+    QVERIFY(waitIdle(b));
+    QVERIFY(!b.calibration.running());
+    QVERIFY(b.calibration.calibCount < kW * kH);
+}
+
+void BodyCalibrationTest::withoutStandardRefused()
+{
+    Body b;
+    fillStack(b);
+    QSignalSpy next(&b, &Body::doCalibNextPoint);
+    b.execCalibration();
+    QVERIFY(!b.calibrating);
+    QVERIFY(next.isEmpty());
+    QCOMPARE(b.eShiftMapX0, 0);
+    // No images: nothing happens either.
+    Body empty;
+    setStandard(empty);
+    empty.execCalibration();
+    QVERIFY(!empty.calibrating);
+}
+
+void BodyCalibrationTest::mapSavedAndLoadedBack()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    const QString name = dir.filePath(QStringLiteral("shift"));
+    b.saveEMap(name);
+    QVERIFY(QFileInfo::exists(name + QStringLiteral(".emp")));
+    QCOMPARE(b.calibCtrl->EMPFileName->text(), name);
+
+    Body c;
+    QSignalSpy done(&c, &Body::finishBatchExec);
+    c.calibCtrl->loadEShiftMap(name + QStringLiteral(".emp"));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toInt(), 142);
+    QCOMPARE(c.eShiftMap.cond.width, kW);
+    QCOMPARE(c.eShiftMap.cond.height, kH);
+    for (int x = 0; x < kW; ++x)
+        QVERIFY(std::abs(c.eShiftMap.valueAt(x, 1) - b.eShiftMap.valueAt(x, 1)) < 1e-3);
+    QCOMPARE(c.eShiftMapX0, 3);
+    QCOMPARE(c.eShiftMapY0, 2);
+    QCOMPARE(c.calibCtrl->Width->text(), QStringLiteral("8"));
+    QCOMPARE(c.calibWalker.width, kW);
+
+    // A missing file: reported once, nothing moved.
+    done.clear();
+    c.calibCtrl->loadEShiftMap(dir.filePath(QStringLiteral("missing.emp")));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toInt(), 142);
+    QCOMPARE(c.eShiftMap.cond.width, kW);
+    QCOMPARE(c.eShiftMapX0, 3);
+
+    // A size that does not fit the images, with the size check on: refused,
+    // panel and origin as they were.
+    Body d;
+    fillStack(d);
+    d.imageWidth = 5;
+    d.calibCtrl->CheckSize->setChecked(true);
+    QSignalSpy doneD(&d, &Body::finishBatchExec);
+    d.calibCtrl->loadEShiftMap(name + QStringLiteral(".emp"));
+    QCOMPARE(doneD.size(), 1);
+    QCOMPARE(doneD.first().first().toInt(), 142);
+    QCOMPARE(d.calibCtrl->Width->text(), QStringLiteral("0"));
+    QCOMPARE(d.eShiftMapX0, 0);
+}
+
+void BodyCalibrationTest::loadIntoOtherMapLeavesCalibrationAlone()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    const QString name = dir.filePath(QStringLiteral("other.emp"));
+    b.saveEMap(name);
+
+    Body c;
+    Analyzed2DRes other(QStringLiteral("map 1"));
+    EMPHeader h;
+    QSignalSpy done(&c, &Body::finishBatchExec);
+    // The analyzer's map-processing page asks through its signal.
+    emit c.analyzer->loadMap(name, other, h);
+    QCOMPARE(done.size(), 1);
+    QVERIFY(h.valid);
+    QCOMPARE(other.cond.width, kW);
+    QCOMPARE(c.eShiftMapX0, 0);
+    QCOMPARE(c.calibCtrl->Width->text(), QStringLiteral("0"));
+    QVERIFY(c.eShiftMap.cond.width != kW);
+}
+
+QTEST_MAIN(BodyCalibrationTest)
+#include "BodyCalibrationTest.moc"
