@@ -18,14 +18,14 @@ constexpr int W = 6;
 constexpr int H = 6;
 
 // Four 6 x 6 images at 100 .. 400 eV; pixel (x, y) of image k is
-// 100 + 40 k + 3 x + 17 y, so every block has a spectrum of its own.
+// 100 + (40 + 20 x + 60 y) k^2, so every block has a spectrum of its own.
 void addStack(Body &b)
 {
     for (int k = 0; k < 4; ++k) {
         QList<double> v;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                v.append(100 + 40 * k + 3 * x + 17 * y);
+                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
         TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
         d->energy = 100 + 100 * k;
         b.i1Data.append(d);
@@ -44,6 +44,9 @@ void selectWholeImage(Body &b)
     b.dispA->areaH = H;
     b.aHWidth_->setText(QStringLiteral("1"));
     b.aVWidth_->setText(QStringLiteral("-1"));
+    // Spectra over the centre pixel alone, the maps over 3 x 3 blocks.
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
 }
 
 void enableResidualAbsorption(Analyzer &a, bool on)
