@@ -3,6 +3,7 @@
 #include "analysis/AElemsConds.h"
 #include "analysis/Analyzer.h"
 #include "analysis/Analyzer2.h"
+#include "analysis/AnalyzeProc.h"
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
 #include "analysis/FeatureValue.h"
@@ -21,6 +22,7 @@
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "mainwindow/ScanArea.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -222,6 +224,14 @@ void Body::connectAnalyzer()
     connect(this, &Body::currentPosition, analyzer->spectrumView, &XafsView::currentPosition);
     analyzing = false;
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
+    // Direct: the analyzer reads the filled condition on return.
+    connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond, Qt::DirectConnection);
+    connect(analyzer, &Analyzer::askAnalyze, this, &Body::start2DAnalysis0);
+    connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
+    connect(analyzer, &Analyzer::elementsRebuilt, this, [this] {
+        resultMaps.elemMaps.clear();
+        elemMaps.clear();
+    });
     analyzer->spectrumView->show();
 }
 
@@ -232,6 +242,216 @@ void Body::setupAnalyzer2()
     connect(ShowAnalyzer2, &QAbstractButton::clicked, analyzer2, &QWidget::show);
     connect(analyzer, &Analyzer::showAnalyzer2, analyzer2, &QWidget::show);
     connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
+}
+
+bool Body::askAnalyzeCond(AnalyzeCond &ac)
+{
+    if (i1Data.isEmpty() || !i1Data.first())
+        return false;
+    const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    ac = ScanArea::scanCond(i1Data.first()->width, i1Data.first()->height, std::abs(analyzeHalfW()),
+                            std::abs(analyzeHalfH()), area);
+    return true;
+}
+
+void Body::start2DAnalysis0()
+{
+    start2DAnalysis(QString());
+}
+
+void Body::start2DAnalysis(QString additionalTag)
+{
+    if (analyzing || scanStartWaiting) {
+        stop2DAnalysis();
+        return;
+    }
+    if (i1Data.isEmpty()) {
+        emit finishBatchExec(116);
+        return;
+    }
+    if (analyzer->isPending()) {
+        // The answers in flight belong to no block of this scan.
+        scanStartWaiting = true;
+        waitingTag = additionalTag;
+        return;
+    }
+    beginScan(additionalTag);
+}
+
+void Body::stop2DAnalysis()
+{
+    if (!analyzing && !scanStartWaiting)
+        return;
+    scanStartWaiting = false;
+    if (analyzing) {
+        analyzing = false;
+        analyzer->setContAccess(false);
+    }
+    emit finishBatchExec(116);
+}
+
+void Body::beginScan(const QString &additionalTag)
+{
+    if (!askAnalyzeCond(scanCond)) {
+        emit finishBatchExec(116);
+        return;
+    }
+    if (!additionalTag.isEmpty())
+        analyzer->set2DAAdditionalTag(additionalTag);
+    analyzer->initAnalyzeSpectrum();
+    const AnalysisSelection sel = analyzer->scanSelection();
+    if (!sel.any() || !ScanArea::hasBlocks(scanCond)) {
+        // The analyzer would send nothing (or there is nothing to walk): a
+        // scan that could never finish is not begun.
+        analyzer->setProgress(100);
+        emit finishBatchExec(116);
+        return;
+    }
+    analyzing = true;
+    analyzer->setContAccess(true);
+    analyzer->setProgress(0);
+
+    resultMaps = ResultMaps();
+    resultMaps.lcf = sel.lcf;
+    resultMaps.dEdge = sel.dEdge;
+    resultMaps.elems = sel.elems;
+    resultMaps.ra = sel.ra;
+    resultMaps.fv = sel.fv;
+    if (sel.lcf) {
+        const int r = int(analyzer->references.size());
+        for (int kind = 0; kind < 2; ++kind)
+            for (int j = 0; j < r; ++j)
+                resultMaps.lcfMaps.append(analyzer->lcfRefMap(j, kind));
+        for (int j = 0; j < r; ++j)
+            resultMaps.lcfSlotCounts.append(analyzer->references.at(j)->isUsed());
+        resultMaps.zansa = &analyzer->zansaMap;
+    }
+    if (sel.dEdge) {
+        if (analyzer->DEdgeCWStep->isChecked())
+            analyzer->genDEdgeStep();
+        resultMaps.dEdgeMap = &analyzer->dEdgeMap;
+    }
+    if (sel.elems) {
+        const int e = int(analyzer->elemCtrls.size());
+        for (int kind = 0; kind < ElemCtrl::MapKinds; ++kind)
+            for (int i = 0; i < e; ++i)
+                resultMaps.elemMaps.append(analyzer->elemCtrls.at(i)->map(kind));
+        resultMaps.elemMaps.append(&analyzer->elemCorMap);
+        resultMaps.elemMaps.append(&analyzer->elemCorThMap);
+    }
+    if (sel.ra) {
+        resultMaps.raDMut = &analyzer->raDMutMap;
+        resultMaps.raRest = &analyzer->raRestMap;
+        resultMaps.raRatio = &analyzer->raRatioMap;
+    }
+    if (sel.fv) {
+        analyzer->fvAccumulator.reset();
+        resultMaps.fvMap = &analyzer->fvMap;
+    }
+    resultMaps.prepare(scanCond);
+    lcfMaps = resultMaps.lcfMaps;
+    elemMaps = resultMaps.elemMaps;
+
+    analyzeAPoint(scanCond);
+}
+
+void Body::analyzeAPoint(const AnalyzeCond &ac)
+{
+    const double shift = energyShiftAt(ac.ix, ac.iy);
+    const SuggestElm sElm = suggestElmFromUi();
+    // The map blocks follow the analyze bin; the spectrum is taken over the view bin.
+    const Spectrum mu = rawXafsAt(ac.ix, ac.iy, viewHalfW(), viewHalfH());
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    XafsSpectrum spectrum(mu, QStringLiteral("Body-AaP"), bgType, shift, sElm);
+    analyzer->analyzeSpectrum(spectrum, sElm);
+}
+
+void Body::analyzeASpectrumFinished()
+{
+    if (!analyzing) {
+        if (scanStartWaiting && !analyzer->isPending()) {
+            scanStartWaiting = false;
+            beginScan(waitingTag);
+        }
+        return;
+    }
+    recordResForAPoint();
+    if (scanCond.step()) {
+        if (scanCond.newLine) {
+            if (analyzer->DispOnTime->isChecked()) {
+                // Only the map on show; the final rendering covers the rest.
+                resultMaps.generateShownImage(analyzer->currentMap());
+                dispA->overlay = analyzer->currentMap();
+                dispA->update();
+            }
+            const int rows = scanCond.y1 - scanCond.y0;
+            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
+        }
+        analyzeAPoint(scanCond);
+        return;
+    }
+    generateResImages();
+    saveResImages();
+    dispA->update();
+    analyzing = false;
+    analyzer->setContAccess(false);
+    analyzer->setProgress(100);
+    emit finishBatchExec(116);
+    selectedNewRef();
+}
+
+void Body::recordResForAPoint()
+{
+    const AnalyzeProc *w = analyzer->worker;
+    ResultMaps::Answers a;
+    const AnalysisSelection &got = analyzer->answeredSelection();
+    if (got.lcf) {
+        a.lcfAmounts = w->lcfAmounts;
+        a.lcfFractions = w->lcfFractions;
+        a.z = w->z;
+        // The slots of the answered snapshot, so the k-th answer lands on the
+        // k-th panel the worker fitted.
+        const QList<int> &panels = analyzer->answeredLcfPanels();
+        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+            resultMaps.lcfSlotCounts[j] = panels.contains(int(j));
+    }
+    a.dEdge = w->dEdge;
+    a.elem[0] = w->elemDMut;
+    a.elem[1] = w->elemNDMut;
+    a.elem[2] = w->elemPostMean;
+    a.elem[3] = w->elemPreMean;
+    a.elem[4] = w->elemDE;
+    a.elem[5] = w->elemROI;
+    a.elem[6] = w->elemNROI;
+    a.correlation = analyzer->correlation;
+    a.correlationThreshold = analyzer->corThreshold;
+    a.raDMut = w->raDMut;
+    a.raRest = w->raRest;
+    resultMaps.record(scanCond, a);
+    if (resultMaps.fv)
+        analyzer->fvAccumulator.addPoint(analyzer->lastFV);
+}
+
+void Body::generateResImages()
+{
+    resultMaps.generateImages();
+    if (resultMaps.fv)
+        analyzer->fvView.updateMap();
+    dispA->overlay = analyzer->currentMap();
+}
+
+void Body::setupResAnalysisImage()
+{
+    if (Analyzed2DRes *m = analyzer->currentMap())
+        m->genImg();
+}
+
+void Body::saveResImages()
+{
+    if (!analyzer->is2DAAutoSave())
+        return;
+    resultMaps.saveImages(analyzer->twoDASaveFolder(), analyzer->twoDASaveBaseName(),
+                          analyzer->twoDASaveAdditionalTag());
 }
 
 void Body::runStartupBatch()

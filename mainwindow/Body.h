@@ -12,6 +12,7 @@
 #include "display/Stats.h"
 #include "frame/FftBuffers.h"
 #include "frame/SelectImgDialog.h"
+#include "mainwindow/ResultMaps.h"
 #include "mainwindow/StackAbsorption.h"
 #include "spectra/Spectrum.h"
 #include "spectra/SuggestElm.h"
@@ -118,6 +119,7 @@ public:
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
+    ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
     Analyzer2 *analyzer2 = nullptr;   // owned
     QThread *batchThread = nullptr;
     BatchDispatcher *batchDispatcher = nullptr;  // lives in batchThread; owned
@@ -221,6 +223,25 @@ public slots:
     void loadEMap(QString fname);
     void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
 
+    // 2D analysis. The scan condition of the display: its view window, or
+    // the selected area when one is set, clipped to the image, with blocks
+    // of the analyze half sizes side by side; false (ac untouched) without
+    // I1 images.
+    bool askAnalyzeCond(AnalyzeCond &ac);
+    // Starts a scan, or stops the running one; every request ends with
+    // exactly one finishBatchExec(116). A non-empty tag becomes the
+    // auto-save's additional tag. A start while the analyzer still has
+    // answers pending waits for them, so no stale answer is recorded.
+    void start2DAnalysis(QString additionalTag);
+    void start2DAnalysis0();
+    void stop2DAnalysis();
+    // The analyzer answered every request of the block in flight.
+    void analyzeASpectrumFinished();
+    void recordResForAPoint();
+    void generateResImages();
+    void setupResAnalysisImage();
+    void saveResImages();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -245,6 +266,15 @@ private:
                                  const QRectF &area, const TiffData *dark);
     // The image the shown panel has current, or null.
     TiffData *currentShownImage();
+
+    // Analyses the block at ac's cursor: its spectrum over the view bin.
+    void analyzeAPoint(const AnalyzeCond &ac);
+    void beginScan(const QString &additionalTag);
+    // Scan state back to idle and the one report of the request.
+    void endScan();
+
+    bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
+    QString waitingTag;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once

@@ -1,0 +1,228 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/AnalyzeProc.h"
+#include "analysis/Analyzer.h"
+#include "calibration/CalibCtrl.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int W = 6;
+constexpr int H = 6;
+
+// Four 6 x 6 images at 100 .. 400 eV; pixel (x, y) of image k is
+// 100 + (40 + 20 x + 60 y) k^2, so every block has a spectrum of its own.
+void addStack(Body &b)
+{
+    for (int k = 0; k < 4; ++k) {
+        QList<double> v;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
+        d->energy = 100 + 100 * k;
+        b.i1Data.append(d);
+    }
+    b.imageWidth = W;
+    b.imageHeight = H;
+}
+
+// The whole image as the scan area, blocks of 3 x 3: 2 x 2 blocks.
+void selectWholeImage(Body &b)
+{
+    b.dispA->areaSet = true;
+    b.dispA->areaX = 0;
+    b.dispA->areaY = 0;
+    b.dispA->areaW = W;
+    b.dispA->areaH = H;
+    b.aHWidth_->setText(QStringLiteral("1"));
+    b.aVWidth_->setText(QStringLiteral("-1"));
+    // Spectra over the centre pixel alone, the maps over 3 x 3 blocks.
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+}
+
+void enableResidualAbsorption(Analyzer &a, bool on)
+{
+    a.Sel2DA->setChecked(true);
+    a.Sel2DAMLCFA->setChecked(false);
+    a.Sel2DADEdgeA->setChecked(false);
+    a.Sel2DAElemA->setChecked(false);
+    a.Sel2DAFVA->setChecked(false);
+    a.Sel2DARAA->setChecked(on);
+    a.RAAtEV->setText(QStringLiteral("250"));
+    a.RAFactor->setText(QStringLiteral("1"));
+}
+
+int count116(const QSignalSpy &spy)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        n += args.first().toInt() == 116;
+    return n;
+}
+
+} // namespace
+
+class Body2DAnalysisTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void scanConditionOfTheDisplay();
+    void twoByTwoBlockScan();
+    void secondStartStopsTheScan();
+    void nothingToDoEndsAtOnce_data();
+    void nothingToDoEndsAtOnce();
+};
+
+void Body2DAnalysisTest::init()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void Body2DAnalysisTest::scanConditionOfTheDisplay()
+{
+    Body b;
+    AnalyzeCond ac;
+    ac.x0 = 77;
+    QVERIFY(!b.askAnalyzeCond(ac));
+    QCOMPARE(ac.x0, 77);
+    addStack(b);
+    selectWholeImage(b);
+    // An area reaching past the image is clipped to it.
+    b.dispA->areaX = -3;
+    b.dispA->areaW = 20;
+    QVERIFY(b.askAnalyzeCond(ac));
+    QCOMPARE(ac.width, W);
+    QCOMPARE(ac.xw, 1);
+    QCOMPARE(ac.yw, 1);
+    QCOMPARE(ac.dx, 3);
+    QCOMPARE(ac.dy, 3);
+    QCOMPARE(ac.x0, 0);
+    QCOMPARE(ac.x1, W);
+    QCOMPARE(ac.ix, 1);
+    QCOMPARE(ac.iy, 1);
+}
+
+void Body2DAnalysisTest::twoByTwoBlockScan()
+{
+    Body b;
+    addStack(b);
+    selectWholeImage(b);
+    enableResidualAbsorption(*b.analyzer, true);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
+
+    b.start2DAnalysis(QStringLiteral("tagA"));
+    QVERIFY(b.analyzing);
+    QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tagA"));
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 20000);
+    QTest::qWait(50);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(count116(reports), 1);
+    QCOMPARE(b.analyzer->Progress->text().trimmed(), QStringLiteral("100.00"));
+
+    // One request per block, row by row, each the block centre's spectrum.
+    const QList<QPoint> centres{{1, 1}, {4, 1}, {1, 4}, {4, 4}};
+    QCOMPARE(requests.size(), centres.size());
+    for (int k = 0; k < centres.size(); ++k) {
+        const XafsSpectrum s = requests.at(k).first().value<XafsSpectrum>();
+        QCOMPARE(s.name, QStringLiteral("Body-AaP"));
+        const Spectrum mu = b.rawXafsAt(centres.at(k).x(), centres.at(k).y(), b.viewHalfW(), b.viewHalfH());
+        QCOMPARE(s.points.size(), mu.points.size());
+        QCOMPARE(s.points.first().y(), mu.points.first().y());
+    }
+
+    // Every pixel of a block holds the answer to that block's spectrum.
+    QList<double> rests;
+    for (const QPoint &c : centres) {
+        XafsSpectrum s = requests.at(rests.size()).first().value<XafsSpectrum>();
+        QSignalSpy done(b.analyzer, &Analyzer::finished);
+        b.analyzer->analyzeSpectrum(s, SuggestElm());
+        QVERIFY(done.wait(10000));
+        const double dmut = b.analyzer->worker->raDMut;
+        const double rest = b.analyzer->worker->raRest;
+        for (int y = c.y() - 1; y <= c.y() + 1; ++y)
+            for (int x = c.x() - 1; x <= c.x() + 1; ++x) {
+                QCOMPARE(b.analyzer->raDMutMap.valueAt(x, y), dmut);
+                QCOMPARE(b.analyzer->raRestMap.valueAt(x, y), rest);
+            }
+        QVERIFY(!rests.contains(rest));
+        rests << rest;
+    }
+    QCOMPARE(reports.size(), 1);
+}
+
+void Body2DAnalysisTest::secondStartStopsTheScan()
+{
+    Body b;
+    addStack(b);
+    selectWholeImage(b);
+    enableResidualAbsorption(*b.analyzer, true);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    b.start2DAnalysis0();
+    QVERIFY(!b.analyzing);
+    QCOMPARE(count116(reports), 1);
+    // The answer of the block in flight is dropped and nothing follows it.
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzer->isPending(), 10000);
+    QTest::qWait(50);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(b.analyzer->raDMutMap.valueAt(1, 1), 0.0);
+    QCOMPARE(b.analyzer->raRestMap.valueAt(1, 1), 0.0);
+
+    // A start while an answer is pending waits for it, then scans in full.
+    XafsSpectrum s = requests.first().first().value<XafsSpectrum>();
+    b.analyzer->analyzeSpectrum(s, SuggestElm());
+    QVERIFY(b.analyzer->isPending());
+    b.start2DAnalysis0();
+    QVERIFY(!b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.size() == 2, 20000);
+    QCOMPARE(requests.size(), 2 + 4);
+    QCOMPARE(count116(reports), 2);
+}
+
+void Body2DAnalysisTest::nothingToDoEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("images");
+    QTest::addColumn<bool>("analysis");
+    QTest::newRow("no analysis enabled") << true << false;
+    QTest::newRow("no I1 image") << false << true;
+}
+
+void Body2DAnalysisTest::nothingToDoEndsAtOnce()
+{
+    QFETCH(bool, images);
+    QFETCH(bool, analysis);
+    Body b;
+    if (images)
+        addStack(b);
+    selectWholeImage(b);
+    enableResidualAbsorption(*b.analyzer, analysis);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
+    b.start2DAnalysis0();
+    QVERIFY(!b.analyzing);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(count116(reports), 1);
+    QTest::qWait(50);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(requests.isEmpty());
+}
+
+QTEST_MAIN(Body2DAnalysisTest)
+#include "Body2DAnalysisTest.moc"
