@@ -139,6 +139,8 @@ Body::~Body()
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
     clearImageStack(i0Data);
+    i1BoxSums.clear();
+    i0BoxSums.clear();
     delete darkData;
     darkData = nullptr;
 
@@ -672,6 +674,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         i1Loader->stop();
         imgProc.setImageData(nullptr);
         clearImageStack(i1Data);
+        i1BoxSums.setStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
         analyzer->spectrumView->autoXRange = true;
@@ -689,6 +692,7 @@ void Body::readI0Files(QStringList files, bool newFile)
         i0Loader->stop();
         SelectI0Files->clearFiles();
         clearImageStack(i0Data);
+        i0BoxSums.setStack(i0Data);
         i0DarkValues.clear();
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
@@ -704,6 +708,7 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i1Data.append(data);
+    i1BoxSums.setStack(i1Data);
 
     if (i1Loader->isBusy() && !SelectI1Files->showLatest())
         return;
@@ -727,6 +732,7 @@ void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i0Data.append(data);
+    i0BoxSums.setStack(i0Data);
     if (i0Loader->isBusy() && !SelectI0Files->showLatest())
         return;
     showXafsSpectrum();
@@ -772,6 +778,7 @@ void Body::clearI1Files()
     i1Loader->stop();
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
+    i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
 }
@@ -782,6 +789,7 @@ void Body::clearI0Files()
     i0Loader->stop();
     SelectI0Files->clearFiles();
     clearImageStack(i0Data);
+    i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
 

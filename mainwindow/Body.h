@@ -12,6 +12,7 @@
 #include "display/Stats.h"
 #include "frame/FftBuffers.h"
 #include "frame/SelectImgDialog.h"
+#include "input/StackBoxSums.h"
 #include "mainwindow/ResultMaps.h"
 #include "mainwindow/StackAbsorption.h"
 #include "spectra/Spectrum.h"
@@ -116,6 +117,13 @@ public:
     int curY = 0;
     Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
+    // Summed-area tables of the I1 and I0 stacks, shared by everything that
+    // sums boxes over a stack many times (scan blocks, spectra of an area,
+    // sum-up, cross sections). They follow every load, clear and replacement
+    // of the stacks' images; code that changes a stack or its pixels in
+    // another way calls setStack itself.
+    StackBoxSums i1BoxSums;
+    StackBoxSums i0BoxSums;
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned

@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
 #include "calibration/CalibCtrl.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -10,6 +11,7 @@
 #include "input/TiffData.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -61,6 +63,46 @@ void enableResidualAbsorption(Analyzer &a, bool on)
     a.RAFactor->setText(QStringLiteral("1"));
 }
 
+// Writes n 8 x 8 IMG images named <stem>NNN.img; pixel (x, y) of image k is
+// base + 7 k + x + 8 y.
+QStringList writeImages(const QTemporaryDir &dir, const QString &stem, int n, int base)
+{
+    QStringList names;
+    for (int k = 0; k < n; ++k) {
+        QList<quint32> px;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                px.append(quint32(base + 7 * k + x + 8 * y));
+        const QString name = dir.filePath(QStringLiteral("%1%2.img").arg(stem).arg(k, 3, 10, QLatin1Char('0')));
+        TestUtil::writeTextFile(name, ImageFixtures::imgBytes(8, 8, 0, 0, "ExposureTime=50 ms", 2, px));
+        names << name;
+    }
+    return names;
+}
+
+// Loads into the I1 or I0 stack and waits for the load's report.
+bool load(Body &b, bool i1, const QStringList &files, bool newFile)
+{
+    QSignalSpy done(&b, &Body::finishBatchExec);
+    if (i1)
+        b.readI1Files(files, newFile);
+    else
+        b.readI0Files(files, newFile);
+    return done.wait(20000);
+}
+
+// The tables serve exactly the stack's images, with the images' own box sums
+// (a 7 x 7 box, so the tables themselves answer).
+bool followsStack(const StackBoxSums &sums, const QList<TiffData *> &stack)
+{
+    if (sums.stack() != stack)
+        return false;
+    for (qsizetype i = 0; i < stack.size(); ++i)
+        if (sums.boxSum(i, 3, 4, 3, 3) != stack.at(i)->boxSum(3, 4, 3, 3) || !sums.table(i).usesTable())
+            return false;
+    return true;
+}
+
 int count116(const QSignalSpy &spy)
 {
     int n = 0;
@@ -77,6 +119,7 @@ class Body2DAnalysisTest : public QObject
 
 private slots:
     void init();
+    void boxSumsFollowTheStacks();
     void scanConditionOfTheDisplay();
     void twoByTwoBlockScan();
     void secondStartStopsTheScan();
@@ -89,6 +132,33 @@ void Body2DAnalysisTest::init()
     initGlobalDefaults();
     buildColorTables();
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void Body2DAnalysisTest::boxSumsFollowTheStacks()
+{
+    QTemporaryDir dir;
+    const QStringList a = writeImages(dir, QStringLiteral("a"), 3, 100);
+    const QStringList c = writeImages(dir, QStringLiteral("c"), 2, 900);
+    Body b;
+    for (bool i1 : {true, false}) {
+        QList<TiffData *> &stack = i1 ? b.i1Data : b.i0Data;
+        const StackBoxSums &sums = i1 ? b.i1BoxSums : b.i0BoxSums;
+        QVERIFY(load(b, i1, a, true));
+        QCOMPARE(stack.size(), 3);
+        QVERIFY(followsStack(sums, stack));
+        QVERIFY(load(b, i1, c, false));  // appended
+        QCOMPARE(stack.size(), 5);
+        QVERIFY(followsStack(sums, stack));
+        QVERIFY(load(b, i1, c, true));  // replaced
+        QCOMPARE(stack.size(), 2);
+        QVERIFY(followsStack(sums, stack));
+        QCOMPARE(sums.boxSum(0, 3, 4, 3, 3), 49.0 * (900 + 3 + 8 * 4));
+        if (i1)
+            b.clearI1Files();
+        else
+            b.clearI0Files();
+        QCOMPARE(sums.size(), 0);
+    }
 }
 
 void Body2DAnalysisTest::scanConditionOfTheDisplay()
