@@ -126,6 +126,12 @@ public:
     int eShiftMapY0 = 0;
     int curX = 0;  // current position, image pixels
     int curY = 0;
+    // Profiles of the current image of the shown stack (I1 when i1Shown,
+    // else I0) along image row y or column x (ImageProfiles): with I1 shown
+    // absorption against the I0 stack; empty without a current image or
+    // outside the first I1 image's size.
+    Spectrum rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown);
+    Spectrum columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown);
     Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
     // Summed-area tables of the I1 and I0 stacks, shared by everything that
@@ -226,6 +232,20 @@ public slots:
 
     void showXafsSpectrum(double x, double y);
     void showXafsSpectrum();
+    // Overlay of the image view and the pointer's read-outs and profiles.
+    void draw(QPainter *p);
+    void onMouseMovedInDispA();
+    void onMousePressedInDispA();
+    // Selects the whole first I1 image, width x height; nothing without one.
+    void selAreaFull();
+    // Remembered positions: the items "[label] x y" of PosSelect.
+    void newCurPos();
+    void savePos();
+    void rememberPos();
+    void deletePos();
+    void updatePosLbl();
+    // Debug dump of the current result map, one line per pixel.
+    void showAnalyzedVals();
     void selectedNewRef();
     void clearedBG();
     void selectedBG(QString fname);
@@ -349,6 +369,12 @@ private:
     void setupSpectrumWindow();
     void setupLoaders();
     void connectImageDisplay();
+    void connectOverlay();
+    // Box sums of the current image of the shown stack, or null.
+    const BoxSumTable *profileTable(bool i1Shown);
+    QList<QRect> rangeRects;  // reused by every repaint of the overlay
+    BoxSumTable profileImageTable;
+    StackBoxSums profileI0Sums;
     void setupCalibration();
     // The Analyzer2 panel's checks, the bad-pixel list of the settings, the
     // sum-up, Fourier check, statistics, image-processing and deglitch links.
