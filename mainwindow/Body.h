@@ -23,6 +23,8 @@
 #include "ui_Body.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QRectF>
@@ -38,6 +40,8 @@ class CalibCtrl;
 class CmdExecutor;
 class ErrPoints;
 class LoadTiff;
+class SaveDataCfg;
+class _FileDialog;
 class QCloseEvent;
 class QThread;
 class SelectDataFiles;
@@ -122,6 +126,11 @@ public:
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
+    // Save dialogs and the data-save options; deleted through ownedWindows.
+    _FileDialog *imageSaveDialog = nullptr;
+    _FileDialog *dataSaveDialog = nullptr;
+    SaveDataCfg *saveDataCfg = nullptr;
+    _FileDialog *eachSpectrumSaveDialog = nullptr;
     Analyzer2 *analyzer2 = nullptr;   // owned
     QThread *batchThread = nullptr;
     BatchDispatcher *batchDispatcher = nullptr;  // lives in batchThread; owned
@@ -253,6 +262,46 @@ public slots:
     void generateResImages();
     void setupResAnalysisImage();
     void saveResImages();
+    // Saves img as dir/subDir/<name>.png, the name from baseName and addTag
+    // joined by "-"; subDir is created. A null picture, or a name part that
+    // would lead out of dir, is skipped silently.
+    void saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img);
+
+    // Saving. Names are derived from the chosen name fname (SaveDataFiles);
+    // the Stars events "SavedImage", "SavedScreen" and "SavedDataAsText"
+    // follow only a file actually written. Each runs to its end before it
+    // returns (the command executor relies on it).
+    // The display's picture as a screen picture dir/base.png.
+    void saveScreenAs(QString fname);
+    // The visible part of the display, its colour bar (dir/base-cBar.suffix)
+    // and the information file dir/base.info.
+    void saveImage(QString fname);
+    void saveImageInfo(QString fname);
+    // saveImage under dir/base-num.suffix; a num that holds a path part
+    // (separator, ":" or "..") is refused.
+    void saveImageWNum(QString fname, QString num);
+    // The rendered LCF maps of every reference in use, dir/base-j-k.suffix.
+    void saveAllImages(QString fname);
+    void showSaveDataDialog();
+    // The analyzer's current map, as TIFF with its colour bar or as text,
+    // as saveDataCfg says; numbered by the first reference whose Show is on.
+    void saveData(QString fname);
+    void saveDataAsTiff(QString fname, int ext);
+    void saveDataAsText(QString fname, int ext);
+    // "flat.dat" (all 1) and "dark.dat" (all 0) of the image size in the
+    // working directory; refused, with a debug line, before any I1 image.
+    void saveFlatDark();
+    void savedXafsData(QString fname);
+    // The spectrum block to Stars ("SendXafsData", when useStars) and to the
+    // outgoing link (when enabled).
+    void sendXafsDataToStars(QByteArray data);
+    // The spectra of every block of the scan area into dir/base.dat, in the
+    // kind the radio buttons choose (AreaSpectraWriter); nothing without I1
+    // images. Runs to its end in the GUI thread.
+    void saveEachSpectrum(QString fname);
+    void saveEachNormalizedXafsSpectrum(QString fname);
+    void saveEachRawXafsSpectrum(QString fname);
+    void saveEachRawSpectrum(QString fname);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -272,6 +321,12 @@ private:
     void connectAnalyzer();
     void setupAnalyzer2();
     void setupBackgroundWindows();
+    void setupSaveDialogs();
+    void setupEachSpectrumDialog();
+    // The global colour bar's picture under name; false when not written.
+    bool saveCBarPicture(const QString &name);
+    // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
+    void saveEachSpectrumOfKind(const QString &fname, int kind);
 
     // Before images of `stack` are deleted: the views that show one of them
     // forget it.
