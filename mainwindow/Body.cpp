@@ -26,12 +26,17 @@
 #include "input/TiffData.h"
 #include "frame/_FileDialog.h"
 #include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "mainwindow/SaveDataFiles.h"
 #include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QThread>
@@ -100,6 +105,7 @@ Body::Body(QWidget *parent)
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
     connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
+    connectChecks();
 
     // The command link hears every completion report at once.
     connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
@@ -1496,4 +1502,135 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         dispA->update();
     }
     emit finishBatchExec(int(calib_load_map));
+}
+
+// ---- dark check, error-point mask, sum-up, Fourier check, statistics,
+// ---- image-processing links and deglitch
+
+void Body::connectChecks()
+{
+    connect(analyzer2, &Analyzer2::startCollectQInfo, this, &Body::startCollectQInfo);
+    connect(analyzer2, &Analyzer2::askedDarkCheck, this, &Body::darkCheck);
+    connect(analyzer2, &Analyzer2::useErrPMaskToggled, this, &Body::useErrPMaskToggled);
+    // The settings key in any case; the list's use flag follows a good read only.
+    if (configStore.upperKeys().contains(QStringLiteral("ERRPOINTS"))) {
+        const QString name = configStore.configValue(QStringLiteral("ErrPoints"), QString());
+        if (globalErrPoints.read(name, false)) {
+            globalErrPoints.use = true;
+            analyzer2->setUseErrPMaskEnabled(true);
+            analyzer2->setErrPMaskFileName(globalErrPoints.fileName);
+        } else {
+            analyzer2->setUseErrPMaskEnabled(false);
+        }
+    }
+
+    connect(&imgProc, &ImgProc::askGiveData, this, &Body::giveProcData);
+    connect(&imgProc, &ImgProc::imgShift, this, &Body::setImgShift);
+    connect(&imgProc, &ImgProc::askClearAllShifts, this, &Body::clearAllShifts);
+    connect(ExecFourierA, &QAbstractButton::clicked, this, &Body::execFourierA);
+    connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
+    connect(ShowStatistics, &QAbstractButton::clicked, this, &Body::showStatistics);
+    connect(&stats, &Stats::rangeSelected, this, &Body::selectedRangeInStats);
+    connect(DeGlitch, &QAbstractButton::clicked, this, &Body::deglitch);
+    statsRangeOn = false;
+    statsRangeLow = 0;
+    statsRangeHigh = 1;
+}
+
+void Body::darkCheck()
+{
+    if (i1Data.isEmpty())
+        return;
+    DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(), analyzer2->histogramBins(),
+                   globalErrPoints, QDir::currentPath());
+}
+
+void Body::useErrPMaskToggled(bool f)
+{
+    globalErrPoints.use = f;
+}
+
+void Body::startCollectQInfo()
+{
+}
+
+void Body::doSumUp()
+{
+    AnalyzeCond ac;
+    askAnalyzeCond(ac);
+    QList<QPair<int, int>> ranges;
+    for (const SumUpRange &r : std::as_const(analyzer->SumUpC->ranges))
+        ranges.append({r.from, r.to});
+    SumUpMap::compute(i1Data, ranges, ac, analyzer->sumUpMap,
+                      QDir::current().filePath(QStringLiteral("sumUpImg.png")));
+}
+
+void Body::execFourierA()
+{
+    if (i1Data.isEmpty())
+        return;
+    debugLog(QStringLiteral("2da FA 1:"));
+    AnalyzeCond ac;
+    if (!askAnalyzeCond(ac))
+        return;
+    FourierCheck::run(i1Data.first(), int(i1Data.size()), ac,
+                      [this](int x, int y, int hw, int hh) { return rawSpectrumAt(x, y, hw, hh); }, fftBuffers);
+}
+
+void Body::giveProcData()
+{
+    if (i1Data.isEmpty())
+        return;
+    const int i = SelectI1Files->Selected->currentIndex();
+    imgProc.setImageData(i >= 0 && i < i1Data.size() ? i1Data.at(i) : nullptr);
+}
+
+void Body::setImgShift(TiffData *target, int dx, int dy)
+{
+    // The panel may still name an image that a reload has deleted.
+    if (!target || !(i1Data.contains(target) || i0Data.contains(target)))
+        return;
+    target->shiftX = dx;
+    target->shiftY = dy;
+}
+
+void Body::clearAllShifts()
+{
+    for (QList<TiffData *> *stack : {&i1Data, &i0Data})
+        for (TiffData *d : std::as_const(*stack)) {
+            d->shiftX = 0;
+            d->shiftY = 0;
+        }
+}
+
+void Body::showStatistics()
+{
+    Analyzed2DRes *m = analyzer->currentMap();
+    if (!m)
+        return;
+    AnalyzeCond ac;
+    askAnalyzeCond(ac);
+    stats.calcStatistics(m, ac);
+}
+
+void Body::selectedRangeInStats()
+{
+    statsRangeOn = true;
+    statsRangeLow = stats.committedLo;
+    statsRangeHigh = stats.committedHi;
+    dispA->update();
+    update();
+}
+
+void Body::deglitch()
+{
+    Analyzed2DRes *m = analyzer->currentMap();
+    if (!m)
+        return;
+    m->setDeglitchConds(doubleOf(DeGlitchFactor), doubleOf(DeGlitchRatio));
+    m->useProc = true;
+    m->genImg();
+    m->deglitch();
+    dispA->update();
+    update();
 }

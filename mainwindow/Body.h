@@ -111,6 +111,11 @@ public:
     // map file read into eShiftMap; the saved header takes it.
     AnalyzeCond calibWalker;
     EnergyCalibration calibration;  // the run; its statistics stay after it
+    // Value range of the current map that the overlay highlights, taken
+    // from the statistics panel; off until a range is committed there.
+    bool statsRangeOn = false;
+    double statsRangeLow = 0;
+    double statsRangeHigh = 1;
     XafsSpectrum stdSpectrum;
     int imageWidth = -1;  // of the first I1 image; -1 before any
     int imageHeight = -1;
@@ -244,6 +249,34 @@ public slots:
     void loadEMap(QString fname);
     void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
 
+    // Dark check of the I1 stack with the settings of the Analyzer2 panel;
+    // its files go to the working directory. Nothing without I1 images.
+    void darkCheck();
+    // Switches the repair of TIFF images read from now on; loaded images
+    // keep their pixels.
+    void useErrPMaskToggled(bool f);
+    void startCollectQInfo();
+    // The sum-up map of the analyzer over the scan condition of the display,
+    // the ranges of its sum-up panel; saved as "sumUpImg.png" in the working
+    // directory. No completion is reported.
+    void doSumUp();
+    // Debug lines only: how the first image's box sums correlate with each
+    // Fourier component of the blocks' raw spectra.
+    void execFourierA();
+    // The image-processing panel gets the current I1 image (null without one).
+    void giveProcData();
+    // The panel's shift (pixels) for the image it was found on; ignored when
+    // that image is no longer one of the stacks.
+    void setImgShift(TiffData *target, int dx, int dy);
+    // Every image of both stacks back to no shift.
+    void clearAllShifts();
+    void showStatistics();
+    // The statistics panel's committed range becomes the highlighted range.
+    void selectedRangeInStats();
+    // Deglitch of the analyzer's current map with the factor and ratio of
+    // the form, shown from its processed buffer.
+    void deglitch();
+
     // 2D analysis. The scan condition of the display: its view window, or
     // the selected area when one is set, clipped to the image, with blocks
     // of the analyze half sizes side by side; false (ac untouched) without
@@ -318,6 +351,9 @@ private:
     void setupLoaders();
     void connectImageDisplay();
     void setupCalibration();
+    // The Analyzer2 panel's checks, the bad-pixel list of the settings, the
+    // sum-up, Fourier check, statistics, image-processing and deglitch links.
+    void connectChecks();
     void connectAnalyzer();
     void setupAnalyzer2();
     void setupBackgroundWindows();
