@@ -9,6 +9,8 @@
 #include "analysis/FeatureValue.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
@@ -112,6 +114,7 @@ Body::Body(QWidget *parent)
 
     // The command link hears every completion report at once.
     connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
+    setupCommandEntry();
 
     setupBackgroundWindows();
     inShowXafsSpectrum = false;
@@ -811,11 +814,41 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
 
 void Body::runStartupBatch()
 {
-    QStringList lines = configStore.configValues(QStringLiteral("batch"));
-    if (lines.isEmpty())
+    // Handed over also without any "batch" line: the interpreter then meets
+    // only ":end".
+    batchCtrl->dispatchCmds(startupBatch(configStore));
+}
+
+void Body::setupCommandEntry()
+{
+    cmdExecutor = std::make_unique<CmdExecutor>(*this);
+    // Queued: the interpreter sends from its own thread.
+    connect(batchDispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot);
+    connect(&ctLink, &CTLink::askBatchExecRaw, this, &Body::askedBatchExecRaw);
+    connect(&ctLink, &CTLink::askBatchExec, this, &Body::askedBatchExec);
+}
+
+void Body::execCmdSlot(CmdLine cmd, bool inRem)
+{
+    cmdExecutor->execute(cmd, inRem);
+}
+
+void Body::askedBatchExecRaw(QStringList cmds)
+{
+    batchCtrl->dispatchCmds(batchOfLines(cmds));
+}
+
+void Body::askedBatchExec(EX_CMD_ID id, QString params)
+{
+    batchCtrl->dispatchCmds(batchOfCommand(id, params));
+}
+
+void Body::calibrationEnded()
+{
+    if (!calibCmdPending)
         return;
-    lines.append(QStringLiteral(":end"));
-    batchCtrl->dispatchCmds(lines);
+    calibCmdPending = false;
+    emit finishBatchExec(int(calib_exec));
 }
 
 void Body::setupSpectrumWindow()
@@ -940,11 +973,10 @@ void Body::newImageNo()
 
 void Body::newElmSuggested()
 {
-    const int z = atomicNumberOf(SuggestingElm->text());
-    if (z < 0)
-        return;
-    const double e = victoreenTable.edgeEnergy(z, SuggestingEdge->currentIndex()) * 1000;
-    SuggestingEeV->setText(QString::number(e, 'g', 6));
+    // No element of that symbol, or no edge selected: the field keeps its text.
+    const QString e = suggestedEdgeEnergyText(SuggestingElm->text(), SuggestingEdge->currentIndex(), victoreenTable);
+    if (!e.isEmpty())
+        SuggestingEeV->setText(e);
 }
 
 void Body::newEdgeSuggested(int)
@@ -1663,6 +1695,7 @@ void Body::execCalibration()
         // The block in flight has finished; the next turn does nothing.
         calibration.stop();
         calibrating = false;
+        calibrationEnded();
         return;
     }
     if (i1Data.isEmpty())
@@ -1695,6 +1728,7 @@ void Body::calibNextPoint()
         debugLog(QStringLiteral("Calibration stopped: the images changed"));
         calibration.stop();
         calibrating = false;
+        calibrationEnded();
         return;
     }
     const AnalyzeCond &c = calibration.cond();
@@ -1726,6 +1760,7 @@ void Body::finishCalib()
     calibCtrl->setDESigma(calibration.calibRms);
     dispA->update();
     debugLog(QStringLiteral("End Calibration   "));
+    calibrationEnded();
 }
 
 void Body::normalizeEShift()
@@ -1747,6 +1782,7 @@ void Body::clearShiftMap()
     calibCtrl->setYOffset(0);
     eShiftMapX0 = eShiftMapY0 = 0;
     dispA->update();
+    calibrationEnded();
 }
 
 void Body::saveEMap(QString fname)
@@ -1776,6 +1812,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             // A run would go on writing blocks of its own size into the new map.
             calibration.stop();
             calibrating = false;
+            calibrationEnded();
             calibWalker = map.cond;
             calibCtrl->setWidth(empH.width);
             calibCtrl->setHeight(empH.height);

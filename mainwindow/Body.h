@@ -5,6 +5,7 @@
 #include "analysis/BlockRun.h"
 #include "automation/CTLink.h"
 #include "automation/Client.h"
+#include "automation/CmdLine.h"
 #include "automation/Stars.h"
 #include "automation/CmdTables.h"
 #include "calibration/EMPHeader.h"
@@ -39,6 +40,7 @@ class Analyzer2;
 class BatchCtrl;
 class BatchDispatcher;
 class CalibCtrl;
+class CmdExecutor;
 class ErrPoints;
 class LoadTiff;
 class SaveDataCfg;
@@ -179,6 +181,9 @@ public:
     Stars stars;           // never shown; filled from the settings
     Client client;         // outgoing link for spectra
     CTLink ctLink;         // command link of an outside controller
+    std::unique_ptr<CmdExecutor> cmdExecutor;
+    // A calib_exec started the running calibration and waits for its end.
+    bool calibCmdPending = false;
     bool inShowXafsSpectrum = false;
 
 signals:
@@ -257,6 +262,13 @@ public slots:
     // The command lines of the settings key "batch", in file order, with
     // ":end", to the batch interpreter.
     void runStartupBatch();
+    // The command executor (CmdExecutor): one command of a batch, carried
+    // out, its end reported once through finishBatchExec.
+    void execCmdSlot(CmdLine cmd, bool inRem);
+    // Batches asked for by the command link, each closed with ":end", to the
+    // batch window's interpreter.
+    void askedBatchExecRaw(QStringList cmds);
+    void askedBatchExec(EX_CMD_ID id, QString params);
 
     // Energy calibration, one block per event-loop turn: a start while a run
     // goes on stops it; no start without I1 images or a standard spectrum.
@@ -366,6 +378,11 @@ protected:
 private:
     void readStarsSettings();
     void setupBatch();
+    // The command executor and the command link's way into the interpreter.
+    void setupCommandEntry();
+    // Every end of a calibration run (finished, stopped, its map cleared or
+    // replaced) passes here: the calib_exec that started it reports now.
+    void calibrationEnded();
     void setupSpectrumWindow();
     void setupLoaders();
     void connectImageDisplay();
