@@ -12,6 +12,7 @@
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
+#include "earlier/Edition.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
@@ -51,6 +52,8 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
     setupUi(this);
+    if (Edition::isEarlier())
+        applyEarlierForm();
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
@@ -99,8 +102,10 @@ Body::Body(QWidget *parent)
     inShowXafsSpectrum = false;
 
     runStartupBatch();
-    // Kept at its minimum size by its layout; not shown.
-    analyzer->resize(1, 1);
+    // Kept at its minimum size by its layout; not shown. The earlier panel
+    // keeps its form size.
+    if (!Edition::isEarlier())
+        analyzer->resize(1, 1);
     stars.connectToStars();
 }
 
@@ -349,6 +354,8 @@ void Body::beginScan(const QString &additionalTag)
         resultMaps.fvMap = &analyzer->fvMap;
     }
     resultMaps.prepare(scanCond);
+    if (Edition::isEarlier() && sel.lcf)
+        qDebug() << "setup for LCF/MLCF" << scanCond.toDebugText();
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
 
@@ -391,13 +398,17 @@ void Body::analyzeASpectrumFinished()
         return;
     }
     generateResImages();
-    saveResImages();
+    // The earlier edition saves nothing and leaves the display on the map
+    // the regeneration put there; its report is the step's last act.
+    if (!Edition::isEarlier())
+        saveResImages();
     dispA->update();
     analyzing = false;
     analyzer->setContAccess(false);
     analyzer->setProgress(100);
     emit finishBatchExec(116);
-    selectedNewRef();
+    if (!Edition::isEarlier())
+        selectedNewRef();
 }
 
 void Body::recordResForAPoint()
@@ -456,6 +467,10 @@ void Body::saveResImages()
 
 void Body::runStartupBatch()
 {
+    if (Edition::isEarlier()) {
+        runEarlierStartupBatch();
+        return;
+    }
     QStringList lines = configStore.configValues(QStringLiteral("batch"));
     if (lines.isEmpty())
         return;
@@ -594,6 +609,26 @@ void Body::newElmSuggested()
 void Body::newEdgeSuggested(int)
 {
     newElmSuggested();
+}
+
+void Body::applyEarlierForm()
+{
+    delete frame_16;  // its six widgets with it; the grid cell stays empty
+    frame_16 = nullptr;
+    DMut = SigmaPre = SigmaPost = nullptr;
+    label_24 = SigmaPreLabel = label_26 = nullptr;
+    resize(1011, 1025);
+}
+
+void Body::runEarlierStartupBatch()
+{
+    const QStringList lines = configStore.configValues(QStringLiteral("batch"));
+    const QString banner = QStringLiteral(" =========== Batchs in Config ==============");
+    qDebug() << banner;
+    for (const QString &line : lines)
+        qDebug() << line;
+    qDebug() << banner;
+    batchCtrl->dispatchCmds(lines);
 }
 
 // ---- form readers
@@ -1032,12 +1067,14 @@ void Body::showXafsSpectrum()
         analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
     }
 
+    if (DMut) {  // the earlier form has no read-outs
     DMut->setText(QString::number(spectrum.dMut, 'g', 4));
     SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
     SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
     DMut->setCursorPosition(0);
     SigmaPre->setCursorPosition(0);
     SigmaPost->setCursorPosition(0);
+    }
     PosX->setText(QString::asprintf("% 4d", curX));
     PosY->setText(QString::asprintf("% 4d", curY));
     EShiftOnTbl->setText(QString::asprintf("%6.3f", e));

@@ -1,0 +1,54 @@
+#include "common/TestUtil.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Both programs built from the sources start, headless, with a settings file
+// that switches every network link off, and a batch that asks them to quit.
+class EditionsStartTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void starts_data();
+    void starts();
+};
+
+void EditionsStartTest::starts_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("Lumetra") << QStringLiteral(LUMETRA_PROGRAM);
+    QTest::newRow("earlier edition") << QStringLiteral(LUMETRA_EARLIER_PROGRAM);
+}
+
+void EditionsStartTest::starts()
+{
+    QFETCH(QString, program);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.cfg"));
+    const QString batch = dir.filePath(QStringLiteral("quit.bat"));
+    QVERIFY(TestUtil::writeTextFile(config, "USE_STARS 0\nUSE_TCP 0\nUSE_SERVER 0\n"));
+    QVERIFY(TestUtil::writeTextFile(batch, "quit\n"));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, {"-c", config, "-e", "-d", dir.path(), "-br", dir.path(), "-b", batch, "-x"});
+    QVERIFY2(p.waitForStarted(20000), qPrintable(p.errorString()));
+    // A program that quits through its batch must end cleanly; one that is
+    // still running after the wait has come up and stays up, and is stopped.
+    if (p.waitForFinished(15000)) {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        return;
+    }
+    QCOMPARE(p.state(), QProcess::Running);
+    p.kill();
+    QVERIFY(p.waitForFinished(20000));
+}
+
+QTEST_GUILESS_MAIN(EditionsStartTest)
+#include "EditionsStartTest.moc"
