@@ -66,8 +66,11 @@ Analyzer::Analyzer(QWidget *parent)
     AnalyzeProc::registerMetaTypes();
     setupUi(this);
     sumUpButton = SelZZImgProc1_SumUp;
-    if (Edition::isEarlier())
+    QSize earlierFormSize;
+    if (Edition::isEarlier()) {
         sumUpButton = EarlierAnalyzerForm::install(this, *this);
+        earlierFormSize = size();
+    }
 
     // Start visibility of the parameter frames; only the LCF page is open.
     showPage(TwoDA_1_DEdge_Params1, TwoDA_1_DEdge_Params2, false);
@@ -182,6 +185,10 @@ Analyzer::Analyzer(QWidget *parent)
 
     setupElementSection();
     setupMapProcessing();
+    // The earlier panel opens at its form size; the start-up references do
+    // not grow it.
+    if (earlierFormSize.isValid())
+        resize(earlierFormSize);
 }
 
 Analyzer::~Analyzer()

@@ -617,6 +617,8 @@ void Body::applyEarlierForm()
     frame_16 = nullptr;
     DMut = SigmaPre = SigmaPost = nullptr;
     label_24 = SigmaPreLabel = label_26 = nullptr;
+    // The earlier edition's catalogue has no Japanese for it.
+    SelAreaFull->setText(QStringLiteral("Full"));
     resize(1011, 1025);
 }
 

@@ -11,6 +11,26 @@
 #include <QRadioButton>
 #include <QtTest>
 
+namespace {
+
+// The widget of the panel's own form with that name: one whose containers up
+// to the panel are the form's plain frames (not a reference or element
+// panel, nor the holder of the main form's left-overs); null when none.
+QWidget *formWidget(Analyzer &a, const QString &name)
+{
+    for (QWidget *w : a.findChildren<QWidget *>(name)) {
+        bool inForm = true;
+        for (QWidget *p = w->parentWidget(); p && p != &a; p = p->parentWidget())
+            inForm = inForm && qstrcmp(p->metaObject()->className(), "QFrame") == 0
+                && p->objectName() != QLatin1String("mainFormHolder");
+        if (inForm)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // The analyzer panel of the earlier edition: its own form over the same
 // panel logic.
 class EarlierAnalyzerTest : public QObject
@@ -107,15 +127,15 @@ void EarlierAnalyzerTest::formWidgets()
     Analyzer a;
     a.show();
     QVERIFY(QTest::qWaitForWindowExposed(&a));
-    QWidget *shown = nullptr;
-    for (QWidget *w : a.findChildren<QWidget *>(name))
-        if (w->isVisible())
-            shown = w;
+    QWidget *shown = formWidget(a, name);
     if (className.isEmpty()) {
         QVERIFY(!shown);
+        for (QWidget *w : a.findChildren<QWidget *>(name))
+            QVERIFY(!w->isVisible());
         return;
     }
     QVERIFY(shown);
+    QVERIFY(shown->isVisible());
     QCOMPARE(QString::fromLatin1(shown->metaObject()->className()), className);
     if (text == QLatin1String("-"))
         return;
@@ -177,8 +197,8 @@ void EarlierAnalyzerTest::renamedControlsKeepTheirRoles()
     a.ShowMap2->setChecked(true);
     QCOMPARE(a.currentMap(), &a.map2);
     // The comparison target box is enabled and disabled as one.
-    auto *box = a.findChild<QFrame *>(QStringLiteral("DEdgeCWSelectBox"));
-    QCOMPARE(a.DEdgeCWSelectBox, box);
+    auto *box = formWidget(a, QStringLiteral("DEdgeCWSelectBox"));
+    QCOMPARE(static_cast<QWidget *>(a.DEdgeCWSelectBox), box);
     QVERIFY(box->isVisibleTo(&a));
 }
 

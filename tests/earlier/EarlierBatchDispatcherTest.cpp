@@ -45,6 +45,7 @@ private slots:
     void endsInPlace();
     void echoAndHandOverLines();
     void waitingBatchStartsAfterTheEnd();
+    void controlWordTestIsSilent();
 };
 
 void EarlierBatchDispatcherTest::initTestCase()
@@ -124,6 +125,15 @@ void EarlierBatchDispatcherTest::waitingBatchStartsAfterTheEnd()
     QCOMPARE(rig.commands, (QStringList{"seek_image", "seek_image", "seek_image"}));
     QCOMPARE(rig.log.count(QStringLiteral("end")), 2);
     QCOMPARE(rig.endSignals, 0);
+}
+
+// The executor's test for a control word leaves no trace in this edition.
+void EarlierBatchDispatcherTest::controlWordTestIsSilent()
+{
+    TestUtil::MessageCapture capture;
+    QVERIFY(isCtrlCmd(CmdLine(QStringLiteral(":echo hello"))));
+    QVERIFY(!isCtrlCmd(CmdLine(QStringLiteral("load_I1_files x"))));
+    QVERIFY(capture.messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(EarlierBatchDispatcherTest)

@@ -162,6 +162,7 @@ void EarlierBodyTest::form()
 {
     Body b;
     QCOMPARE(b.size(), QSize(1011, 1025));
+    QCOMPARE(b.SelAreaFull->text(), QStringLiteral("Full"));
     for (const char *name : {"frame_16", "DMut", "SigmaPre", "SigmaPost", "SigmaPreLabel", "label_26"})
         QVERIFY2(!b.findChild<QWidget *>(QLatin1String(name)), name);
     QVERIFY(!b.DMut && !b.SigmaPre && !b.SigmaPost);
