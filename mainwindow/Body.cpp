@@ -9,6 +9,8 @@
 #include "analysis/FeatureValue.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
@@ -23,11 +25,16 @@
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "frame/_FileDialog.h"
+#include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/SaveDataFiles.h"
 #include "mainwindow/ScanArea.h"
 
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QThread>
 
 #include <cmath>
@@ -88,6 +95,8 @@ Body::Body(QWidget *parent)
     setupCalibration();
     connectAnalyzer();
     setupAnalyzer2();
+    setupSaveDialogs();
+    setupEachSpectrumDialog();
     // Direct: the analyzer reads its map right after the signal returns.
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap, Qt::DirectConnection);
 
@@ -97,6 +106,7 @@ Body::Body(QWidget *parent)
 
     // The command link hears every completion report at once.
     connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
+    setupCommandEntry();
 
     setupBackgroundWindows();
     inShowXafsSpectrum = false;
@@ -465,17 +475,268 @@ void Body::saveResImages()
                           analyzer->twoDASaveAdditionalTag());
 }
 
+void Body::saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img)
+{
+    SaveDataFiles::saveAnImg(dir, subDir, baseName, addTag, img);
+}
+
+// ---- saving images, maps and data
+
+void Body::setupSaveDialogs()
+{
+    imageSaveDialog = new _FileDialog(QString(), nullptr);
+    imageSaveDialog->setFileMode(QFileDialog::AnyFile);
+    imageSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    imageSaveDialog->setNameFilters({QStringLiteral("Image File (*.png *.jpg)"), QStringLiteral("Any Files (* *.*)")});
+    connect(SaveImage, &QAbstractButton::clicked, imageSaveDialog, &QWidget::show);
+    connect(imageSaveDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
+
+    dataSaveDialog = new _FileDialog(QString(), nullptr);
+    dataSaveDialog->setFileMode(QFileDialog::AnyFile);
+    dataSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+
+    saveDataCfg = new SaveDataCfg(nullptr);
+    connect(SaveDataCfgB, &QAbstractButton::clicked, saveDataCfg, &QWidget::show);
+    connect(SaveData, &QAbstractButton::clicked, this, &Body::showSaveDataDialog);
+    connect(dataSaveDialog, &QFileDialog::fileSelected, this, &Body::saveData);
+    connect(SaveFlatDark, &QAbstractButton::clicked, this, &Body::saveFlatDark);
+    ownedWindows << imageSaveDialog << dataSaveDialog << saveDataCfg;
+
+    // The spectrum windows ask for a screen picture after saving their data
+    // and report the data files they wrote.
+    connect(spectrumView, &XafsView::saveScreenAs, this, &Body::saveScreenAs);
+    connect(spectrumView, &XafsView::savedXafsData, this, &Body::savedXafsData);
+    connect(spectrumView, &XafsView::sendXafsDataToStars, this, &Body::sendXafsDataToStars);
+    connect(analyzer->spectrumView, &XafsView::saveScreenAs, this, &Body::saveScreenAs);
+    connect(analyzer->spectrumView, &XafsView::savedXafsData, this, &Body::savedXafsData);
+}
+
+void Body::setupEachSpectrumDialog()
+{
+    eachSpectrumSaveDialog = new _FileDialog(QString(), nullptr);
+    eachSpectrumSaveDialog->setFileMode(QFileDialog::AnyFile);
+    eachSpectrumSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    eachSpectrumSaveDialog->setNameFilters({QStringLiteral("XAFS Spectra (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    connect(SaveEachSpectrum, &QAbstractButton::clicked, eachSpectrumSaveDialog, &QWidget::show);
+    connect(eachSpectrumSaveDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
+    ownedWindows << eachSpectrumSaveDialog;
+}
+
+bool Body::saveCBarPicture(const QString &name)
+{
+    return globalColorBar && !globalColorBar->bar.isNull() && globalColorBar->bar.save(name);
+}
+
+void Body::saveScreenAs(QString fname)
+{
+    const QString name = SaveDataFiles::screenName(fname);
+    // The display paints its image and then every overlay drawn over it.
+    const QPixmap screen = dispA->grab();
+    if (screen.isNull() || !screen.save(name))
+        return;
+    stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedScreen"), name));
+}
+
+void Body::saveImage(QString fname)
+{
+    const QString name = SaveDataFiles::imageName(fname);
+    const QImage view = dispA->currentViewImage();
+    const bool written = !view.isNull() && view.save(name);
+    saveCBarPicture(SaveDataFiles::cBarName(name));
+    if (written)
+        stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedImage"), name));
+    saveImageInfo(name);
+}
+
+void Body::saveImageInfo(QString fname)
+{
+    SaveDataFiles::writeImageInfo(SaveDataFiles::infoName(fname), dispA->viewWindow());
+}
+
+void Body::saveImageWNum(QString fname, QString num)
+{
+    // The number often comes from a command; it may not lead out of the folder.
+    if (!SaveDataFiles::isSafeName(num)) {
+        qDebug() << "Image not saved: the number" << num << "holds a path";
+        return;
+    }
+    saveImage(SaveDataFiles::taggedName(fname, num));
+}
+
+void Body::saveAllImages(QString fname)
+{
+    const int refs = int(analyzer->references.size());
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int j = 0; j < refs; ++j) {
+            if (!analyzer->references.at(j)->isUsed())
+                continue;
+            Analyzed2DRes *map = analyzer->lcfRefMap(j, kind);
+            QImage *img = map ? map->img() : nullptr;
+            if (img && !img->isNull())
+                img->save(SaveDataFiles::lcfImageName(fname, j, kind));
+        }
+    }
+}
+
+void Body::showSaveDataDialog()
+{
+    if (saveDataCfg->SaveAsTiff->isChecked())
+        dataSaveDialog->setNameFilters({QStringLiteral("Tiff File (*.tif)"), QStringLiteral("Any Files (* *.*)")});
+    else
+        dataSaveDialog->setNameFilters({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    dataSaveDialog->show();
+}
+
+void Body::saveData(QString fname)
+{
+    const int n = analyzer->firstCheckedImage();
+    if (saveDataCfg->SaveAsTiff->isChecked()) {
+        qDebug() << "selected tiff";
+        saveDataAsTiff(fname, n);
+        saveCBarPicture(SaveDataFiles::dataCBarName(fname, n));
+    } else {
+        qDebug() << "selected text";
+        saveDataAsText(fname, n);
+    }
+}
+
+void Body::saveDataAsTiff(QString fname, int ext)
+{
+    qDebug() << "saveDataAsTiff";
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    SaveDataFiles::saveMapAsTiff(*map, SaveDataFiles::dataTiffName(fname, ext), saveDataCfg->TiffFixedScale->isChecked(),
+                                 saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
+                                 saveDataCfg->TiffAsAnalyzed->isChecked());
+}
+
+void Body::saveDataAsText(QString fname, int ext)
+{
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    const QString path = SaveDataFiles::saveMapAsText(*map, SaveDataFiles::dataTextName(fname, ext),
+                                                      saveDataCfg->TiffAsAnalyzed->isChecked(),
+                                                      saveDataCfg->DataCommaSeparated->isChecked(),
+                                                      saveDataCfg->DataXYVal->isChecked());
+    if (!path.isEmpty())
+        stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedDataAsText"), path));
+}
+
+void Body::saveFlatDark()
+{
+    // Relative names: both land in the working directory.
+    if (!SaveDataFiles::writeFlatDark(QDir(), imageWidth, imageHeight))
+        qDebug() << "Flat and dark images not written: no I1 image loaded";
+}
+
+void Body::savedXafsData(QString fname)
+{
+    qDebug() << "saved xafs data" << fname;
+    stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedXafsData"), fname));
+}
+
+void Body::sendXafsDataToStars(QByteArray data)
+{
+    const QString i1File = i1Data.isEmpty() || !i1Data.first() ? QString() : i1Data.first()->fileName;
+    const QString i0File = i0Data.isEmpty() || !i0Data.first() ? QString() : i0Data.first()->fileName;
+    const QByteArray block = SaveDataFiles::spectrumBlock(i1File, i0File, curX, curY, viewHalfW(), viewHalfH(),
+                                                          analyzeHalfW(), analyzeHalfH(), data);
+    if (useStars)
+        stars.sendEvent(QString(), SaveDataFiles::sendXafsDataEvent(block));
+    if (client.isEnabled())
+        client.sendData(block);
+}
+
+// ---- saving the spectra of an area
+
+void Body::saveEachSpectrum(QString fname)
+{
+    if (SaveAsNormalizedXAFS->isChecked())
+        saveEachNormalizedXafsSpectrum(fname);
+    if (SaveAsRawXAFS->isChecked())
+        saveEachRawXafsSpectrum(fname);
+    if (SaveAsRaw->isChecked())
+        saveEachRawSpectrum(fname);
+}
+
+void Body::saveEachNormalizedXafsSpectrum(QString fname)
+{
+    saveEachSpectrumOfKind(fname, AreaSpectraWriter::NormalizedXafs);
+}
+
+void Body::saveEachRawXafsSpectrum(QString fname)
+{
+    saveEachSpectrumOfKind(fname, AreaSpectraWriter::RawXafs);
+}
+
+void Body::saveEachRawSpectrum(QString fname)
+{
+    saveEachSpectrumOfKind(fname, AreaSpectraWriter::Raw);
+}
+
+void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
+{
+    AnalyzeCond ac;
+    if (!askAnalyzeCond(ac))
+        return;
+    const auto k = AreaSpectraWriter::Kind(kind);
+    // The blocks follow the analyze bin; each spectrum is taken over the view bin.
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    AreaSpectraWriter::SpectrumAt spectrumAt;
+    if (k == AreaSpectraWriter::Raw)
+        spectrumAt = [this, hw, hh](int ix, int iy) { return rawSpectrumAt(ix, iy, hw, hh); };
+    else
+        spectrumAt = [this, hw, hh](int ix, int iy) { return rawXafsAt(ix, iy, hw, hh); };
+    const AreaSpectraWriter::ShiftAt shiftAt = [this](int ix, int iy) { return energyShiftAt(ix, iy); };
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();
+    AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm);
+}
+
 void Body::runStartupBatch()
 {
     if (Edition::isEarlier()) {
         runEarlierStartupBatch();
         return;
     }
-    QStringList lines = configStore.configValues(QStringLiteral("batch"));
-    if (lines.isEmpty())
+    // Handed over also without any "batch" line: the interpreter then meets
+    // only ":end".
+    batchCtrl->dispatchCmds(startupBatch(configStore));
+}
+
+void Body::setupCommandEntry()
+{
+    cmdExecutor = std::make_unique<CmdExecutor>(*this);
+    // Queued: the interpreter sends from its own thread.
+    connect(batchDispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot);
+    connect(&ctLink, &CTLink::askBatchExecRaw, this, &Body::askedBatchExecRaw);
+    connect(&ctLink, &CTLink::askBatchExec, this, &Body::askedBatchExec);
+}
+
+void Body::execCmdSlot(CmdLine cmd, bool inRem)
+{
+    cmdExecutor->execute(cmd, inRem);
+}
+
+void Body::askedBatchExecRaw(QStringList cmds)
+{
+    batchCtrl->dispatchCmds(batchOfLines(cmds));
+}
+
+void Body::askedBatchExec(EX_CMD_ID id, QString params)
+{
+    batchCtrl->dispatchCmds(batchOfCommand(id, params));
+}
+
+void Body::calibrationEnded()
+{
+    if (!calibCmdPending)
         return;
-    lines.append(QStringLiteral(":end"));
-    batchCtrl->dispatchCmds(lines);
+    calibCmdPending = false;
+    emit finishBatchExec(int(calib_exec));
 }
 
 void Body::setupSpectrumWindow()
@@ -599,11 +860,10 @@ void Body::newImageNo()
 
 void Body::newElmSuggested()
 {
-    const int z = atomicNumberOf(SuggestingElm->text());
-    if (z < 0)
-        return;
-    const double e = victoreenTable.edgeEnergy(z, SuggestingEdge->currentIndex()) * 1000;
-    SuggestingEeV->setText(QString::number(e, 'g', 6));
+    // No element of that symbol, or no edge selected: the field keeps its text.
+    const QString e = suggestedEdgeEnergyText(SuggestingElm->text(), SuggestingEdge->currentIndex(), victoreenTable);
+    if (!e.isEmpty())
+        SuggestingEeV->setText(e);
 }
 
 void Body::newEdgeSuggested(int)
@@ -1145,6 +1405,7 @@ void Body::execCalibration()
         // The block in flight has finished; the next turn does nothing.
         calibration.stop();
         calibrating = false;
+        calibrationEnded();
         return;
     }
     if (i1Data.isEmpty())
@@ -1177,6 +1438,7 @@ void Body::calibNextPoint()
         debugLog(QStringLiteral("Calibration stopped: the images changed"));
         calibration.stop();
         calibrating = false;
+        calibrationEnded();
         return;
     }
     const AnalyzeCond &c = calibration.cond();
@@ -1208,6 +1470,7 @@ void Body::finishCalib()
     calibCtrl->setDESigma(calibration.calibRms);
     dispA->update();
     debugLog(QStringLiteral("End Calibration   "));
+    calibrationEnded();
 }
 
 void Body::normalizeEShift()
@@ -1229,6 +1492,7 @@ void Body::clearShiftMap()
     calibCtrl->setYOffset(0);
     eShiftMapX0 = eShiftMapY0 = 0;
     dispA->update();
+    calibrationEnded();
 }
 
 void Body::saveEMap(QString fname)
@@ -1258,6 +1522,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             // A run would go on writing blocks of its own size into the new map.
             calibration.stop();
             calibrating = false;
+            calibrationEnded();
             calibWalker = map.cond;
             calibCtrl->setWidth(empH.width);
             calibCtrl->setHeight(empH.height);

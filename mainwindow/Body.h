@@ -4,6 +4,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "automation/CTLink.h"
 #include "automation/Client.h"
+#include "automation/CmdLine.h"
 #include "automation/Stars.h"
 #include "automation/CmdTables.h"
 #include "calibration/EMPHeader.h"
@@ -22,6 +23,8 @@
 #include "ui_Body.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QRectF>
@@ -34,8 +37,11 @@ class Analyzer2;
 class BatchCtrl;
 class BatchDispatcher;
 class CalibCtrl;
+class CmdExecutor;
 class ErrPoints;
 class LoadTiff;
+class SaveDataCfg;
+class _FileDialog;
 class QCloseEvent;
 class QThread;
 class SelectDataFiles;
@@ -120,6 +126,11 @@ public:
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
+    // Save dialogs and the data-save options; deleted through ownedWindows.
+    _FileDialog *imageSaveDialog = nullptr;
+    _FileDialog *dataSaveDialog = nullptr;
+    SaveDataCfg *saveDataCfg = nullptr;
+    _FileDialog *eachSpectrumSaveDialog = nullptr;
     Analyzer2 *analyzer2 = nullptr;   // owned
     QThread *batchThread = nullptr;
     BatchDispatcher *batchDispatcher = nullptr;  // lives in batchThread; owned
@@ -143,6 +154,9 @@ public:
     Stars stars;           // never shown; filled from the settings
     Client client;         // outgoing link for spectra
     CTLink ctLink;         // command link of an outside controller
+    std::unique_ptr<CmdExecutor> cmdExecutor;
+    // A calib_exec started the running calibration and waits for its end.
+    bool calibCmdPending = false;
     bool inShowXafsSpectrum = false;
 
 signals:
@@ -207,6 +221,13 @@ public slots:
     // The command lines of the settings key "batch", in file order, with
     // ":end", to the batch interpreter.
     void runStartupBatch();
+    // The command executor (CmdExecutor): one command of a batch, carried
+    // out, its end reported once through finishBatchExec.
+    void execCmdSlot(CmdLine cmd, bool inRem);
+    // Batches asked for by the command link, each closed with ":end", to the
+    // batch window's interpreter.
+    void askedBatchExecRaw(QStringList cmds);
+    void askedBatchExec(EX_CMD_ID id, QString params);
 
     // Energy calibration, one block per event-loop turn: a start while a run
     // goes on stops it; no start without I1 images or a standard spectrum.
@@ -241,6 +262,46 @@ public slots:
     void generateResImages();
     void setupResAnalysisImage();
     void saveResImages();
+    // Saves img as dir/subDir/<name>.png, the name from baseName and addTag
+    // joined by "-"; subDir is created. A null picture, or a name part that
+    // would lead out of dir, is skipped silently.
+    void saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img);
+
+    // Saving. Names are derived from the chosen name fname (SaveDataFiles);
+    // the Stars events "SavedImage", "SavedScreen" and "SavedDataAsText"
+    // follow only a file actually written. Each runs to its end before it
+    // returns (the command executor relies on it).
+    // The display's picture as a screen picture dir/base.png.
+    void saveScreenAs(QString fname);
+    // The visible part of the display, its colour bar (dir/base-cBar.suffix)
+    // and the information file dir/base.info.
+    void saveImage(QString fname);
+    void saveImageInfo(QString fname);
+    // saveImage under dir/base-num.suffix; a num that holds a path part
+    // (separator, ":" or "..") is refused.
+    void saveImageWNum(QString fname, QString num);
+    // The rendered LCF maps of every reference in use, dir/base-j-k.suffix.
+    void saveAllImages(QString fname);
+    void showSaveDataDialog();
+    // The analyzer's current map, as TIFF with its colour bar or as text,
+    // as saveDataCfg says; numbered by the first reference whose Show is on.
+    void saveData(QString fname);
+    void saveDataAsTiff(QString fname, int ext);
+    void saveDataAsText(QString fname, int ext);
+    // "flat.dat" (all 1) and "dark.dat" (all 0) of the image size in the
+    // working directory; refused, with a debug line, before any I1 image.
+    void saveFlatDark();
+    void savedXafsData(QString fname);
+    // The spectrum block to Stars ("SendXafsData", when useStars) and to the
+    // outgoing link (when enabled).
+    void sendXafsDataToStars(QByteArray data);
+    // The spectra of every block of the scan area into dir/base.dat, in the
+    // kind the radio buttons choose (AreaSpectraWriter); nothing without I1
+    // images. Runs to its end in the GUI thread.
+    void saveEachSpectrum(QString fname);
+    void saveEachNormalizedXafsSpectrum(QString fname);
+    void saveEachRawXafsSpectrum(QString fname);
+    void saveEachRawSpectrum(QString fname);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -255,6 +316,11 @@ private:
     // ":end", also when there are none.
     void runEarlierStartupBatch();
     void setupBatch();
+    // The command executor and the command link's way into the interpreter.
+    void setupCommandEntry();
+    // Every end of a calibration run (finished, stopped, its map cleared or
+    // replaced) passes here: the calib_exec that started it reports now.
+    void calibrationEnded();
     void setupSpectrumWindow();
     void setupLoaders();
     void connectImageDisplay();
@@ -262,6 +328,12 @@ private:
     void connectAnalyzer();
     void setupAnalyzer2();
     void setupBackgroundWindows();
+    void setupSaveDialogs();
+    void setupEachSpectrumDialog();
+    // The global colour bar's picture under name; false when not written.
+    bool saveCBarPicture(const QString &name);
+    // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
+    void saveEachSpectrumOfKind(const QString &fname, int kind);
 
     // Before images of `stack` are deleted: the views that show one of them
     // forget it.

@@ -3,6 +3,7 @@
 #include "analysis/Analyzer.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
+#include "automation/CmdLine.h"
 #include "display/ColorTables.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
@@ -123,6 +124,9 @@ private slots:
     void scanStartLine_data();
     void scanStartLine();
     void scanEndKeepsTheResultMap();
+    void commandDebugLines_data();
+    void commandDebugLines();
+    void analysisCommandTakesNoTag();
 };
 
 void EarlierBodyTest::initTestCase()
@@ -261,6 +265,50 @@ void EarlierBodyTest::scanEndKeepsTheResultMap()
     QCOMPARE(atReport, &b.analyzer->raDMutMap);
     QCOMPARE(b.dispA->overlay, &b.analyzer->raDMutMap);
     QCOMPARE(b.analyzer->Progress->text().trimmed(), QStringLiteral("100.00"));
+}
+
+void EarlierBodyTest::commandDebugLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("debugLine");
+    QTest::newRow("colour-bar range") << "cbar_set_range 10 200" << "setting cbar 10 200";
+    QTest::newRow("range without numbers") << "cbar_set_range x" << "setting cbar 0 0";
+    QTest::newRow("colour bar to all") << "cbar_set_all" << "cbar set all";
+    QTest::newRow("fitted shift") << "select_qs_fitted_eShift 1" << "QS Eshift";
+}
+
+// Each command acts, writes its line and reports once.
+void EarlierBodyTest::commandDebugLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, debugLine);
+    Body b;
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    Lines lines;
+    b.execCmdSlot(CmdLine(line), false);
+    QCOMPARE(lines.all().count(debugLine), 1);
+    QCOMPARE(reports.size(), 1);
+    if (line.startsWith(QLatin1String("cbar_set_range 10"))) {
+        QCOMPARE(b.CBar->min, 10.0);
+        QCOMPARE(b.CBar->max, 200.0);
+    }
+    if (line.startsWith(QLatin1String("select_qs")))
+        QVERIFY(b.QuadSurfFittedEShift->isChecked());
+}
+
+// A parameter of the analysis commands is ignored: nothing stores it.
+void EarlierBodyTest::analysisCommandTakesNoTag()
+{
+    Body b;
+    addStack(b);
+    enableOnly(*b.analyzer, false);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da tagA")), false);
+    QVERIFY(b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 30000);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().first().toInt(), 116);
+    QVERIFY(b.analyzer->twoDASaveAdditionalTag().isEmpty());
 }
 
 QTEST_MAIN(EarlierBodyTest)

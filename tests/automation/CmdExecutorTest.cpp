@@ -1,0 +1,566 @@
+#include "automation/CmdExecutor.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "frame/VictoreenTable.h"
+#include "input/EOFSetup.h"
+#include "input/ImageFixtures.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "input/TiffWriter.h"
+#include "mainwindow/Body.h"
+#include "spectra/SpectrumFixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+// Reads one piece of widget state of the main window or one of its panels.
+using Probe = std::function<QVariant(Body &)>;
+Q_DECLARE_METATYPE(Probe)
+
+namespace {
+
+// A flat 16-bit TIFF image of w x h samples of value v.
+bool writeFlatTiff(const QString &fname, int w, int h, quint16 v)
+{
+    const QList<quint16> samples(qsizetype(w) * h, v);
+    return TiffWriter().writeTiff16(fname, w, h, samples.constData());
+}
+
+void exec(Body &b, const QString &line, bool inRem = false)
+{
+    b.execCmdSlot(CmdLine(line), inRem);
+}
+
+QList<int> idsOf(const QSignalSpy &spy)
+{
+    QList<int> ids;
+    for (const QList<QVariant> &args : spy)
+        ids.append(args.first().toInt());
+    return ids;
+}
+
+// Four W x H images at 100 .. 400 eV whose pixel (x, y) of image k is
+// 100 + (40 + 20 x + 60 y) k^2.
+constexpr int W = 6;
+constexpr int H = 6;
+void addStack(Body &b)
+{
+    for (int k = 0; k < 4; ++k) {
+        QList<double> v;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
+        d->energy = 100 + 100 * k;
+        b.i1Data.append(d);
+    }
+    b.imageWidth = W;
+    b.imageHeight = H;
+}
+
+// A fluorescence stack whose edge lies at 8980 eV + 0.5 x at column x, and a
+// standard with its edge at 8980 eV: a calibration of 8 x 3 blocks.
+constexpr double kE0 = 8980;
+void addCalibrationStack(Body &b)
+{
+    SpectrumFixtures::Shape shape;
+    shape.edge = kE0;
+    const double first = kE0 - 60;
+    for (int k = 0; k < 140; ++k) {
+        const double e = first + k;
+        QList<double> v;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 8; ++x)
+                v.append(std::round(10000 * SpectrumFixtures::mu(shape, e - 0.5 * x, first)));
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, 8, 3, v);
+        d->energy = e;
+        b.i1Data.append(d);
+    }
+    b.imageWidth = 8;
+    b.imageHeight = 3;
+    b.FluoType->setChecked(true);
+    b.UseSuggestElm->setChecked(false);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("0"));
+    b.stdSpectrum = XafsSpectrum(SpectrumFixtures::edgeSeries(shape, kE0 - 60, 1.0, 140), "std", 1, 0,
+                                 SuggestElm());
+}
+
+} // namespace
+
+class CmdExecutorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startupBatchWithoutBatchLinesIsTheEndAlone();
+    void reportsOnce_data();
+    void reportsOnce();
+    void actions_data();
+    void actions();
+    void loads_data();
+    void loads();
+    void regionCornersAnyWayRoundMakeAUsableDarkArea();
+    void analysisRunsWhatThePanelHasChecked();
+    void calibrationReportsWhenItEnds_data();
+    void calibrationReportsWhenItEnds();
+    void remoteBatchesEndWithEnd();
+
+private:
+    std::unique_ptr<Body> body;
+    QTemporaryDir tmp;
+    QString dir; // with its closing "/"
+};
+
+void CmdExecutorTest::initTestCase()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    for (const char *key : {"USE_STARS", "USE_TCP", "USE_SERVER"})
+        configStore.setValue(QLatin1String(key), QStringLiteral("0"));
+    QVERIFY(tmp.isValid());
+    dir = tmp.path() + QLatin1Char('/');
+    for (const char *name : {"a.tif", "b.tif", "c.tif"})
+        QVERIFY(writeFlatTiff(dir + QLatin1String(name), 4, 3, 1000));
+    body = std::make_unique<Body>();
+}
+
+void CmdExecutorTest::cleanupTestCase()
+{
+    body.reset();
+}
+
+void CmdExecutorTest::startupBatchWithoutBatchLinesIsTheEndAlone()
+{
+    // No "batch" line in the settings: the interpreter still gets its batch.
+    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end"), 10000);
+}
+
+void CmdExecutorTest::reportsOnce_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("inRem");
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<bool>("errLine");
+
+    QTest::newRow("known command in a comment block") << "Use_I0 1" << true << QList<int>{162} << false;
+    QTest::newRow("unknown word") << "no_such_command 1 2" << false << QList<int>{162} << true;
+    QTest::newRow("name of entry 162") << "\"not ex cmd\"" << false << QList<int>{162} << true;
+    QTest::newRow("control word") << ":echo hi" << false << QList<int>{162} << false;
+    QTest::newRow("setter") << "cut_f_i1 3.5" << false << QList<int>{10} << false;
+    QTest::newRow("load without a file") << "load_I1_files NEW" << false << QList<int>{4} << false;
+    QTest::newRow("load of a missing file") << "load_I1_files NEW %1missing.tif" << false << QList<int>{4} << false;
+    QTest::newRow("pattern load of a missing folder")
+        << "load_I0_files_of_pattern NEW %1none/ *.tif" << false << QList<int>{5} << false;
+    QTest::newRow("2D analysis without images") << "analyzer_exec_2da run1" << false << QList<int>{116} << false;
+    QTest::newRow("RA analysis without images") << "analyzer_exec_ra" << false << QList<int>{116} << false;
+    QTest::newRow("missing map file") << "calib_load_map %1none.emp" << false << QList<int>{142} << false;
+    QTest::newRow("calibration without images") << "calib_exec" << false << QList<int>{141} << false;
+    QTest::newRow("quit") << "quit" << false << QList<int>{} << false;
+}
+
+// Every command reports exactly once, whatever it did or could not do.
+void CmdExecutorTest::reportsOnce()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, inRem);
+    QFETCH(QList<int>, reports);
+    QFETCH(bool, errLine);
+    Body &b = *body;
+    b.clearI1Files();
+    b.clearI0Files();
+    const bool useI0 = b.UseI0->isChecked();
+    b.batchCtrl->BatchLogs->clear();
+    if (line.contains(QLatin1String("%1")))
+        line = line.arg(dir);
+
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    QSignalSpy finishing(&b, &Body::finishing);
+    TestUtil::MessageCapture capture;
+    exec(b, line, inRem);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), reports.size(), 10000);
+    QTest::qWait(100);
+    QCOMPARE(idsOf(spy), reports);
+    QCOMPARE(b.UseI0->isChecked(), useI0);
+    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    QCOMPARE(log.contains(QStringLiteral("Err: ") + CmdLine(line).cleanLine), errLine);
+    QCOMPARE(finishing.size(), line == QLatin1String("quit") ? 1 : 0);
+    if (line.startsWith(QLatin1String("calib_load_map")))
+        QCOMPARE(capture.count(QStringLiteral("Can not open")), 1);
+}
+
+void CmdExecutorTest::actions_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Probe>("probe");
+    QTest::addColumn<QVariant>("value");
+
+    auto row = [](const char *name, const QString &line, Probe probe, const QVariant &value) {
+        QTest::newRow(name) << line << probe << value;
+    };
+    // Image stacks
+    row("pattern I1", "set_i1_energy_pattern I1_(\\d+)",
+        [](Body &b) { return QVariant(b.SelectI1Files->eofSetup->Pattern->text()); }, "I1_(\\d+)");
+    row("pattern I0", "set_i0_energy_pattern x(\\d+)",
+        [](Body &b) { return QVariant(b.SelectI0Files->eofSetup->Pattern->text()); }, "x(\\d+)");
+    row("Use_I0 yes is false", "Use_I0 yes", [](Body &b) { return QVariant(b.UseI0->isChecked()); }, false);
+    row("Use_I0 1", "Use_I0 1", [](Body &b) { return QVariant(b.UseI0->isChecked()); }, true);
+    row("cut first I0", "cut_f_i0 3", [](Body &b) { return QVariant(b.SelectI0Files->CutFirst->text()); }, "3");
+    row("cut first I1 of a real", "cut_f_i1 3.5", [](Body &b) { return QVariant(b.SelectI1Files->CutFirst->text()); },
+        "0");
+    row("cut last I1", "cut_l_i1 2", [](Body &b) { return QVariant(b.SelectI1Files->CutLast->text()); }, "2");
+    row("skip I0", "skip_i0 4", [](Body &b) { return QVariant(b.SelectI0Files->Skip->text()); }, "4");
+    row("show latest I1", "show_latest_i1 1",
+        [](Body &b) { return QVariant(b.SelectI1Files->additionalSetup.ShowLatest->isChecked()); }, true);
+
+    // Energy assignment
+    row("energy from numbers I1", "eng_by_calc_i1 1",
+        [](Body &b) { return QVariant(b.SelectI1Files->eofSetup->FromFileNum->isChecked()); }, true);
+    row("energy from names I1", "eng_by_name_i1",
+        [](Body &b) { return QVariant(b.SelectI1Files->eofSetup->FromFileName->isChecked()); }, true);
+    row("name pattern I0", "eng_by_name_reg_exp_i0 E(\\d+)",
+        [](Body &b) { return QVariant(b.SelectI0Files->eofSetup->Pattern->text()); }, "E(\\d+)");
+    row("calc start I0", "eng_calc_base_i0 8900.1234567",
+        [](Body &b) { return QVariant(b.SelectI0Files->eofSetup->Start->text()); }, "8900.12");
+    row("even in angle I1", "eng_calc_even_in_deg_i1 1",
+        [](Body &b) { return QVariant(b.SelectI1Files->eofSetup->EvenInAngle->isChecked()); }, true);
+    row("display unit I0", "eng_calc_disp_unit_i0 1",
+        [](Body &b) { return QVariant(b.SelectI0Files->eofSetup->DisplayUnit->currentIndex()); }, 1);
+    row("display unit beyond the list", "eng_calc_disp_unit_i0 99",
+        [](Body &b) { return QVariant(b.SelectI0Files->eofSetup->DisplayUnit->currentIndex()); }, 1);
+
+    // Fluorescence, suggested element, bins
+    row("fluorescence", "set_fluo_type 1", [](Body &b) { return QVariant(b.FluoType->isChecked()); }, true);
+    row("suggest element", "Suggest_Elm 1", [](Body &b) { return QVariant(b.UseSuggestElm->isChecked()); }, true);
+    row("Fe K edge", "Suggesting_Elm Fe", [](Body &b) { return QVariant(b.SuggestingEeV->text()); },
+        QString::number(victoreenTable.edgeEnergy(26, 0) * 1000, 'g', 6));
+    row("Fe L3 edge", "Suggesting_Edge 3", [](Body &b) { return QVariant(b.SuggestingEeV->text()); },
+        QString::number(victoreenTable.edgeEnergy(26, 3) * 1000, 'g', 6));
+    row("no edge keeps the energy", "Suggesting_Edge 9", [](Body &b) { return QVariant(b.SuggestingEeV->text()); },
+        QString::number(victoreenTable.edgeEnergy(26, 3) * 1000, 'g', 6));
+    row("unknown element keeps the energy", "Suggesting_Elm Xx",
+        [](Body &b) { return QVariant(b.SuggestingEeV->text()); },
+        QString::number(victoreenTable.edgeEnergy(26, 3) * 1000, 'g', 6));
+    row("edge energy", "Suggesting_Edge_eV 8979.5", [](Body &b) { return QVariant(b.SuggestingEeV->text()); },
+        "8979.5");
+    row("pre-edge end", "Suggesting_Pre_End_eV -30", [](Body &b) { return QVariant(b.DPreE->text()); }, "-30");
+    row("post-edge start", "Suggesting_Post_Start_eV 45", [](Body &b) { return QVariant(b.DPostS->text()); }, "45");
+    row("band width: view", "set_band_w 3", [](Body &b) { return QVariant(b.vHWidth_->text()); }, "3");
+    row("band width: analysis", "set_band_w 3", [](Body &b) { return QVariant(b.aHWidth_->text()); }, "3");
+    row("band height", "set_band_h 2", [](Body &b) { return QVariant(b.vVWidth_->text() + b.aVWidth_->text()); },
+        "22");
+    row("view height of a real", "set_view_h 12.7", [](Body &b) { return QVariant(b.vVWidth_->text()); }, "0");
+    row("analysis width", "set_analyze_w 5", [](Body &b) { return QVariant(b.aHWidth_->text()); }, "5");
+    row("analysis height", "set_analyze_h 6", [](Body &b) { return QVariant(b.aVWidth_->text()); }, "6");
+
+    // Display
+    row("display I0", "select_disp_image 1", [](Body &b) { return QVariant(b.ShowI0->isChecked()); }, true);
+    row("no such display kind", "select_disp_image 7", [](Body &b) { return QVariant(b.ShowI0->isChecked()); }, true);
+    row("display shift map", "select_disp_image_eShift",
+        [](Body &b) { return QVariant(b.ShowShiftMap->isChecked()); }, true);
+    row("display results", "select_disp_image_analyzed",
+        [](Body &b) { return QVariant(b.ShowResAnalysis->isChecked()); }, true);
+    row("display I1", "select_disp_image_i1", [](Body &b) { return QVariant(b.ShowData->isChecked()); }, true);
+    row("seek", "seek_image 2", [](Body &b) { return QVariant(b.ImgNo->text()); }, "2");
+    row("colour bar range", "cbar_set_range -1 2.5",
+        [](Body &b) { return QVariant(QPointF(b.CBar->min, b.CBar->max)); }, QPointF(-1, 2.5));
+    row("region", "select_region 10 20 110 70", [](Body &b) { return QVariant(b.dispA->selectedArea()); },
+        QRectF(10, 20, 100, 50));
+    row("region of reversed corners", "select_region 110 70 10 20",
+        [](Body &b) { return QVariant(b.dispA->selectedArea()); }, QRectF(10, 20, 100, 50));
+    row("zoom to the region", "zoom_in", [](Body &b) { return QVariant(b.dispA->viewWindow()); },
+        QRectF(10, 20, 100, 50));
+    row("fitted shift", "select_qs_fitted_eShift 1",
+        [](Body &b) { return QVariant(b.QuadSurfFittedEShift->isChecked()); }, true);
+    row("spectrum normalized", "xafs_view_normalize 0",
+        [](Body &b) { return QVariant(b.spectrumView->Normalized->isChecked()); }, false);
+    row("spectrum energy correction", "xafs_view_enerugy_correction 1",
+        [](Body &b) { return QVariant(b.spectrumView->ECorrect->isChecked()); }, true);
+
+    // Analyzer
+    row("analyzer window", "analyzer_show_window", [](Body &b) { return QVariant(b.analyzer->isVisible()); }, true);
+    row("map processing", "analyzer_select_main_mode_procMaps",
+        [](Body &b) { return QVariant(b.analyzer->SelZZImgProc2_ProcMaps->isChecked()); }, true);
+    row("2D analysis", "analyzer_select_main_mode_2da",
+        [](Body &b) { return QVariant(b.analyzer->Sel2DA->isChecked()); }, true);
+    row("sub modes", "analyzer_sub_mode 0 1 0 0 0 1",
+        [](Body &b) {
+            const Analyzer *a = b.analyzer;
+            QString on;
+            for (const QAbstractButton *box :
+                 {static_cast<QAbstractButton *>(a->Sel2DADEdgeA), static_cast<QAbstractButton *>(a->Sel2DAMLCFA),
+                  static_cast<QAbstractButton *>(a->Sel2DAElemA), static_cast<QAbstractButton *>(a->Sel2DARAA),
+                  static_cast<QAbstractButton *>(a->Sel2DAFVA)})
+                on += box->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+            return QVariant(on);
+        },
+        "10001");
+    row("sub modes without flags change nothing", "analyzer_sub_mode 0",
+        [](Body &b) { return QVariant(b.analyzer->Sel2DAFVA->isChecked()); }, true);
+    row("RA on", "analyzer_select_sub_mode_ra 1", [](Body &b) { return QVariant(b.analyzer->Sel2DARAA->isChecked()); },
+        true);
+    row("sum-up page", "analyzer_select_main_mode_sumUp",
+        [](Body &b) { return QVariant(b.analyzer->SelZZImgProc1_SumUp->isChecked()); }, true);
+    row("analyzer normalized", "analyzer_view_normalize 0",
+        [](Body &b) { return QVariant(b.analyzer->spectrumView->Normalized->isChecked()); }, false);
+    row("fixed scale", "analyzer_set_fixed_scale 1", [](Body &b) { return QVariant(b.analyzer->FixedScale->isChecked()); },
+        true);
+    row("both scale maxima", "analyzer_set_scale_max 2.5",
+        [](Body &b) { return QVariant(b.analyzer->DMutScaleMax->text() + b.analyzer->RatioScaleMax->text()); },
+        "2.52.5");
+    row("ratio minimum", "analyzer_set_ratio_scale_min 0.125",
+        [](Body &b) { return QVariant(b.analyzer->RatioScaleMin->text()); }, "0.125");
+    row("edge by comparison", "analyzer_dEdge_select_mode_comp",
+        [](Body &b) { return QVariant(b.analyzer->DEdgeCompWith->isChecked()); }, true);
+    row("mid-point ratio", "analyzer_dEdge_mid_point_ratio 0.25",
+        [](Body &b) { return QVariant(b.analyzer->DEdgeMidRatio->text()); }, "0.25");
+    row("compare with a file", "analzyer_dEdge_comp_w_file",
+        [](Body &b) { return QVariant(b.analyzer->DEdgeCWFile->isChecked()); }, true);
+    row("step parameters", "analyzer_dEdge_comp_step_params 1 2 3",
+        [](Body &b) {
+            const Analyzer *a = b.analyzer;
+            return QVariant(a->DEdgeCWStepAt->text() + a->DEdgeCWStepWeV->text() + a->DEdgeCWStepDEeV->text());
+        },
+        "123");
+    row("MLCF", "analyzer_set_MLCF 1", [](Body &b) { return QVariant(b.analyzer->MLCF->isChecked()); }, true);
+    row("LCF mode 2 is not MLCF", "analyzer_set_LCF_mode 2",
+        [](Body &b) { return QVariant(b.analyzer->MLCF->isChecked()); }, false);
+    row("LCF as old", "analyzer_set_LCF_as_old 1", [](Body &b) { return QVariant(b.analyzer->AsOldLCF->isChecked()); },
+        true);
+    row("LCF amount maps", "analyzer_select_image_type 1",
+        [](Body &b) { return QVariant(b.analyzer->SelDMut->isChecked()); }, true);
+    row("LCF range", "analyzer_set_LCF_range 8950 9030",
+        [](Body &b) { return QVariant(b.analyzer->LCFRange1->text() + " " + b.analyzer->LCFRange2->text()); },
+        "8950 9030");
+    row("target elements", "analyzer_target_elements Cu,Fe",
+        [](Body &b) { return QVariant(b.analyzer->AElemNames->text()); }, "Cu,Fe");
+    row("background dE of one parameter", "analyzer_elems_bg_dE 0.5",
+        [](Body &b) { return QVariant(b.analyzer->AElemsCds->bgvDE()); }, 0.0);
+    row("background dE", "analyzer_elems_bg_dE x 0.5",
+        [](Body &b) { return QVariant(b.analyzer->AElemsCds->bgvDE()); }, 0.5);
+    row("RA energy", "analyzer_set_ra_energy 8990", [](Body &b) { return QVariant(b.analyzer->RAAtEV->text()); },
+        "8990");
+    row("RA factor", "analyzer_set_ra_factor 2", [](Body &b) { return QVariant(b.analyzer->RAFactor->text()); }, "2");
+
+    // Calibration
+    row("calibration window", "calib_show_window", [](Body &b) { return QVariant(b.calibCtrl->isVisible()); }, true);
+    row("calibration edge", "calib_set_edge_eV 8979.5",
+        [](Body &b) { return QVariant(b.calibCtrl->EdgeEeV->text()); }, "8979.5");
+    row("calibration edge emptied", "calib_set_edge_eV", [](Body &b) { return QVariant(b.calibCtrl->EdgeEeV->text()); },
+        "");
+    row("inner-product calibration", "calib_type 1",
+        [](Body &b) { return QVariant(b.calibCtrl->CalibTypeInnerP->isChecked()); }, true);
+    row("mid-point calibration", "calib_type 2",
+        [](Body &b) { return QVariant(b.calibCtrl->CalibTypeDMidX->isChecked()); }, true);
+
+    // Statistics
+    row("statistics shown", "stats_show_window", [](Body &b) { return QVariant(b.stats.isVisible()); }, true);
+    row("statistics hidden", "stats_show_window 0", [](Body &b) { return QVariant(b.stats.isVisible()); }, false);
+    row("statistics shown by flag", "stats_show_window 1", [](Body &b) { return QVariant(b.stats.isVisible()); },
+        true);
+    row("bins", "stats_bins 50", [](Body &b) { return QVariant(b.stats.Bins->text()); }, "50");
+    row("over image", "stats_over_image 1", [](Body &b) { return QVariant(b.stats.ShowOverImage->isChecked()); },
+        true);
+    row("in selected region", "stats_in_selected_region 1",
+        [](Body &b) { return QVariant(b.stats.ShowStatsInSelectedArea->isChecked()); }, true);
+}
+
+// A command line sets the widget a user would set, and reports its own id
+// once. The rows run in order on one window.
+void CmdExecutorTest::actions()
+{
+    QFETCH(QString, line);
+    QFETCH(Probe, probe);
+    QFETCH(QVariant, value);
+    Body &b = *body;
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, line);
+    QCOMPARE(idsOf(spy), QList<int>{int(exCmdId(CmdLine(line)))});
+    QCOMPARE(probe(b), value);
+}
+
+void CmdExecutorTest::loads_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("i1Count");
+    QTest::addColumn<int>("i0Count");
+
+    // $D is the fixture folder with its closing "/", $P the same without it.
+    QTest::newRow("new in any case") << QStringList{"LOAD_i1_FILES new $Da.tif"} << 1 << 0;
+    QTest::newRow("any other mode adds") << QStringList{"load_I0_files NEW $Da.tif", "load_I0_files add $Db.tif $Dc.tif"}
+                                         << 0 << 3;
+    QTest::newRow("new replaces") << QStringList{"load_I1_files NEW $Da.tif $Db.tif", "load_I1_files NEW $Dc.tif"} << 1
+                                  << 0;
+    QTest::newRow("folder of a pattern") << QStringList{"load_I1_files_of_pattern NEW $D *.TIF"} << 3 << 0;
+    QTest::newRow("folder without its slash names no file")
+        << QStringList{"load_I1_files_of_pattern NEW $P *.tif"} << 0 << 0;
+}
+
+// Each load reports once, when its loader has finished the job.
+void CmdExecutorTest::loads()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, i1Count);
+    QFETCH(int, i0Count);
+    Body &b = *body;
+    b.clearI1Files();
+    b.clearI0Files();
+    for (const char *line : {"cut_f_i1 0", "cut_l_i1 0", "skip_i1 1", "cut_f_i0 0", "cut_l_i0 0", "skip_i0 1"})
+        exec(b, QLatin1String(line));
+    for (QString line : lines) {
+        line.replace(QLatin1String("$D"), dir).replace(QLatin1String("$P"), tmp.path());
+        QSignalSpy spy(&b, &Body::finishBatchExec);
+        exec(b, line);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 10000);
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().toInt(), line.contains(QLatin1String("I0")) ? 5 : 4);
+    }
+    QCOMPARE(int(b.i1Data.size()), i1Count);
+    QCOMPARE(int(b.i0Data.size()), i0Count);
+}
+
+// Corners may come in any order; a selection of one pixel still averages
+// that pixel, never dividing by zero.
+void CmdExecutorTest::regionCornersAnyWayRoundMakeAUsableDarkArea()
+{
+    Body b;
+    addStack(b);
+    exec(b, QStringLiteral("select_region 4 3 1 1"));
+    exec(b, QStringLiteral("set_i1_dark_area"));
+    QCOMPARE(b.i1DarkArea, QRectF(1, 1, 3, 2));
+    QCOMPARE(b.i1DarkValues.size(), 4);
+    // Image 1: (40 + 20 x + 60 y) + 100 averaged over x 1..4, y 1..3.
+    QCOMPARE(b.i1DarkValues.at(1), 100 + 40 + 20 * 2.5 + 60 * 2.0);
+
+    exec(b, QStringLiteral("select_region 2 2 2 2"));
+    exec(b, QStringLiteral("set_i0_dark_area"));
+    QCOMPARE(b.i0DarkArea, QRectF(2, 2, 0, 0));
+    b.i0Data.append(ImageFixtures::makeRamp(TiffData::ImgU16, W, H));
+    const Spectrum mu = b.rawXafsAt(2, 2, 1, 1);
+    QVERIFY(!mu.points.isEmpty());
+    for (const QPointF &p : mu.points)
+        QVERIFY(std::isfinite(p.y()));
+    for (double v : std::as_const(b.i0DarkValues))
+        QVERIFY(std::isfinite(v));
+}
+
+// The four analysis words all start a 2D analysis of what the panel has
+// checked; the tag becomes a safe file-name part of the auto-save.
+void CmdExecutorTest::analysisRunsWhatThePanelHasChecked()
+{
+    Body b;
+    addStack(b);
+    for (const char *line : {"select_region 0 0 6 6", "set_analyze_w 1", "set_analyze_h 1", "set_view_w 0",
+                             "set_view_h 0", "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 0 0 0 1 0",
+                             "analyzer_set_ra_energy 250", "analyzer_set_ra_factor 1"})
+        exec(b, QLatin1String(line));
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    QSignalSpy ra(b.analyzer, &Analyzer::analyzeSpectrumRA);
+    QSignalSpy lcf(b.analyzer, &Analyzer::analyzeSpectrum0);
+    exec(b, QStringLiteral("analyzer_exec_LCF ../up/run"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 20000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), QList<int>{116});
+    QCOMPARE(ra.size(), 4);
+    QCOMPARE(lcf.size(), 0);
+    const QString tag = b.analyzer->twoDASaveAdditionalTag();
+    QVERIFY2(!tag.contains(QLatin1Char('/')) && !tag.contains(QLatin1String("..")), qPrintable(tag));
+}
+
+void CmdExecutorTest::calibrationReportsWhenItEnds_data()
+{
+    QTest::addColumn<QString>("interrupt");
+    QTest::newRow("runs to its end") << QString();
+    QTest::newRow("stopped from the panel") << "panel";
+    QTest::newRow("map cleared") << "calib_clear_map";
+}
+
+// calib_exec reports once, when its calibration has ended, so the batch's
+// next line (here calib_save_map) sees a finished map.
+void CmdExecutorTest::calibrationReportsWhenItEnds()
+{
+    QFETCH(QString, interrupt);
+    Body b;
+    addCalibrationStack(b);
+    exec(b, QStringLiteral("select_region 0 0 8 3"));
+    struct Seen
+    {
+        int id;
+        bool calibrating;
+        int calibrated;
+    };
+    QList<Seen> seen;
+    connect(&b, &Body::finishBatchExec, &b,
+            [&](int id) { seen.append({id, b.calibrating, b.calibration.calibCount}); });
+
+    exec(b, QStringLiteral("calib_exec"));
+    QVERIFY(b.calibrating);
+    QVERIFY(seen.isEmpty());
+    if (interrupt == QLatin1String("panel"))
+        b.execCalibration();
+    else if (!interrupt.isEmpty())
+        exec(b, interrupt);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 20000);
+    QTest::qWait(50);
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.first().id, 141);
+    QVERIFY(!seen.first().calibrating);
+    QCOMPARE(seen.count(), interrupt.startsWith(QLatin1String("calib_")) ? 2 : 1);
+    if (!interrupt.isEmpty())
+        return;
+    QCOMPARE(seen.first().calibrated, 8 * 3);
+
+    const QString file = dir + QStringLiteral("calibrated.emp");
+    exec(b, QStringLiteral("calib_save_map \"%1\"").arg(file));
+    QCOMPARE(seen.last().id, 144);
+    Analyzed2DRes back;
+    EMPHeader header;
+    int w = 0, h = 0;
+    QCOMPARE(EShiftMapFile::load(file, back, header, b.calibCtrl->edgeEnergy(), false, w, h),
+             EShiftMapFile::LoadResult::Loaded);
+    for (int x = 0; x < 8; ++x)
+        QVERIFY(std::abs(back.valueAt(x, 1) - b.eShiftMap.valueAt(x, 1)) < 1e-3);
+    QVERIFY(std::abs(back.valueAt(7, 1) - 3.5) < 0.1);
+}
+
+// The command link's batches run one after the other, each closed by its
+// ":end", and every line of them is carried out.
+void CmdExecutorTest::remoteBatchesEndWithEnd()
+{
+    Body &b = *body;
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy batches(b.batchCtrl, &BatchCtrl::doDispatchCmds);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    const QString a = dir + QStringLiteral("a.tif");
+    b.askedBatchExecRaw({QStringLiteral("select_disp_image 1"), QStringLiteral("load_I1_files NEW ") + a});
+    b.askedBatchExec(load_I1_files, QStringLiteral("add ") + a);
+    QCOMPARE(batches.size(), 2);
+    QCOMPARE(batches.at(0).first().toStringList(),
+             QStringList({"select_disp_image 1", "load_I1_files NEW " + a, ":end"}));
+    QCOMPARE(batches.at(1).first().toStringList(), QStringList({"load_I1_files add " + a, ":end"}));
+    QTRY_COMPARE_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().count(QLatin1String("\nend")), 2, 20000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(reports), QList<int>({58, 4, 4}));
+    QVERIFY(b.ShowI0->isChecked());
+    QCOMPARE(b.i1Data.size(), 2);
+}
+
+QTEST_MAIN(CmdExecutorTest)
+#include "CmdExecutorTest.moc"

@@ -1,0 +1,103 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "automation/CmdLine.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/TiffData.h"
+#include "input/TiffWriter.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A flat 16-bit TIFF image of w x h samples of value v.
+bool writeFlatTiff(const QString &fname, int w, int h, quint16 v)
+{
+    const QList<quint16> samples(qsizetype(w) * h, v);
+    return TiffWriter().writeTiff16(fname, w, h, samples.constData());
+}
+
+} // namespace
+
+// An outside controller, played by a socket of the test, drives the program
+// over the command link on loopback: it loads a stack and runs a 2D analysis
+// and is told when the program is busy and when it is idle again.
+class RemoteControlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controllerLoadsAndAnalyses();
+};
+
+void RemoteControlTest::controllerLoadsAndAnalyses()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+
+    // Eight 6 x 6 images whose names give their energies, brighter with
+    // energy.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString dir = tmp.path() + QLatin1Char('/');
+    constexpr int n = 8;
+    for (int k = 0; k < n; ++k)
+        QVERIFY(writeFlatTiff(dir + QStringLiteral("s_%1.tif").arg(8950 + 10 * k), 6, 6,
+                                         quint16(1000 + 100 * k)));
+
+    Body b;
+    QVERIFY(b.ctLink.isListening());
+    for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d(?=\\.tif)", "eng_by_name_factor_i1 1",
+                             "Use_I0 0", "set_analyze_w 1", "set_analyze_h 1", "set_view_w 0", "set_view_h 0",
+                             "select_region 0 0 6 6", "analyzer_select_main_mode_2da",
+                             "analyzer_sub_mode 0 0 0 0 1 0", "analyzer_set_ra_energy 8990",
+                             "analyzer_set_ra_factor 1"})
+        b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+
+    QTcpSocket controller;
+    QByteArray heard;
+    connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
+    controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
+    QVERIFY(controller.waitForConnected(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 5000);
+
+    // A command the link does not take gets no reply and does nothing.
+    controller.write("myName ctrl1\nload_I0_files NEW " + dir.toUtf8() + "s_8950.tif\n");
+    QTest::qWait(300);
+    QCOMPARE(heard, QByteArray());
+    QCOMPARE(b.ctLink.connectionList().first()->name, QStringLiteral("ctrl1"));
+    QVERIFY(b.i0Data.isEmpty());
+
+    controller.write("load_I1_files_of_pattern NEW " + dir.toUtf8() + " *.tif\n");
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 20000);
+    QCOMPARE(b.i1Data.size(), n);
+    QCOMPARE(b.i1Data.last()->energy, 8950.0 + 10 * (n - 1));
+    QVERIFY(b.ShowData->isChecked());
+
+    // A line that arrives in two pieces is one command.
+    heard.clear();
+    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
+    controller.write("analyzer_exec");
+    controller.flush();
+    QTest::qWait(100);
+    controller.write("_2da tcp\n");
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 20000);
+    QVERIFY(!b.analyzing);
+    QVERIFY(b.ShowResAnalysis->isChecked());
+    QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp"));
+    // One residual-absorption request per block of 3 x 3 pixels.
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(b.ctLink.pendingCount(), 0);
+}
+
+QTEST_MAIN(RemoteControlTest)
+#include "RemoteControlTest.moc"
