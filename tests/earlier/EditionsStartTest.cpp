@@ -17,13 +17,15 @@ private slots:
 void EditionsStartTest::starts_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::newRow("Lumetra") << QStringLiteral(LUMETRA_PROGRAM);
-    QTest::newRow("earlier edition") << QStringLiteral(LUMETRA_EARLIER_PROGRAM);
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("Lumetra") << QStringLiteral(LUMETRA_PROGRAM) << false;
+    QTest::newRow("earlier edition") << QStringLiteral(LUMETRA_EARLIER_PROGRAM) << true;
 }
 
 void EditionsStartTest::starts()
 {
     QFETCH(QString, program);
+    QFETCH(bool, earlier);
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.cfg"));
     const QString batch = dir.filePath(QStringLiteral("quit.bat"));
@@ -35,19 +37,15 @@ void EditionsStartTest::starts()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, {"-c", config, "-e", "-d", dir.path(), "-br", dir.path(), "-b", batch, "-x"});
     QVERIFY2(p.waitForStarted(20000), qPrintable(p.errorString()));
-    // A program that quits through its batch must end cleanly; one that is
-    // still running after the wait has come up and stays up, and is stopped.
-    if (p.waitForFinished(15000)) {
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
-        return;
-    }
-    QCOMPARE(p.state(), QProcess::Running);
-    p.kill();
-    QVERIFY(p.waitForFinished(20000));
+    // Start-up under the sanitizers on a loaded machine takes seconds.
+    QVERIFY2(p.waitForFinished(120000), "the program did not quit");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    // Only the earlier edition lists its start-up batch on the debug log.
+    const QByteArray log = p.readAllStandardError();
+    QCOMPARE(log.contains("=========== Batchs in Config =============="), earlier);
 }
 
 QTEST_GUILESS_MAIN(EditionsStartTest)
