@@ -14,8 +14,8 @@
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
-#include "earlier/Edition.h"
 #include "display/ColorTables.h"
+#include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
@@ -1330,12 +1330,12 @@ void Body::showXafsSpectrum()
     }
 
     if (DMut) {  // the earlier form has no read-outs
-    DMut->setText(QString::number(spectrum.dMut, 'g', 4));
-    SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
-    SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
-    DMut->setCursorPosition(0);
-    SigmaPre->setCursorPosition(0);
-    SigmaPost->setCursorPosition(0);
+        DMut->setText(QString::number(spectrum.dMut, 'g', 4));
+        SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
+        SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
+        DMut->setCursorPosition(0);
+        SigmaPre->setCursorPosition(0);
+        SigmaPost->setCursorPosition(0);
     }
     PosX->setText(QString::asprintf("% 4d", curX));
     PosY->setText(QString::asprintf("% 4d", curY));
