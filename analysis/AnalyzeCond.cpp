@@ -118,3 +118,20 @@ int AnalyzeCond::blockRows() const
 {
     return blockCount(y0, yw, y1, std::max(dy, 1));
 }
+
+QString AnalyzeCond::toDebugText() const
+{
+    return QStringLiteral("Area(%1,%2), Bin(%3,%4), x(%5,%6,%7), y(%8,%9,%10), idx(%11,%12)")
+        .arg(width)
+        .arg(height)
+        .arg(xw)
+        .arg(yw)
+        .arg(x0)
+        .arg(x1)
+        .arg(dx)
+        .arg(y0)
+        .arg(y1)
+        .arg(dy)
+        .arg(ix)
+        .arg(iy);
+}

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QRectF>
+#include <QString>
 
 // The scan condition of a 2D operation: image size, block half sizes, the
 // area to scan, the steps between block centres and a cursor that walks the
@@ -37,6 +38,9 @@ public:
     bool centreInside() const { return ix >= 0 && ix < width && iy >= 0 && iy < height; }
     // Index of the current block centre; only meaningful when centreInside().
     qsizetype centreIndex() const { return qsizetype(iy) * width + ix; }
+    // "Area(w,h), Bin(xw,yw), x(x0,x1,dx), y(y0,y1,dy), idx(ix,iy)", plain
+    // decimal integers; the earlier edition's debug line of a scan start.
+    QString toDebugText() const;
 
     int width;
     int height;

@@ -6,6 +6,8 @@
 #include "analysis/LCFReference.h"
 #include "display/ColorBar.h"
 #include "display/ColorTables.h"
+#include "earlier/EarlierAnalyzerForm.h"
+#include "earlier/Edition.h"
 #include "spectra/XafsView.h"
 
 #include <QButtonGroup>
@@ -63,6 +65,12 @@ Analyzer::Analyzer(QWidget *parent)
 {
     AnalyzeProc::registerMetaTypes();
     setupUi(this);
+    sumUpButton = SelZZImgProc1_SumUp;
+    QSize earlierFormSize;
+    if (Edition::isEarlier()) {
+        sumUpButton = EarlierAnalyzerForm::install(this, *this);
+        earlierFormSize = size();
+    }
 
     // Start visibility of the parameter frames; only the LCF page is open.
     showPage(TwoDA_1_DEdge_Params1, TwoDA_1_DEdge_Params2, false);
@@ -108,7 +116,7 @@ Analyzer::Analyzer(QWidget *parent)
     displayGroup->addButton(ShowDMuT, n + 3);
     displayGroup->addButton(ShowRest, n + 4);
     displayGroup->addButton(ShowRatio, n + 5);
-    displayGroup->addButton(SelZZImgProc1_SumUp, n + 6);
+    displayGroup->addButton(sumUpButton, n + 6);
     ShowDEdge->setChecked(true);
 
     setFVEStep();
@@ -179,6 +187,10 @@ Analyzer::Analyzer(QWidget *parent)
 
     setupElementSection();
     setupMapProcessing();
+    // The earlier panel opens at its form size; the start-up references do
+    // not grow it.
+    if (earlierFormSize.isValid())
+        resize(earlierFormSize);
 }
 
 Analyzer::~Analyzer()
@@ -631,7 +643,7 @@ Analyzed2DRes *Analyzer::currentMap()
         if (ShowElemsNROI->isChecked() && ec)
             c = ec->map(6);
     }
-    if (SelZZImgProc1_SumUp->isChecked())
+    if (sumUpButton->isChecked())
         c = &sumUpMap;
     if (SelZZImgProc2_ProcMaps->isChecked()) {
         if (ShowMap1->isChecked())
@@ -734,6 +746,9 @@ void Analyzer::setUpperLimitV(double v)
 
 void Analyzer::showPage(QWidget *a, QWidget *b, bool f)
 {
+    // The earlier form has no folding sections and never shrinks.
+    if (Edition::isEarlier())
+        return;
     a->setVisible(f);
     if (b)
         b->setVisible(f);
@@ -1115,7 +1130,7 @@ void Analyzer::selectAnalysisMode(int mode)
         Sel2DAElemA->setChecked(true);
         break;
     case 3:
-        SelZZImgProc1_SumUp->setChecked(true);
+        sumUpButton->setChecked(true);
         break;
     case 4:
         SelZZImgProc2_ProcMaps->setChecked(true);

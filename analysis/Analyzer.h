@@ -29,6 +29,7 @@
 class AnalyzeProc;
 class ElemCtrl;
 class LCFReference;
+class QAbstractButton;
 class QButtonGroup;
 class QCloseEvent;
 class QThread;
@@ -165,6 +166,9 @@ public:
     double cwRangeEV = 20;
     double cwInitDEeV = 1;
     double cwMinDEeV = 0.1;
+    // The sum-up choice among the display buttons: the main form's radio
+    // button, or the earlier form's check box SelSumUp.
+    QAbstractButton *sumUpButton = nullptr;
 
 signals:
     void minimizeMe();

@@ -1,11 +1,16 @@
 #include "analysis/Analyzer2.h"
 
+#include "earlier/Edition.h"
+
 #include <QDebug>
 
 Analyzer2::Analyzer2(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    // The earlier edition's form opens smaller; it is otherwise the same.
+    if (Edition::isEarlier())
+        resize(325, 229);
     connect(CollectQInfo, &QPushButton::clicked, this, &Analyzer2::startCollectQInfo);
     connect(DarkCheck, &QPushButton::clicked, this, &Analyzer2::askedDarkCheck);
     connect(UseErrPMask, &QCheckBox::toggled, this, &Analyzer2::useErrPMaskToggled);

@@ -1,8 +1,10 @@
 #include "automation/BatchDispatcher.h"
 
+#include "earlier/Edition.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 
+#include <QDebug>
 #include <QMetaObject>
 
 namespace {
@@ -30,6 +32,8 @@ BatchDispatcher::~BatchDispatcher() = default;
 
 void BatchDispatcher::doDispatchCmds(QStringList cmdList)
 {
+    if (Edition::isEarlier())
+        qDebug() << "dispacher :: do dispach cmds" << cmdList.size() << running;
     if (running) {
         waiting.append(cmdList);
         return;
@@ -71,7 +75,9 @@ void BatchDispatcher::batchExecEnd()
     lines.clear();
     running = false;
     emit Log(QStringLiteral("end"));
-    emit batchExecEndSig();
+    // The earlier edition ends a batch without announcing it.
+    if (!Edition::isEarlier())
+        emit batchExecEndSig();
     if (!waiting.isEmpty())
         startBatch(waiting.takeFirst());
 }
@@ -132,6 +138,8 @@ void BatchDispatcher::execNextLineSlot()
                 }
                 case ctrl_echo:
                     substituteParams(cmd);
+                    if (Edition::isEarlier())
+                        qDebug() << QStringLiteral("echo %1").arg(param(cmd, 0));
                     emit Log(QStringLiteral("echo %1").arg(param(cmd, 0)));
                     break;
                 case ctrl_end:

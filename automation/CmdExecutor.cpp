@@ -8,6 +8,7 @@
 #include "automation/CmdParams.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EMPHeader.h"
+#include "earlier/Edition.h"
 #include "input/SelectDataFiles.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
@@ -335,9 +336,13 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         b.CBar->min = real(p, 0);
         b.CBar->max = real(p, 1);
         b.CBar->paintCBar();
+        if (Edition::isEarlier())
+            qDebug() << "setting cbar" << real(p, 0) << real(p, 1);
         break;
     case cbar_set_all:
         b.cBarUpdated();
+        if (Edition::isEarlier())
+            qDebug() << "cbar set all";
         break;
     case select_region:
         selectRegion(p);
@@ -349,6 +354,8 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         b.dispA->setViewWAsSelectedArea();
         break;
     case select_qs_fitted_eShift:
+        if (Edition::isEarlier())
+            qDebug() << "QS Eshift";
         b.QuadSurfFittedEShift->setChecked(flag(p, 0));
         break;
     case xafs_view_normalize:
@@ -439,7 +446,8 @@ CmdExecutor::Report CmdExecutor::analyzerAction(EX_CMD_ID id, const QStringList 
         // Starts with the analyses checked in the panel, or stops the one
         // running; the driver reports 116 once either way. The tag becomes
         // a file-name part of the auto-save, made safe by the save panel.
-        b.start2DAnalysis(text(p, 0));
+        // The earlier edition has no save panel and takes no tag.
+        b.start2DAnalysis(Edition::isEarlier() ? QString() : text(p, 0));
         return Report::Later;
     case analyzer_dEdge_select_mode:
         a->selectDEdgeMode(integer(p, 0));

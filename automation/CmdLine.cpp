@@ -1,5 +1,6 @@
 #include "automation/CmdLine.h"
 
+#include "earlier/Edition.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -59,7 +60,9 @@ BATCH_CTRL_ID ctrlCmdId(const CmdLine &cmdLine)
 
 bool isCtrlCmd(const CmdLine &cmdLine)
 {
-    qDebug() << "isCtrlCmd" << cmdLine.cmd << cmdLine.params;
+    // The earlier edition tests without a trace.
+    if (!Edition::isEarlier())
+        qDebug() << "isCtrlCmd" << cmdLine.cmd << cmdLine.params;
     return ctrlCmdId(cmdLine) != ctrl_none;
 }
 

@@ -1,5 +1,6 @@
 #include "automation/TcpServer.h"
 
+#include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
 #include "frame/Utils.h"
 
@@ -25,6 +26,12 @@ bool listenAddressOf(const QString &text, QHostAddress &address)
 TcpServer::TcpServer(QObject *parent)
     : QObject(parent)
 {
+    // The earlier edition has no command server: it reads none of its
+    // settings and listens nowhere.
+    if (Edition::isEarlier()) {
+        useServer = false;
+        return;
+    }
     useServer = isFlagOne(configStore.configValue(QStringLiteral("USE_SERVER"), QStringLiteral("1")));
     port = quint16(configStore.configValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("6078")).toInt());
     connect(&server, &QTcpServer::newConnection, this, &TcpServer::newConnection);

@@ -3,6 +3,7 @@
 #include "frame/Startup.h"
 #include "automation/BatchCtrl.h"
 #include "mainwindow/Body.h"
+#include "earlier/Edition.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -29,6 +30,9 @@ static int runMainWindow(QApplication &app, const Startup &startup)
 
 int main(int argc, char **argv)
 {
+#ifdef LUMETRA_EARLIER_EDITION
+    Edition::set(Edition::Earlier);
+#endif
     initGlobalDefaults();
     // Before the application object exists, so options that Qt itself
     // understands are kept as keys too.

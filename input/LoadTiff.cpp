@@ -1,7 +1,9 @@
 #include "input/LoadTiff.h"
 
+#include "earlier/Edition.h"
 #include "input/TiffData.h"
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QThread>
@@ -105,6 +107,8 @@ void LoadTiff::treatQues()
 
         const QString path = job.files.at(int(i));
         TiffData *record = nullptr;
+        if (Edition::isEarlier() && job.ignoreLive && path.contains(QLatin1String("Live")))
+            qDebug() << "ignoe" << path;
         if (!(job.ignoreLive && path.contains(QLatin1String("Live")))) {
             record = new TiffData;
             // The read uses the request's own copy of the list; the record

@@ -6,6 +6,7 @@
 #include "display/ColorTable16.h"
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
+#include "earlier/Edition.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -581,6 +582,8 @@ int TiffData::readTextImageHeader(const QString &name)
         rest = takeItem(rest, key);
         rest = takeItem(rest, item);
         takeItem(rest, value);
+        if (Edition::isEarlier())
+            qDebug() << "ksv" << key << item << value;
         key = key.toUpper();
         for (int k = 0; k < 4; ++k) {
             if (key == keys[k])
@@ -591,6 +594,8 @@ int TiffData::readTextImageHeader(const QString &name)
     f.close();
     const qint64 w = range[1] - range[0];
     const qint64 h = range[3] - range[2];
+    if (Edition::isEarlier())
+        qDebug() << "rrr" << range[0] << range[1] << range[2] << range[3] << w << h;
     if (w <= 0 || h <= 0)
         return -1;
     // One line a pixel: a file cannot hold more pixels than it has bytes.

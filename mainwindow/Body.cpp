@@ -15,6 +15,7 @@
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
 #include "display/ColorTables.h"
+#include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
@@ -68,6 +69,8 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
     setupUi(this);
+    if (Edition::isEarlier())
+        applyEarlierForm();
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
@@ -120,8 +123,10 @@ Body::Body(QWidget *parent)
     inShowXafsSpectrum = false;
 
     runStartupBatch();
-    // Kept at its minimum size by its layout; not shown.
-    analyzer->resize(1, 1);
+    // Kept at its minimum size by its layout; not shown. The earlier panel
+    // keeps its form size.
+    if (!Edition::isEarlier())
+        analyzer->resize(1, 1);
     stars.connectToStars();
 }
 
@@ -375,6 +380,8 @@ void Body::beginScan(const QString &additionalTag)
         resultMaps.fvMap = &analyzer->fvMap;
     }
     resultMaps.prepare(scanCond);
+    if (Edition::isEarlier() && sel.lcf)
+        qDebug() << "setup for LCF/MLCF" << scanCond.toDebugText();
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
 
@@ -500,13 +507,17 @@ bool Body::stepScan()
 void Body::finishScan()
 {
     generateResImages();
-    saveResImages();
+    // The earlier edition saves nothing and leaves the display on the map
+    // the regeneration put there; its report is the step's last act.
+    if (!Edition::isEarlier())
+        saveResImages();
     dispA->update();
     analyzing = false;
     analyzer->setContAccess(false);
     analyzer->setProgress(100);
     emit finishBatchExec(116);
-    selectedNewRef();
+    if (!Edition::isEarlier())
+        selectedNewRef();
 }
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
@@ -814,6 +825,10 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
 
 void Body::runStartupBatch()
 {
+    if (Edition::isEarlier()) {
+        runEarlierStartupBatch();
+        return;
+    }
     // Handed over also without any "batch" line: the interpreter then meets
     // only ":end".
     batchCtrl->dispatchCmds(startupBatch(configStore));
@@ -982,6 +997,28 @@ void Body::newElmSuggested()
 void Body::newEdgeSuggested(int)
 {
     newElmSuggested();
+}
+
+void Body::applyEarlierForm()
+{
+    delete frame_16;  // its six widgets with it; the grid cell stays empty
+    frame_16 = nullptr;
+    DMut = SigmaPre = SigmaPost = nullptr;
+    label_24 = SigmaPreLabel = label_26 = nullptr;
+    // The earlier edition's catalogue has no Japanese for it.
+    SelAreaFull->setText(QStringLiteral("Full"));
+    resize(1011, 1025);
+}
+
+void Body::runEarlierStartupBatch()
+{
+    const QStringList lines = configStore.configValues(QStringLiteral("batch"));
+    const QString banner = QStringLiteral(" =========== Batchs in Config ==============");
+    qDebug() << banner;
+    for (const QString &line : lines)
+        qDebug() << line;
+    qDebug() << banner;
+    batchCtrl->dispatchCmds(lines);
 }
 
 // ---- form readers
@@ -1621,12 +1658,14 @@ void Body::showXafsSpectrum()
         analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
     }
 
-    DMut->setText(QString::number(spectrum.dMut, 'g', 4));
-    SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
-    SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
-    DMut->setCursorPosition(0);
-    SigmaPre->setCursorPosition(0);
-    SigmaPost->setCursorPosition(0);
+    if (DMut) {  // the earlier form has no read-outs
+        DMut->setText(QString::number(spectrum.dMut, 'g', 4));
+        SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
+        SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
+        DMut->setCursorPosition(0);
+        SigmaPre->setCursorPosition(0);
+        SigmaPost->setCursorPosition(0);
+    }
     PosX->setText(QString::asprintf("% 4d", curX));
     PosY->setText(QString::asprintf("% 4d", curY));
     EShiftOnTbl->setText(QString::asprintf("%6.3f", e));

@@ -377,6 +377,13 @@ protected:
 
 private:
     void readStarsSettings();
+    // Earlier edition: its form has no read-out frame frame_16 (the edge
+    // jump and fit deviations) and opens at 1011 x 1025.
+    void applyEarlierForm();
+    // Earlier edition: the lines of the settings key "batch" listed on the
+    // debug log between two banners and handed over as they are, without
+    // ":end", also when there are none.
+    void runEarlierStartupBatch();
     void setupBatch();
     // The command executor and the command link's way into the interpreter.
     void setupCommandEntry();

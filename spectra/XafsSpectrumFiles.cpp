@@ -3,9 +3,11 @@
 
 #include "spectra/XafsSpectrum.h"
 
+#include "earlier/Edition.h"
 #include "spectra/XafsFileFormat.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QFile>
 #include <QTextStream>
 
@@ -50,7 +52,11 @@ bool XafsSpectrum::is9809(QTextStream &s)
 
 bool XafsSpectrum::readXafsFile(const QString &fname)
 {
+    if (Edition::isEarlier())
+        qDebug() << "loading in xafs spectrum" << fname;
     fileKind = fileKindOf(fname);
+    if (Edition::isEarlier())
+        qDebug() << (fileKind == 0 ? "9809" : "mute");
     return (fileKind == 0) ? read9809(fname) : readTwoColumns(fname);
 }
 
