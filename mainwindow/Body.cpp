@@ -1421,7 +1421,11 @@ void Body::doSumUp()
     QList<QPair<int, int>> ranges;
     for (const SumUpRange &r : std::as_const(analyzer->SumUpC->ranges))
         ranges.append({r.from, r.to});
-    SumUpMap::compute(i1Data, ranges, ac, analyzer->sumUpMap,
+    // The stack's tables stay for the next sum-up and the other box sums;
+    // a stack changed behind the window's back gets tables of its own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    SumUpMap::compute(i1BoxSums, ranges, ac, analyzer->sumUpMap,
                       QDir::current().filePath(QStringLiteral("sumUpImg.png")));
 }
 
