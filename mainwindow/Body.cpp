@@ -431,20 +431,23 @@ void Body::sendRun()
     run->energies.resize(n);
     for (size_t i = 0; i < n; ++i)
         run->energies[i] = i1Data.at(qsizetype(i))->energy;
-    const int want = qMax(1, runBlocks);
-    run->values.reserve(size_t(want) * n);
-    run->present.reserve(size_t(want));
-    run->shifts.reserve(size_t(want));
+    const size_t want = size_t(qMax(1, runBlocks));
+    runXs.clear();
+    runYs.clear();
+    run->shifts.reserve(want);
     do {
-        const size_t at = run->values.size();
-        run->values.resize(at + n);
-        run->present.push_back(absorption.valuesAt(runCursor.ix, runCursor.iy, hw, hh, run->values.data() + at));
+        runXs.push_back(runCursor.ix);
+        runYs.push_back(runCursor.iy);
         run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
         if (!runCursor.step()) {
             runCursorDone = true;
             break;
         }
-    } while (run->blockCount() < want);
+    } while (runXs.size() < want);
+    run->values.resize(runXs.size() * n);
+    run->present.resize(runXs.size());
+    absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+                              run->present.data());
     ++runsInFlight;
     analyzer->analyzeRun(run);
 }
@@ -1923,7 +1926,11 @@ void Body::doSumUp()
     QList<QPair<int, int>> ranges;
     for (const SumUpRange &r : std::as_const(analyzer->SumUpC->ranges))
         ranges.append({r.from, r.to});
-    SumUpMap::compute(i1Data, ranges, ac, analyzer->sumUpMap,
+    // The stack's tables stay for the next sum-up and the other box sums;
+    // a stack changed behind the window's back gets tables of its own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    SumUpMap::compute(i1BoxSums, ranges, ac, analyzer->sumUpMap,
                       QDir::current().filePath(QStringLiteral("sumUpImg.png")));
 }
 

@@ -451,6 +451,8 @@ private:
     int runsInFlight = 0;
     AnalyzeCond runCursor;  // the next block to send
     bool runCursorDone = false;
+    std::vector<int> runXs;  // block centres of the run being built
+    std::vector<int> runYs;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
