@@ -65,7 +65,7 @@ public:
     // reading (false, the default) gives the same bits; this one is its
     // reference in the tests.
     bool plainReading = false;
-    // Blocks of a run analysed at once (0: the machine's ideal thread
+    // Blocks analysed at once (0: one less than the machine's ideal thread
     // count); read when the first run arrives.
     int runThreads = 0;
 

@@ -36,7 +36,7 @@ struct RunAnalyzer::Job
 };
 
 RunAnalyzer::RunAnalyzer(int threadsWanted, Done done)
-    : threads(threadsWanted > 0 ? threadsWanted : std::max(1, QThread::idealThreadCount())),
+    : threads(threadsWanted > 0 ? threadsWanted : std::max(1, QThread::idealThreadCount() - 1)),
       done(std::move(done))
 {
     pool.setMaxThreadCount(threads);

@@ -25,7 +25,8 @@ class RunAnalyzer
 public:
     using Done = std::function<void(std::shared_ptr<const BlockRun::Answers>)>;
 
-    // threads: the pool's size (0: the machine's ideal thread count). done
+    // threads: the pool's size (0: one less than the machine's ideal thread
+    // count, which leaves a core to the main window building runs). done
     // is called once per run, from a pool thread (or from start for a run
     // without blocks).
     RunAnalyzer(int threads, Done done);
