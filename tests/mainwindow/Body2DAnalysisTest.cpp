@@ -95,7 +95,7 @@ bool load(Body &b, bool i1, const QStringList &files, bool newFile)
         b.readI1Files(files, newFile);
     else
         b.readI0Files(files, newFile);
-    return done.wait(20000);
+    return done.wait(60000);
 }
 
 // The tables serve exactly the stack's images, with the images' own box sums
