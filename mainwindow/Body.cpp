@@ -318,6 +318,7 @@ void Body::stop2DAnalysis()
     // The runs in flight are answered into nothing.
     ++runSerial;
     runsInFlight = 0;
+    runsEarly.clear();
     emit finishBatchExec(116);
 }
 
@@ -402,9 +403,12 @@ void Body::startRuns()
         i0BoxSums.setStack(i0Data);
     ++runSerial;
     runsInFlight = 0;
+    runSeqSent = 0;
+    runSeqNext = 0;
+    runsEarly.clear();
     runCursor = scanCond;
     runCursorDone = false;
-    for (int k = 0; k < runsAhead; ++k)
+    while (runsInFlight < runsAhead && !runCursorDone)
         sendRun();
 }
 
@@ -424,6 +428,7 @@ void Body::sendRun()
 
     auto run = std::make_shared<BlockRun>();
     run->id = runSerial;
+    run->seq = runSeqSent++;
     run->name = QStringLiteral("Body-AaP");
     run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     run->sElm = suggestElmFromUi();
@@ -456,13 +461,22 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
 {
     if (!analyzing || !scanByRuns || answers->id != runSerial)
         return;
-    --runsInFlight;
-    for (int b = 0; b < int(answers->blocks.size()); ++b) {
-        recordRunBlock(*answers, b);
-        if (!stepScan())
-            return;
+    runsEarly.emplace(answers->seq, std::move(answers));
+    for (auto it = runsEarly.find(runSeqNext); it != runsEarly.end(); it = runsEarly.find(runSeqNext)) {
+        const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second);
+        runsEarly.erase(it);
+        ++runSeqNext;
+        --runsInFlight;
+        for (int b = 0; b < int(a->blocks.size()); ++b) {
+            recordRunBlock(*a, b);
+            if (!stepScan()) {
+                // The scan has ended (or a new one begun from its report).
+                return;
+            }
+        }
     }
-    sendRun();
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
 }
 
 void Body::recordRunBlock(const BlockRun::Answers &answers, int b)

@@ -7,6 +7,41 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+// Box sums of integer pixels of T over the blocks, read straight from the
+// rows: TiffData::boxSum's clipping and its exact 64-bit integer sum, so
+// the same bits, without its per-call dispatch.
+template<typename T>
+void integerBoxSums(const TiffData *img, const int *xs, const int *ys, size_t blocks, int hw, int hh,
+                    const char *ok, double *out, size_t stride)
+{
+    const qint64 aw = std::abs(qint64(hw));
+    const qint64 ah = std::abs(qint64(hh));
+    const qint64 lastCol = qint64(img->width) - 1;
+    const qint64 lastRow = qint64(img->rows.size()) - 1;
+    void *const *rows = img->rows.constData();
+    for (size_t b = 0; b < blocks; ++b) {
+        if (!ok[b])
+            continue;
+        const qint64 cx = qint64(xs[b]) - img->shiftX;
+        const qint64 cy = qint64(ys[b]) - img->shiftY;
+        const qint64 c0 = qMax<qint64>(cx - aw, 0);
+        const qint64 c1 = qMin<qint64>(cx + aw, lastCol);
+        const qint64 r0 = qMax<qint64>(cy - ah, 0);
+        const qint64 r1 = qMin<qint64>(cy + ah, lastRow);
+        quint64 acc = 0;
+        for (qint64 r = r0; r <= r1; ++r) {
+            const T *row = static_cast<const T *>(rows[r]);
+            for (qint64 c = c0; c <= c1; ++c)
+                acc += row[c];
+        }
+        out[b * stride] = c0 > c1 || r0 > r1 ? 0.0 : double(acc);
+    }
+}
+
+} // namespace
+
 double StackAbsorption::i0SumAt(double e) const
 {
     return interpolateOverStack(*i0, e, [&](qsizetype i) { return i0Sums[size_t(i)]; });
@@ -191,15 +226,28 @@ void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, in
     const size_t n0 = byI0 ? size_t(i0->size()) : 0;
     // Image by image over every block: blocks along a row read each image's
     // pixels in order instead of one pixel of every image in turn.
+    // Small boxes of integer pixels are summed straight from the rows; the
+    // rest through the tables or the images.
+    const bool small = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25;
+    auto sumsOf = [&](const TiffData *img, auto &&boxSum, double *to, size_t stride) {
+        if (small && (img->pixelKind == TiffData::TiffU16 || img->pixelKind == TiffData::ImgU16)) {
+            integerBoxSums<quint16>(img, xs, ys, blocks, hw, hh, ok, to, stride);
+        } else if (small && img->pixelKind == TiffData::ImgU32) {
+            integerBoxSums<quint32>(img, xs, ys, blocks, hw, hh, ok, to, stride);
+        } else {
+            for (size_t b = 0; b < blocks; ++b)
+                if (ok[b])
+                    to[b * stride] = boxSum(xs[b], ys[b]);
+        }
+    };
     i0Sums.resize(n0 * blocks);
     for (size_t k = 0; k < n0; ++k)
-        for (size_t b = 0; b < blocks; ++b)
-            if (ok[b])
-                i0Sums[k * blocks + b] = i0BoxSum(qsizetype(k), xs[b], ys[b], hw, hh);
+        sumsOf(
+            i0->at(qsizetype(k)), [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); },
+            i0Sums.data() + k * blocks, 1);
     for (size_t i = 0; i < n1; ++i)
-        for (size_t b = 0; b < blocks; ++b)
-            if (ok[b])
-                out[b * n1 + i] = i1BoxSum(qsizetype(i), xs[b], ys[b], hw, hh);
+        sumsOf(
+            i1->at(qsizetype(i)), [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); }, out + i, n1);
     for (size_t b = 0; b < blocks; ++b)
         if (ok[b])
             finishBlock(xs[b], ys[b], hw, hh, i0Sums.data() + b, blocks, out + b * n1);

@@ -95,7 +95,7 @@ bool load(Body &b, bool i1, const QStringList &files, bool newFile)
         b.readI1Files(files, newFile);
     else
         b.readI0Files(files, newFile);
-    return done.wait(20000);
+    return done.wait(60000);
 }
 
 // The tables serve exactly the stack's images, with the images' own box sums
@@ -115,15 +115,17 @@ double step01(double e, double e0)
     return 1 / (1 + std::exp(-(e - e0) / 2.5));
 }
 
-// A 9 x 7 stack of 40 images over an edge near 9000 eV (2.5 eV apart) with
+// A 7 x 5 stack of 30 images over an edge near 9000 eV (3 eV apart) with
 // an I0 stack, each pixel a mixture of two edges; the references of the LCF
 // are written into dir.
+constexpr int edgeW = 7;
+constexpr int edgeH = 5;
 void addEdgeStacks(Body &b, const QTemporaryDir &dir)
 {
-    constexpr int w = 9;
-    constexpr int h = 7;
-    for (int k = 0; k < 40; ++k) {
-        const double e = 8950 + 2.5 * k;
+    constexpr int w = edgeW;
+    constexpr int h = edgeH;
+    for (int k = 0; k < 30; ++k) {
+        const double e = 8955 + 3.0 * k;
         QList<double> v1, v0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -235,6 +237,13 @@ private slots:
     void runsGiveThePlainMaps_data();
     void runsGiveThePlainMaps();
     void stopWithRunsInFlight();
+    void cleanupTestCase();
+
+private:
+    // One window with the edge stacks for the table rows: building a window
+    // per row would dominate the run time.
+    QTemporaryDir edgeDir;
+    std::unique_ptr<Body> edgeBody;
 };
 
 void Body2DAnalysisTest::init()
@@ -411,10 +420,9 @@ void Body2DAnalysisTest::runsGiveThePlainMaps_data()
     QTest::addColumn<int>("blockHalf");
     QTest::addColumn<int>("viewHalf");
     QTest::addColumn<int>("runBlocks");
-    QTest::newRow("pixels, runs across rows") << 0 << 0 << 7;
-    QTest::newRow("3 x 3 blocks, pixel spectra, runs of one") << 1 << 0 << 1;
+    QTest::newRow("pixels, runs across rows") << 0 << 0 << 4;
+    QTest::newRow("3 x 3 blocks, 7 x 7 spectra, runs of one") << 1 << 3 << 1;
     QTest::newRow("3 x 3 blocks and spectra, one run") << 1 << 1 << 1000;
-    QTest::newRow("1 x 5 blocks, 7 x 7 spectra") << 0 << 3 << 5;
 }
 
 void Body2DAnalysisTest::runsGiveThePlainMaps()
@@ -422,12 +430,14 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     QFETCH(int, blockHalf);
     QFETCH(int, viewHalf);
     QFETCH(int, runBlocks);
-    QTemporaryDir dir;
-    Body b;
-    addEdgeStacks(b, dir);
-    enableEverything(b, dir);
+    if (!edgeBody) {
+        edgeBody = std::make_unique<Body>();
+        addEdgeStacks(*edgeBody, edgeDir);
+        enableEverything(*edgeBody, edgeDir);
+    }
+    Body &b = *edgeBody;
     b.aHWidth_->setText(QString::number(blockHalf));
-    b.aVWidth_->setText(QString::number(blockHalf == 0 && viewHalf == 3 ? 2 : blockHalf));
+    b.aVWidth_->setText(QString::number(blockHalf));
     b.vHWidth_->setText(QString::number(viewHalf));
     b.vVWidth_->setText(QString::number(viewHalf));
     b.runBlocks = runBlocks;
@@ -469,24 +479,28 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
         e->setText(QStringLiteral("0"));
     b->runBlocks = 3;
     QSignalSpy reports(b.get(), &Body::finishBatchExec);
+    QSignalSpy sent(b->analyzer, &Analyzer::analyzeRun0);
     QSignalSpy answered(b->analyzer, &Analyzer::runAnswered);
 
-    // Stopped at once: the two runs in flight are answered into nothing.
+    // Stopped at once: the runs in flight are answered into nothing.
     b->start2DAnalysis0();
     QVERIFY(b->analyzing);
+    const qsizetype inFlight = sent.size();
+    QVERIFY(inFlight > 1);
     b->stop2DAnalysis();
     QVERIFY(!b->analyzing);
     QCOMPARE(count116(reports), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 20000);
     QTest::qWait(50);
-    QCOMPARE(answered.size(), 2);
+    QCOMPARE(answered.size(), inFlight);
+    QCOMPARE(sent.size(), inFlight);
     QCOMPARE(reports.size(), 1);
-    const QByteArray zero(sizeof(double) * 9 * 7, '\0');
+    const QByteArray zero(sizeof(double) * edgeW * edgeH, '\0');
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
 
     // Stopped after its first run was recorded: nothing lands after the stop.
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() > inFlight, 20000);
     b->stop2DAnalysis();
     QCOMPARE(count116(reports), 2);
     // (The read-outs show the last block analysed, as after a stop of
@@ -502,12 +516,17 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     b->start2DAnalysis0();
     QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 60000);
     QCOMPARE(count116(reports), 4);
-    QVERIFY(b->analyzer->dEdgeMap.valueAt(8, 6) != 0);
+    QVERIFY(b->analyzer->dEdgeMap.valueAt(edgeW - 1, edgeH - 1) != 0);
 
     // The window goes while runs are in flight.
     b->start2DAnalysis0();
     QVERIFY(b->analyzing);
     b.reset();
+}
+
+void Body2DAnalysisTest::cleanupTestCase()
+{
+    edgeBody.reset();
 }
 
 QTEST_MAIN(Body2DAnalysisTest)

@@ -310,6 +310,11 @@ void StackAbsorptionTest::blockValuesThroughTables()
     const double e0[] = {90, 260, 420};
     for (int k = 0; k < i0Images; ++k)
         i0.append(image(9000, k, e0[k]));
+    // Shifted images: their boxes move with the shift.
+    i1[1]->shiftX = 2;
+    i1[3]->shiftY = -3;
+    if (i0Images > 1)
+        i0[1]->shiftX = -1;
     std::unique_ptr<TiffData> dark(image(20, 0, 0));
     QList<double> d1{1.25, 0.5, 2, 3, 0.75};
     QList<double> d0{4.5, 1};
