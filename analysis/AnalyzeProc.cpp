@@ -100,7 +100,11 @@ AnalyzeProc::AnalyzeProc(QObject *parent)
     registerMetaTypes();
 }
 
-AnalyzeProc::~AnalyzeProc() = default;
+AnalyzeProc::~AnalyzeProc()
+{
+    // The runs under way answer while this object is still whole.
+    runAnalyzer.reset();
+}
 
 void AnalyzeProc::registerMetaTypes()
 {
@@ -126,8 +130,9 @@ void AnalyzeProc::analyzeRun(std::shared_ptr<const BlockRun> run)
     if (!run)
         return;
     if (!runAnalyzer)
-        runAnalyzer = std::make_unique<RunAnalyzer>(runThreads);
-    emit runFinished(runAnalyzer->analyze(*run, lcfOld, plainReading));
+        runAnalyzer = std::make_unique<RunAnalyzer>(
+            runThreads, [this](std::shared_ptr<const BlockRun::Answers> a) { emit runFinished(std::move(a)); });
+    runAnalyzer->start(std::move(run), lcfOld, plainReading);
 }
 
 void AnalyzeProc::setLcfOld(bool f)

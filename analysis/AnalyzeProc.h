@@ -75,7 +75,8 @@ signals:
     void finishedAFV(FeatureValue fv);
     void newZ(double z);
     void newDEdge(double dEdge);
-    // The answers to a run, block by block in run order.
+    // The answers to a run, block by block in run order; emitted from a
+    // thread of the run pool, so runs may be answered out of order.
     void runFinished(std::shared_ptr<const BlockRun::Answers> answers);
 
 public slots:
@@ -106,8 +107,9 @@ public slots:
     void analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se, double eStep, double elimReg,
                            bool contAccess);
     void setLcfOld(bool f);
-    // Analyses every block of the run on a pool of threads and answers with
-    // runFinished. Leaves the single-request results above untouched.
+    // Starts the run's blocks on a pool of threads and returns; runFinished
+    // answers when all are analysed. Leaves the single-request results
+    // above untouched.
     void analyzeRun(std::shared_ptr<const BlockRun> run);
 
 private:

@@ -138,7 +138,8 @@ Analyzer::Analyzer(QWidget *parent)
     connect(worker, &AnalyzeProc::newZ, this, &Analyzer::noticedNewZ);
     connect(worker, &AnalyzeProc::newDEdge, this, &Analyzer::noticedNewDEdge);
     connect(this, &Analyzer::analyzeRun0, worker, &AnalyzeProc::analyzeRun);
-    connect(worker, &AnalyzeProc::runFinished, this, &Analyzer::runAnalyzed);
+    // Emitted from the worker's run pool.
+    connect(worker, &AnalyzeProc::runFinished, this, &Analyzer::runAnalyzed, Qt::QueuedConnection);
 
     connect(displayGroup, &QButtonGroup::idClicked, this, &Analyzer::selectedNewRef);
 
@@ -364,8 +365,14 @@ void Analyzer::analyzeRun(const std::shared_ptr<BlockRun> &run)
 
 void Analyzer::runAnalyzed(std::shared_ptr<const BlockRun::Answers> answers)
 {
-    // What the request sets of the run's blocks would have left behind.
-    if (!answers->blocks.empty()) {
+    // What the request sets of the run's blocks would have left behind,
+    // taken from the latest run answered so far.
+    const bool latest = !runReadOuts || answers->id > readOutsId
+                        || (answers->id == readOutsId && answers->seq > readOutsSeq);
+    if (latest && !answers->blocks.empty()) {
+        runReadOuts = true;
+        readOutsId = answers->id;
+        readOutsSeq = answers->seq;
         const BlockRun::Answer &last = answers->blocks.back();
         if (answers->sel.lcf) {
             fitCurve = answers->fitCurve;

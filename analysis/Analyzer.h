@@ -295,6 +295,10 @@ private:
     RequestSet answered;
     std::optional<std::pair<XafsSpectrum, SuggestElm>> heldRequest;
     bool newElemsWaiting = false;
+    // The run whose last block the read-outs and the fit curve show.
+    bool runReadOuts = false;
+    quint64 readOutsId = 0;
+    quint64 readOutsSeq = 0;
     bool lcfSnapDirty = true;
     QList<LCFRefData> lcfSnap;
     QList<int> lcfSnapUsed;

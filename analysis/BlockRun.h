@@ -26,7 +26,10 @@
 class BlockRun
 {
 public:
-    quint64 id = 0;  // the sender's number of the run; the answers carry it
+    // The sender's numbers of the run (its scan, its place in the scan);
+    // the answers carry them.
+    quint64 id = 0;
+    quint64 seq = 0;
 
     // Spectra: block b has the points (energies[i], values[b n + i]) for
     // i < n = energies.size() when present[b], and no point otherwise.
@@ -85,6 +88,7 @@ public:
     struct Answers
     {
         quint64 id = 0;
+        quint64 seq = 0;
         AnalysisSelection sel;
         QList<int> lcfPanels;
         std::vector<Answer> blocks;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 
-// One thread's analysis worker and the spectra it refills for every block,
-// so that a block allocates nothing once they have grown.
+// One analysis worker and the spectra it refills for every block, so that a
+// block allocates nothing once they have grown.
 struct RunAnalyzer::Kernel
 {
     AnalyzeProc proc;
@@ -25,10 +25,21 @@ struct RunAnalyzer::Kernel
     }
 };
 
-RunAnalyzer::RunAnalyzer(int threadsWanted)
-    : threads(threadsWanted > 0 ? threadsWanted : std::max(1, QThread::idealThreadCount()))
+// A run under way: its chunks still to finish.
+struct RunAnalyzer::Job
 {
-    pool.setMaxThreadCount(std::max(1, threads - 1));
+    std::shared_ptr<const BlockRun> run;
+    std::shared_ptr<BlockRun::Answers> answers;
+    std::atomic<int> chunksLeft{0};
+    bool lcfOld = false;
+    bool plainReading = false;
+};
+
+RunAnalyzer::RunAnalyzer(int threadsWanted, Done done)
+    : threads(threadsWanted > 0 ? threadsWanted : std::max(1, QThread::idealThreadCount())),
+      done(std::move(done))
+{
+    pool.setMaxThreadCount(threads);
 }
 
 RunAnalyzer::~RunAnalyzer()
@@ -36,43 +47,70 @@ RunAnalyzer::~RunAnalyzer()
     pool.waitForDone();
 }
 
-std::shared_ptr<BlockRun::Answers> RunAnalyzer::analyze(const BlockRun &run, bool lcfOld, bool plainReading)
+void RunAnalyzer::start(std::shared_ptr<const BlockRun> run, bool lcfOld, bool plainReading)
 {
-    auto answers = std::make_shared<BlockRun::Answers>();
-    answers->id = run.id;
-    answers->sel = run.sel;
-    answers->lcfPanels = run.lcfPanels;
-    const int n = run.blockCount();
-    answers->blocks.resize(size_t(n));
-    if (n == 0)
-        return answers;
-
-    // A thread for every few blocks at most: a short run is not worth waking many.
-    const int used = std::clamp(n / 4, 1, threads);
-    while (int(kernels.size()) < used)
-        kernels.push_back(std::make_unique<Kernel>());
-    for (int t = 0; t < used; ++t) {
-        AnalyzeProc &p = kernels[size_t(t)]->proc;
-        p.lcfOld = lcfOld;
-        p.plainReading = plainReading;
-        p.contAccess = run.contAccess;
+    auto job = std::make_shared<Job>();
+    job->answers = std::make_shared<BlockRun::Answers>();
+    job->answers->id = run->id;
+    job->answers->seq = run->seq;
+    job->answers->sel = run->sel;
+    job->answers->lcfPanels = run->lcfPanels;
+    const int n = run->blockCount();
+    job->answers->blocks.resize(size_t(n));
+    job->run = std::move(run);
+    job->lcfOld = lcfOld;
+    job->plainReading = plainReading;
+    if (n == 0) {
+        done(job->answers);
+        return;
     }
 
-    std::atomic<int> next{0};
-    auto work = [&](Kernel &k) {
-        for (int b = next.fetch_add(1); b < n; b = next.fetch_add(1)) {
-            analyzeBlock(k, run, b, answers->blocks[size_t(b)]);
-            if (b == n - 1 && run.sel.lcf)
-                answers->fitCurve = k.proc.fitCurve;
+    // Chunks small enough to share a run among the threads, large enough to
+    // keep the hand-over cheap.
+    const int chunk = std::clamp(n / (2 * threads), 1, 16);
+    const int chunks = (n + chunk - 1) / chunk;
+    // Every chunk in flight finds a kernel; they are made here, in one thread.
+    {
+        std::lock_guard<std::mutex> lock(kernelLock);
+        while (kernelCount < threads) {
+            spare.push_back(std::make_unique<Kernel>());
+            ++kernelCount;
         }
-    };
-    for (int t = 1; t < used; ++t) {
-        Kernel *k = kernels[size_t(t)].get();
-        pool.start([&work, k] { work(*k); });
     }
-    work(*kernels[0]);
-    pool.waitForDone();
-    return answers;
+    job->chunksLeft.store(chunks);
+    for (int c = 0; c < chunks; ++c) {
+        const int first = c * chunk;
+        const int end = std::min(n, first + chunk);
+        pool.start([this, job, first, end] { runChunk(job, first, end); });
+    }
+}
+
+void RunAnalyzer::runChunk(const std::shared_ptr<Job> &job, int first, int end)
+{
+    std::unique_ptr<Kernel> k;
+    {
+        // The pool runs at most `threads` chunks at once, so one is spare.
+        std::lock_guard<std::mutex> lock(kernelLock);
+        k = std::move(spare.back());
+        spare.pop_back();
+    }
+    AnalyzeProc &p = k->proc;
+    p.lcfOld = job->lcfOld;
+    p.plainReading = job->plainReading;
+    p.contAccess = job->run->contAccess;
+    const int n = job->run->blockCount();
+    for (int b = first; b < end; ++b) {
+        analyzeBlock(*k, *job->run, b, job->answers->blocks[size_t(b)]);
+        if (b == n - 1 && job->run->sel.lcf)
+            job->answers->fitCurve = p.fitCurve;
+    }
+    {
+        std::lock_guard<std::mutex> lock(kernelLock);
+        spare.push_back(std::move(k));
+    }
+    // The last chunk's release orders every chunk's writes before the answer.
+    if (job->chunksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        done(job->answers);
 }
 
 void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::Answer &out) const

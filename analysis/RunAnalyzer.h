@@ -4,37 +4,50 @@
 
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-// Analyses the blocks of a run on a pool of threads: each thread takes the
-// next block not yet taken and runs on it, in one analysis kernel of its own
-// (an AnalyzeProc that never leaves that role), the analyses a request set
-// would carry, in the request set's order. Every block's results are the
-// bits one request set per block gives, whatever thread took it.
+// Analyses the blocks of runs on a pool of threads. A run is cut into
+// chunks of blocks; each chunk runs, in an analysis kernel of its own (an
+// AnalyzeProc that never leaves that role), the analyses a request set would
+// carry, in the request set's order, so every block's results are the bits
+// one request set per block gives, whatever thread took it. Several runs may
+// be under way at once; each is answered when its last chunk is done, so
+// runs can be answered out of the order they were started in.
 //
-// Owned and called by the analysis worker in its thread; the pool and the
-// kernels are its own and touch nothing of any other thread. analyze returns
-// when every block is done.
+// Owned by the analysis worker and started from its thread, which never
+// waits for a run; the pool, the kernels and the lock that hands the kernels
+// out are its own and are shared with no other thread.
 class RunAnalyzer
 {
 public:
-    // threads: the blocks analysed at once (the calling thread is one of
-    // them); 0 takes the machine's ideal thread count.
-    explicit RunAnalyzer(int threads = 0);
+    using Done = std::function<void(std::shared_ptr<const BlockRun::Answers>)>;
+
+    // threads: the pool's size (0: the machine's ideal thread count). done
+    // is called once per run, from a pool thread (or from start for a run
+    // without blocks).
+    RunAnalyzer(int threads, Done done);
+    // Waits for the runs under way (their done is still called).
     ~RunAnalyzer();
     RunAnalyzer(const RunAnalyzer &) = delete;
     RunAnalyzer &operator=(const RunAnalyzer &) = delete;
 
-    // lcfOld and plainReading as the worker holds them.
-    std::shared_ptr<BlockRun::Answers> analyze(const BlockRun &run, bool lcfOld, bool plainReading);
+    // lcfOld and plainReading as the worker holds them when the run starts.
+    void start(std::shared_ptr<const BlockRun> run, bool lcfOld, bool plainReading);
     int threadCount() const { return threads; }
 
 private:
     struct Kernel;
+    struct Job;
+    void runChunk(const std::shared_ptr<Job> &job, int first, int end);
     void analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::Answer &out) const;
 
     int threads;
-    std::vector<std::unique_ptr<Kernel>> kernels;
+    Done done;
+    std::mutex kernelLock;  // guards spare
+    std::vector<std::unique_ptr<Kernel>> spare;
+    int kernelCount = 0;  // made so far (start's thread only)
     QThreadPool pool;
 };

@@ -23,7 +23,8 @@
 // run scan are read against the analyses' time divided by the threads used.
 //
 // Runs headless (offscreen platform); the machine's load matters, so repeat
-// (--benchmark_repetitions) and note it.
+// (--benchmark_repetitions) and note it. Run it from an empty folder: the
+// window's file choosers read the working folder.
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
@@ -38,6 +39,7 @@
 #include "tests/analysis/AnalysisFixtures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,6 +156,13 @@ struct Setup
         a.selectDEdgeMode(0);  // mid-point
         a.MLCF->setChecked(false);
         a.DispOnTime->setChecked(false);
+
+        // The window's file choosers read their folders in the background;
+        // their answers are handled now, not inside the first timed scan.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
     // A band of rows over the whole width as the scan area, blocks and
@@ -226,6 +235,27 @@ void BM_TwoDAnalysis(benchmark::State &state)
                        .arg(b.scanInRuns ? QStringLiteral("block runs") : QStringLiteral("one block per request"))
                        .toStdString());
 }
+// What every scan costs besides its blocks: the maps laid over the image,
+// the final rendering of every map and the end steps; a scan of one block.
+void BM_ScanOfOneBlock(benchmark::State &state)
+{
+    setup->selectBand(0, 1);
+    Body &b = *setup->body;
+    b.dispA->areaW = 1;
+    b.scanInRuns = true;
+    QEventLoop loop;
+    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
+        if (id == 116)
+            loop.quit();
+    });
+    for (auto _ : state) {
+        b.start2DAnalysis(QString());
+        loop.exec();
+    }
+    state.SetLabel("maps of 512 x 512");
+}
+BENCHMARK(BM_ScanOfOneBlock)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Arguments: half width, block runs (1) or one block per request (0).
 BENCHMARK(BM_TwoDAnalysis)
     ->Args({0, 0})
@@ -270,10 +300,19 @@ void BM_BlockSpectra(benchmark::State &state)
     a.imageWidth = side;
     a.imageHeight = side;
     a.prepareBlocks();
-    std::vector<double> values(size_t(b.i1Data.size()));
+    // In runs of the main window's length, image by image over each run.
+    const size_t run = size_t(b.runBlocks);
+    std::vector<int> xs, ys;
+    for (const QPoint &p : blocks) {
+        xs.push_back(p.x());
+        ys.push_back(p.y());
+    }
+    std::vector<double> values(run * size_t(b.i1Data.size()));
+    std::vector<char> ok(run);
     for (auto _ : state)
-        for (const QPoint &p : blocks) {
-            a.valuesAt(p.x(), p.y(), hw, hw, values.data());
+        for (size_t first = 0; first < blocks.size(); first += run) {
+            const int count = int(std::min(run, blocks.size() - first));
+            a.valuesOfBlocks(xs.data() + first, ys.data() + first, count, hw, hw, values.data(), ok.data());
             benchmark::DoNotOptimize(values.data());
         }
     state.counters["points/s"] =
@@ -281,7 +320,7 @@ void BM_BlockSpectra(benchmark::State &state)
     state.counters["us/point"] = benchmark::Counter(
         double(blocks.size()) * double(state.iterations()) * 1e-6,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel("StackAbsorption::valuesAt");
+    state.SetLabel("StackAbsorption::valuesOfBlocks");
 }
 BENCHMARK(BM_BlockSpectra)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -303,6 +303,7 @@ void Body::stop2DAnalysis()
     // The runs in flight are answered into nothing.
     ++runSerial;
     runsInFlight = 0;
+    runsEarly.clear();
     emit finishBatchExec(116);
 }
 
@@ -385,9 +386,12 @@ void Body::startRuns()
         i0BoxSums.setStack(i0Data);
     ++runSerial;
     runsInFlight = 0;
+    runSeqSent = 0;
+    runSeqNext = 0;
+    runsEarly.clear();
     runCursor = scanCond;
     runCursorDone = false;
-    for (int k = 0; k < runsAhead; ++k)
+    while (runsInFlight < runsAhead && !runCursorDone)
         sendRun();
 }
 
@@ -407,6 +411,7 @@ void Body::sendRun()
 
     auto run = std::make_shared<BlockRun>();
     run->id = runSerial;
+    run->seq = runSeqSent++;
     run->name = QStringLiteral("Body-AaP");
     run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     run->sElm = suggestElmFromUi();
@@ -414,20 +419,23 @@ void Body::sendRun()
     run->energies.resize(n);
     for (size_t i = 0; i < n; ++i)
         run->energies[i] = i1Data.at(qsizetype(i))->energy;
-    const int want = qMax(1, runBlocks);
-    run->values.reserve(size_t(want) * n);
-    run->present.reserve(size_t(want));
-    run->shifts.reserve(size_t(want));
+    const size_t want = size_t(qMax(1, runBlocks));
+    runXs.clear();
+    runYs.clear();
+    run->shifts.reserve(want);
     do {
-        const size_t at = run->values.size();
-        run->values.resize(at + n);
-        run->present.push_back(absorption.valuesAt(runCursor.ix, runCursor.iy, hw, hh, run->values.data() + at));
+        runXs.push_back(runCursor.ix);
+        runYs.push_back(runCursor.iy);
         run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
         if (!runCursor.step()) {
             runCursorDone = true;
             break;
         }
-    } while (run->blockCount() < want);
+    } while (runXs.size() < want);
+    run->values.resize(runXs.size() * n);
+    run->present.resize(runXs.size());
+    absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+                              run->present.data());
     ++runsInFlight;
     analyzer->analyzeRun(run);
 }
@@ -436,13 +444,22 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
 {
     if (!analyzing || !scanByRuns || answers->id != runSerial)
         return;
-    --runsInFlight;
-    for (int b = 0; b < int(answers->blocks.size()); ++b) {
-        recordRunBlock(*answers, b);
-        if (!stepScan())
-            return;
+    runsEarly.emplace(answers->seq, std::move(answers));
+    for (auto it = runsEarly.find(runSeqNext); it != runsEarly.end(); it = runsEarly.find(runSeqNext)) {
+        const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second);
+        runsEarly.erase(it);
+        ++runSeqNext;
+        --runsInFlight;
+        for (int b = 0; b < int(a->blocks.size()); ++b) {
+            recordRunBlock(*a, b);
+            if (!stepScan()) {
+                // The scan has ended (or a new one begun from its report).
+                return;
+            }
+        }
     }
-    sendRun();
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
 }
 
 void Body::recordRunBlock(const BlockRun::Answers &answers, int b)

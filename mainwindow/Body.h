@@ -29,6 +29,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -353,9 +354,10 @@ private:
     QString waitingTag;
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
-    // so the answers of runs sent before are dropped; runsAhead runs are in
-    // flight while the scan lasts.
-    static constexpr int runsAhead = 2;
+    // so the answers of runs sent before are dropped, and their place in the
+    // scan: answers that come early wait in runsEarly until the runs before
+    // them are recorded. runsAhead runs are in flight while the scan lasts.
+    static constexpr int runsAhead = 4;
     void startRuns();
     void sendRun();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
@@ -368,8 +370,13 @@ private:
     bool scanByRuns = false;  // the running scan's way
     quint64 runSerial = 0;
     int runsInFlight = 0;
+    quint64 runSeqSent = 0;  // runs sent in this scan
+    quint64 runSeqNext = 0;  // the run to record next
+    std::map<quint64, std::shared_ptr<const BlockRun::Answers>> runsEarly;
     AnalyzeCond runCursor;  // the next block to send
     bool runCursorDone = false;
+    std::vector<int> runXs;  // block centres of the run being built
+    std::vector<int> runYs;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once

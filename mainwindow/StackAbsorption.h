@@ -59,14 +59,27 @@ public:
     // allocating; false, with nothing written, where rawXafsAt is empty.
     void prepareBlocks();
     bool valuesAt(int x, int y, int hw, int hh, double *out) const;
+    // valuesAt for count blocks at once: block b, centred on (xs[b], ys[b]),
+    // gets its values at out + b * i1->size() and ok[b] = what valuesAt
+    // returns. Reads each image once over all blocks, so that blocks along a
+    // row walk its pixels in order.
+    void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
 
 private:
-    // Box sums of the I0 images of the last call; reused so that a call
-    // allocates nothing once the stack size is stable.
+    // Box sums of the I0 images of the last call (of its blocks, image by
+    // image); reused so that a call allocates nothing once the stack size
+    // is stable.
     mutable std::vector<double> i0Sums;
     // The I0 bin sum interpolated to energy e from i0Sums, bracketed exactly
     // like stackBoxSumAt so that both give the same bits.
     double i0SumAt(double e) const;
+    // valuesAt's shared steps: whether a block has values; the box sums of
+    // one image; the values from the block's I1 box sums (in out, replaced)
+    // and its I0 box sums sums0[k * stride0].
+    bool blockInside(int x, int y) const;
+    double i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const;
+    double i0BoxSum(qsizetype k, int x, int y, int hw, int hh) const;
+    void finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0, double *out) const;
     // Per I1 image, the two I0 images whose sums its I0 value interpolates
     // (stackBracket of its energy), made by prepareBlocks.
     std::vector<qsizetype> bracketLo;

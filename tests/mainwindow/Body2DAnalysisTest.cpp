@@ -469,24 +469,28 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
         e->setText(QStringLiteral("0"));
     b->runBlocks = 3;
     QSignalSpy reports(b.get(), &Body::finishBatchExec);
+    QSignalSpy sent(b->analyzer, &Analyzer::analyzeRun0);
     QSignalSpy answered(b->analyzer, &Analyzer::runAnswered);
 
-    // Stopped at once: the two runs in flight are answered into nothing.
+    // Stopped at once: the runs in flight are answered into nothing.
     b->start2DAnalysis0();
     QVERIFY(b->analyzing);
+    const qsizetype inFlight = sent.size();
+    QVERIFY(inFlight > 1);
     b->stop2DAnalysis();
     QVERIFY(!b->analyzing);
     QCOMPARE(count116(reports), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 20000);
     QTest::qWait(50);
-    QCOMPARE(answered.size(), 2);
+    QCOMPARE(answered.size(), inFlight);
+    QCOMPARE(sent.size(), inFlight);
     QCOMPARE(reports.size(), 1);
     const QByteArray zero(sizeof(double) * 9 * 7, '\0');
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
 
     // Stopped after its first run was recorded: nothing lands after the stop.
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() > inFlight, 20000);
     b->stop2DAnalysis();
     QCOMPARE(count116(reports), 2);
     // (The read-outs show the last block analysed, as after a stop of

@@ -342,6 +342,25 @@ void StackAbsorptionTest::blockValuesThroughTables()
                 QVERIFY(blockMatches(a, x, y, hb.x(), hb.y()));
     if (kind != TiffData::TextF32)
         QVERIFY(t1.table(0).usesTable());
+    // Many blocks at once, along rows, across a row change and outside.
+    std::vector<int> xs, ys;
+    for (int y = 0; y < h; y += 2)
+        for (int x = -1; x <= w; ++x) {
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+    const size_t nb = xs.size();
+    for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1), QPoint(3, -3)}) {
+        std::vector<double> many(nb * 5, -7.0);
+        std::vector<char> ok(nb, 2);
+        a.valuesOfBlocks(xs.data(), ys.data(), int(nb), hb.x(), hb.y(), many.data(), ok.data());
+        for (size_t b = 0; b < nb; ++b) {
+            double one[5];
+            QCOMPARE(bool(ok[b]), a.valuesAt(xs[b], ys[b], hb.x(), hb.y(), one));
+            for (int i = 0; ok[b] && i < 5; ++i)
+                QVERIFY(sameBits(many[b * 5 + size_t(i)], one[i]));
+        }
+    }
     QVERIFY(blockMatches(a, w, 0, 1, 1));  // outside: nothing
     double v[5];
     QVERIFY(!a.valuesAt(-1, 0, 0, 0, v));
