@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
 #include <QDebug>
@@ -52,6 +53,32 @@ void addBoxSums(const TiffData &d, const Tiling &t, std::vector<quint64> &acc)
     }
 }
 
+std::vector<Block> blocksOf(const AnalyzeCond &ac)
+{
+    std::vector<Block> blocks;
+    AnalyzeCond c = ac;
+    c.restart();
+    do {
+        blocks.push_back({c.ix, c.iy, c.newLine});
+    } while (c.step());
+    return blocks;
+}
+
+// Writes each block's sum into the map, renders it and saves the picture.
+void writeMap(const std::vector<Block> &blocks, const std::vector<double> &sums, const AnalyzeCond &ac,
+              Analyzed2DRes &map, const QString &pngPath)
+{
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].newLine)
+            qDebug() << blocks[b].iy << (map.useProc ? map.procMin : map.min)
+                     << (map.useProc ? map.procMax : map.max);
+        map.setData(blocks[b].ix, blocks[b].iy, ac.xw, ac.yw, sums[b]);
+    }
+    map.genImg();
+    if (!pngPath.isEmpty() && map.img() && !map.img()->isNull())
+        map.img()->save(pngPath);
+}
+
 } // namespace
 
 void SumUpMap::compute(const QList<TiffData *> &stack, const QList<QPair<int, int>> &ranges,
@@ -60,12 +87,7 @@ void SumUpMap::compute(const QList<TiffData *> &stack, const QList<QPair<int, in
     map.clear();
     map.setCond(ac);
 
-    std::vector<Block> blocks;
-    AnalyzeCond c = ac;
-    c.restart();
-    do {
-        blocks.push_back({c.ix, c.iy, c.newLine});
-    } while (c.step());
+    const std::vector<Block> blocks = blocksOf(ac);
     const qint64 aw = std::llabs(qint64(ac.xw));
     const qint64 ah = std::llabs(qint64(ac.yw));
 
@@ -101,13 +123,27 @@ void SumUpMap::compute(const QList<TiffData *> &stack, const QList<QPair<int, in
         }
     }
 
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        if (blocks[b].newLine)
-            qDebug() << blocks[b].iy << (map.useProc ? map.procMin : map.min)
-                     << (map.useProc ? map.procMax : map.max);
-        map.setData(blocks[b].ix, blocks[b].iy, ac.xw, ac.yw, sums[b]);
+    writeMap(blocks, sums, ac, map, pngPath);
+}
+
+void SumUpMap::compute(const StackBoxSums &sums, const QList<QPair<int, int>> &ranges,
+                       const AnalyzeCond &ac, Analyzed2DRes &map, const QString &pngPath)
+{
+    map.clear();
+    map.setCond(ac);
+
+    const std::vector<Block> blocks = blocksOf(ac);
+    // Per block, the images in the order of the ranges and image numbers.
+    std::vector<double> total(blocks.size(), 0.0);
+    const qsizetype count = sums.size();
+    for (const auto &range : ranges) {
+        const qsizetype first = std::max<qsizetype>(range.first, 0);
+        const qsizetype end = std::min<qsizetype>(range.second, count);
+        for (qsizetype j = first; j < end; ++j) {
+            const BoxSumTable &t = sums.table(j);
+            for (size_t b = 0; b < blocks.size(); ++b)
+                total[b] += t.boxSum(blocks[b].ix, blocks[b].iy, ac.xw, ac.yw);
+        }
     }
-    map.genImg();
-    if (!pngPath.isEmpty() && map.img() && !map.img()->isNull())
-        map.img()->save(pngPath);
+    writeMap(blocks, total, ac, map, pngPath);
 }

@@ -6,6 +6,7 @@
 
 class AnalyzeCond;
 class Analyzed2DRes;
+class StackBoxSums;
 class TiffData;
 
 // The sum-up map: for every block of a scan condition, the I1 box sums of
@@ -21,5 +22,10 @@ public:
     // failed save is not reported). A debug line with the row and the map's
     // range at the first block of every row.
     static void compute(const QList<TiffData *> &stack, const QList<QPair<int, int>> &ranges,
+                        const AnalyzeCond &ac, Analyzed2DRes &map, const QString &pngPath);
+    // The same map from the stack's summed-area tables (built on first use
+    // and kept by sums), so a repeated sum-up costs a few look-ups per block
+    // and image; the same bits as the overload above.
+    static void compute(const StackBoxSums &sums, const QList<QPair<int, int>> &ranges,
                         const AnalyzeCond &ac, Analyzed2DRes &map, const QString &pngPath);
 };

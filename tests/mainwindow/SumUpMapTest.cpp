@@ -2,7 +2,9 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "common/TestUtil.h"
 #include "input/ImageFixtures.h"
+#include "input/StackBoxSums.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,6 +80,9 @@ void SumUpMapTest::rowWalkEqualsBoxSums_data()
     QTest::newRow("32-bit, 3 x 3 blocks") << int(TiffData::ImgU32) << 1 << -1;
     QTest::newRow("16-bit, overlapping blocks") << int(TiffData::ImgU16) << 1 << 1;
     QTest::newRow("float, 3 x 3 blocks") << int(TiffData::TextF32) << 1 << -1;
+    // Boxes large enough for the summed-area tables to be used.
+    QTest::newRow("16-bit, 7 x 7 blocks") << int(TiffData::ImgU16) << 3 << -1;
+    QTest::newRow("32-bit, 7 x 7 overlapping blocks") << int(TiffData::ImgU32) << 3 << 2;
 }
 
 void SumUpMapTest::rowWalkEqualsBoxSums()
@@ -121,6 +126,15 @@ void SumUpMapTest::rowWalkEqualsBoxSums()
             QCOMPARE(map.valueAt(x, y), expected.valueAt(x, y));
     QCOMPARE(map.min, expected.min);
     QCOMPARE(map.max, expected.max);
+
+    // From the stack's summed-area tables: the same bits.
+    StackBoxSums sums;
+    sums.setStack(s.images);
+    Analyzed2DRes viaTables;
+    SumUpMap::compute(sums, ranges, ac, viaTables, QString());
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            QVERIFY(TestUtil::sameBits(viaTables.valueAt(x, y), expected.valueAt(x, y)));
 }
 
 void SumUpMapTest::savesThePicture()
