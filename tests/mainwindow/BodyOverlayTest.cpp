@@ -374,8 +374,6 @@ void BodyOverlayTest::overlayDrawing()
 
     // The blocks of the current map whose value lies in the statistics
     // range: here the one 3 x 3 block at (1, 1), value 101.5, marked 2 x 2.
-    b.analyzer->ShowDEdge->setChecked(true);
-    fillMap(b.analyzer->dEdgeMap);
     b.aHWidth_->setText(QStringLiteral("1"));
     b.aVWidth_->setText(QStringLiteral("-1"));
     b.dispA->setSelectedArea(0, 0, 4, 3);
@@ -388,6 +386,12 @@ void BodyOverlayTest::overlayDrawing()
         QPainter p(&img);
         b.draw(&p);
     };
+    if (!b.analyzer->currentMap()) {  // no map, no marks
+        paintWithRange(-1e300, 1e300);
+        QCOMPARE(QColor(img.pixel(150, 200)), QColor(255, 255, 255));
+    }
+    b.analyzer->ShowDEdge->setChecked(true);
+    fillMap(b.analyzer->dEdgeMap);
     paintWithRange(101.5, 101.5);
     QCOMPARE(QColor(img.pixel(200, 150)), QColor(255, 200, 200));
     QCOMPARE(QColor(img.pixel(150, 200)), QColor(255, 200, 200));
