@@ -1411,12 +1411,13 @@ void Body::connectOverlay()
 const BoxSumTable *Body::profileTable(bool i1Shown)
 {
     const QList<TiffData *> &stack = i1Shown ? i1Data : i0Data;
-    const SelectDataFiles *panel = i1Shown ? SelectI1Files : SelectI0Files;
-    const int i = panel->Selected->currentIndex();
+    StackBoxSums &sums = i1Shown ? i1BoxSums : i0BoxSums;
+    const int i = (i1Shown ? SelectI1Files : SelectI0Files)->Selected->currentIndex();
     if (i < 0 || i >= stack.size())
         return nullptr;
-    profileImageTable.build(stack.at(i));
-    return &profileImageTable;
+    if (sums.stack() != stack)
+        sums.setStack(stack);
+    return &sums.table(i);
 }
 
 Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
@@ -1424,9 +1425,10 @@ Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
     const BoxSumTable *t = profileTable(i1Shown);
     if (!t)
         return Spectrum();
-    profileI0Sums.setStack(i0Data);
+    if (i1Shown && i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
     return ImageProfiles::rowProfile(t, imageWidth, imageHeight, y, alongHalf, acrossHalf,
-                                     i1Shown ? &profileI0Sums : nullptr, FluoType->isChecked());
+                                     i1Shown ? &i0BoxSums : nullptr, FluoType->isChecked());
 }
 
 Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
@@ -1434,9 +1436,10 @@ Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
     const BoxSumTable *t = profileTable(i1Shown);
     if (!t)
         return Spectrum();
-    profileI0Sums.setStack(i0Data);
+    if (i1Shown && i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
     return ImageProfiles::columnProfile(t, imageWidth, imageHeight, x, alongHalf, acrossHalf,
-                                        i1Shown ? &profileI0Sums : nullptr, FluoType->isChecked());
+                                        i1Shown ? &i0BoxSums : nullptr, FluoType->isChecked());
 }
 
 void Body::onMouseMovedInDispA()
@@ -1498,6 +1501,19 @@ void Body::draw(QPainter *p)
         p->drawRect(ImageOverlay::screenRect(cc, i1DarkArea));
     }
     CBar->update();
+
+    if (statsRangeOn && stats.ShowOverImage->isChecked()) {
+        p->setPen(QColor(255, 200, 200));
+        if (const Analyzed2DRes *m = analyzer->currentMap()) {
+            AnalyzeCond ac;
+            askAnalyzeCond(ac);
+            ImageOverlay::rangeBlocks(cc, *m, ac, statsRangeLow, statsRangeHigh, rangeRects);
+            p->drawRects(rangeRects);
+        }
+    }
+    // The statistics panel follows every repaint, except during a scan.
+    if (!analyzing)
+        showStatistics();
 
     QStringList items;
     items.reserve(PosSelect->count());

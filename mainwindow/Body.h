@@ -398,8 +398,6 @@ private:
     // Box sums of the current image of the shown stack, or null.
     const BoxSumTable *profileTable(bool i1Shown);
     QList<QRect> rangeRects;  // reused by every repaint of the overlay
-    BoxSumTable profileImageTable;
-    StackBoxSums profileI0Sums;
     void setupCalibration();
     // The Analyzer2 panel's checks, the bad-pixel list of the settings, the
     // sum-up, Fourier check, statistics, image-processing and deglitch links.

@@ -372,6 +372,37 @@ void BodyOverlayTest::overlayDrawing()
     QCOMPARE(QColor(img.pixel(300, 250)).rgb(), qRgb(255 ^ 200, 255 ^ 128, 255));  // the bin at (3, 2)
     QCOMPARE(b.BoxSize->text(), QStringLiteral("(   1,    0)-(   3,    2)"));
 
+    // The blocks of the current map whose value lies in the statistics
+    // range: here the one 3 x 3 block at (1, 1), value 101.5, marked 2 x 2.
+    b.aHWidth_->setText(QStringLiteral("1"));
+    b.aVWidth_->setText(QStringLiteral("-1"));
+    b.dispA->setSelectedArea(0, 0, 4, 3);
+    b.stats.ShowOverImage->setChecked(true);
+    const auto paintWithRange = [&](double lo, double hi) {
+        b.statsRangeOn = true;
+        b.statsRangeLow = lo;
+        b.statsRangeHigh = hi;
+        img.fill(Qt::white);
+        QPainter p(&img);
+        b.draw(&p);
+    };
+    if (!b.analyzer->currentMap()) {  // no map, no marks
+        paintWithRange(-1e300, 1e300);
+        QCOMPARE(QColor(img.pixel(150, 200)), QColor(255, 255, 255));
+    }
+    b.analyzer->ShowDEdge->setChecked(true);
+    fillMap(b.analyzer->dEdgeMap);
+    paintWithRange(101.5, 101.5);
+    QCOMPARE(QColor(img.pixel(200, 150)), QColor(255, 200, 200));
+    QCOMPARE(QColor(img.pixel(150, 200)), QColor(255, 200, 200));
+    QCOMPARE(b.stats.data, &b.analyzer->dEdgeMap);  // the statistics follow the repaint
+    paintWithRange(0, 101);
+    QCOMPARE(QColor(img.pixel(200, 150)), QColor(255, 192, 192));  // the dark area's edge shows
+    QCOMPARE(QColor(img.pixel(150, 200)), QColor(255, 255, 255));
+    b.stats.ShowOverImage->setChecked(false);
+    paintWithRange(101.5, 101.5);
+    QCOMPARE(QColor(img.pixel(150, 200)), QColor(255, 255, 255));
+
     // Through the view's own paint the label follows the selection.
     b.selAreaFull();
     b.dispA->resize(80, 60);
