@@ -106,6 +106,8 @@ class BodySaveTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void imageNames_data();
@@ -129,17 +131,38 @@ private slots:
     void saveAnImgStaysInFolder();
 
 private:
+    // One window for the whole run (it is slow to build); init() takes it
+    // back to no images, no area and the default save options.
+    std::unique_ptr<Body> body;
     std::unique_ptr<QTemporaryDir> tmp;
     QString oldCwd;
     QString at(const QString &name) const { return QDir(tmp->path()).filePath(name); }
 };
 
-void BodySaveTest::init()
+void BodySaveTest::initTestCase()
 {
     initGlobalDefaults();
     buildColorTables();
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    body = std::make_unique<Body>();
+}
+
+void BodySaveTest::cleanupTestCase()
+{
+    body.reset();
+}
+
+void BodySaveTest::init()
+{
+    Body &b = *body;
+    b.clearI1Files();
+    b.imageWidth = b.imageHeight = -1;
+    b.dispA->clearImage();
+    b.dispA->areaSet = false;
+    b.eShiftMap.setCond(AnalyzeCond());
+    b.saveDataCfg->setSaveTiffAsAnalyzed(true);
+    b.useStars = true;
     tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp->isValid());
     oldCwd = QDir::currentPath();
@@ -167,7 +190,7 @@ void BodySaveTest::imageNames()
     QFETCH(QString, chosen);
     QFETCH(QString, num);
     QFETCH(QStringList, files);
-    Body b;
+    Body &b = *body;
     addStack(b);
     b.dispA->setImageData(b.i1Data.first());
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
@@ -193,7 +216,7 @@ void BodySaveTest::unsafeNumberWritesNothing_data()
 void BodySaveTest::unsafeNumberWritesNothing()
 {
     QFETCH(QString, num);
-    Body b;
+    Body &b = *body;
     addStack(b);
     b.dispA->setImageData(b.i1Data.first());
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
@@ -205,7 +228,7 @@ void BodySaveTest::unsafeNumberWritesNothing()
 
 void BodySaveTest::noPictureNoImageEvent()
 {
-    Body b;
+    Body &b = *body;
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
     // Nothing shown: no picture, so no event; the information file still.
     b.saveImage(at(QStringLiteral("a.png")));
@@ -216,7 +239,7 @@ void BodySaveTest::noPictureNoImageEvent()
 
 void BodySaveTest::screenPicture()
 {
-    Body b;
+    Body &b = *body;
     addStack(b);
     b.dispA->setImageData(b.i1Data.first());
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
@@ -258,7 +281,7 @@ void BodySaveTest::dataNames()
     QFETCH(QString, chosen);
     QFETCH(QStringList, files);
     QFETCH(bool, event);
-    Body b;
+    Body &b = *body;
     addStack(b);
     Analyzer &a = *b.analyzer;
     if (shownRef >= 0) {
@@ -303,9 +326,9 @@ void BodySaveTest::dataNames()
 
 void BodySaveTest::dataWithoutMapWritesNothing()
 {
-    Body b;
+    Body &b = *body;
     addStack(b);
-    b.analyzer->ShowZ->setChecked(true);  // shown, but never filled
+    b.analyzer->ShowDEdge->setChecked(true);  // shown, but never filled
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
     b.saveDataCfg->setSaveAsText();
     b.saveData(at(QStringLiteral("m.dat")));
@@ -317,7 +340,7 @@ void BodySaveTest::dataWithoutMapWritesNothing()
 
 void BodySaveTest::allLcfImages()
 {
-    Body b;
+    Body &b = *body;
     addStack(b);
     Analyzer &a = *b.analyzer;
     // A reference file for slots 0 and 2; slot 2 is not in use, slot 1 has no file.
@@ -342,7 +365,7 @@ void BodySaveTest::allLcfImages()
 
 void BodySaveTest::flatDark()
 {
-    Body b;
+    Body &b = *body;
     // Before any image there is no size: refused, nothing written.
     b.saveFlatDark();
     QVERIFY(filesBelow(tmp->path()).isEmpty());
@@ -362,7 +385,9 @@ void BodySaveTest::spectrumBlockToStarsAndLink()
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("1"));
     configStore.setValue(QStringLiteral("TcpTarget_IP"), QStringLiteral("127.0.0.1"));
     configStore.setValue(QStringLiteral("TcpTarget_PORT"), QString::number(receiver.serverPort()));
-    Body b;
+    // A window of its own: the link reads its target when it is built.
+    auto own = std::make_unique<Body>();
+    Body &b = *own;
     addStack(b);
     b.curX = 3;
     b.curY = 4;
@@ -401,6 +426,9 @@ void BodySaveTest::spectrumBlockToStarsAndLink()
     b.sendXafsDataToStars(data);
     QVERIFY(events.isEmpty());
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    own.reset();
+    // The shared window's bar colours the maps of the later tests.
+    globalColorBar = body->CBar;
 }
 
 void BodySaveTest::areaSpectraHeader_data()
@@ -451,7 +479,7 @@ void BodySaveTest::areaSpectraHeader()
     QFETCH(int, ah);
     QFETCH(QByteArray, header);
     QFETCH(int, lines);
-    Body b;
+    Body &b = *body;
     addStack(b, image.width(), image.height());
     selectArea(b, area, aw, ah);
     // Another suffix still writes dir/base.dat.
@@ -463,7 +491,7 @@ void BodySaveTest::areaSpectraHeader()
 
 void BodySaveTest::areaSpectraLines()
 {
-    Body b;
+    Body &b = *body;
     addStack(b);
     selectArea(b, QRect(0, 0, W, H), 1, 1);
     // The energy-shift map gives the block at (4, 1) 2.5 eV.
@@ -525,7 +553,7 @@ void BodySaveTest::areaSpectraKindFromButtons()
 {
     QFETCH(int, button);
     QFETCH(QByteArray, banner);
-    Body b;
+    Body &b = *body;
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
     // No I1 image: nothing written.
     b.saveEachSpectrum(at(QStringLiteral("e.dat")));
@@ -544,7 +572,7 @@ void BodySaveTest::areaSpectraKindFromButtons()
 
 void BodySaveTest::autoSaveAfterScan()
 {
-    Body b;
+    Body &b = *body;
     addStack(b);
     selectArea(b, QRect(0, 0, W, H), 1, 1);
     Analyzer &a = *b.analyzer;
@@ -575,7 +603,7 @@ void BodySaveTest::autoSaveAfterScan()
 
 void BodySaveTest::saveAnImgStaysInFolder()
 {
-    Body b;
+    Body &b = *body;
     QImage img(4, 3, QImage::Format_RGB888);
     img.fill(Qt::red);
     const QDir dir(tmp->path());
