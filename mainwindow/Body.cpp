@@ -146,6 +146,8 @@ Body::~Body()
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
     clearImageStack(i0Data);
+    i1BoxSums.clear();
+    i0BoxSums.clear();
     delete darkData;
     darkData = nullptr;
 
@@ -294,6 +296,10 @@ void Body::stop2DAnalysis()
         analyzing = false;
         analyzer->setContAccess(false);
     }
+    // The runs in flight are answered into nothing.
+    ++runSerial;
+    runsInFlight = 0;
+    runsEarly.clear();
     emit finishBatchExec(116);
 }
 
@@ -359,7 +365,151 @@ void Body::beginScan(const QString &additionalTag)
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
 
-    analyzeAPoint(scanCond);
+    scanByRuns = scanInRuns;
+    if (scanByRuns)
+        startRuns();
+    else
+        analyzeAPoint(scanCond);
+}
+
+void Body::startRuns()
+{
+    connect(analyzer, &Analyzer::runAnswered, this, &Body::runAnswered, Qt::UniqueConnection);
+    // Stacks changed behind the window's back get tables of their own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    ++runSerial;
+    runsInFlight = 0;
+    runSeqSent = 0;
+    runSeqNext = 0;
+    runsEarly.clear();
+    runCursor = scanCond;
+    runCursorDone = false;
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
+}
+
+void Body::sendRun()
+{
+    if (runCursorDone)
+        return;
+    // Every block's spectrum over the view bin, as analyzeAPoint takes it.
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    // rawXafsAt sets the absorption's choices from the form and brings the
+    // dark-area values up to date; the blocks are then read without it.
+    rawXafsAt(runCursor.ix, runCursor.iy, hw, hh);
+    absorption.i1Tables = &i1BoxSums;
+    absorption.i0Tables = &i0BoxSums;
+    absorption.prepareBlocks();
+
+    auto run = std::make_shared<BlockRun>();
+    run->id = runSerial;
+    run->seq = runSeqSent++;
+    run->name = QStringLiteral("Body-AaP");
+    run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    run->sElm = suggestElmFromUi();
+    const size_t n = size_t(i1Data.size());
+    run->energies.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        run->energies[i] = i1Data.at(qsizetype(i))->energy;
+    const size_t want = size_t(qMax(1, runBlocks));
+    runXs.clear();
+    runYs.clear();
+    run->shifts.reserve(want);
+    do {
+        runXs.push_back(runCursor.ix);
+        runYs.push_back(runCursor.iy);
+        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
+        if (!runCursor.step()) {
+            runCursorDone = true;
+            break;
+        }
+    } while (runXs.size() < want);
+    run->values.resize(runXs.size() * n);
+    run->present.resize(runXs.size());
+    absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+                              run->present.data());
+    ++runsInFlight;
+    analyzer->analyzeRun(run);
+}
+
+void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
+{
+    if (!analyzing || !scanByRuns || answers->id != runSerial)
+        return;
+    runsEarly.emplace(answers->seq, std::move(answers));
+    for (auto it = runsEarly.find(runSeqNext); it != runsEarly.end(); it = runsEarly.find(runSeqNext)) {
+        const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second);
+        runsEarly.erase(it);
+        ++runSeqNext;
+        --runsInFlight;
+        for (int b = 0; b < int(a->blocks.size()); ++b) {
+            recordRunBlock(*a, b);
+            if (!stepScan()) {
+                // The scan has ended (or a new one begun from its report).
+                return;
+            }
+        }
+    }
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
+}
+
+void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
+{
+    const BlockRun::Answer &r = answers.blocks[size_t(b)];
+    ResultMaps::Answers a;
+    if (answers.sel.lcf) {
+        a.lcfAmounts = r.lcfAmounts;
+        a.lcfFractions = r.lcfFractions;
+        a.z = r.z;
+        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+            resultMaps.lcfSlotCounts[j] = answers.lcfPanels.contains(int(j));
+    }
+    a.dEdge = r.dEdge;
+    for (int k = 0; k < 7; ++k)
+        a.elem[k] = r.elem[k];
+    a.correlation = analyzer->correlation;
+    a.correlationThreshold = analyzer->corThreshold;
+    a.raDMut = r.raDMut;
+    a.raRest = r.raRest;
+    resultMaps.record(scanCond, a);
+    if (resultMaps.fv)
+        analyzer->fvAccumulator.addPoint(r.fv);
+}
+
+bool Body::stepScan()
+{
+    if (scanCond.step()) {
+        if (scanCond.newLine) {
+            if (analyzer->DispOnTime->isChecked()) {
+                // Only the map on show; the final rendering covers the rest.
+                resultMaps.generateShownImage(analyzer->currentMap());
+                dispA->overlay = analyzer->currentMap();
+                dispA->update();
+            }
+            const int rows = scanCond.y1 - scanCond.y0;
+            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
+        }
+        return true;
+    }
+    finishScan();
+    return false;
+}
+
+void Body::finishScan()
+{
+    generateResImages();
+    saveResImages();
+    dispA->update();
+    analyzing = false;
+    analyzer->setContAccess(false);
+    analyzer->setProgress(100);
+    emit finishBatchExec(116);
+    selectedNewRef();
 }
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
@@ -382,29 +532,12 @@ void Body::analyzeASpectrumFinished()
         }
         return;
     }
-    recordResForAPoint();
-    if (scanCond.step()) {
-        if (scanCond.newLine) {
-            if (analyzer->DispOnTime->isChecked()) {
-                // Only the map on show; the final rendering covers the rest.
-                resultMaps.generateShownImage(analyzer->currentMap());
-                dispA->overlay = analyzer->currentMap();
-                dispA->update();
-            }
-            const int rows = scanCond.y1 - scanCond.y0;
-            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
-        }
-        analyzeAPoint(scanCond);
+    // A single spectrum's answers: the blocks of a run scan come with runs.
+    if (scanByRuns)
         return;
-    }
-    generateResImages();
-    saveResImages();
-    dispA->update();
-    analyzing = false;
-    analyzer->setContAccess(false);
-    analyzer->setProgress(100);
-    emit finishBatchExec(116);
-    selectedNewRef();
+    recordResForAPoint();
+    if (stepScan())
+        analyzeAPoint(scanCond);
 }
 
 void Body::recordResForAPoint()
@@ -900,6 +1033,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         i1Loader->stop();
         imgProc.setImageData(nullptr);
         clearImageStack(i1Data);
+        i1BoxSums.setStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
         analyzer->spectrumView->autoXRange = true;
@@ -917,6 +1051,7 @@ void Body::readI0Files(QStringList files, bool newFile)
         i0Loader->stop();
         SelectI0Files->clearFiles();
         clearImageStack(i0Data);
+        i0BoxSums.setStack(i0Data);
         i0DarkValues.clear();
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
@@ -932,6 +1067,7 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i1Data.append(data);
+    i1BoxSums.setStack(i1Data);
 
     if (i1Loader->isBusy() && !SelectI1Files->showLatest())
         return;
@@ -955,6 +1091,7 @@ void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i0Data.append(data);
+    i0BoxSums.setStack(i0Data);
     if (i0Loader->isBusy() && !SelectI0Files->showLatest())
         return;
     showXafsSpectrum();
@@ -1000,6 +1137,7 @@ void Body::clearI1Files()
     i1Loader->stop();
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
+    i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
 }
@@ -1010,6 +1148,7 @@ void Body::clearI0Files()
     i0Loader->stop();
     SelectI0Files->clearFiles();
     clearImageStack(i0Data);
+    i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
 

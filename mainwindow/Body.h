@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "analysis/BlockRun.h"
 #include "automation/CTLink.h"
 #include "automation/Client.h"
 #include "automation/Stars.h"
@@ -12,6 +13,7 @@
 #include "display/Stats.h"
 #include "frame/FftBuffers.h"
 #include "frame/SelectImgDialog.h"
+#include "input/StackBoxSums.h"
 #include "mainwindow/ResultMaps.h"
 #include "mainwindow/StackAbsorption.h"
 #include "spectra/Spectrum.h"
@@ -29,7 +31,9 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 class Analyzer;
 class Analyzer2;
@@ -120,6 +124,19 @@ public:
     int curY = 0;
     Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
+    // Summed-area tables of the I1 and I0 stacks, shared by everything that
+    // sums boxes over a stack many times (scan blocks, spectra of an area,
+    // sum-up, cross sections). They follow every load, clear and replacement
+    // of the stacks' images; code that changes a stack or its pixels in
+    // another way calls setStack itself.
+    StackBoxSums i1BoxSums;
+    StackBoxSums i0BoxSums;
+    // A scan hands its blocks to the analyzer in runs of runBlocks, which
+    // the worker analyses on a pool of threads while the next run is built;
+    // false: one block per request set. Both fill the same maps with the
+    // same bits. Taken when a scan starts.
+    bool scanInRuns = true;
+    int runBlocks = 256;
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
@@ -330,6 +347,31 @@ private:
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
     QString waitingTag;
+
+    // Block runs. Runs carry runSerial, which every start and stop changes,
+    // so the answers of runs sent before are dropped, and their place in the
+    // scan: answers that come early wait in runsEarly until the runs before
+    // them are recorded. runsAhead runs are in flight while the scan lasts.
+    static constexpr int runsAhead = 4;
+    void startRuns();
+    void sendRun();
+    void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
+    // The answers of block b into the maps at scanCond's cursor.
+    void recordRunBlock(const BlockRun::Answers &answers, int b);
+    // After a recorded block: the step to the next one with its row-change
+    // work; false when the scan has ended (and the end steps are done).
+    bool stepScan();
+    void finishScan();
+    bool scanByRuns = false;  // the running scan's way
+    quint64 runSerial = 0;
+    int runsInFlight = 0;
+    quint64 runSeqSent = 0;  // runs sent in this scan
+    quint64 runSeqNext = 0;  // the run to record next
+    std::map<quint64, std::shared_ptr<const BlockRun::Answers>> runsEarly;
+    AnalyzeCond runCursor;  // the next block to send
+    bool runCursorDone = false;
+    std::vector<int> runXs;  // block centres of the run being built
+    std::vector<int> runYs;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once

@@ -1,6 +1,7 @@
 #include "mainwindow/StackAbsorption.h"
 
 #include "frame/Utils.h"
+#include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
 #include <cmath>
@@ -69,4 +70,137 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
         mu.append(QPointF(img->energy, v));
     }
     return mu;
+}
+
+void StackAbsorption::prepareBlocks()
+{
+    tablesFit1 = i1 && i1Tables && i1Tables->stack() == *i1;
+    tablesFit0 = i0 && i0Tables && i0Tables->stack() == *i0;
+    const qsizetype count = i1 ? i1->size() : 0;
+    bracketLo.assign(size_t(count), 0);
+    bracketHi.assign(size_t(count), 0);
+    if (!i0 || i0->size() < 2)
+        return;
+    for (qsizetype i = 0; i < count; ++i)
+        stackBracket(*i0, i1->at(i)->energy, bracketLo[size_t(i)], bracketHi[size_t(i)]);
+}
+
+bool StackAbsorption::blockInside(int x, int y) const
+{
+    return i1 && x >= 0 && y >= 0 && x < imageWidth && y < imageHeight
+           && qsizetype(bracketLo.size()) == i1->size();
+}
+
+double StackAbsorption::i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const
+{
+    return tablesFit1 ? i1Tables->boxSum(i, x, y, hw, hh) : i1->at(i)->boxSum(x, y, hw, hh);
+}
+
+double StackAbsorption::i0BoxSum(qsizetype k, int x, int y, int hw, int hh) const
+{
+    return tablesFit0 ? i0Tables->boxSum(k, x, y, hw, hh) : i0->at(k)->boxSum(x, y, hw, hh);
+}
+
+void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0,
+                                  double *out) const
+{
+    // Every expression below is rawXafsAt's, in its order.
+    double dark1 = 0;
+    double dark0 = 0;
+    if (dark) {
+        const double d = dark->boxSum(x, y, hw, hh);
+        dark1 = d / darkExpMs * i1ExpMs;
+        dark0 = d / darkExpMs * i0ExpMs;
+    }
+    const double n = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1);
+
+    const bool byTotal = totalI0 && !totalI0->points.isEmpty();
+    const bool byI0 = !byTotal && useI0 && i0;
+    const qsizetype n0 = byI0 ? i0->size() : 0;
+    const qsizetype count = i1->size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const TiffData *img = i1->at(i);
+        double a1 = dark1;
+        if (i1DarkValues && i < i1DarkValues->size())
+            a1 = i1DarkValues->at(i) * n + dark1;
+        double a0 = dark0;
+        if (i0DarkValues && i < i0DarkValues->size())
+            a0 = i0DarkValues->at(i) * n + dark0;
+
+        const double s = out[i];
+        double d;
+        if (byTotal) {
+            d = i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
+        } else if (byI0) {
+            // interpolateOverStack with the bracket kept by prepareBlocks.
+            double sum;
+            if (n0 == 0) {
+                sum = 1;
+            } else if (n0 == 1) {
+                sum = sums0[0];
+            } else {
+                const size_t lo = size_t(bracketLo[size_t(i)]);
+                const size_t hi = size_t(bracketHi[size_t(i)]);
+                sum = interpolateLinear(img->energy, i0->at(qsizetype(lo))->energy, sums0[lo * stride0],
+                                        i0->at(qsizetype(hi))->energy, sums0[hi * stride0]);
+            }
+            d = sum - a0;
+        } else if (useI0) {
+            d = 1 - a0;
+        } else {
+            d = n;
+        }
+        const double t = s - a1;
+
+        double v;
+        if (fluorescence) {
+            v = t / d;
+        } else {
+            const double td = t * d;
+            v = td > 0 ? std::log(d / t) : 1;
+        }
+        out[i] = v;
+    }
+}
+
+bool StackAbsorption::valuesAt(int x, int y, int hw, int hh, double *out) const
+{
+    if (!blockInside(x, y))
+        return false;
+    const bool byI0 = !(totalI0 && !totalI0->points.isEmpty()) && useI0 && i0;
+    const qsizetype n0 = byI0 ? i0->size() : 0;
+    i0Sums.resize(size_t(n0));
+    for (qsizetype k = 0; k < n0; ++k)
+        i0Sums[size_t(k)] = i0BoxSum(k, x, y, hw, hh);
+    for (qsizetype i = 0; i < i1->size(); ++i)
+        out[i] = i1BoxSum(i, x, y, hw, hh);
+    finishBlock(x, y, hw, hh, i0Sums.data(), 1, out);
+    return true;
+}
+
+void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out,
+                                     char *ok) const
+{
+    const size_t blocks = size_t(qMax(count, 0));
+    for (size_t b = 0; b < blocks; ++b)
+        ok[b] = blockInside(xs[b], ys[b]);
+    if (!i1 || blocks == 0)
+        return;
+    const size_t n1 = size_t(i1->size());
+    const bool byI0 = !(totalI0 && !totalI0->points.isEmpty()) && useI0 && i0;
+    const size_t n0 = byI0 ? size_t(i0->size()) : 0;
+    // Image by image over every block: blocks along a row read each image's
+    // pixels in order instead of one pixel of every image in turn.
+    i0Sums.resize(n0 * blocks);
+    for (size_t k = 0; k < n0; ++k)
+        for (size_t b = 0; b < blocks; ++b)
+            if (ok[b])
+                i0Sums[k * blocks + b] = i0BoxSum(qsizetype(k), xs[b], ys[b], hw, hh);
+    for (size_t i = 0; i < n1; ++i)
+        for (size_t b = 0; b < blocks; ++b)
+            if (ok[b])
+                out[b * n1 + i] = i1BoxSum(qsizetype(i), xs[b], ys[b], hw, hh);
+    for (size_t b = 0; b < blocks; ++b)
+        if (ok[b])
+            finishBlock(xs[b], ys[b], hw, hh, i0Sums.data() + b, blocks, out + b * n1);
 }
