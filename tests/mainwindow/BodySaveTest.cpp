@@ -125,6 +125,7 @@ private slots:
     void areaSpectraHeader_data();
     void areaSpectraHeader();
     void areaSpectraLines();
+    void areaSpectraWithI0AndWideBins();
     void areaSpectraKindFromButtons_data();
     void areaSpectraKindFromButtons();
     void autoSaveAfterScan();
@@ -157,6 +158,7 @@ void BodySaveTest::init()
 {
     Body &b = *body;
     b.clearI1Files();
+    b.clearI0Files();
     b.imageWidth = b.imageHeight = -1;
     b.dispA->clearImage();
     b.dispA->areaSet = false;
@@ -538,6 +540,53 @@ void BodySaveTest::areaSpectraLines()
         s << " " << x.doubleNormPostBase.energyAt(k) << " " << x.doubleNormPostBase.points.at(k).y();
     s.flush();
     QCOMPARE(QString::fromUtf8(rows.at(7 + 1)), expected);
+}
+
+void BodySaveTest::areaSpectraWithI0AndWideBins()
+{
+    Body &b = *body;
+    addStack(b);
+    // An I0 stack whose energies bracket the I1 images', and view bins that
+    // reach past the image edges.
+    for (int k = 0; k < 3; ++k) {
+        QList<double> v;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                v.append(3000 + 7 * x + 11 * y + 500 * k);
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
+        d->energy = 50 + 200 * k;
+        b.i0Data.append(d);
+    }
+    selectArea(b, QRect(0, 0, W, H), 0, 1);
+    b.vHWidth_->setText(QStringLiteral("1"));
+    b.vVWidth_->setText(QStringLiteral("2"));
+    b.saveEachRawXafsSpectrum(at(QStringLiteral("wide.dat")));
+    b.saveEachRawSpectrum(at(QStringLiteral("wideRaw.dat")));
+    const QList<QByteArray> xafs = readAll(at(QStringLiteral("wide.dat"))).split('\n').mid(7);
+    const QList<QByteArray> raw = readAll(at(QStringLiteral("wideRaw.dat"))).split('\n').mid(7);
+    // Blocks 1 pixel wide and 3 high: 6 x 2 of them, the same lines as
+    // rawXafsAt and rawSpectrumAt give.
+    QCOMPARE(xafs.size(), 6 * 2 + 1);
+    QCOMPARE(raw.size(), 6 * 2 + 1);
+    int line = 0;
+    for (int iy = 1; iy < H; iy += 3) {
+        for (int ix = 0; ix < W; ++ix, ++line) {
+            QString e1;
+            QString e2;
+            QTextStream s1(&e1);
+            QTextStream s2(&e2);
+            s1 << ix << " " << iy << " 0";
+            s2 << ix << " " << iy;
+            for (const QPointF &p : b.rawXafsAt(ix, iy, 1, 2).points)
+                s1 << " " << p.x() << " " << p.y();
+            for (const QPointF &p : b.rawSpectrumAt(ix, iy, 1, 2).points)
+                s2 << " " << p.x() << " " << p.y();
+            s1.flush();
+            s2.flush();
+            QCOMPARE(QString::fromUtf8(xafs.at(line)), e1);
+            QCOMPARE(QString::fromUtf8(raw.at(line)), e2);
+        }
+    }
 }
 
 void BodySaveTest::areaSpectraKindFromButtons_data()
