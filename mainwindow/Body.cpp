@@ -829,11 +829,41 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     // The blocks follow the analyze bin; each spectrum is taken over the view bin.
     const int hw = viewHalfW();
     const int hh = viewHalfH();
+    // Every block sums its boxes through the stacks' summed-area tables
+    // (the same bits as the images' own sums); stacks changed behind the
+    // window's back get tables of their own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    std::vector<double> values(size_t(i1Data.size()));
     AreaSpectraWriter::SpectrumAt spectrumAt;
-    if (k == AreaSpectraWriter::Raw)
-        spectrumAt = [this, hw, hh](int ix, int iy) { return rawSpectrumAt(ix, iy, hw, hh); };
-    else
-        spectrumAt = [this, hw, hh](int ix, int iy) { return rawXafsAt(ix, iy, hw, hh); };
+    if (k == AreaSpectraWriter::Raw) {
+        // As rawSpectrumAt: the I1 box sums, nothing outside the image.
+        spectrumAt = [this, hw, hh](int ix, int iy) {
+            Spectrum s;
+            if (ix < 0 || iy < 0 || ix >= imageWidth || iy >= imageHeight)
+                return s;
+            for (qsizetype i = 0; i < i1Data.size(); ++i)
+                s.append(QPointF(i1Data.at(i)->energy, i1BoxSums.boxSum(i, ix, iy, hw, hh)));
+            return s;
+        };
+    } else {
+        // rawXafsAt takes the choices from the form and brings the dark-area
+        // values up to date; the blocks then give rawXafsAt's values.
+        rawXafsAt(ac.ix, ac.iy, hw, hh);
+        absorption.i1Tables = &i1BoxSums;
+        absorption.i0Tables = &i0BoxSums;
+        absorption.prepareBlocks();
+        spectrumAt = [this, hw, hh, &values](int ix, int iy) {
+            Spectrum s;
+            if (!absorption.valuesAt(ix, iy, hw, hh, values.data()))
+                return s;
+            for (qsizetype i = 0; i < i1Data.size(); ++i)
+                s.append(QPointF(i1Data.at(i)->energy, values[size_t(i)]));
+            return s;
+        };
+    }
     const AreaSpectraWriter::ShiftAt shiftAt = [this](int ix, int iy) { return energyShiftAt(ix, iy); };
     const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();

@@ -1,0 +1,666 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/ScanArea.h"
+#include "spectra/XafsSpectrum.h"
+
+#include <QDirIterator>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int W = 6;
+constexpr int H = 6;
+
+// Four W x H images at 100 .. 400 eV named i1-k.tif; pixel (x, y) of image k
+// is 100 + (40 + 20 x + 60 y) k^2.
+void addStack(Body &b, int w = W, int h = H)
+{
+    for (int k = 0; k < 4; ++k) {
+        QList<double> v;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v);
+        d->energy = 100 + 100 * k;
+        d->fileName = QStringLiteral("/data/i1-%1.tif").arg(k);
+        b.i1Data.append(d);
+    }
+    b.imageWidth = w;
+    b.imageHeight = h;
+}
+
+// The scan area (image pixels) with the analyze half sizes aw, ah; spectra
+// over the centre pixel alone.
+void selectArea(Body &b, const QRect &area, int aw, int ah)
+{
+    b.dispA->areaSet = true;
+    b.dispA->areaX = area.x();
+    b.dispA->areaY = area.y();
+    b.dispA->areaW = area.width();
+    b.dispA->areaH = area.height();
+    b.aHWidth_->setText(QString::number(aw));
+    b.aVWidth_->setText(QString::number(ah));
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+}
+
+// A rendered map over the whole image whose blocks of 3 x 3 hold 1 .. 4.
+void fillMap(Analyzed2DRes &m)
+{
+    AnalyzeCond c = ScanArea::scanCond(W, H, 1, 1, QRectF(0, 0, W, H));
+    m.setCond(c);
+    double v = 1;
+    do {
+        m.setData(c.ix, c.iy, c.xw, c.yw, v++);
+    } while (c.step());
+    m.genImg();
+}
+
+// The names of every file below dir, relative to it, sorted.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// The Stars event texts sent (connected or not), "_<event> <argument>".
+QStringList eventsOf(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy) {
+        const QString line = args.first().toString();
+        const qsizetype at = line.indexOf(QLatin1String(" _"));
+        out << (at < 0 ? line : line.mid(at + 1).chopped(line.endsWith(QLatin1Char(')')) ? 1 : 0));
+    }
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class BodySaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void imageNames_data();
+    void imageNames();
+    void unsafeNumberWritesNothing_data();
+    void unsafeNumberWritesNothing();
+    void noPictureNoImageEvent();
+    void screenPicture();
+    void dataNames_data();
+    void dataNames();
+    void dataWithoutMapWritesNothing();
+    void allLcfImages();
+    void flatDark();
+    void spectrumBlockToStarsAndLink();
+    void areaSpectraHeader_data();
+    void areaSpectraHeader();
+    void areaSpectraLines();
+    void areaSpectraWithI0AndWideBins();
+    void areaSpectraKindFromButtons_data();
+    void areaSpectraKindFromButtons();
+    void autoSaveAfterScan();
+    void saveAnImgStaysInFolder();
+
+private:
+    // One window for the whole run (it is slow to build); init() takes it
+    // back to no images, no area and the default save options.
+    std::unique_ptr<Body> body;
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString oldCwd;
+    QString at(const QString &name) const { return QDir(tmp->path()).filePath(name); }
+};
+
+void BodySaveTest::initTestCase()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    body = std::make_unique<Body>();
+}
+
+void BodySaveTest::cleanupTestCase()
+{
+    body.reset();
+}
+
+void BodySaveTest::init()
+{
+    Body &b = *body;
+    b.clearI1Files();
+    b.clearI0Files();
+    b.imageWidth = b.imageHeight = -1;
+    b.dispA->clearImage();
+    b.dispA->areaSet = false;
+    b.eShiftMap.setCond(AnalyzeCond());
+    b.saveDataCfg->setSaveTiffAsAnalyzed(true);
+    b.useStars = true;
+    tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp->isValid());
+    oldCwd = QDir::currentPath();
+    QDir::setCurrent(tmp->path());
+}
+
+void BodySaveTest::cleanup()
+{
+    QDir::setCurrent(oldCwd);
+    tmp.reset();
+}
+
+void BodySaveTest::imageNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("num");  // empty: saveImage
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("no suffix") << "a" << "" << QStringList{"a-cBar.png", "a.info", "a.png"};
+    QTest::newRow("jpg") << "a.jpg" << "" << QStringList{"a-cBar.jpg", "a.info", "a.jpg"};
+    QTest::newRow("with number") << "a.png" << "3" << QStringList{"a-3-cBar.png", "a-3.info", "a-3.png"};
+}
+
+void BodySaveTest::imageNames()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, num);
+    QFETCH(QStringList, files);
+    Body &b = *body;
+    addStack(b);
+    b.dispA->setImageData(b.i1Data.first());
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    if (num.isEmpty())
+        b.saveImage(at(chosen));
+    else
+        b.saveImageWNum(at(chosen), num);
+    QCOMPARE(filesBelow(tmp->path()), files);
+    const QString picture = at(files.last());
+    QCOMPARE(eventsOf(events), QStringList{QStringLiteral("_SavedImage ") + picture});
+    QVERIFY(!QImage(picture).isNull());
+    QVERIFY(readAll(at(files.at(1))).startsWith("###Lumetra::ImgInfo\n"));
+}
+
+void BodySaveTest::unsafeNumberWritesNothing_data()
+{
+    QTest::addColumn<QString>("num");
+    QTest::newRow("parent folder") << "../x";
+    QTest::newRow("separator") << "sub/x";
+    QTest::newRow("colon") << "c:x";
+}
+
+void BodySaveTest::unsafeNumberWritesNothing()
+{
+    QFETCH(QString, num);
+    Body &b = *body;
+    addStack(b);
+    b.dispA->setImageData(b.i1Data.first());
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    QDir(tmp->path()).mkdir(QStringLiteral("w"));
+    b.saveImageWNum(at(QStringLiteral("w/a.png")), num);
+    QVERIFY(filesBelow(tmp->path()).isEmpty());
+    QVERIFY(events.isEmpty());
+}
+
+void BodySaveTest::noPictureNoImageEvent()
+{
+    Body &b = *body;
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    // Nothing shown: no picture, so no event; the information file still.
+    b.saveImage(at(QStringLiteral("a.png")));
+    QVERIFY(!QFile::exists(at(QStringLiteral("a.png"))));
+    QVERIFY(QFile::exists(at(QStringLiteral("a.info"))));
+    QVERIFY(events.isEmpty());
+}
+
+void BodySaveTest::screenPicture()
+{
+    Body &b = *body;
+    addStack(b);
+    b.dispA->setImageData(b.i1Data.first());
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    b.saveScreenAs(at(QStringLiteral("s.jpg")));
+    QCOMPARE(filesBelow(tmp->path()), QStringList{"s.png"});
+    QCOMPARE(QImage(at(QStringLiteral("s.png"))).size(), b.dispA->size());
+    QCOMPARE(eventsOf(events), QStringList{QStringLiteral("_SavedScreen ") + at(QStringLiteral("s.png"))});
+
+    // A folder that does not exist: nothing written, nothing reported.
+    events.clear();
+    b.saveScreenAs(at(QStringLiteral("missing/s.png")));
+    QVERIFY(events.isEmpty());
+
+    // The spectrum windows ask for it after saving their own data.
+    emit b.spectrumView->saveScreenAs(at(QStringLiteral("v.dat")));
+    QVERIFY(QFile::exists(at(QStringLiteral("v.png"))));
+    QCOMPARE(events.size(), 1);
+}
+
+void BodySaveTest::dataNames_data()
+{
+    QTest::addColumn<bool>("tiff");
+    QTest::addColumn<int>("shownRef");  // -1: the Zansa map is shown
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("event");
+    QTest::newRow("tiff, second reference shown") << true << 1 << "m.tif" << QStringList{"m-1--cBar.tif", "m-1.tif"}
+                                                  << false;
+    QTest::newRow("tiff, no reference shown") << true << -1 << "m.tif" << QStringList{"m-0--cBar.tif", "m-0.tif"}
+                                              << false;
+    QTest::newRow("text, always dat") << false << -1 << "m.txt" << QStringList{"m-0.dat"} << true;
+    QTest::newRow("text, fourth reference") << false << 3 << "m" << QStringList{"m-3.dat"} << true;
+}
+
+void BodySaveTest::dataNames()
+{
+    QFETCH(bool, tiff);
+    QFETCH(int, shownRef);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, files);
+    QFETCH(bool, event);
+    Body &b = *body;
+    addStack(b);
+    Analyzer &a = *b.analyzer;
+    if (shownRef >= 0) {
+        a.references.at(shownRef)->Show->setChecked(true);
+        a.SelDMut->setChecked(true);
+        fillMap(*a.lcfRefMap(shownRef, 0));
+    } else {
+        a.ShowZ->setChecked(true);
+        fillMap(a.zansaMap);
+    }
+    QVERIFY(a.currentMap());
+    if (tiff)
+        b.saveDataCfg->setSaveAsTiff();
+    else
+        b.saveDataCfg->setSaveAsText();
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    b.saveData(at(chosen));
+    // The colour bar is a picture in the chosen name's format; without a
+    // TIFF image writer in the toolkit it is not written.
+    if (tiff && !QImageWriter::supportedImageFormats().contains("tif"))
+        files.removeFirst();
+    QCOMPARE(filesBelow(tmp->path()), files);
+    if (event)
+        QCOMPARE(eventsOf(events), QStringList{QStringLiteral("_SavedDataAsText ") + at(files.first())});
+    else
+        QVERIFY(events.isEmpty());
+
+    if (tiff) {
+        // One pixel per block with TiffAsAnalyzed (the default), else the image.
+        TiffData t;
+        QVERIFY(t.readTiff(at(files.last())));
+        QCOMPARE(t.width, 2);
+        QCOMPARE(t.height, 2);
+        b.saveDataCfg->setSaveTiffAsAnalyzed(false);
+        b.saveDataAsTiff(at(QStringLiteral("full.tif")), 7);
+        TiffData full;
+        QVERIFY(full.readTiff(at(QStringLiteral("full-7.tif"))));
+        QCOMPARE(full.width, W);
+        QCOMPARE(full.height, H);
+    }
+}
+
+void BodySaveTest::dataWithoutMapWritesNothing()
+{
+    Body &b = *body;
+    addStack(b);
+    b.analyzer->ShowDEdge->setChecked(true);  // shown, but never filled
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    b.saveDataCfg->setSaveAsText();
+    b.saveData(at(QStringLiteral("m.dat")));
+    b.saveDataAsTiff(at(QStringLiteral("m.tif")), 0);
+    QVERIFY(!QFile::exists(at(QStringLiteral("m-0.dat"))));
+    QVERIFY(!QFile::exists(at(QStringLiteral("m-0.tif"))));
+    QVERIFY(events.isEmpty());
+}
+
+void BodySaveTest::allLcfImages()
+{
+    Body &b = *body;
+    addStack(b);
+    Analyzer &a = *b.analyzer;
+    // A reference file for slots 0 and 2; slot 2 is not in use, slot 1 has no file.
+    QByteArray ref;
+    for (int k = 0; k < 40; ++k)
+        ref += QByteArray::number(8900 + 5 * k) + ' ' + QByteArray::number(k < 20 ? 0.1 : 1.1) + '\n';
+    QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("ref.dat")), ref));
+    a.references.at(0)->setStd(true, 0, at(QStringLiteral("ref.dat")), QString());
+    a.references.at(2)->setStd(false, 0, at(QStringLiteral("ref.dat")), QString());
+    QVERIFY(a.references.at(0)->isUsed());
+    QVERIFY(!a.references.at(1)->isUsed());
+    QVERIFY(!a.references.at(2)->isUsed());
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 2; ++k)
+            fillMap(*a.lcfRefMap(j, k));
+    QDir(tmp->path()).mkdir(QStringLiteral("out"));
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    b.saveAllImages(at(QStringLiteral("out/m.png")));
+    QCOMPARE(filesBelow(at(QStringLiteral("out"))), (QStringList{"m-0-0.png", "m-0-1.png"}));
+    QVERIFY(events.isEmpty());
+}
+
+void BodySaveTest::flatDark()
+{
+    Body &b = *body;
+    // Before any image there is no size: refused, nothing written.
+    b.saveFlatDark();
+    QVERIFY(filesBelow(tmp->path()).isEmpty());
+    addStack(b, 5, 3);
+    b.saveFlatDark();
+    QCOMPARE(filesBelow(tmp->path()), (QStringList{"dark.dat", "flat.dat"}));
+    TiffData flat;
+    QVERIFY(flat.readTiff(at(QStringLiteral("flat.dat"))));
+    QCOMPARE(flat.width, 5);
+    QCOMPARE(flat.height, 3);
+}
+
+void BodySaveTest::spectrumBlockToStarsAndLink()
+{
+    QTcpServer receiver;
+    QVERIFY(receiver.listen(QHostAddress::LocalHost, 0));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("TcpTarget_IP"), QStringLiteral("127.0.0.1"));
+    configStore.setValue(QStringLiteral("TcpTarget_PORT"), QString::number(receiver.serverPort()));
+    // A window of its own: the link reads its target when it is built.
+    auto own = std::make_unique<Body>();
+    Body &b = *own;
+    addStack(b);
+    b.curX = 3;
+    b.curY = 4;
+    b.vHWidth_->setText(QStringLiteral("2"));
+    b.vVWidth_->setText(QStringLiteral("1"));
+    b.aHWidth_->setText(QStringLiteral("10"));
+    b.aVWidth_->setText(QStringLiteral("9"));
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    const QByteArray data("100 0.5\n200 0.7\n");
+    b.sendXafsDataToStars(data);
+
+    const QByteArray block("# I1      : /data/i1-0.tif\n"
+                           "# I0      : --\n"
+                           "# Point x : 3\n"
+                           "# Point y : 4\n"
+                           "# Bin W   : 2\n"
+                           "# Bin H   : 1\n"
+                           "# View Bin W      : 2\n"
+                           "# View Bin H      : 1\n"
+                           "# Analyze Bin W   : 10\n"
+                           "# Analyze Bin H   : 9\n"
+                           "100 0.5\n200 0.7\n"
+                           "---\n");
+    QCOMPARE(eventsOf(events),
+             QStringList{QStringLiteral("_SendXafsData ") + QString::fromUtf8(block).replace('\n', '|')});
+    // The outgoing link gets the block unchanged.
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingConnections(), 5000);
+    QTcpSocket *peer = receiver.nextPendingConnection();
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()).size() >= block.size(), 5000);
+    QCOMPARE(got, block);
+
+    // With Stars switched off no event goes out.
+    b.useStars = false;
+    events.clear();
+    b.sendXafsDataToStars(data);
+    QVERIFY(events.isEmpty());
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    own.reset();
+    // The shared window's bar colours the maps of the later tests.
+    globalColorBar = body->CBar;
+}
+
+void BodySaveTest::areaSpectraHeader_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<int>("aw");
+    QTest::addColumn<int>("ah");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("form defaults over 100 x 50")
+        << QSize(100, 50) << QRect(0, 0, 100, 50) << 10 << 10
+        << QByteArray("# Lumetra Save Raw Spectra 1.0\n"
+                      "# X-Range (x0, x1), steps : 0 100 5\n"
+                      "# Y-Range (y0, y1), steps : 0 50 2\n"
+                      "# Full Width, Height      : 100 50\n"
+                      "# Bin Half Width, Height  : 10 10\n"
+                      "# Step dX, dY             : 21 21\n"
+                      "# End of Header\n")
+        << 10;
+    QTest::newRow("half sizes 3 and 1")
+        << QSize(W, H) << QRect(0, 0, W, H) << 3 << 1
+        << QByteArray("# Lumetra Save Raw Spectra 1.0\n"
+                      "# X-Range (x0, x1), steps : 0 6 1\n"
+                      "# Y-Range (y0, y1), steps : 0 6 2\n"
+                      "# Full Width, Height      : 6 6\n"
+                      "# Bin Half Width, Height  : 3 1\n"
+                      "# Step dX, dY             : 7 3\n"
+                      "# End of Header\n")
+        << 2;
+    QTest::newRow("area past the image is clipped")
+        << QSize(W, H) << QRect(-4, 2, 20, 20) << 1 << 1
+        << QByteArray("# Lumetra Save Raw Spectra 1.0\n"
+                      "# X-Range (x0, x1), steps : 0 6 2\n"
+                      "# Y-Range (y0, y1), steps : 2 6 1\n"
+                      "# Full Width, Height      : 6 6\n"
+                      "# Bin Half Width, Height  : 1 1\n"
+                      "# Step dX, dY             : 3 3\n"
+                      "# End of Header\n")
+        << 2;
+}
+
+void BodySaveTest::areaSpectraHeader()
+{
+    QFETCH(QSize, image);
+    QFETCH(QRect, area);
+    QFETCH(int, aw);
+    QFETCH(int, ah);
+    QFETCH(QByteArray, header);
+    QFETCH(int, lines);
+    Body &b = *body;
+    addStack(b, image.width(), image.height());
+    selectArea(b, area, aw, ah);
+    // Another suffix still writes dir/base.dat.
+    b.saveEachRawSpectrum(at(QStringLiteral("area.txt")));
+    const QByteArray text = readAll(at(QStringLiteral("area.dat")));
+    QVERIFY(text.startsWith(header));
+    QCOMPARE(text.mid(header.size()).count('\n'), lines);
+}
+
+void BodySaveTest::areaSpectraLines()
+{
+    Body &b = *body;
+    addStack(b);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    // The energy-shift map gives the block at (4, 1) 2.5 eV.
+    AnalyzeCond mc = ScanArea::scanCond(W, H, 0, 0, QRectF(0, 0, W, H));
+    b.eShiftMap.setCond(mc);
+    b.eShiftMap.setData(4, 1, 0, 0, 2.5);
+
+    // Raw: the centre pixel's I1 value per image, the images' energies.
+    b.saveEachRawSpectrum(at(QStringLiteral("raw")));
+    QList<QByteArray> rows = readAll(at(QStringLiteral("raw.dat"))).split('\n').mid(7);
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(0), QByteArray("1 1 100 100 200 220 300 580 400 1180"));
+    QCOMPARE(rows.at(1), QByteArray("4 1 100 100 200 280 300 820 400 1720"));
+    QCOMPARE(rows.at(3), QByteArray("4 4 100 100 200 460 300 1540 400 3340"));
+    QCOMPARE(rows.at(4), QByteArray());
+
+    // Raw XAFS: the absorption spectrum, the block's shift third, the
+    // energies unshifted.
+    b.saveEachRawXafsSpectrum(at(QStringLiteral("rawXafs.dat")));
+    rows = readAll(at(QStringLiteral("rawXafs.dat"))).split('\n');
+    QCOMPARE(rows.first(), QByteArray("# Lumetra Save Raw Xafs Spectra 1.0"));
+    rows = rows.mid(7);
+    const QList<QPoint> centres{{1, 1}, {4, 1}, {1, 4}, {4, 4}};
+    for (int i = 0; i < centres.size(); ++i) {
+        const Spectrum mu = b.rawXafsAt(centres.at(i).x(), centres.at(i).y(), 0, 0);
+        QString expected;
+        QTextStream s(&expected);
+        s << centres.at(i).x() << " " << centres.at(i).y() << " " << (i == 1 ? "2.5" : "0");
+        for (const QPointF &p : mu.points)
+            s << " " << p.x() << " " << p.y();
+        s.flush();
+        QCOMPARE(QString::fromUtf8(rows.at(i)), expected);
+    }
+
+    // Normalised: the analysed spectrum's normalised values, same energies.
+    b.saveEachNormalizedXafsSpectrum(at(QStringLiteral("norm.dat")));
+    rows = readAll(at(QStringLiteral("norm.dat"))).split('\n');
+    QCOMPARE(rows.first(), QByteArray("# Lumetra Save Normalized Xafs Spectra 1.0"));
+    const XafsSpectrum x(b.rawXafsAt(4, 1, 0, 0), QStringLiteral("Body-SaveEach"), 1, 2.5, b.suggestElmFromUi());
+    QString expected;
+    QTextStream s(&expected);
+    s << "4 1 2.5";
+    for (int k = 0; k < x.doubleNormPostBase.points.size(); ++k)
+        s << " " << x.doubleNormPostBase.energyAt(k) << " " << x.doubleNormPostBase.points.at(k).y();
+    s.flush();
+    QCOMPARE(QString::fromUtf8(rows.at(7 + 1)), expected);
+}
+
+void BodySaveTest::areaSpectraWithI0AndWideBins()
+{
+    Body &b = *body;
+    addStack(b);
+    // An I0 stack whose energies bracket the I1 images', and view bins that
+    // reach past the image edges.
+    for (int k = 0; k < 3; ++k) {
+        QList<double> v;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                v.append(3000 + 7 * x + 11 * y + 500 * k);
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
+        d->energy = 50 + 200 * k;
+        b.i0Data.append(d);
+    }
+    selectArea(b, QRect(0, 0, W, H), 0, 1);
+    b.vHWidth_->setText(QStringLiteral("1"));
+    b.vVWidth_->setText(QStringLiteral("2"));
+    b.saveEachRawXafsSpectrum(at(QStringLiteral("wide.dat")));
+    b.saveEachRawSpectrum(at(QStringLiteral("wideRaw.dat")));
+    const QList<QByteArray> xafs = readAll(at(QStringLiteral("wide.dat"))).split('\n').mid(7);
+    const QList<QByteArray> raw = readAll(at(QStringLiteral("wideRaw.dat"))).split('\n').mid(7);
+    // Blocks 1 pixel wide and 3 high: 6 x 2 of them, the same lines as
+    // rawXafsAt and rawSpectrumAt give.
+    QCOMPARE(xafs.size(), 6 * 2 + 1);
+    QCOMPARE(raw.size(), 6 * 2 + 1);
+    int line = 0;
+    for (int iy = 1; iy < H; iy += 3) {
+        for (int ix = 0; ix < W; ++ix, ++line) {
+            QString e1;
+            QString e2;
+            QTextStream s1(&e1);
+            QTextStream s2(&e2);
+            s1 << ix << " " << iy << " 0";
+            s2 << ix << " " << iy;
+            for (const QPointF &p : b.rawXafsAt(ix, iy, 1, 2).points)
+                s1 << " " << p.x() << " " << p.y();
+            for (const QPointF &p : b.rawSpectrumAt(ix, iy, 1, 2).points)
+                s2 << " " << p.x() << " " << p.y();
+            s1.flush();
+            s2.flush();
+            QCOMPARE(QString::fromUtf8(xafs.at(line)), e1);
+            QCOMPARE(QString::fromUtf8(raw.at(line)), e2);
+        }
+    }
+}
+
+void BodySaveTest::areaSpectraKindFromButtons_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("banner");
+    QTest::newRow("normalized") << 0 << QByteArray("# Lumetra Save Normalized Xafs Spectra 1.0\n");
+    QTest::newRow("raw xafs") << 1 << QByteArray("# Lumetra Save Raw Xafs Spectra 1.0\n");
+    QTest::newRow("raw") << 2 << QByteArray("# Lumetra Save Raw Spectra 1.0\n");
+}
+
+void BodySaveTest::areaSpectraKindFromButtons()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, banner);
+    Body &b = *body;
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    // No I1 image: nothing written.
+    b.saveEachSpectrum(at(QStringLiteral("e.dat")));
+    QVERIFY(filesBelow(tmp->path()).isEmpty());
+
+    addStack(b);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    QRadioButton *buttons[] = {b.SaveAsNormalizedXAFS, b.SaveAsRawXAFS, b.SaveAsRaw};
+    buttons[button]->setChecked(true);
+    // The dialog's choice reaches the saver.
+    emit b.eachSpectrumSaveDialog->fileSelected(at(QStringLiteral("e")));
+    QCOMPARE(filesBelow(tmp->path()), QStringList{"e.dat"});
+    QVERIFY(readAll(at(QStringLiteral("e.dat"))).startsWith(banner));
+    QVERIFY(events.isEmpty());
+}
+
+void BodySaveTest::autoSaveAfterScan()
+{
+    Body &b = *body;
+    addStack(b);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    Analyzer &a = *b.analyzer;
+    a.Sel2DA->setChecked(true);
+    a.Sel2DAMLCFA->setChecked(false);
+    a.Sel2DADEdgeA->setChecked(false);
+    a.Sel2DAElemA->setChecked(false);
+    a.Sel2DAFVA->setChecked(false);
+    a.Sel2DARAA->setChecked(true);
+    a.RAAtEV->setText(QStringLiteral("250"));
+    a.RAFactor->setText(QStringLiteral("1"));
+    a.saveConds.setAutoSaveAfterAnalysis(true);
+    a.saveConds.setBaseFolder(QStringLiteral("runs/r1"));  // relative: under the working directory
+    a.saveConds.setBaseName(QStringLiteral("res2DA"));
+
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    // A tag that names a path still lands inside the base folder.
+    b.start2DAnalysis(QStringLiteral("../t1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 20000);
+    QCOMPARE(reports.size(), 1);
+    const QStringList files = filesBelow(tmp->path());
+    QCOMPARE(files.size(), 3);
+    const QString name = QFileInfo(files.first()).fileName();
+    QVERIFY(name.startsWith(QStringLiteral("res2DA-")));
+    QVERIFY(name.endsWith(QStringLiteral("t1.png")));
+    QCOMPARE(files, (QStringList{"runs/r1/RAADMuT/" + name, "runs/r1/RAARati/" + name, "runs/r1/RAARest/" + name}));
+}
+
+void BodySaveTest::saveAnImgStaysInFolder()
+{
+    Body &b = *body;
+    QImage img(4, 3, QImage::Format_RGB888);
+    img.fill(Qt::red);
+    const QDir dir(tmp->path());
+    b.saveAnImg(dir, QStringLiteral("DEdge"), QString(), QString(), &img);
+    b.saveAnImg(dir, QStringLiteral("ZanSa"), QStringLiteral("res2DA"), QStringLiteral("x/../../y"), &img);
+    b.saveAnImg(dir, QStringLiteral("LCF0-0"), QStringLiteral("res2DA"), QString(), nullptr);
+    QCOMPARE(filesBelow(tmp->path()), QStringList{"DEdge/.png"});
+}
+
+QTEST_MAIN(BodySaveTest)
+#include "BodySaveTest.moc"
