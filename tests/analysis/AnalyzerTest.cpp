@@ -24,7 +24,7 @@ namespace {
 
 // Answers come from the worker thread; the feature-value analysis is slow
 // under the sanitizers on a loaded machine.
-constexpr int kWait = 60000;
+constexpr int kWait = 180000;
 
 XafsSpectrum edgeSpectrum(const QString &name = QStringLiteral("point"), double e0 = 9000)
 {

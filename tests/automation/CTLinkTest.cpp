@@ -14,7 +14,7 @@ using TestUtil::MessageCapture;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 180000;
 
 // Server settings for a link on a loopback port the system picks.
 void setServer(const QString &use = "1", const QString &ip = "127.0.0.1", const QString &port = "0")

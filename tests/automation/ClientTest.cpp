@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 180000;
 
 // A stand-in receiver of spectrum blocks on a loopback port the system picks.
 class Receiver

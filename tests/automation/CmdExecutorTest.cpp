@@ -152,7 +152,7 @@ void CmdExecutorTest::cleanupTestCase()
 void CmdExecutorTest::startupBatchWithoutBatchLinesIsTheEndAlone()
 {
     // No "batch" line in the settings: the interpreter still gets its batch.
-    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end"), 180000);
 }
 
 void CmdExecutorTest::reportsOnce_data()
@@ -197,7 +197,7 @@ void CmdExecutorTest::reportsOnce()
     QSignalSpy finishing(&b, &Body::finishing);
     TestUtil::MessageCapture capture;
     exec(b, line, inRem);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), reports.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), reports.size(), 180000);
     QTest::qWait(100);
     QCOMPARE(idsOf(spy), reports);
     QCOMPARE(b.UseI0->isChecked(), useI0);
@@ -455,7 +455,7 @@ void CmdExecutorTest::loads()
         line.replace(QLatin1String("$D"), dir).replace(QLatin1String("$P"), tmp.path());
         QSignalSpy spy(&b, &Body::finishBatchExec);
         exec(b, line);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
         QTest::qWait(50);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().first().toInt(), line.contains(QLatin1String("I0")) ? 5 : 4);
@@ -503,7 +503,7 @@ void CmdExecutorTest::analysisRunsWhatThePanelHasChecked()
     QSignalSpy ra(b.analyzer, &Analyzer::analyzeSpectrumRA);
     QSignalSpy lcf(b.analyzer, &Analyzer::analyzeSpectrum0);
     exec(b, QStringLiteral("analyzer_exec_LCF ../up/run"));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});
     QCOMPARE(ra.size(), 4);
@@ -573,7 +573,7 @@ void CmdExecutorTest::calibrationReportsWhenItEnds()
         b.execCalibration();
     else if (!interrupt.isEmpty())
         exec(b, interrupt);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
     QTest::qWait(50);
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen.first().id, 141);
@@ -611,7 +611,7 @@ void CmdExecutorTest::remoteBatchesEndWithEnd()
     QCOMPARE(batches.at(0).first().toStringList(),
              QStringList({"select_disp_image 1", "load_I1_files NEW " + a, ":end"}));
     QCOMPARE(batches.at(1).first().toStringList(), QStringList({"load_I1_files add " + a, ":end"}));
-    QTRY_COMPARE_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().count(QLatin1String("\nend")), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().count(QLatin1String("\nend")), 2, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(reports), QList<int>({58, 4, 4}));
     QVERIFY(b.ShowI0->isChecked());

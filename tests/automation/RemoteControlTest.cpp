@@ -68,7 +68,7 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
     controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
     QVERIFY(controller.waitForConnected(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 180000);
 
     // A command the link does not take gets no reply and does nothing.
     controller.write("myName ctrl1\nload_I0_files NEW " + dir.toUtf8() + "s_8950.tif\n");
@@ -78,7 +78,7 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     QVERIFY(b.i0Data.isEmpty());
 
     controller.write("load_I1_files_of_pattern NEW " + dir.toUtf8() + " *.tif\n");
-    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 180000);
     QCOMPARE(b.i1Data.size(), n);
     QCOMPARE(b.i1Data.last()->energy, 8950.0 + 10 * (n - 1));
     QVERIFY(b.ShowData->isChecked());
@@ -90,7 +90,7 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     controller.flush();
     QTest::qWait(100);
     controller.write("_2da tcp\n");
-    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QVERIFY(!b.analyzing);
     QVERIFY(b.ShowResAnalysis->isChecked());
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp"));

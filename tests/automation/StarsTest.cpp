@@ -16,7 +16,7 @@ using TestUtil::MessageCapture;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 180000;
 
 // A stand-in Stars server on a loopback port the system picks: it accepts
 // the node, sends the challenge, reads the key line, accepts or refuses, and

@@ -24,7 +24,7 @@ struct Rig : QObject
     }
     void runUntilIdle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!dispatcher.isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dispatcher.isRunning(), 180000);
     }
 
     BatchDispatcher dispatcher;

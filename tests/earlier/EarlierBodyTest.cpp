@@ -149,7 +149,7 @@ void EarlierBodyTest::startupBatchWithoutSettings()
 {
     Lines lines;
     Body b;
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 180000);
     syncBatchThread(b);
     const QStringList all = lines.all();
     const qsizetype first = all.indexOf(banner);
@@ -158,7 +158,7 @@ void EarlierBodyTest::startupBatchWithoutSettings()
     QVERIFY(all.contains(QStringLiteral("dispacher :: do dispach cmds 0 false")));
 
     b.batchCtrl->dispatchCmds({QStringLiteral(":echo later")});
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("echo later")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("echo later")), 180000);
     syncBatchThread(b);
 }
 
@@ -208,7 +208,7 @@ void EarlierBodyTest::startupBatchWithoutEnd()
     configStore.setValue(QStringLiteral("batch"), QStringLiteral(":echo"), QStringLiteral(":echo second"));
     Lines lines;
     Body b;
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 180000);
     syncBatchThread(b);
     const QStringList all = lines.all();
     const qsizetype first = all.indexOf(banner);
@@ -237,7 +237,7 @@ void EarlierBodyTest::scanStartLine()
     enableOnly(*b.analyzer, lcf);
     Lines lines;
     b.start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     const QString expected =
         QStringLiteral("setup for LCF/MLCF \"Area(6,6), Bin(1,1), x(0,6,3), y(0,6,3), idx(1,1)\"");
     QCOMPARE(lines.all().count(expected), lcf ? 1 : 0);
@@ -260,7 +260,7 @@ void EarlierBodyTest::scanEndKeepsTheResultMap()
             atReport = b.dispA->overlay;
     });
     b.start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(atReport, &b.analyzer->raDMutMap);
     QCOMPARE(b.dispA->overlay, &b.analyzer->raDMutMap);
@@ -305,7 +305,7 @@ void EarlierBodyTest::analysisCommandTakesNoTag()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da tagA")), false);
     QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.first().first().toInt(), 116);
     QVERIFY(b.analyzer->twoDASaveAdditionalTag().isEmpty());

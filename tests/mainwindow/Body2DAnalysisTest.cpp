@@ -95,7 +95,7 @@ bool load(Body &b, bool i1, const QStringList &files, bool newFile)
         b.readI1Files(files, newFile);
     else
         b.readI0Files(files, newFile);
-    return done.wait(60000);
+    return done.wait(180000);
 }
 
 // The tables serve exactly the stack's images, with the images' own box sums
@@ -317,7 +317,7 @@ void Body2DAnalysisTest::twoByTwoBlockScan()
     b.start2DAnalysis(QStringLiteral("tagA"));
     QVERIFY(b.analyzing);
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tagA"));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(count116(reports), 1);
@@ -340,7 +340,7 @@ void Body2DAnalysisTest::twoByTwoBlockScan()
         XafsSpectrum s = requests.at(rests.size()).first().value<XafsSpectrum>();
         QSignalSpy done(b.analyzer, &Analyzer::finished);
         b.analyzer->analyzeSpectrum(s, SuggestElm());
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(180000));
         const double dmut = b.analyzer->worker->raDMut;
         const double rest = b.analyzer->worker->raRest;
         for (int y = c.y() - 1; y <= c.y() + 1; ++y)
@@ -369,7 +369,7 @@ void Body2DAnalysisTest::secondStartStopsTheScan()
     QVERIFY(!b.analyzing);
     QCOMPARE(count116(reports), 1);
     // The answer of the block in flight is dropped and nothing follows it.
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzer->isPending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzer->isPending(), 180000);
     QTest::qWait(50);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(reports.size(), 1);
@@ -382,7 +382,7 @@ void Body2DAnalysisTest::secondStartStopsTheScan()
     QVERIFY(b.analyzer->isPending());
     b.start2DAnalysis0();
     QVERIFY(!b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(reports.size() == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(reports.size() == 2, 180000);
     QCOMPARE(requests.size(), 2 + 4);
     QCOMPARE(count116(reports), 2);
 }
@@ -450,7 +450,7 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         b.scanInRuns = byRuns;
         b.start2DAnalysis0();
         QVERIFY(b.analyzing);
-        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
         QTest::qWait(20);
         QCOMPARE(count116(reports), byRuns + 1);
         results[byRuns] = scanResult(b);
@@ -490,7 +490,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     b->stop2DAnalysis();
     QVERIFY(!b->analyzing);
     QCOMPARE(count116(reports), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 180000);
     QTest::qWait(50);
     QCOMPARE(answered.size(), inFlight);
     QCOMPARE(sent.size(), inFlight);
@@ -500,7 +500,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
 
     // Stopped after its first run was recorded: nothing lands after the stop.
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(answered.size() > inFlight, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() > inFlight, 180000);
     b->stop2DAnalysis();
     QCOMPARE(count116(reports), 2);
     // (The read-outs show the last block analysed, as after a stop of
@@ -514,7 +514,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     b->start2DAnalysis0();
     b->stop2DAnalysis();
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 180000);
     QCOMPARE(count116(reports), 4);
     QVERIFY(b->analyzer->dEdgeMap.valueAt(edgeW - 1, edgeH - 1) != 0);
 

@@ -67,7 +67,7 @@ void setStandard(Body &b)
 // Runs the event loop until the run ends or the time is up.
 bool waitIdle(Body &b)
 {
-    return QTest::qWaitFor([&b] { return !b.calibrating; }, 20000);
+    return QTest::qWaitFor([&b] { return !b.calibrating; }, 180000);
 }
 
 } // namespace

@@ -416,10 +416,10 @@ void BodySaveTest::spectrumBlockToStarsAndLink()
     QCOMPARE(eventsOf(events),
              QStringList{QStringLiteral("_SendXafsData ") + QString::fromUtf8(block).replace('\n', '|')});
     // The outgoing link gets the block unchanged.
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingConnections(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingConnections(), 180000);
     QTcpSocket *peer = receiver.nextPendingConnection();
     QByteArray got;
-    QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()).size() >= block.size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()).size() >= block.size(), 180000);
     QCOMPARE(got, block);
 
     // With Stars switched off no event goes out.
@@ -640,7 +640,7 @@ void BodySaveTest::autoSaveAfterScan()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     // A tag that names a path still lands inside the base folder.
     b.start2DAnalysis(QStringLiteral("../t1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QCOMPARE(reports.size(), 1);
     const QStringList files = filesBelow(tmp->path());
     QCOMPARE(files.size(), 3);

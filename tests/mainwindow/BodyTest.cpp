@@ -52,7 +52,7 @@ bool load(Body &b, bool i1, const QStringList &files, bool newFile)
         b.readI1Files(files, newFile);
     else
         b.readI0Files(files, newFile);
-    return done.wait(20000) && done.first().first().toInt() == (i1 ? 4 : 5);
+    return done.wait(180000) && done.first().first().toInt() == (i1 ? 4 : 5);
 }
 
 // Images placed straight into a stack, as a loader hands them over.

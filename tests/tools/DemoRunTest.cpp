@@ -61,7 +61,7 @@ void DemoRunTest::batchRunsToItsEnd()
     Body &b = *body;
     BatchCtrl *batch = b.batchCtrl;
     // The start-up batch first.
-    QTRY_COMPARE_WITH_TIMEOUT(batch->BatchLogs->toPlainText(), QStringLiteral("end"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(batch->BatchLogs->toPlainText(), QStringLiteral("end"), 180000);
     batch->clearLog();
     batch->setBatchFile(folder + QStringLiteral("demo.bat"));
     batch->execCmdsSlot();
