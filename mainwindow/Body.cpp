@@ -21,6 +21,7 @@
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
@@ -29,11 +30,20 @@
 #include "mainwindow/AreaSpectraWriter.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
 #include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmap>
 #include <QThread>
 
@@ -103,6 +113,7 @@ Body::Body(QWidget *parent)
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
     connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
+    connectChecks();
 
     // The command link hears every completion report at once.
     connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
@@ -154,6 +165,8 @@ Body::~Body()
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
     clearImageStack(i0Data);
+    i1BoxSums.clear();
+    i0BoxSums.clear();
     delete darkData;
     darkData = nullptr;
 
@@ -302,6 +315,9 @@ void Body::stop2DAnalysis()
         analyzing = false;
         analyzer->setContAccess(false);
     }
+    // The runs in flight are answered into nothing.
+    ++runSerial;
+    runsInFlight = 0;
     emit finishBatchExec(116);
 }
 
@@ -369,7 +385,139 @@ void Body::beginScan(const QString &additionalTag)
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
 
-    analyzeAPoint(scanCond);
+    scanByRuns = scanInRuns;
+    if (scanByRuns)
+        startRuns();
+    else
+        analyzeAPoint(scanCond);
+}
+
+void Body::startRuns()
+{
+    connect(analyzer, &Analyzer::runAnswered, this, &Body::runAnswered, Qt::UniqueConnection);
+    // Stacks changed behind the window's back get tables of their own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    ++runSerial;
+    runsInFlight = 0;
+    runCursor = scanCond;
+    runCursorDone = false;
+    for (int k = 0; k < runsAhead; ++k)
+        sendRun();
+}
+
+void Body::sendRun()
+{
+    if (runCursorDone)
+        return;
+    // Every block's spectrum over the view bin, as analyzeAPoint takes it.
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    // rawXafsAt sets the absorption's choices from the form and brings the
+    // dark-area values up to date; the blocks are then read without it.
+    rawXafsAt(runCursor.ix, runCursor.iy, hw, hh);
+    absorption.i1Tables = &i1BoxSums;
+    absorption.i0Tables = &i0BoxSums;
+    absorption.prepareBlocks();
+
+    auto run = std::make_shared<BlockRun>();
+    run->id = runSerial;
+    run->name = QStringLiteral("Body-AaP");
+    run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    run->sElm = suggestElmFromUi();
+    const size_t n = size_t(i1Data.size());
+    run->energies.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        run->energies[i] = i1Data.at(qsizetype(i))->energy;
+    const int want = qMax(1, runBlocks);
+    run->values.reserve(size_t(want) * n);
+    run->present.reserve(size_t(want));
+    run->shifts.reserve(size_t(want));
+    do {
+        const size_t at = run->values.size();
+        run->values.resize(at + n);
+        run->present.push_back(absorption.valuesAt(runCursor.ix, runCursor.iy, hw, hh, run->values.data() + at));
+        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
+        if (!runCursor.step()) {
+            runCursorDone = true;
+            break;
+        }
+    } while (run->blockCount() < want);
+    ++runsInFlight;
+    analyzer->analyzeRun(run);
+}
+
+void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
+{
+    if (!analyzing || !scanByRuns || answers->id != runSerial)
+        return;
+    --runsInFlight;
+    for (int b = 0; b < int(answers->blocks.size()); ++b) {
+        recordRunBlock(*answers, b);
+        if (!stepScan())
+            return;
+    }
+    sendRun();
+}
+
+void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
+{
+    const BlockRun::Answer &r = answers.blocks[size_t(b)];
+    ResultMaps::Answers a;
+    if (answers.sel.lcf) {
+        a.lcfAmounts = r.lcfAmounts;
+        a.lcfFractions = r.lcfFractions;
+        a.z = r.z;
+        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+            resultMaps.lcfSlotCounts[j] = answers.lcfPanels.contains(int(j));
+    }
+    a.dEdge = r.dEdge;
+    for (int k = 0; k < 7; ++k)
+        a.elem[k] = r.elem[k];
+    a.correlation = analyzer->correlation;
+    a.correlationThreshold = analyzer->corThreshold;
+    a.raDMut = r.raDMut;
+    a.raRest = r.raRest;
+    resultMaps.record(scanCond, a);
+    if (resultMaps.fv)
+        analyzer->fvAccumulator.addPoint(r.fv);
+}
+
+bool Body::stepScan()
+{
+    if (scanCond.step()) {
+        if (scanCond.newLine) {
+            if (analyzer->DispOnTime->isChecked()) {
+                // Only the map on show; the final rendering covers the rest.
+                resultMaps.generateShownImage(analyzer->currentMap());
+                dispA->overlay = analyzer->currentMap();
+                dispA->update();
+            }
+            const int rows = scanCond.y1 - scanCond.y0;
+            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
+        }
+        return true;
+    }
+    finishScan();
+    return false;
+}
+
+void Body::finishScan()
+{
+    generateResImages();
+    // The earlier edition saves nothing and leaves the display on the map
+    // the regeneration put there; its report is the step's last act.
+    if (!Edition::isEarlier())
+        saveResImages();
+    dispA->update();
+    analyzing = false;
+    analyzer->setContAccess(false);
+    analyzer->setProgress(100);
+    emit finishBatchExec(116);
+    if (!Edition::isEarlier())
+        selectedNewRef();
 }
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
@@ -392,33 +540,12 @@ void Body::analyzeASpectrumFinished()
         }
         return;
     }
-    recordResForAPoint();
-    if (scanCond.step()) {
-        if (scanCond.newLine) {
-            if (analyzer->DispOnTime->isChecked()) {
-                // Only the map on show; the final rendering covers the rest.
-                resultMaps.generateShownImage(analyzer->currentMap());
-                dispA->overlay = analyzer->currentMap();
-                dispA->update();
-            }
-            const int rows = scanCond.y1 - scanCond.y0;
-            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
-        }
-        analyzeAPoint(scanCond);
+    // A single spectrum's answers: the blocks of a run scan come with runs.
+    if (scanByRuns)
         return;
-    }
-    generateResImages();
-    // The earlier edition saves nothing and leaves the display on the map
-    // the regeneration put there; its report is the step's last act.
-    if (!Edition::isEarlier())
-        saveResImages();
-    dispA->update();
-    analyzing = false;
-    analyzer->setContAccess(false);
-    analyzer->setProgress(100);
-    emit finishBatchExec(116);
-    if (!Edition::isEarlier())
-        selectedNewRef();
+    recordResForAPoint();
+    if (stepScan())
+        analyzeAPoint(scanCond);
 }
 
 void Body::recordResForAPoint()
@@ -817,6 +944,7 @@ void Body::connectImageDisplay()
     connect(dispA, &ImgDispA::mouseRPressed, spectrumView, &XafsView::toStars);
     dispA->resetMax = resetMax_->isChecked();
     connect(resetMax_, &QAbstractButton::toggled, dispA, &ImgDispA::setResetMax);
+    connectOverlay();
 }
 
 void Body::setupBackgroundWindows()
@@ -969,6 +1097,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         i1Loader->stop();
         imgProc.setImageData(nullptr);
         clearImageStack(i1Data);
+        i1BoxSums.setStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
         analyzer->spectrumView->autoXRange = true;
@@ -986,6 +1115,7 @@ void Body::readI0Files(QStringList files, bool newFile)
         i0Loader->stop();
         SelectI0Files->clearFiles();
         clearImageStack(i0Data);
+        i0BoxSums.setStack(i0Data);
         i0DarkValues.clear();
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
@@ -1001,6 +1131,7 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i1Data.append(data);
+    i1BoxSums.setStack(i1Data);
 
     if (i1Loader->isBusy() && !SelectI1Files->showLatest())
         return;
@@ -1024,6 +1155,7 @@ void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i0Data.append(data);
+    i0BoxSums.setStack(i0Data);
     if (i0Loader->isBusy() && !SelectI0Files->showLatest())
         return;
     showXafsSpectrum();
@@ -1069,6 +1201,7 @@ void Body::clearI1Files()
     i1Loader->stop();
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
+    i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
 }
@@ -1079,6 +1212,7 @@ void Body::clearI0Files()
     i0Loader->stop();
     SelectI0Files->clearFiles();
     clearImageStack(i0Data);
+    i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
 
@@ -1237,6 +1371,202 @@ void Body::cBarUpdated()
             dispA->setImageData(dispA->data);
     }
     dispA->update();
+}
+
+// ---- overlay, profiles, read-outs and remembered positions
+
+void Body::connectOverlay()
+{
+    connect(dispA, &DispA::drawImage2, this, &Body::draw);
+    connect(dispA, &DispA::mouseMoved0, this, &Body::onMouseMovedInDispA);
+    connect(dispA, &DispA::mousePressed0, this, &Body::onMousePressedInDispA);
+    // After XafsView::toStars: a plain right click sends the spectrum first.
+    connect(dispA, &ImgDispA::mouseRPressed, this, &Body::savePos);
+    connect(SelAreaFull, &QAbstractButton::clicked, this, &Body::selAreaFull);
+    connect(PosX, &QLineEdit::editingFinished, this, &Body::newCurPos);
+    connect(PosY, &QLineEdit::editingFinished, this, &Body::newCurPos);
+    connect(PosMem, &QAbstractButton::clicked, this, &Body::savePos);
+    connect(PosGo, &QAbstractButton::clicked, this, &Body::rememberPos);
+    connect(PosDel, &QAbstractButton::clicked, this, &Body::deletePos);
+    connect(CheckVals, &QAbstractButton::clicked, this, &Body::showAnalyzedVals);
+}
+
+const BoxSumTable *Body::profileTable(bool i1Shown)
+{
+    const QList<TiffData *> &stack = i1Shown ? i1Data : i0Data;
+    const SelectDataFiles *panel = i1Shown ? SelectI1Files : SelectI0Files;
+    const int i = panel->Selected->currentIndex();
+    if (i < 0 || i >= stack.size())
+        return nullptr;
+    profileImageTable.build(stack.at(i));
+    return &profileImageTable;
+}
+
+Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
+{
+    const BoxSumTable *t = profileTable(i1Shown);
+    if (!t)
+        return Spectrum();
+    profileI0Sums.setStack(i0Data);
+    return ImageProfiles::rowProfile(t, imageWidth, imageHeight, y, alongHalf, acrossHalf,
+                                     i1Shown ? &profileI0Sums : nullptr, FluoType->isChecked());
+}
+
+Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
+{
+    const BoxSumTable *t = profileTable(i1Shown);
+    if (!t)
+        return Spectrum();
+    profileI0Sums.setStack(i0Data);
+    return ImageProfiles::columnProfile(t, imageWidth, imageHeight, x, alongHalf, acrossHalf,
+                                        i1Shown ? &profileI0Sums : nullptr, FluoType->isChecked());
+}
+
+void Body::onMouseMovedInDispA()
+{
+    // A pointer over a degenerate view window has no pixel: -1 is outside.
+    const int ix = ChCoord::truncToInt(dispA->cc.screenToRealX(dispA->mc.x), -1);
+    const int iy = ChCoord::truncToInt(dispA->cc.screenToRealY(dispA->mc.y), -1);
+    const bool i1Shown = ShowData->isChecked();
+
+    HCross->profile = rowProfile(iy, 1, viewHalfH(), i1Shown);
+    HCross->markerPos = ix;
+    HCross->update();
+    VCross->profile = columnProfile(ix, 1, viewHalfW(), i1Shown);
+    // The vertical profile runs from the bottom (x = height - row), so the
+    // marker of row iy sits where that row's point is drawn.
+    VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - iy);
+    VCross->update();
+
+    if (ShowResAnalysis->isChecked()) {
+        if (const Analyzed2DRes *m = analyzer->currentMap()) {
+            Value->setText(ImageOverlay::mapValueText(*m, ix, iy));
+            if (!Edition::isEarlier())
+                Value->setCursorPosition(0);
+            Value2->setText(ImageOverlay::mapSurfaceText(*m, ix, iy));
+        }
+    } else if (const TiffData *d = currentShownImage()) {
+        Value->setText(ImageOverlay::pixelValueText(*d, ix, iy));
+    }
+    if (darkData)
+        DarkValue->setText(ImageOverlay::darkValueText(*darkData, ix, iy));
+}
+
+void Body::onMousePressedInDispA()
+{
+    const MouseC &mc = dispA->mc;
+    qDebug() << "pressed" << dispA->cc.screenToRealX(mc.x) << dispA->cc.screenToRealY(mc.y)
+             << MouseC::mouseModeCode(mc.button, mc.modifiers)
+             << MouseC::mouseModeCode(mc.pressButton, mc.pressModifiers);
+}
+
+void Body::draw(QPainter *p)
+{
+    const ChCoord &cc = dispA->cc;
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    ImageOverlay::drawCursor(p, cc, curX, curY, hw, hh, imageWidth, imageHeight);
+
+    if (dispA->areaSet || dispA->selecting) {
+        p->setPen(QColor(192, 192, 255));
+        const QRectF area = dispA->selectedArea();
+        p->drawRect(ImageOverlay::screenRect(cc, area));
+        BoxSize->setText(ImageOverlay::areaText(area));
+    }
+    if (i0DarkAreaOn) {
+        p->setPen(QColor(192, 255, 192));
+        p->drawRect(ImageOverlay::screenRect(cc, i0DarkArea));
+    }
+    if (i1DarkAreaOn) {
+        p->setPen(QColor(255, 192, 192));
+        p->drawRect(ImageOverlay::screenRect(cc, i1DarkArea));
+    }
+    CBar->update();
+
+    QStringList items;
+    items.reserve(PosSelect->count());
+    for (int i = 0; i < PosSelect->count(); ++i)
+        items.append(PosSelect->itemText(i));
+    p->setPen(QColor(200, 128, 0));
+    ImageOverlay::drawPositions(p, cc, items, hw, hh);
+}
+
+void Body::selAreaFull()
+{
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return;
+    // The area is half-open, [0, width) x [0, height): every pixel.
+    dispA->setSelectedArea(0, 0, imageWidth, imageHeight);
+}
+
+// A typed coordinate as an int by truncation; -1 (outside) when it has none.
+static int typedCoordinate(const QLineEdit *e)
+{
+    bool ok = false;
+    const double v = e->text().toDouble(&ok);
+    return ChCoord::truncToInt(ok ? v : 0.0, -1);
+}
+
+void Body::newCurPos()
+{
+    if (i1Data.isEmpty())
+        return;
+    const int x = typedCoordinate(PosX);
+    const int y = typedCoordinate(PosY);
+    const TiffData *first = i1Data.first();
+    if (x >= 0 && x < first->width)
+        curX = x;
+    if (y >= 0 && y < first->height)
+        curY = y;
+    showXafsSpectrum();
+}
+
+void Body::savePos()
+{
+    PosSelect->addItem(RememberedPositions::itemText(PosLbl->text(), PosX->text(), PosY->text()));
+    updatePosLbl();
+}
+
+void Body::updatePosLbl()
+{
+    PosLbl->setText(RememberedPositions::nextLabel(PosLbl->text()));
+}
+
+void Body::rememberPos()
+{
+    if (i1Data.isEmpty())
+        return;
+    QString label;
+    int x = 0;
+    int y = 0;
+    RememberedPositions::parseItem(PosSelect->currentText(), label, x, y);
+    const TiffData *first = i1Data.first();
+    if (x >= 0 && x < first->width)
+        curX = x;
+    if (y >= 0 && y < first->height)
+        curY = y;
+    showXafsSpectrum();
+}
+
+void Body::deletePos()
+{
+    const int i = PosSelect->currentIndex();
+    if (i >= 0)
+        PosSelect->removeItem(i);
+    update();
+    dispA->update();
+}
+
+void Body::showAnalyzedVals()
+{
+    const Analyzed2DRes *m = analyzer->currentMap();
+    if (!m)
+        return;
+    qDebug() << "vals of " << m->name;
+    for (int iy = 0; iy < m->cond.height; ++iy)
+        for (int ix = 0; ix < m->cond.width; ++ix)
+            qDebug().noquote() << QString::asprintf("%4d %4d %15.6f %15.6f", ix, iy, m->valueAt(ix, iy),
+                                                    m->procValueAt(ix, iy));
 }
 
 // ---- spectrum at a point
@@ -1535,4 +1865,135 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         dispA->update();
     }
     emit finishBatchExec(int(calib_load_map));
+}
+
+// ---- dark check, error-point mask, sum-up, Fourier check, statistics,
+// ---- image-processing links and deglitch
+
+void Body::connectChecks()
+{
+    connect(analyzer2, &Analyzer2::startCollectQInfo, this, &Body::startCollectQInfo);
+    connect(analyzer2, &Analyzer2::askedDarkCheck, this, &Body::darkCheck);
+    connect(analyzer2, &Analyzer2::useErrPMaskToggled, this, &Body::useErrPMaskToggled);
+    // The settings key in any case; the list's use flag follows a good read only.
+    if (configStore.upperKeys().contains(QStringLiteral("ERRPOINTS"))) {
+        const QString name = configStore.configValue(QStringLiteral("ErrPoints"), QString());
+        if (globalErrPoints.read(name, false)) {
+            globalErrPoints.use = true;
+            analyzer2->setUseErrPMaskEnabled(true);
+            analyzer2->setErrPMaskFileName(globalErrPoints.fileName);
+        } else {
+            analyzer2->setUseErrPMaskEnabled(false);
+        }
+    }
+
+    connect(&imgProc, &ImgProc::askGiveData, this, &Body::giveProcData);
+    connect(&imgProc, &ImgProc::imgShift, this, &Body::setImgShift);
+    connect(&imgProc, &ImgProc::askClearAllShifts, this, &Body::clearAllShifts);
+    connect(ExecFourierA, &QAbstractButton::clicked, this, &Body::execFourierA);
+    connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
+    connect(ShowStatistics, &QAbstractButton::clicked, this, &Body::showStatistics);
+    connect(&stats, &Stats::rangeSelected, this, &Body::selectedRangeInStats);
+    connect(DeGlitch, &QAbstractButton::clicked, this, &Body::deglitch);
+    statsRangeOn = false;
+    statsRangeLow = 0;
+    statsRangeHigh = 1;
+}
+
+void Body::darkCheck()
+{
+    if (i1Data.isEmpty())
+        return;
+    DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(), analyzer2->histogramBins(),
+                   globalErrPoints, QDir::currentPath());
+}
+
+void Body::useErrPMaskToggled(bool f)
+{
+    globalErrPoints.use = f;
+}
+
+void Body::startCollectQInfo()
+{
+}
+
+void Body::doSumUp()
+{
+    AnalyzeCond ac;
+    askAnalyzeCond(ac);
+    QList<QPair<int, int>> ranges;
+    for (const SumUpRange &r : std::as_const(analyzer->SumUpC->ranges))
+        ranges.append({r.from, r.to});
+    SumUpMap::compute(i1Data, ranges, ac, analyzer->sumUpMap,
+                      QDir::current().filePath(QStringLiteral("sumUpImg.png")));
+}
+
+void Body::execFourierA()
+{
+    if (i1Data.isEmpty())
+        return;
+    debugLog(QStringLiteral("2da FA 1:"));
+    AnalyzeCond ac;
+    if (!askAnalyzeCond(ac))
+        return;
+    FourierCheck::run(i1Data.first(), int(i1Data.size()), ac,
+                      [this](int x, int y, int hw, int hh) { return rawSpectrumAt(x, y, hw, hh); }, fftBuffers);
+}
+
+void Body::giveProcData()
+{
+    if (i1Data.isEmpty())
+        return;
+    const int i = SelectI1Files->Selected->currentIndex();
+    imgProc.setImageData(i >= 0 && i < i1Data.size() ? i1Data.at(i) : nullptr);
+}
+
+void Body::setImgShift(TiffData *target, int dx, int dy)
+{
+    // The panel may still name an image that a reload has deleted.
+    if (!target || !(i1Data.contains(target) || i0Data.contains(target)))
+        return;
+    target->shiftX = dx;
+    target->shiftY = dy;
+}
+
+void Body::clearAllShifts()
+{
+    for (QList<TiffData *> *stack : {&i1Data, &i0Data})
+        for (TiffData *d : std::as_const(*stack)) {
+            d->shiftX = 0;
+            d->shiftY = 0;
+        }
+}
+
+void Body::showStatistics()
+{
+    Analyzed2DRes *m = analyzer->currentMap();
+    if (!m)
+        return;
+    AnalyzeCond ac;
+    askAnalyzeCond(ac);
+    stats.calcStatistics(m, ac);
+}
+
+void Body::selectedRangeInStats()
+{
+    statsRangeOn = true;
+    statsRangeLow = stats.committedLo;
+    statsRangeHigh = stats.committedHi;
+    dispA->update();
+    update();
+}
+
+void Body::deglitch()
+{
+    Analyzed2DRes *m = analyzer->currentMap();
+    if (!m)
+        return;
+    m->setDeglitchConds(doubleOf(DeGlitchFactor), doubleOf(DeGlitchRatio));
+    m->useProc = true;
+    m->genImg();
+    m->deglitch();
+    dispA->update();
+    update();
 }

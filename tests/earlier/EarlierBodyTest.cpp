@@ -127,6 +127,7 @@ private slots:
     void commandDebugLines_data();
     void commandDebugLines();
     void analysisCommandTakesNoTag();
+    void resultReadoutUnderThePointer();
 };
 
 void EarlierBodyTest::initTestCase()
@@ -309,6 +310,35 @@ void EarlierBodyTest::analysisCommandTakesNoTag()
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.first().first().toInt(), 116);
     QVERIFY(b.analyzer->twoDASaveAdditionalTag().isEmpty());
+}
+
+// Four significant digits, thousands separated; the cursor of Value stays
+// where setting the text left it.
+void EarlierBodyTest::resultReadoutUnderThePointer()
+{
+    Body b;
+    addStack(b);
+    b.ShowResAnalysis->setChecked(true);
+    b.analyzer->ShowDEdge->setChecked(true);
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    AnalyzeCond ac;
+    ac.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+    m.setCond(ac);
+    do
+        m.setData(ac.ix, ac.iy, 0, 0, 8984.36029);
+    while (ac.step());
+    for (double &c : m.surfaceFit.c)
+        c = 0;
+    m.surfaceFit.c[5] = 30000;  // the fitted surface is 30000 everywhere
+    // Ten screen pixels to an image pixel; the pointer over pixel (3, 2).
+    b.dispA->cc.setScreen(0, 0, 10 * W, 10 * H);
+    b.dispA->cc.setReal(0, 0, W, H);
+    b.dispA->mc.x = 35;
+    b.dispA->mc.y = 25;
+    b.onMouseMovedInDispA();
+    QCOMPARE(b.Value->text(), QStringLiteral("8,984"));
+    QCOMPARE(b.Value->cursorPosition(), int(b.Value->text().size()));
+    QCOMPARE(b.Value2->text(), QStringLiteral("3e+04"));
 }
 
 QTEST_MAIN(EarlierBodyTest)
