@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/RefCurve.h"
+#include "analysis/RunAnalyzer.h"
 #include "frame/MatrixHelper.h"
 #include "frame/Utils.h"
 #include "spectra/SpectrumCursor.h"
@@ -111,11 +112,22 @@ void AnalyzeProc::registerMetaTypes()
     qRegisterMetaType<ElemData>("ElemData");
     qRegisterMetaType<QList<ElemData>>("QList<ElemData>");
     qRegisterMetaType<ElemBGValues>("ElemBGValues");
+    qRegisterMetaType<std::shared_ptr<const BlockRun>>("std::shared_ptr<const BlockRun>");
+    qRegisterMetaType<std::shared_ptr<const BlockRun::Answers>>("std::shared_ptr<const BlockRun::Answers>");
 }
 
 void AnalyzeProc::setContAccess(bool f)
 {
     contAccess = f;
+}
+
+void AnalyzeProc::analyzeRun(std::shared_ptr<const BlockRun> run)
+{
+    if (!run)
+        return;
+    if (!runAnalyzer)
+        runAnalyzer = std::make_unique<RunAnalyzer>(runThreads);
+    emit runFinished(runAnalyzer->analyze(*run, lcfOld, plainReading));
 }
 
 void AnalyzeProc::setLcfOld(bool f)

@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <memory>
 #include <vector>
 
+#include "analysis/BlockRun.h"
 #include "analysis/ElemBGValues.h"
 #include "analysis/ElemData.h"
 #include "analysis/FeatureValue.h"
@@ -26,6 +28,8 @@
 //
 // Energies are in eV. Shift-corrected energies are a point's energy less the
 // spectrum's offset (when switched on) less its eShift.
+class RunAnalyzer;
+
 class AnalyzeProc : public QObject
 {
     Q_OBJECT
@@ -61,6 +65,9 @@ public:
     // reading (false, the default) gives the same bits; this one is its
     // reference in the tests.
     bool plainReading = false;
+    // Blocks of a run analysed at once (0: the machine's ideal thread
+    // count); read when the first run arrives.
+    int runThreads = 0;
 
 signals:
     void finished();
@@ -68,6 +75,8 @@ signals:
     void finishedAFV(FeatureValue fv);
     void newZ(double z);
     void newDEdge(double dEdge);
+    // The answers to a run, block by block in run order.
+    void runFinished(std::shared_ptr<const BlockRun::Answers> answers);
 
 public slots:
     void setContAccess(bool f);
@@ -97,6 +106,9 @@ public slots:
     void analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se, double eStep, double elimReg,
                            bool contAccess);
     void setLcfOld(bool f);
+    // Analyses every block of the run on a pool of threads and answers with
+    // runFinished. Leaves the single-request results above untouched.
+    void analyzeRun(std::shared_ptr<const BlockRun> run);
 
 private:
     enum class FitKind { LCF, OldLCF, MLCF };
@@ -131,4 +143,5 @@ private:
     LCFSnapshot snapshot;            // what the fits take from the references alone
     std::vector<double> energies;    // shift-corrected energies of the request's spectrum
     XafsSpectrum spareCurve;         // the fit curve before the last one (the owner may still share it)
+    std::unique_ptr<RunAnalyzer> runAnalyzer;  // made on the first run
 };

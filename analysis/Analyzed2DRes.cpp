@@ -107,6 +107,13 @@ double Analyzed2DRes::valueAt(int x, int y) const
     return values[qsizetype(y) * bufW + x];
 }
 
+double Analyzed2DRes::procValueAt(int x, int y) const
+{
+    if (!proc || !inside(x, y))
+        return 0;
+    return proc[qsizetype(y) * bufW + x];
+}
+
 double Analyzed2DRes::surfaceAt(double x, double y) const
 {
     const double *c = surfaceFit.c;

@@ -59,6 +59,11 @@ public:
     qsizetype cellCount() const { return qsizetype(bufW) * bufH; }
     // Value at the pixel (x, y); 0 outside the map or without buffers.
     double valueAt(int x, int y) const;
+    // The same from the processed buffer, and from the buffer on show.
+    double procValueAt(int x, int y) const;
+    double shownValueAt(int x, int y) const { return useProc ? procValueAt(x, y) : valueAt(x, y); }
+    // Whether (x, y) is a cell of the map's buffers.
+    bool containsCell(int x, int y) const { return inside(x, y); }
     // The fitted surface at (x, y).
     double surfaceAt(double x, double y) const;
 

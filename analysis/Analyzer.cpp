@@ -137,6 +137,8 @@ Analyzer::Analyzer(QWidget *parent)
     connect(worker, &AnalyzeProc::finishedAFV, this, &Analyzer::analyze2DFVFinished);
     connect(worker, &AnalyzeProc::newZ, this, &Analyzer::noticedNewZ);
     connect(worker, &AnalyzeProc::newDEdge, this, &Analyzer::noticedNewDEdge);
+    connect(this, &Analyzer::analyzeRun0, worker, &AnalyzeProc::analyzeRun);
+    connect(worker, &AnalyzeProc::runFinished, this, &Analyzer::runAnalyzed);
 
     connect(displayGroup, &QButtonGroup::idClicked, this, &Analyzer::selectedNewRef);
 
@@ -320,6 +322,61 @@ void Analyzer::sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel)
         const double eStep = fvEStep >= 0.01 ? fvEStep : 0.01;
         emit analyzeSpectrumFV(s, sElm, eStep, fvElimReg, contAccess);
     }
+}
+
+void Analyzer::analyzeRun(const std::shared_ptr<BlockRun> &run)
+{
+    sElm = run->sElm;
+    const AnalysisSelection sel = contAccess ? scanSel : liveSelection();
+    run->sel = sel;
+    // The values sendRequests reads, read once for the whole run.
+    if (sel.lcf) {
+        run->sE0 = fieldValue(LCFRange1);
+        run->eE0 = fieldValue(LCFRange2);
+        run->refs = lcfSnapshot();
+        run->lcfPanels = lcfSnapUsed;
+        run->isMLCF = MLCF->isChecked();
+    }
+    if (sel.dEdge) {
+        run->isMidPoint = isMidPoint;
+        run->midRatio = midRatio;
+        run->dEdgeRef = dEdgeRef;
+        run->cwRangeEV = cwRangeEV * 0.5;
+        run->cwInitDEeV = cwInitDEeV;
+        run->cwMinDEeV = cwMinDEeV;
+    }
+    if (sel.elems) {
+        run->mainT = elemTargetGroup ? elemTargetGroup->checkedId() : 0;
+        run->elems = elemSnapshot();
+        run->bg = bgSnapshot();
+    }
+    if (sel.ra) {
+        run->raFactor = raFactor;
+        run->atEV = atEV;
+    }
+    if (sel.fv) {
+        run->fvEStep = fvEStep >= 0.01 ? fvEStep : 0.01;
+        run->fvElimReg = fvElimReg;
+    }
+    run->contAccess = contAccess;
+    emit analyzeRun0(run);
+}
+
+void Analyzer::runAnalyzed(std::shared_ptr<const BlockRun::Answers> answers)
+{
+    // What the request sets of the run's blocks would have left behind.
+    if (!answers->blocks.empty()) {
+        const BlockRun::Answer &last = answers->blocks.back();
+        if (answers->sel.lcf) {
+            fitCurve = answers->fitCurve;
+            noticedNewZ(last.z);
+        }
+        if (answers->sel.dEdge)
+            noticedNewDEdge(last.dEdge);
+        if (answers->sel.fv)
+            lastFV = last.fv;
+    }
+    emit runAnswered(answers);
 }
 
 const QList<ElemData> &Analyzer::elemSnapshot()

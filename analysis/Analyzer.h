@@ -4,6 +4,7 @@
 
 #include "analysis/AnalysisSelection.h"
 #include "analysis/AnalyzeCond.h"
+#include "analysis/BlockRun.h"
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/ElemBGValues.h"
 #include "analysis/ElemData.h"
@@ -77,6 +78,12 @@ public:
     const QList<int> &answeredLcfPanels() const { return answered.lcfPanels; }
     // Whether answers are pending (a request set is in flight).
     bool isPending() const { return outstanding > 0; }
+    // A run of 2D-analysis blocks: fills in the parameters of the enabled
+    // analyses as analyzeSpectrum would send them for each block (the scan's
+    // selection during a 2D analysis) and sends the run to the worker, which
+    // answers with runAnswered. Runs bypass the request sets: they are not
+    // counted, held or answered by finished.
+    void analyzeRun(const std::shared_ptr<BlockRun> &run);
 
     // Selectors and setters of the command executor.
     void selectMainMode(int mode);
@@ -179,6 +186,10 @@ signals:
     // The element controls are about to be replaced: pointers to their maps
     // must be dropped now (the controls are deleted on the next event turn).
     void elementsRebuilt();
+    // A run sent to the worker, and its answers (after the panel has taken
+    // the last block's fit curve and read-outs).
+    void analyzeRun0(std::shared_ptr<const BlockRun> run);
+    void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
 
 public slots:
     void show2DADEdgeAParams(bool f);
@@ -251,6 +262,7 @@ private slots:
     // The answer of a request set with nothing to send.
     void emptySetAnswered();
     void referenceChanged();
+    void runAnalyzed(std::shared_ptr<const BlockRun::Answers> answers);
 
 private:
     // What one request set carried, kept until its last answer is in.

@@ -25,6 +25,8 @@ public:
     void setStack(const QList<TiffData *> &stack);
     void clear() { setStack({}); }
     qsizetype size() const { return images.size(); }
+    // The images the tables are for, in stack order.
+    const QList<TiffData *> &stack() const { return images; }
 
     // TiffData::boxSum of image i (0 for an index outside the stack).
     double boxSum(qsizetype i, int x, int y, int hw, int hh) const;

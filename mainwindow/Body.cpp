@@ -20,6 +20,7 @@
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
@@ -28,6 +29,9 @@
 #include "mainwindow/AreaSpectraWriter.h"
 #include "mainwindow/DarkCheck.h"
 #include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "mainwindow/SaveDataFiles.h"
 #include "mainwindow/ScanArea.h"
@@ -38,6 +42,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmap>
 #include <QThread>
 
@@ -155,6 +160,8 @@ Body::~Body()
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
     clearImageStack(i0Data);
+    i1BoxSums.clear();
+    i0BoxSums.clear();
     delete darkData;
     darkData = nullptr;
 
@@ -303,6 +310,9 @@ void Body::stop2DAnalysis()
         analyzing = false;
         analyzer->setContAccess(false);
     }
+    // The runs in flight are answered into nothing.
+    ++runSerial;
+    runsInFlight = 0;
     emit finishBatchExec(116);
 }
 
@@ -368,7 +378,135 @@ void Body::beginScan(const QString &additionalTag)
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
 
-    analyzeAPoint(scanCond);
+    scanByRuns = scanInRuns;
+    if (scanByRuns)
+        startRuns();
+    else
+        analyzeAPoint(scanCond);
+}
+
+void Body::startRuns()
+{
+    connect(analyzer, &Analyzer::runAnswered, this, &Body::runAnswered, Qt::UniqueConnection);
+    // Stacks changed behind the window's back get tables of their own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    ++runSerial;
+    runsInFlight = 0;
+    runCursor = scanCond;
+    runCursorDone = false;
+    for (int k = 0; k < runsAhead; ++k)
+        sendRun();
+}
+
+void Body::sendRun()
+{
+    if (runCursorDone)
+        return;
+    // Every block's spectrum over the view bin, as analyzeAPoint takes it.
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    // rawXafsAt sets the absorption's choices from the form and brings the
+    // dark-area values up to date; the blocks are then read without it.
+    rawXafsAt(runCursor.ix, runCursor.iy, hw, hh);
+    absorption.i1Tables = &i1BoxSums;
+    absorption.i0Tables = &i0BoxSums;
+    absorption.prepareBlocks();
+
+    auto run = std::make_shared<BlockRun>();
+    run->id = runSerial;
+    run->name = QStringLiteral("Body-AaP");
+    run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    run->sElm = suggestElmFromUi();
+    const size_t n = size_t(i1Data.size());
+    run->energies.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        run->energies[i] = i1Data.at(qsizetype(i))->energy;
+    const int want = qMax(1, runBlocks);
+    run->values.reserve(size_t(want) * n);
+    run->present.reserve(size_t(want));
+    run->shifts.reserve(size_t(want));
+    do {
+        const size_t at = run->values.size();
+        run->values.resize(at + n);
+        run->present.push_back(absorption.valuesAt(runCursor.ix, runCursor.iy, hw, hh, run->values.data() + at));
+        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
+        if (!runCursor.step()) {
+            runCursorDone = true;
+            break;
+        }
+    } while (run->blockCount() < want);
+    ++runsInFlight;
+    analyzer->analyzeRun(run);
+}
+
+void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
+{
+    if (!analyzing || !scanByRuns || answers->id != runSerial)
+        return;
+    --runsInFlight;
+    for (int b = 0; b < int(answers->blocks.size()); ++b) {
+        recordRunBlock(*answers, b);
+        if (!stepScan())
+            return;
+    }
+    sendRun();
+}
+
+void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
+{
+    const BlockRun::Answer &r = answers.blocks[size_t(b)];
+    ResultMaps::Answers a;
+    if (answers.sel.lcf) {
+        a.lcfAmounts = r.lcfAmounts;
+        a.lcfFractions = r.lcfFractions;
+        a.z = r.z;
+        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+            resultMaps.lcfSlotCounts[j] = answers.lcfPanels.contains(int(j));
+    }
+    a.dEdge = r.dEdge;
+    for (int k = 0; k < 7; ++k)
+        a.elem[k] = r.elem[k];
+    a.correlation = analyzer->correlation;
+    a.correlationThreshold = analyzer->corThreshold;
+    a.raDMut = r.raDMut;
+    a.raRest = r.raRest;
+    resultMaps.record(scanCond, a);
+    if (resultMaps.fv)
+        analyzer->fvAccumulator.addPoint(r.fv);
+}
+
+bool Body::stepScan()
+{
+    if (scanCond.step()) {
+        if (scanCond.newLine) {
+            if (analyzer->DispOnTime->isChecked()) {
+                // Only the map on show; the final rendering covers the rest.
+                resultMaps.generateShownImage(analyzer->currentMap());
+                dispA->overlay = analyzer->currentMap();
+                dispA->update();
+            }
+            const int rows = scanCond.y1 - scanCond.y0;
+            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
+        }
+        return true;
+    }
+    finishScan();
+    return false;
+}
+
+void Body::finishScan()
+{
+    generateResImages();
+    saveResImages();
+    dispA->update();
+    analyzing = false;
+    analyzer->setContAccess(false);
+    analyzer->setProgress(100);
+    emit finishBatchExec(116);
+    selectedNewRef();
 }
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
@@ -391,29 +529,12 @@ void Body::analyzeASpectrumFinished()
         }
         return;
     }
-    recordResForAPoint();
-    if (scanCond.step()) {
-        if (scanCond.newLine) {
-            if (analyzer->DispOnTime->isChecked()) {
-                // Only the map on show; the final rendering covers the rest.
-                resultMaps.generateShownImage(analyzer->currentMap());
-                dispA->overlay = analyzer->currentMap();
-                dispA->update();
-            }
-            const int rows = scanCond.y1 - scanCond.y0;
-            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
-        }
-        analyzeAPoint(scanCond);
+    // A single spectrum's answers: the blocks of a run scan come with runs.
+    if (scanByRuns)
         return;
-    }
-    generateResImages();
-    saveResImages();
-    dispA->update();
-    analyzing = false;
-    analyzer->setContAccess(false);
-    analyzer->setProgress(100);
-    emit finishBatchExec(116);
-    selectedNewRef();
+    recordResForAPoint();
+    if (stepScan())
+        analyzeAPoint(scanCond);
 }
 
 void Body::recordResForAPoint()
@@ -808,6 +929,7 @@ void Body::connectImageDisplay()
     connect(dispA, &ImgDispA::mouseRPressed, spectrumView, &XafsView::toStars);
     dispA->resetMax = resetMax_->isChecked();
     connect(resetMax_, &QAbstractButton::toggled, dispA, &ImgDispA::setResetMax);
+    connectOverlay();
 }
 
 void Body::setupBackgroundWindows()
@@ -938,6 +1060,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         i1Loader->stop();
         imgProc.setImageData(nullptr);
         clearImageStack(i1Data);
+        i1BoxSums.setStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
         analyzer->spectrumView->autoXRange = true;
@@ -955,6 +1078,7 @@ void Body::readI0Files(QStringList files, bool newFile)
         i0Loader->stop();
         SelectI0Files->clearFiles();
         clearImageStack(i0Data);
+        i0BoxSums.setStack(i0Data);
         i0DarkValues.clear();
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
@@ -970,6 +1094,7 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i1Data.append(data);
+    i1BoxSums.setStack(i1Data);
 
     if (i1Loader->isBusy() && !SelectI1Files->showLatest())
         return;
@@ -993,6 +1118,7 @@ void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
     data->colorBar = CBar;
     data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i0Data.append(data);
+    i0BoxSums.setStack(i0Data);
     if (i0Loader->isBusy() && !SelectI0Files->showLatest())
         return;
     showXafsSpectrum();
@@ -1038,6 +1164,7 @@ void Body::clearI1Files()
     i1Loader->stop();
     imgProc.setImageData(nullptr);
     clearImageStack(i1Data);
+    i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
 }
@@ -1048,6 +1175,7 @@ void Body::clearI0Files()
     i0Loader->stop();
     SelectI0Files->clearFiles();
     clearImageStack(i0Data);
+    i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
 
@@ -1206,6 +1334,201 @@ void Body::cBarUpdated()
             dispA->setImageData(dispA->data);
     }
     dispA->update();
+}
+
+// ---- overlay, profiles, read-outs and remembered positions
+
+void Body::connectOverlay()
+{
+    connect(dispA, &DispA::drawImage2, this, &Body::draw);
+    connect(dispA, &DispA::mouseMoved0, this, &Body::onMouseMovedInDispA);
+    connect(dispA, &DispA::mousePressed0, this, &Body::onMousePressedInDispA);
+    // After XafsView::toStars: a plain right click sends the spectrum first.
+    connect(dispA, &ImgDispA::mouseRPressed, this, &Body::savePos);
+    connect(SelAreaFull, &QAbstractButton::clicked, this, &Body::selAreaFull);
+    connect(PosX, &QLineEdit::editingFinished, this, &Body::newCurPos);
+    connect(PosY, &QLineEdit::editingFinished, this, &Body::newCurPos);
+    connect(PosMem, &QAbstractButton::clicked, this, &Body::savePos);
+    connect(PosGo, &QAbstractButton::clicked, this, &Body::rememberPos);
+    connect(PosDel, &QAbstractButton::clicked, this, &Body::deletePos);
+    connect(CheckVals, &QAbstractButton::clicked, this, &Body::showAnalyzedVals);
+}
+
+const BoxSumTable *Body::profileTable(bool i1Shown)
+{
+    const QList<TiffData *> &stack = i1Shown ? i1Data : i0Data;
+    const SelectDataFiles *panel = i1Shown ? SelectI1Files : SelectI0Files;
+    const int i = panel->Selected->currentIndex();
+    if (i < 0 || i >= stack.size())
+        return nullptr;
+    profileImageTable.build(stack.at(i));
+    return &profileImageTable;
+}
+
+Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
+{
+    const BoxSumTable *t = profileTable(i1Shown);
+    if (!t)
+        return Spectrum();
+    profileI0Sums.setStack(i0Data);
+    return ImageProfiles::rowProfile(t, imageWidth, imageHeight, y, alongHalf, acrossHalf,
+                                     i1Shown ? &profileI0Sums : nullptr, FluoType->isChecked());
+}
+
+Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
+{
+    const BoxSumTable *t = profileTable(i1Shown);
+    if (!t)
+        return Spectrum();
+    profileI0Sums.setStack(i0Data);
+    return ImageProfiles::columnProfile(t, imageWidth, imageHeight, x, alongHalf, acrossHalf,
+                                        i1Shown ? &profileI0Sums : nullptr, FluoType->isChecked());
+}
+
+void Body::onMouseMovedInDispA()
+{
+    // A pointer over a degenerate view window has no pixel: -1 is outside.
+    const int ix = ChCoord::truncToInt(dispA->cc.screenToRealX(dispA->mc.x), -1);
+    const int iy = ChCoord::truncToInt(dispA->cc.screenToRealY(dispA->mc.y), -1);
+    const bool i1Shown = ShowData->isChecked();
+
+    HCross->profile = rowProfile(iy, 1, viewHalfH(), i1Shown);
+    HCross->markerPos = ix;
+    HCross->update();
+    VCross->profile = columnProfile(ix, 1, viewHalfW(), i1Shown);
+    // The vertical profile runs from the bottom (x = height - row), so the
+    // marker of row iy sits where that row's point is drawn.
+    VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - iy);
+    VCross->update();
+
+    if (ShowResAnalysis->isChecked()) {
+        if (const Analyzed2DRes *m = analyzer->currentMap()) {
+            Value->setText(ImageOverlay::mapValueText(*m, ix, iy));
+            Value->setCursorPosition(0);
+            Value2->setText(ImageOverlay::mapSurfaceText(*m, ix, iy));
+        }
+    } else if (const TiffData *d = currentShownImage()) {
+        Value->setText(ImageOverlay::pixelValueText(*d, ix, iy));
+    }
+    if (darkData)
+        DarkValue->setText(ImageOverlay::darkValueText(*darkData, ix, iy));
+}
+
+void Body::onMousePressedInDispA()
+{
+    const MouseC &mc = dispA->mc;
+    qDebug() << "pressed" << dispA->cc.screenToRealX(mc.x) << dispA->cc.screenToRealY(mc.y)
+             << MouseC::mouseModeCode(mc.button, mc.modifiers)
+             << MouseC::mouseModeCode(mc.pressButton, mc.pressModifiers);
+}
+
+void Body::draw(QPainter *p)
+{
+    const ChCoord &cc = dispA->cc;
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    ImageOverlay::drawCursor(p, cc, curX, curY, hw, hh, imageWidth, imageHeight);
+
+    if (dispA->areaSet || dispA->selecting) {
+        p->setPen(QColor(192, 192, 255));
+        const QRectF area = dispA->selectedArea();
+        p->drawRect(ImageOverlay::screenRect(cc, area));
+        BoxSize->setText(ImageOverlay::areaText(area));
+    }
+    if (i0DarkAreaOn) {
+        p->setPen(QColor(192, 255, 192));
+        p->drawRect(ImageOverlay::screenRect(cc, i0DarkArea));
+    }
+    if (i1DarkAreaOn) {
+        p->setPen(QColor(255, 192, 192));
+        p->drawRect(ImageOverlay::screenRect(cc, i1DarkArea));
+    }
+    CBar->update();
+
+    QStringList items;
+    items.reserve(PosSelect->count());
+    for (int i = 0; i < PosSelect->count(); ++i)
+        items.append(PosSelect->itemText(i));
+    p->setPen(QColor(200, 128, 0));
+    ImageOverlay::drawPositions(p, cc, items, hw, hh);
+}
+
+void Body::selAreaFull()
+{
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return;
+    // The area is half-open, [0, width) x [0, height): every pixel.
+    dispA->setSelectedArea(0, 0, imageWidth, imageHeight);
+}
+
+// A typed coordinate as an int by truncation; -1 (outside) when it has none.
+static int typedCoordinate(const QLineEdit *e)
+{
+    bool ok = false;
+    const double v = e->text().toDouble(&ok);
+    return ChCoord::truncToInt(ok ? v : 0.0, -1);
+}
+
+void Body::newCurPos()
+{
+    if (i1Data.isEmpty())
+        return;
+    const int x = typedCoordinate(PosX);
+    const int y = typedCoordinate(PosY);
+    const TiffData *first = i1Data.first();
+    if (x >= 0 && x < first->width)
+        curX = x;
+    if (y >= 0 && y < first->height)
+        curY = y;
+    showXafsSpectrum();
+}
+
+void Body::savePos()
+{
+    PosSelect->addItem(RememberedPositions::itemText(PosLbl->text(), PosX->text(), PosY->text()));
+    updatePosLbl();
+}
+
+void Body::updatePosLbl()
+{
+    PosLbl->setText(RememberedPositions::nextLabel(PosLbl->text()));
+}
+
+void Body::rememberPos()
+{
+    if (i1Data.isEmpty())
+        return;
+    QString label;
+    int x = 0;
+    int y = 0;
+    RememberedPositions::parseItem(PosSelect->currentText(), label, x, y);
+    const TiffData *first = i1Data.first();
+    if (x >= 0 && x < first->width)
+        curX = x;
+    if (y >= 0 && y < first->height)
+        curY = y;
+    showXafsSpectrum();
+}
+
+void Body::deletePos()
+{
+    const int i = PosSelect->currentIndex();
+    if (i >= 0)
+        PosSelect->removeItem(i);
+    update();
+    dispA->update();
+}
+
+void Body::showAnalyzedVals()
+{
+    const Analyzed2DRes *m = analyzer->currentMap();
+    if (!m)
+        return;
+    qDebug() << "vals of " << m->name;
+    for (int iy = 0; iy < m->cond.height; ++iy)
+        for (int ix = 0; ix < m->cond.width; ++ix)
+            qDebug().noquote() << QString::asprintf("%4d %4d %15.6f %15.6f", ix, iy, m->valueAt(ix, iy),
+                                                    m->procValueAt(ix, iy));
 }
 
 // ---- spectrum at a point

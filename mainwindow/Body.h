@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "analysis/BlockRun.h"
 #include "automation/CTLink.h"
 #include "automation/Client.h"
 #include "automation/CmdLine.h"
@@ -13,6 +14,7 @@
 #include "display/Stats.h"
 #include "frame/FftBuffers.h"
 #include "frame/SelectImgDialog.h"
+#include "input/StackBoxSums.h"
 #include "mainwindow/ResultMaps.h"
 #include "mainwindow/StackAbsorption.h"
 #include "spectra/Spectrum.h"
@@ -31,6 +33,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class Analyzer;
 class Analyzer2;
@@ -125,8 +128,27 @@ public:
     int eShiftMapY0 = 0;
     int curX = 0;  // current position, image pixels
     int curY = 0;
+    // Profiles of the current image of the shown stack (I1 when i1Shown,
+    // else I0) along image row y or column x (ImageProfiles): with I1 shown
+    // absorption against the I0 stack; empty without a current image or
+    // outside the first I1 image's size.
+    Spectrum rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown);
+    Spectrum columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown);
     Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
+    // Summed-area tables of the I1 and I0 stacks, shared by everything that
+    // sums boxes over a stack many times (scan blocks, spectra of an area,
+    // sum-up, cross sections). They follow every load, clear and replacement
+    // of the stacks' images; code that changes a stack or its pixels in
+    // another way calls setStack itself.
+    StackBoxSums i1BoxSums;
+    StackBoxSums i0BoxSums;
+    // A scan hands its blocks to the analyzer in runs of runBlocks, which
+    // the worker analyses on a pool of threads while the next run is built;
+    // false: one block per request set. Both fill the same maps with the
+    // same bits. Taken when a scan starts.
+    bool scanInRuns = true;
+    int runBlocks = 256;
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
@@ -215,6 +237,20 @@ public slots:
 
     void showXafsSpectrum(double x, double y);
     void showXafsSpectrum();
+    // Overlay of the image view and the pointer's read-outs and profiles.
+    void draw(QPainter *p);
+    void onMouseMovedInDispA();
+    void onMousePressedInDispA();
+    // Selects the whole first I1 image, width x height; nothing without one.
+    void selAreaFull();
+    // Remembered positions: the items "[label] x y" of PosSelect.
+    void newCurPos();
+    void savePos();
+    void rememberPos();
+    void deletePos();
+    void updatePosLbl();
+    // Debug dump of the current result map, one line per pixel.
+    void showAnalyzedVals();
     void selectedNewRef();
     void clearedBG();
     void selectedBG(QString fname);
@@ -350,6 +386,12 @@ private:
     void setupSpectrumWindow();
     void setupLoaders();
     void connectImageDisplay();
+    void connectOverlay();
+    // Box sums of the current image of the shown stack, or null.
+    const BoxSumTable *profileTable(bool i1Shown);
+    QList<QRect> rangeRects;  // reused by every repaint of the overlay
+    BoxSumTable profileImageTable;
+    StackBoxSums profileI0Sums;
     void setupCalibration();
     // The Analyzer2 panel's checks, the bad-pixel list of the settings, the
     // sum-up, Fourier check, statistics, image-processing and deglitch links.
@@ -383,6 +425,25 @@ private:
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
     QString waitingTag;
+
+    // Block runs. Runs carry runSerial, which every start and stop changes,
+    // so the answers of runs sent before are dropped; runsAhead runs are in
+    // flight while the scan lasts.
+    static constexpr int runsAhead = 2;
+    void startRuns();
+    void sendRun();
+    void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
+    // The answers of block b into the maps at scanCond's cursor.
+    void recordRunBlock(const BlockRun::Answers &answers, int b);
+    // After a recorded block: the step to the next one with its row-change
+    // work; false when the scan has ended (and the end steps are done).
+    bool stepScan();
+    void finishScan();
+    bool scanByRuns = false;  // the running scan's way
+    quint64 runSerial = 0;
+    int runsInFlight = 0;
+    AnalyzeCond runCursor;  // the next block to send
+    bool runCursorDone = false;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class StackBoxSums;
 class TiffData;
 
 // The absorption spectrum of one bin of pixels from the two image stacks,
@@ -45,6 +46,20 @@ public:
     // t d is not positive; fluorescence gives t / d without a guard.
     Spectrum rawXafsAt(int x, int y, int hw, int hh) const;
 
+    // Summed-area tables of i1 and i0, or null; valuesAt sums its boxes
+    // through them when they hold exactly those images (the same bits as
+    // the images' own box sums, and constant time for large bins).
+    const StackBoxSums *i1Tables = nullptr;
+    const StackBoxSums *i0Tables = nullptr;
+
+    // For the many blocks of a scan: prepareBlocks once after the stacks,
+    // their energies or the choices above have changed, then valuesAt per
+    // block. valuesAt writes the values of rawXafsAt(x, y, hw, hh), bit for
+    // bit, to out[0 .. i1->size()), in one pass over each stack and without
+    // allocating; false, with nothing written, where rawXafsAt is empty.
+    void prepareBlocks();
+    bool valuesAt(int x, int y, int hw, int hh, double *out) const;
+
 private:
     // Box sums of the I0 images of the last call; reused so that a call
     // allocates nothing once the stack size is stable.
@@ -52,4 +67,10 @@ private:
     // The I0 bin sum interpolated to energy e from i0Sums, bracketed exactly
     // like stackBoxSumAt so that both give the same bits.
     double i0SumAt(double e) const;
+    // Per I1 image, the two I0 images whose sums its I0 value interpolates
+    // (stackBracket of its energy), made by prepareBlocks.
+    std::vector<qsizetype> bracketLo;
+    std::vector<qsizetype> bracketHi;
+    bool tablesFit1 = false;  // i1Tables / i0Tables hold the stacks' images
+    bool tablesFit0 = false;
 };

@@ -2,15 +2,24 @@
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
+#include "analysis/FVAccumulator.h"
+#include "analysis/LCFReference.h"
 #include "calibration/CalibCtrl.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -61,6 +70,146 @@ void enableResidualAbsorption(Analyzer &a, bool on)
     a.RAFactor->setText(QStringLiteral("1"));
 }
 
+// Writes n 8 x 8 IMG images named <stem>NNN.img; pixel (x, y) of image k is
+// base + 7 k + x + 8 y.
+QStringList writeImages(const QTemporaryDir &dir, const QString &stem, int n, int base)
+{
+    QStringList names;
+    for (int k = 0; k < n; ++k) {
+        QList<quint32> px;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                px.append(quint32(base + 7 * k + x + 8 * y));
+        const QString name = dir.filePath(QStringLiteral("%1%2.img").arg(stem).arg(k, 3, 10, QLatin1Char('0')));
+        TestUtil::writeTextFile(name, ImageFixtures::imgBytes(8, 8, 0, 0, "ExposureTime=50 ms", 2, px));
+        names << name;
+    }
+    return names;
+}
+
+// Loads into the I1 or I0 stack and waits for the load's report.
+bool load(Body &b, bool i1, const QStringList &files, bool newFile)
+{
+    QSignalSpy done(&b, &Body::finishBatchExec);
+    if (i1)
+        b.readI1Files(files, newFile);
+    else
+        b.readI0Files(files, newFile);
+    return done.wait(20000);
+}
+
+// The tables serve exactly the stack's images, with the images' own box sums
+// (a 7 x 7 box, so the tables themselves answer).
+bool followsStack(const StackBoxSums &sums, const QList<TiffData *> &stack)
+{
+    if (sums.stack() != stack)
+        return false;
+    for (qsizetype i = 0; i < stack.size(); ++i)
+        if (sums.boxSum(i, 3, 4, 3, 3) != stack.at(i)->boxSum(3, 4, 3, 3) || !sums.table(i).usesTable())
+            return false;
+    return true;
+}
+
+double step01(double e, double e0)
+{
+    return 1 / (1 + std::exp(-(e - e0) / 2.5));
+}
+
+// A 9 x 7 stack of 40 images over an edge near 9000 eV (2.5 eV apart) with
+// an I0 stack, each pixel a mixture of two edges; the references of the LCF
+// are written into dir.
+void addEdgeStacks(Body &b, const QTemporaryDir &dir)
+{
+    constexpr int w = 9;
+    constexpr int h = 7;
+    for (int k = 0; k < 40; ++k) {
+        const double e = 8950 + 2.5 * k;
+        QList<double> v1, v0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double i0 = 20000 + 13 * k + 17 * ((x + 2 * y) % 5);
+                const double f = double(x) / (w - 1);
+                const double mu = 0.2 + (0.4 + 0.1 * y) * (f * step01(e, 8995) + (1 - f) * step01(e, 9005))
+                                  + 0.003 * std::sin(0.9 * x + 1.7 * y + 0.3 * k);
+                v0.append(i0);
+                v1.append(std::round(i0 * std::exp(-mu)));
+            }
+        TiffData *d1 = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v1);
+        d1->energy = e;
+        TiffData *d0 = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v0);
+        d0->energy = e - 1;
+        b.i1Data.append(d1);
+        b.i0Data.append(d0);
+    }
+    b.imageWidth = w;
+    b.imageHeight = h;
+    b.dispA->areaSet = true;
+    b.dispA->areaX = 0;
+    b.dispA->areaY = 0;
+    b.dispA->areaW = w;
+    b.dispA->areaH = h;
+    for (const QString &name : {QStringLiteral("r1.dat"), QStringLiteral("r2.dat")}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&f);
+        for (int i = 0; i < 200; ++i) {
+            const double e = 8900 + i;
+            out << e << " " << 0.1 + step01(e, name == QStringLiteral("r1.dat") ? 8995 : 9005) << "\n";
+        }
+    }
+}
+
+// LCF with references 0 and 2 of four, edge position, elements, residual
+// absorption and feature values.
+void enableEverything(Body &b, const QTemporaryDir &dir)
+{
+    Analyzer &a = *b.analyzer;
+    a.setLCFStd(0, true, 0, dir.filePath(QStringLiteral("r1.dat")), QStringLiteral("0"));
+    a.setLCFStd(2, true, 0.5, dir.filePath(QStringLiteral("r2.dat")), QStringLiteral("0"));
+    a.setTargetElements(QStringLiteral("Cu"));
+    a.Sel2DA->setChecked(true);
+    for (int k = 0; k < 5; ++k)
+        a.selectSubMode(0, k, true);
+    a.selectDEdgeMode(0);
+    a.RAAtEV->setText(QStringLiteral("9010"));
+    a.RAFactor->setText(QStringLiteral("0.5"));
+    a.DispOnTime->setChecked(true);
+}
+
+// Every value of every map the scan fills and the feature values gathered,
+// as bytes; with the read-outs the scan leaves behind when asked.
+QByteArray scanResult(Body &b, bool readOuts = true)
+{
+    QByteArray out;
+    auto add = [&](const Analyzed2DRes *m) {
+        if (!m || !m->values)
+            return;
+        out += m->name.toUtf8();
+        out += QByteArray(reinterpret_cast<const char *>(m->values),
+                          qsizetype(sizeof(double)) * m->cond.width * m->cond.height);
+    };
+    const ResultMaps &r = b.resultMaps;
+    for (const Analyzed2DRes *m : r.lcfMaps)
+        add(m);
+    add(r.zansa);
+    add(r.dEdgeMap);
+    for (const Analyzed2DRes *m : r.elemMaps)
+        add(m);
+    add(r.raDMut);
+    add(r.raRest);
+    add(r.raRatio);
+    const FVAccumulator &fv = b.analyzer->fvAccumulator;
+    for (const QList<double> *l : {&fv.dMValues, &fv.gapValues})
+        out += QByteArray(reinterpret_cast<const char *>(l->constData()), qsizetype(sizeof(double)) * l->size());
+    if (!readOuts)
+        return out;
+    for (const QPointF &p : b.analyzer->fitCurve.points)
+        out += QByteArray(reinterpret_cast<const char *>(&p), sizeof p);
+    out += b.analyzer->DispZansa->text().toUtf8() + b.analyzer->DispDEdge->text().toUtf8()
+           + b.analyzer->Progress->text().toUtf8();
+    return out;
+}
+
 int count116(const QSignalSpy &spy)
 {
     int n = 0;
@@ -77,11 +226,15 @@ class Body2DAnalysisTest : public QObject
 
 private slots:
     void init();
+    void boxSumsFollowTheStacks();
     void scanConditionOfTheDisplay();
     void twoByTwoBlockScan();
     void secondStartStopsTheScan();
     void nothingToDoEndsAtOnce_data();
     void nothingToDoEndsAtOnce();
+    void runsGiveThePlainMaps_data();
+    void runsGiveThePlainMaps();
+    void stopWithRunsInFlight();
 };
 
 void Body2DAnalysisTest::init()
@@ -89,6 +242,33 @@ void Body2DAnalysisTest::init()
     initGlobalDefaults();
     buildColorTables();
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void Body2DAnalysisTest::boxSumsFollowTheStacks()
+{
+    QTemporaryDir dir;
+    const QStringList a = writeImages(dir, QStringLiteral("a"), 3, 100);
+    const QStringList c = writeImages(dir, QStringLiteral("c"), 2, 900);
+    Body b;
+    for (bool i1 : {true, false}) {
+        QList<TiffData *> &stack = i1 ? b.i1Data : b.i0Data;
+        const StackBoxSums &sums = i1 ? b.i1BoxSums : b.i0BoxSums;
+        QVERIFY(load(b, i1, a, true));
+        QCOMPARE(stack.size(), 3);
+        QVERIFY(followsStack(sums, stack));
+        QVERIFY(load(b, i1, c, false));  // appended
+        QCOMPARE(stack.size(), 5);
+        QVERIFY(followsStack(sums, stack));
+        QVERIFY(load(b, i1, c, true));  // replaced
+        QCOMPARE(stack.size(), 2);
+        QVERIFY(followsStack(sums, stack));
+        QCOMPARE(sums.boxSum(0, 3, 4, 3, 3), 49.0 * (900 + 3 + 8 * 4));
+        if (i1)
+            b.clearI1Files();
+        else
+            b.clearI0Files();
+        QCOMPARE(sums.size(), 0);
+    }
 }
 
 void Body2DAnalysisTest::scanConditionOfTheDisplay()
@@ -118,6 +298,7 @@ void Body2DAnalysisTest::scanConditionOfTheDisplay()
 void Body2DAnalysisTest::twoByTwoBlockScan()
 {
     Body b;
+    b.scanInRuns = false;  // one request set per block
     addStack(b);
     selectWholeImage(b);
     enableResidualAbsorption(*b.analyzer, true);
@@ -167,6 +348,7 @@ void Body2DAnalysisTest::twoByTwoBlockScan()
 void Body2DAnalysisTest::secondStartStopsTheScan()
 {
     Body b;
+    b.scanInRuns = false;  // one request set per block
     addStack(b);
     selectWholeImage(b);
     enableResidualAbsorption(*b.analyzer, true);
@@ -222,6 +404,110 @@ void Body2DAnalysisTest::nothingToDoEndsAtOnce()
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
     QVERIFY(requests.isEmpty());
+}
+
+void Body2DAnalysisTest::runsGiveThePlainMaps_data()
+{
+    QTest::addColumn<int>("blockHalf");
+    QTest::addColumn<int>("viewHalf");
+    QTest::addColumn<int>("runBlocks");
+    QTest::newRow("pixels, runs across rows") << 0 << 0 << 7;
+    QTest::newRow("3 x 3 blocks, pixel spectra, runs of one") << 1 << 0 << 1;
+    QTest::newRow("3 x 3 blocks and spectra, one run") << 1 << 1 << 1000;
+    QTest::newRow("1 x 5 blocks, 7 x 7 spectra") << 0 << 3 << 5;
+}
+
+void Body2DAnalysisTest::runsGiveThePlainMaps()
+{
+    QFETCH(int, blockHalf);
+    QFETCH(int, viewHalf);
+    QFETCH(int, runBlocks);
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    enableEverything(b, dir);
+    b.aHWidth_->setText(QString::number(blockHalf));
+    b.aVWidth_->setText(QString::number(blockHalf == 0 && viewHalf == 3 ? 2 : blockHalf));
+    b.vHWidth_->setText(QString::number(viewHalf));
+    b.vVWidth_->setText(QString::number(viewHalf));
+    b.runBlocks = runBlocks;
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumDEdge0);
+    QSignalSpy runs(b.analyzer, &Analyzer::analyzeRun0);
+
+    QByteArray results[2];
+    for (int byRuns = 0; byRuns < 2; ++byRuns) {
+        b.scanInRuns = byRuns;
+        b.start2DAnalysis0();
+        QVERIFY(b.analyzing);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 60000);
+        QTest::qWait(20);
+        QCOMPARE(count116(reports), byRuns + 1);
+        results[byRuns] = scanResult(b);
+    }
+    QCOMPARE(reports.size(), 2);
+    // The plain scan sent one request set per block, the run scan none.
+    AnalyzeCond ac;
+    QVERIFY(b.askAnalyzeCond(ac));
+    int blocks = 0;
+    do
+        ++blocks;
+    while (ac.step());
+    QCOMPARE(requests.size(), blocks);
+    QCOMPARE(runs.size(), (blocks + runBlocks - 1) / runBlocks);
+    QVERIFY(results[0].size() > 1000);
+    QVERIFY(results[0] == results[1]);
+}
+
+void Body2DAnalysisTest::stopWithRunsInFlight()
+{
+    QTemporaryDir dir;
+    auto b = std::make_unique<Body>();
+    addEdgeStacks(*b, dir);
+    enableEverything(*b, dir);
+    for (QLineEdit *e : {b->aHWidth_, b->aVWidth_, b->vHWidth_, b->vVWidth_})
+        e->setText(QStringLiteral("0"));
+    b->runBlocks = 3;
+    QSignalSpy reports(b.get(), &Body::finishBatchExec);
+    QSignalSpy answered(b->analyzer, &Analyzer::runAnswered);
+
+    // Stopped at once: the two runs in flight are answered into nothing.
+    b->start2DAnalysis0();
+    QVERIFY(b->analyzing);
+    b->stop2DAnalysis();
+    QVERIFY(!b->analyzing);
+    QCOMPARE(count116(reports), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 20000);
+    QTest::qWait(50);
+    QCOMPARE(answered.size(), 2);
+    QCOMPARE(reports.size(), 1);
+    const QByteArray zero(sizeof(double) * 9 * 7, '\0');
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
+
+    // Stopped after its first run was recorded: nothing lands after the stop.
+    b->start2DAnalysis0();
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 3, 20000);
+    b->stop2DAnalysis();
+    QCOMPARE(count116(reports), 2);
+    // (The read-outs show the last block analysed, as after a stop of
+    // requests one by one.)
+    const QByteArray kept = scanResult(*b, false);
+    QTest::qWait(200);
+    QCOMPARE(scanResult(*b, false), kept);
+    QCOMPARE(reports.size(), 2);
+
+    // A new scan right after a stop runs in full, untouched by the old runs.
+    b->start2DAnalysis0();
+    b->stop2DAnalysis();
+    b->start2DAnalysis0();
+    QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 60000);
+    QCOMPARE(count116(reports), 4);
+    QVERIFY(b->analyzer->dEdgeMap.valueAt(8, 6) != 0);
+
+    // The window goes while runs are in flight.
+    b->start2DAnalysis0();
+    QVERIFY(b->analyzing);
+    b.reset();
 }
 
 QTEST_MAIN(Body2DAnalysisTest)

@@ -2,12 +2,15 @@
 
 #include "common/TestUtil.h"
 #include "input/ImageFixtures.h"
+#include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,28 @@ double reference(const StackAbsorption &a, int i, int x, int y, int hw, int hh)
     return t * d > 0 ? std::log(d / t) : 1;
 }
 
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// valuesAt against rawXafsAt at one block: every value the same bits.
+bool blockMatches(const StackAbsorption &a, int x, int y, int hw, int hh)
+{
+    const Spectrum mu = a.rawXafsAt(x, y, hw, hh);
+    std::vector<double> v(size_t(a.i1->size()), -12345.0);
+    if (!a.valuesAt(x, y, hw, hh, v.data()))
+        return mu.points.isEmpty();
+    if (mu.points.size() != a.i1->size())
+        return false;
+    for (qsizetype i = 0; i < mu.points.size(); ++i)
+        if (!sameBits(mu.points.at(i).y(), v[size_t(i)])) {
+            qWarning() << "block" << x << y << hw << hh << "image" << i << mu.points.at(i).y() << v[size_t(i)];
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 class StackAbsorptionTest : public QObject
@@ -92,6 +117,8 @@ private slots:
     void handValues();
     void outsideTheImage();
     void reusesItsBuffersAcrossStacks();
+    void blockValuesThroughTables_data();
+    void blockValuesThroughTables();
 };
 
 void StackAbsorptionTest::matchesTheArithmetic_data()
@@ -171,6 +198,9 @@ void StackAbsorptionTest::matchesTheArithmetic()
         QVERIFY2(mu.points.at(i).y() == want || (std::isnan(want) && std::isnan(mu.points.at(i).y())),
                  qPrintable(QStringLiteral("image %1: %2 != %3").arg(i).arg(mu.points.at(i).y()).arg(want)));
     }
+    // The block reading of a scan gives the same bits.
+    a.prepareBlocks();
+    QVERIFY(blockMatches(a, x, y, hw, hh));
 }
 
 void StackAbsorptionTest::handValues()
@@ -241,6 +271,91 @@ void StackAbsorptionTest::reusesItsBuffersAcrossStacks()
     const Spectrum mu = a.rawXafsAt(2, 2, 1, 1);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(mu.points.at(i).y(), reference(a, i, 2, 2, 1, 1));
+}
+
+void StackAbsorptionTest::blockValuesThroughTables_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("i0Images");
+    QTest::addColumn<bool>("fluo");
+    QTest::addColumn<bool>("corrections");  // dark image and dark areas
+    QTest::newRow("16-bit, I0 interpolated, corrected") << int(TiffData::ImgU16) << 3 << false << true;
+    QTest::newRow("16-bit, plain") << int(TiffData::ImgU16) << 3 << false << false;
+    QTest::newRow("32-bit, fluorescence") << int(TiffData::ImgU32) << 3 << true << true;
+    QTest::newRow("one I0 image") << int(TiffData::ImgU16) << 1 << false << true;
+    QTest::newRow("empty I0 stack") << int(TiffData::ImgU16) << 0 << false << true;
+    QTest::newRow("float pixels, no tables") << int(TiffData::TextF32) << 3 << false << true;
+}
+
+void StackAbsorptionTest::blockValuesThroughTables()
+{
+    QFETCH(int, kind);
+    QFETCH(int, i0Images);
+    QFETCH(bool, fluo);
+    QFETCH(bool, corrections);
+    constexpr int w = 13;
+    constexpr int h = 11;
+    auto image = [&](double base, int k, double energy) {
+        QList<double> v;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                v.append(base + 37 * k + ((x * 7 + y * 13 + k * 5) % 29) + (kind == TiffData::TextF32 ? 0.37 : 0));
+        TiffData *d = ImageFixtures::makeRecord(kind, w, h, v);
+        d->energy = energy;
+        return d;
+    };
+    QList<TiffData *> i1, i0;
+    for (int k = 0; k < 5; ++k)
+        i1.append(image(3000, k, 100 + 75 * k));  // 100 .. 400 eV
+    const double e0[] = {90, 260, 420};
+    for (int k = 0; k < i0Images; ++k)
+        i0.append(image(9000, k, e0[k]));
+    std::unique_ptr<TiffData> dark(image(20, 0, 0));
+    QList<double> d1{1.25, 0.5, 2, 3, 0.75};
+    QList<double> d0{4.5, 1};
+    StackBoxSums t1, t0;
+    t1.setStack(i1);
+    t0.setStack(i0);
+
+    StackAbsorption a;
+    a.i1 = &i1;
+    a.i0 = &i0;
+    a.i1Tables = &t1;
+    a.i0Tables = &t0;
+    a.imageWidth = w;
+    a.imageHeight = h;
+    a.fluorescence = fluo;
+    if (corrections) {
+        a.dark = dark.get();
+        a.darkExpMs = 7;
+        a.i1ExpMs = 50;
+        a.i0ExpMs = 20;
+        a.i1DarkValues = &d1;
+        a.i0DarkValues = &d0;
+    }
+    a.prepareBlocks();
+    // Every position, bins of 1 to 7 x 9 pixels (the larger through the
+    // tables), bins past the edges included.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1), QPoint(3, 2), QPoint(-3, 4)})
+                QVERIFY(blockMatches(a, x, y, hb.x(), hb.y()));
+    if (kind != TiffData::TextF32)
+        QVERIFY(t1.table(0).usesTable());
+    QVERIFY(blockMatches(a, w, 0, 1, 1));  // outside: nothing
+    double v[5];
+    QVERIFY(!a.valuesAt(-1, 0, 0, 0, v));
+
+    // Tables of another stack are not used.
+    i1.append(image(3000, 5, 500));
+    a.prepareBlocks();
+    QVERIFY(blockMatches(a, 6, 5, 3, 3));
+    // Not prepared for the stack: nothing written.
+    i1.append(image(3000, 6, 600));
+    QVERIFY(!a.valuesAt(6, 5, 1, 1, v));
+
+    clearImageStack(i1);
+    clearImageStack(i0);
 }
 
 QTEST_GUILESS_MAIN(StackAbsorptionTest)

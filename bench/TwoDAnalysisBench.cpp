@@ -1,0 +1,339 @@
+// The 2D analysis end to end, through the real objects: the main window
+// (offscreen) walks the scan area block by block, builds each block's
+// spectrum from a generated 512 x 512 x 100 I1 stack with a 100-image I0
+// stack, hands it to the analyzer panel, whose worker thread runs the edge
+// position (mid-point mode) and an LCF with two references, and records the
+// answers into the result maps. Blocks of one pixel (half widths 0) and of
+// 3 x 3 pixels (half widths 1; the spectrum is taken over the same 3 x 3 bin).
+//
+// The whole scan (BM_TwoDAnalysis) runs both ways the main window can hand
+// the blocks over: one block per request set of the analyzer panel (the way
+// before block runs), and block runs analysed on the worker's thread pool.
+// Besides the whole scan, the same blocks are timed in
+// the parts a scan is made of, so that their shares can be read off:
+//  - BM_SpectrumBuilding: the main window's rawXafsAt of every block (the
+//    spectrum of one block per request), and BM_BlockSpectra: the same
+//    values as a block run reads them;
+//  - BM_Analyses: the analyses of every block in one thread, exactly what a
+//    block costs the analysis (the block's XafsSpectrum, the LCF's "limited-S"
+//    copy, the LCF and the edge position) without any thread hand-over.
+// What the whole scan costs beyond the sum of the two is the round trip:
+// queued requests and answers, recording, progress and the final rendering.
+// With block runs the analyses run on several threads, so the shares of a
+// run scan are read against the analyses' time divided by the threads used.
+//
+// Runs headless (offscreen platform); the machine's load matters, so repeat
+// (--benchmark_repetitions) and note it.
+
+#include "analysis/AnalyzeProc.h"
+#include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
+#include "calibration/CalibCtrl.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/TiffData.h"
+#include "mainwindow/Body.h"
+#include "mainwindow/StackAbsorption.h"
+#include "tests/analysis/AnalysisFixtures.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace AnalysisFixtures;
+
+namespace {
+
+constexpr int side = 512;
+constexpr int images = 100;
+
+double energyOf(int k)
+{
+    return 8900 + 2.0 * k;
+}
+
+// Absorption of pixel (x, y) at energy e: two edges, 10 eV apart, mixed in a
+// proportion that runs along x, with an amount that runs along y.
+double muAt(int x, int y, double e)
+{
+    const double f = double(x) / (side - 1);
+    const double amount = 0.5 + 0.4 * double(y) / (side - 1);
+    const double ripple = 0.002 * std::sin(0.7 * x + 1.3 * y + 0.05 * e);
+    return 0.1 + amount * (f * smoothStep(e, 8995, 6) + (1 - f) * smoothStep(e, 9005, 6)) + ripple;
+}
+
+TiffData *newImage(double energy)
+{
+    auto *d = new TiffData;
+    d->pixelKind = TiffData::ImgU16;
+    d->width = side;
+    d->height = side;
+    d->energy = energy;
+    d->exposureMs = 50;
+    for (int y = 0; y < side; ++y)
+        d->rows.append(new quint16[side]);
+    return d;
+}
+
+quint16 i0At(int x, int y, int k)
+{
+    return quint16(20000 + 10 * k + ((x * 7 + y * 3) & 63));
+}
+
+bool writeReference(const QString &path, double e0)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&f);
+    for (int i = 0; i < 300; i++) {
+        const double e = 8850 + i;
+        out << e << " " << 0.1 + smoothStep(e, e0, 6) << "\n";
+    }
+    return true;
+}
+
+// One main window with the stacks and the analyses set up, shared by every
+// case (building the stacks takes a while).
+struct Setup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Body> body;
+
+    Setup()
+    {
+        initGlobalDefaults();
+        buildColorTables();
+        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
+        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        body = std::make_unique<Body>();
+        Body &b = *body;
+        for (int k = 0; k < images; ++k) {
+            TiffData *i1 = newImage(energyOf(k));
+            TiffData *i0 = newImage(energyOf(k) - 0.5);
+            for (int y = 0; y < side; ++y) {
+                auto *r1 = static_cast<quint16 *>(i1->rows.at(y));
+                auto *r0 = static_cast<quint16 *>(i0->rows.at(y));
+                for (int x = 0; x < side; ++x) {
+                    r0[x] = i0At(x, y, k);
+                    r1[x] = quint16(std::lround(i0At(x, y, k) * std::exp(-muAt(x, y, energyOf(k)))));
+                }
+            }
+            b.i1Data.append(i1);
+            b.i0Data.append(i0);
+        }
+        b.i1BoxSums.setStack(b.i1Data);
+        b.i0BoxSums.setStack(b.i0Data);
+        b.imageWidth = side;
+        b.imageHeight = side;
+        b.UseI0->setChecked(true);
+        b.FluoType->setChecked(false);
+
+        Analyzer &a = *b.analyzer;
+        writeReference(dir.filePath(QStringLiteral("r1.dat")), 8995);
+        writeReference(dir.filePath(QStringLiteral("r2.dat")), 9005);
+        a.setLCFStd(0, true, 0, dir.filePath(QStringLiteral("r1.dat")), QStringLiteral("0"));
+        a.setLCFStd(1, true, 0, dir.filePath(QStringLiteral("r2.dat")), QStringLiteral("0"));
+        a.Sel2DA->setChecked(true);
+        a.selectSubMode(0, 0, true);  // edge position
+        a.selectSubMode(0, 1, true);  // LCF
+        a.selectSubMode(0, 2, false);
+        a.selectSubMode(0, 3, false);
+        a.selectSubMode(0, 4, false);
+        a.selectDEdgeMode(0);  // mid-point
+        a.MLCF->setChecked(false);
+        a.DispOnTime->setChecked(false);
+    }
+
+    // A band of rows over the whole width as the scan area, blocks and
+    // spectra of (2 hw + 1)^2 pixels.
+    void selectBand(int hw, int rows)
+    {
+        Body &b = *body;
+        b.dispA->areaSet = true;
+        b.dispA->areaX = 0;
+        b.dispA->areaY = 100;
+        b.dispA->areaW = side;
+        b.dispA->areaH = rows;
+        const QString t = QString::number(hw);
+        b.aHWidth_->setText(t);
+        b.aVWidth_->setText(t);
+        b.vHWidth_->setText(t);
+        b.vVWidth_->setText(t);
+    }
+
+    // Block centres of the scan the band gives, in scan order.
+    std::vector<QPoint> blocks()
+    {
+        AnalyzeCond ac;
+        body->askAnalyzeCond(ac);
+        std::vector<QPoint> out;
+        do
+            out.push_back(QPoint(ac.ix, ac.iy));
+        while (ac.step());
+        return out;
+    }
+};
+
+Setup *setup = nullptr;
+
+// Rows of the band per half width: about 16,000 blocks of one pixel and
+// 5,500 of 3 x 3; the environment's TWODA_BENCH_ROWS replaces both (for a
+// profile under valgrind, say).
+int bandRows(int hw)
+{
+    const int rows = qEnvironmentVariableIntValue("TWODA_BENCH_ROWS");
+    if (rows > 0)
+        return std::min(rows, side - 100);
+    return hw == 0 ? 32 : 96;
+}
+
+void BM_TwoDAnalysis(benchmark::State &state)
+{
+    const int hw = int(state.range(0));
+    setup->selectBand(hw, bandRows(hw));
+    Body &b = *setup->body;
+    b.scanInRuns = state.range(1) != 0;
+    const std::vector<QPoint> blocks = setup->blocks();
+    QEventLoop loop;
+    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
+        if (id == 116)
+            loop.quit();
+    });
+    for (auto _ : state) {
+        b.start2DAnalysis(QString());
+        loop.exec();
+    }
+    state.counters["points/s"] =
+        benchmark::Counter(double(blocks.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["us/point"] = benchmark::Counter(
+        double(blocks.size()) * double(state.iterations()) * 1e-6,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(QStringLiteral("%1 blocks of %2 x %2, %3")
+                       .arg(blocks.size())
+                       .arg(2 * hw + 1)
+                       .arg(b.scanInRuns ? QStringLiteral("block runs") : QStringLiteral("one block per request"))
+                       .toStdString());
+}
+// Arguments: half width, block runs (1) or one block per request (0).
+BENCHMARK(BM_TwoDAnalysis)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumBuilding(benchmark::State &state)
+{
+    const int hw = int(state.range(0));
+    setup->selectBand(hw, bandRows(hw));
+    Body &b = *setup->body;
+    const std::vector<QPoint> blocks = setup->blocks();
+    for (auto _ : state)
+        for (const QPoint &p : blocks)
+            benchmark::DoNotOptimize(b.rawXafsAt(p.x(), p.y(), hw, hw));
+    state.SetLabel("rawXafsAt");
+    state.counters["points/s"] =
+        benchmark::Counter(double(blocks.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["us/point"] = benchmark::Counter(
+        double(blocks.size()) * double(state.iterations()) * 1e-6,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SpectrumBuilding)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same spectra as a block run reads them: values only, through the
+// stacks' summed-area tables, into one buffer.
+void BM_BlockSpectra(benchmark::State &state)
+{
+    const int hw = int(state.range(0));
+    setup->selectBand(hw, bandRows(hw));
+    Body &b = *setup->body;
+    const std::vector<QPoint> blocks = setup->blocks();
+    StackAbsorption a;
+    a.i1 = &b.i1Data;
+    a.i0 = &b.i0Data;
+    a.i1Tables = &b.i1BoxSums;
+    a.i0Tables = &b.i0BoxSums;
+    a.useI0 = true;
+    a.imageWidth = side;
+    a.imageHeight = side;
+    a.prepareBlocks();
+    std::vector<double> values(size_t(b.i1Data.size()));
+    for (auto _ : state)
+        for (const QPoint &p : blocks) {
+            a.valuesAt(p.x(), p.y(), hw, hw, values.data());
+            benchmark::DoNotOptimize(values.data());
+        }
+    state.counters["points/s"] =
+        benchmark::Counter(double(blocks.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["us/point"] = benchmark::Counter(
+        double(blocks.size()) * double(state.iterations()) * 1e-6,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("StackAbsorption::valuesAt");
+}
+BENCHMARK(BM_BlockSpectra)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Analyses(benchmark::State &state)
+{
+    const int hw = int(state.range(0));
+    setup->selectBand(hw, bandRows(hw));
+    Body &b = *setup->body;
+    Analyzer &a = *b.analyzer;
+    a.initAnalyzeSpectrum();
+    const std::vector<QPoint> blocks = setup->blocks();
+    std::vector<Spectrum> spectra;
+    spectra.reserve(blocks.size());
+    for (const QPoint &p : blocks)
+        spectra.push_back(b.rawXafsAt(p.x(), p.y(), hw, hw));
+    QList<LCFRefData> refs;
+    for (LCFReference *r : std::as_const(a.references))
+        refs.append(r->refData());
+    const SuggestElm sElm = b.suggestElmFromUi();
+    const int bgType = b.calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    AnalyzeProc worker;
+    worker.setContAccess(true);
+    XafsSpectrum fit;
+    for (auto _ : state)
+        for (const Spectrum &mu : spectra) {
+            const XafsSpectrum s(mu, QStringLiteral("Body-AaP"), bgType, 0, sElm);
+            // The LCF range "0" to "30000" keeps every point.
+            const XafsSpectrum limited(s, QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
+            worker.analyzeSpectrum0(limited, refs, &fit, false, 0, 30000, sElm);
+            worker.analyzeSpectrumDEdge0(s, sElm, a.isMidPoint, a.midRatio, a.dEdgeRef, a.cwRangeEV * 0.5,
+                                         a.cwInitDEeV, a.cwMinDEeV);
+            benchmark::DoNotOptimize(worker.dEdge);
+        }
+    state.counters["points/s"] =
+        benchmark::Counter(double(blocks.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["us/point"] = benchmark::Counter(
+        double(blocks.size()) * double(state.iterations()) * 1e-6,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Analyses)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Setup s;
+    setup = &s;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    setup = nullptr;
+    return 0;
+}

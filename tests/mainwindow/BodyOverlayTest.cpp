@@ -1,0 +1,422 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/ImageFixtures.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "mainwindow/ScanArea.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The 4 x 3 fixture: I1 image k (energy 100 + 100 k) has pixel (x, y) =
+// 50 + 10 k + x + 4 y; I0 image k (energy 100 + 200 k) is 1000 (2 k + 1)
+// everywhere, so at 200 eV the I0 stack gives 2000 per pixel.
+void addStack(Body &b, bool i1, int n)
+{
+    QList<TiffData *> &stack = i1 ? b.i1Data : b.i0Data;
+    SelectDataFiles *panel = i1 ? b.SelectI1Files : b.SelectI0Files;
+    for (int k = 0; k < n; ++k) {
+        QList<double> v;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                v.append(i1 ? 50 + 10 * k + x + 4 * y : 1000 * (2 * k + 1));
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, 4, 3, v);
+        d->energy = i1 ? 100 + 100 * k : 100 + 200 * k;
+        d->fileName = QStringLiteral("%1%2").arg(i1 ? "i1_" : "i0_").arg(k);
+        stack.append(d);
+        panel->addLoadedFile(d->fileName, k, n);
+    }
+    if (i1) {
+        b.imageWidth = 4;
+        b.imageHeight = 3;
+    }
+}
+
+// The view maps 10 widget pixels onto one image pixel.
+void tenfoldView(Body &b)
+{
+    b.dispA->cc.setScreen(0, 0, 40, 30);
+    b.dispA->cc.setReal(0, 0, 4, 3);
+}
+
+void movePointer(Body &b, int sx, int sy)
+{
+    b.dispA->mc.x = sx;
+    b.dispA->mc.y = sy;
+    b.onMouseMovedInDispA();
+}
+
+QStringList items(const Body &b)
+{
+    QStringList l;
+    for (int i = 0; i < b.PosSelect->count(); ++i)
+        l << b.PosSelect->itemText(i);
+    return l;
+}
+
+// A 4 x 3 result map of 1-pixel blocks with value 100 x + y + 0.5.
+void fillMap(Analyzed2DRes &m)
+{
+    AnalyzeCond ac;
+    ac.init(4, 3, 0, 0, QRectF(0, 0, 4, 3), -1, -1);
+    m.setCond(ac);
+    do
+        m.setData(ac.ix, ac.iy, 0, 0, 100.0 * ac.ix + ac.iy + 0.5);
+    while (ac.step());
+}
+
+} // namespace
+
+class BodyOverlayTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void rememberedPositions();
+    void goingToPositions();
+    void typedPosition_data();
+    void typedPosition();
+    void profiles();
+    void readoutsFollowTheDisplayKind();
+    void overlayDrawing();
+    void wholeImageSelection();
+    void mapDump();
+
+private:
+    std::unique_ptr<Body> body;
+    // A fresh window per test would dominate the run time; each test resets
+    // what it uses.
+    Body &fresh()
+    {
+        body = std::make_unique<Body>();
+        return *body;
+    }
+};
+
+void BodyOverlayTest::initTestCase()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
+}
+
+void BodyOverlayTest::cleanupTestCase()
+{
+    body.reset();
+}
+
+// Storing twice from P1 gives [P1] and [P2] and leaves P3; a plain right
+// press on the image stores too; deleting forgets the current item only.
+void BodyOverlayTest::rememberedPositions()
+{
+    Body &b = fresh();
+    b.PosLbl->setText(QStringLiteral("P1"));
+    b.PosX->setText(QStringLiteral("   3"));
+    b.PosY->setText(QStringLiteral("   2"));
+    b.PosMem->click();
+    b.savePos();
+    QCOMPARE(items(b), (QStringList{QStringLiteral("[P1]    3    2"), QStringLiteral("[P2]    3    2")}));
+    QCOMPARE(b.PosLbl->text(), QStringLiteral("P3"));
+    b.PosLbl->setText(QStringLiteral("A9"));
+    emit b.dispA->mouseRPressed();
+    QCOMPARE(items(b).last(), QStringLiteral("[A9]    3    2"));
+    QCOMPARE(b.PosLbl->text(), QStringLiteral("A10"));
+    b.PosLbl->setText(QString());
+    b.savePos();
+    QCOMPARE(items(b).last(), QStringLiteral("[]    3    2"));
+    QCOMPARE(b.PosLbl->text(), QStringLiteral("01"));
+
+    b.PosSelect->setCurrentIndex(1);
+    b.PosDel->click();
+    QCOMPARE(items(b).size(), 3);
+    QVERIFY(!items(b).contains(QStringLiteral("[P2]    3    2")));
+    while (b.PosSelect->count() > 0)
+        b.deletePos();
+    b.deletePos();  // an empty list stays empty
+    QCOMPARE(b.PosSelect->count(), 0);
+    QCOMPARE(b.PosSelect->currentIndex(), -1);
+}
+
+// A remembered item whose x lies outside the first image moves only y; with
+// no I1 image nothing moves.
+void BodyOverlayTest::goingToPositions()
+{
+    Body &b = fresh();
+    b.PosSelect->addItem(QStringLiteral("[A] 2 1"));
+    b.PosSelect->addItem(QStringLiteral("[B] 9 2"));
+    b.PosSelect->addItem(QStringLiteral("[C] x 0"));
+    b.PosSelect->setCurrentIndex(0);
+    b.rememberPos();
+    QCOMPARE(b.curX, 0);
+    QCOMPARE(b.curY, 0);
+
+    addStack(b, true, 2);
+    QSignalSpy pos(&b, &Body::currentPosition);
+    b.PosGo->click();
+    QCOMPARE(b.curX, 2);
+    QCOMPARE(b.curY, 1);
+    QCOMPARE(pos.size(), 1);
+    b.PosSelect->setCurrentIndex(1);
+    b.rememberPos();
+    QCOMPARE(b.curX, 2);
+    QCOMPARE(b.curY, 2);
+    QCOMPARE(b.PosX->text(), QStringLiteral("   2"));
+    b.PosSelect->setCurrentIndex(2);  // x is no integer: 0
+    b.rememberPos();
+    QCOMPARE(b.curX, 0);
+    QCOMPARE(b.curY, 0);
+}
+
+void BodyOverlayTest::typedPosition_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<int>("curX");
+    QTest::addColumn<int>("curY");
+    QTest::newRow("inside") << QStringLiteral("3") << QStringLiteral(" 2") << 3 << 2;
+    QTest::newRow("truncated") << QStringLiteral("2.9") << QStringLiteral("-0.5") << 2 << 0;
+    QTest::newRow("x outside") << QStringLiteral("4") << QStringLiteral("2") << 1 << 2;
+    QTest::newRow("y outside") << QStringLiteral("3") << QStringLiteral("-1") << 3 << 1;
+    QTest::newRow("not numbers read 0") << QStringLiteral("abc") << QString() << 0 << 0;
+    QTest::newRow("beyond int") << QStringLiteral("1e300") << QStringLiteral("-1e300") << 1 << 1;
+}
+
+// Typed coordinates move the position one by one; the fields are rewritten.
+void BodyOverlayTest::typedPosition()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(int, curX);
+    QFETCH(int, curY);
+    if (!body || body->i1Data.isEmpty())
+        addStack(fresh(), true, 2);
+    Body &b = *body;
+    b.curX = 1;
+    b.curY = 1;
+    b.PosX->setText(x);
+    b.PosY->setText(y);
+    b.newCurPos();
+    QCOMPARE(b.curX, curX);
+    QCOMPARE(b.curY, curY);
+    QCOMPARE(b.PosX->text(), QString::asprintf("% 4d", curX));
+    QCOMPARE(b.PosY->text(), QString::asprintf("% 4d", curY));
+}
+
+// Row and column profiles on the 4 x 3 fixture, through the pointer.
+void BodyOverlayTest::profiles()
+{
+    Body &b = fresh();
+    QVERIFY(b.rowProfile(1, 1, 0, true).points.isEmpty());  // no image yet
+    addStack(b, true, 2);
+    addStack(b, false, 2);
+    b.SelectI1Files->Selected->setCurrentIndex(1);  // 200 eV: pixel 64 + x + 4 (y - 1)
+    b.SelectI0Files->Selected->setCurrentIndex(1);  // 3000 everywhere
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+    tenfoldView(b);
+    movePointer(b, 25, 15);  // pixel (2, 1)
+
+    // Along row 1, three pixels wide, against 2000 per I0 pixel.
+    const Spectrum &row = b.HCross->profile;
+    const QList<QPointF> wantRow{{0, std::log(4000.0 / 129)}, {1, std::log(6000.0 / 195)},
+                                 {2, std::log(6000.0 / 198)}, {3, std::log(4000.0 / 133)}};
+    QCOMPARE(row.points, wantRow);
+    QCOMPARE(b.HCross->markerPos, 2);
+    // Down column 2, three rows high, drawn upright: x = 3 - row.
+    const QList<QPointF> wantCol{{3, std::log(4000.0 / 128)}, {2, std::log(6000.0 / 198)},
+                                 {1, std::log(4000.0 / 136)}};
+    QCOMPARE(b.VCross->profile.points, wantCol);
+    QCOMPARE(b.VCross->markerPos, 2);  // the point of row 1
+    QCOMPARE(b.Value->text(), QStringLiteral("66"));
+
+    // The profile box follows the view bin across the cut.
+    b.vVWidth_->setText(QStringLiteral("1"));
+    b.vHWidth_->setText(QStringLiteral("-1"));
+    movePointer(b, 25, 15);
+    QCOMPARE(b.HCross->profile.points.at(1).y(), std::log(18000.0 / (195 + 183 + 207)));
+    QCOMPARE(b.VCross->profile.points.at(1).y(), std::log(18000.0 / (186 + 198 + 210)));
+
+    // Fluorescence images: I1 / I0.
+    b.FluoType->setChecked(true);
+    movePointer(b, 25, 15);
+    QCOMPARE(b.HCross->profile.points.at(0).y(), (121.0 + 129 + 137) / 12000);
+    b.FluoType->setChecked(false);
+
+    // With I0 shown the profiles are raw I0 box sums.
+    b.vVWidth_->setText(QStringLiteral("0"));
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.ShowI0->setChecked(true);
+    tenfoldView(b);
+    movePointer(b, 25, 15);
+    QCOMPARE(b.HCross->profile.points,
+             (QList<QPointF>{{0, 6000}, {1, 9000}, {2, 9000}, {3, 6000}}));
+    QCOMPARE(b.VCross->profile.points, (QList<QPointF>{{3, 6000}, {2, 9000}, {1, 6000}}));
+    QCOMPARE(b.Value->text(), QStringLiteral("3,000"));
+
+    // Outside the image: the cut that misses it is empty, the value 0.
+    b.ShowData->setChecked(true);
+    tenfoldView(b);
+    movePointer(b, 45, 15);  // pixel (4, 1)
+    QCOMPARE(b.HCross->profile.points.size(), 4);
+    QVERIFY(b.VCross->profile.points.isEmpty());
+    QCOMPARE(b.HCross->markerPos, 4);
+    QCOMPARE(b.Value->text(), QStringLiteral("0"));
+    movePointer(b, -5, 35);  // pixel (0, 3): truncation toward zero
+    QVERIFY(b.HCross->profile.points.isEmpty());
+    QCOMPARE(b.VCross->profile.points.size(), 3);
+    // A degenerate view window has no pixel under the pointer.
+    b.dispA->cc.setScreen(0, 0, 0, 0);
+    movePointer(b, 25, 15);
+    QVERIFY(b.HCross->profile.points.isEmpty());
+    QVERIFY(b.VCross->profile.points.isEmpty());
+}
+
+// The value read-out shows the map with the analysed result on display and
+// the image otherwise; a read-out whose case does not apply keeps its text.
+void BodyOverlayTest::readoutsFollowTheDisplayKind()
+{
+    Body &b = fresh();
+    addStack(b, true, 2);
+    b.SelectI1Files->Selected->setCurrentIndex(0);
+    tenfoldView(b);
+    const QString darkBefore = b.DarkValue->text();
+    movePointer(b, 35, 25);  // pixel (3, 2)
+    QCOMPARE(b.Value->text(), QStringLiteral("61"));
+    QCOMPARE(b.DarkValue->text(), darkBefore);  // no dark image
+
+    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU32, 4, 3, QList<double>(12, 1234567));
+    movePointer(b, 35, 25);
+    QCOMPARE(b.DarkValue->text(), QStringLiteral("1.23457e+06"));
+    delete b.darkData;
+    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU32, 4, 3, QList<double>(12, 123456));
+    movePointer(b, 35, 25);
+    QCOMPARE(b.DarkValue->text(), QStringLiteral("123,456"));
+
+    // The analysed result without a current map: Value keeps its text.
+    const bool noMap = b.analyzer->currentMap() == nullptr;
+    b.ShowResAnalysis->setChecked(true);
+    if (noMap) {
+        movePointer(b, 15, 5);
+        QCOMPARE(b.Value->text(), QStringLiteral("61"));
+    }
+    b.analyzer->ShowDEdge->setChecked(true);
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    fillMap(m);
+    m.surfaceFit.c[0] = m.surfaceFit.c[1] = m.surfaceFit.c[2] = 0;
+    m.surfaceFit.c[3] = 1000;
+    m.surfaceFit.c[4] = 1;
+    m.surfaceFit.c[5] = 0.25;
+    tenfoldView(b);
+    movePointer(b, 35, 25);
+    QCOMPARE(b.Value->text(), QStringLiteral("302.5000"));
+    QCOMPARE(b.Value->cursorPosition(), 0);
+    QCOMPARE(b.Value2->text(), QStringLiteral("3,002.2500"));
+    m.proc[2 * 4 + 3] = -7;
+    m.useProc = true;
+    movePointer(b, 35, 25);
+    QCOMPARE(b.Value->text(), QStringLiteral("-7.0000"));
+    movePointer(b, 45, 25);  // outside the map
+    QCOMPARE(b.Value->text(), QStringLiteral("0.0000"));
+    QCOMPARE(b.Value2->text(), QStringLiteral("0.0000"));
+
+    b.ShowData->setChecked(true);
+    tenfoldView(b);
+    movePointer(b, 5, 5);
+    QCOMPARE(b.Value->text(), QStringLiteral("50"));
+    QCOMPARE(b.Value2->text(), QStringLiteral("0.0000"));  // kept
+}
+
+// The overlay over a picture: bin, cross-hair, selection with its label,
+// dark areas, remembered positions XORed; the same through a real paint.
+void BodyOverlayTest::overlayDrawing()
+{
+    Body &b = fresh();
+    addStack(b, true, 2);
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("1"));
+    b.curX = 1;
+    b.curY = 1;
+    b.dispA->setSelectedArea(3, 2, 1, 0);
+    b.i1DarkAreaOn = true;
+    b.i1DarkArea = QRectF(2, 1, 1, 1);
+    b.PosSelect->addItem(QStringLiteral("[A] 3 2"));
+    b.dispA->cc.setScreen(0, 0, 400, 300);
+    b.dispA->cc.setReal(0, 0, 4, 3);
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        b.draw(&p);
+    }
+    QCOMPARE(QColor(img.pixel(200, 60)), QColor(255, 0, 0));      // right edge of the bin 1 x 3
+    QCOMPARE(QColor(img.pixel(100, 250)), QColor(192, 192, 0));   // vertical hair at x = 1
+    QCOMPARE(QColor(img.pixel(50, 100)), QColor(192, 192, 0));    // horizontal hair at y = 1
+    QCOMPARE(QColor(img.pixel(300, 50)), QColor(192, 192, 255));  // selection's right edge
+    QCOMPARE(QColor(img.pixel(250, 100)), QColor(255, 192, 192)); // I1 dark area's top edge
+    QCOMPARE(QColor(img.pixel(400 - 1, 250)), QColor(255, 255, 255));
+    QCOMPARE(QColor(img.pixel(300, 250)).rgb(), qRgb(255 ^ 200, 255 ^ 128, 255));  // the bin at (3, 2)
+    QCOMPARE(b.BoxSize->text(), QStringLiteral("(   1,    0)-(   3,    2)"));
+
+    // Through the view's own paint the label follows the selection.
+    b.selAreaFull();
+    b.dispA->resize(80, 60);
+    b.dispA->grab();
+    QCOMPARE(b.BoxSize->text(), QStringLiteral("(   0,    0)-(   4,    3)"));
+}
+
+// The whole image is every pixel: width x height, so a scan over the
+// selection visits every block.
+void BodyOverlayTest::wholeImageSelection()
+{
+    Body &b = fresh();
+    b.selAreaFull();
+    QVERIFY(!b.dispA->areaSet);  // no image, nothing to select
+    addStack(b, true, 2);
+    b.SelAreaFull->click();
+    QVERIFY(b.dispA->areaSet);
+    QCOMPARE(b.dispA->selectedArea(), QRectF(0, 0, 4, 3));
+    b.aHWidth_->setText(QStringLiteral("0"));
+    b.aVWidth_->setText(QStringLiteral("0"));
+    AnalyzeCond ac;
+    QVERIFY(b.askAnalyzeCond(ac));
+    QCOMPARE(ScanArea::blockCounts(ac), QSize(4, 3));
+}
+
+// One debug line per pixel of the current map, value and processed value.
+void BodyOverlayTest::mapDump()
+{
+    Body &b = fresh();
+    if (!b.analyzer->currentMap()) {
+        TestUtil::MessageCapture none;
+        b.showAnalyzedVals();
+        QVERIFY(none.messages().isEmpty());
+    }
+    b.analyzer->ShowDEdge->setChecked(true);
+    fillMap(b.analyzer->dEdgeMap);
+    b.analyzer->dEdgeMap.proc[5] = 1.25;
+    TestUtil::MessageCapture capture;
+    b.CheckVals->click();
+    QCOMPARE(capture.messages().size(), 1 + 12);
+    QVERIFY(capture.messages().first().startsWith(QStringLiteral("vals of ")));
+    QVERIFY(capture.messages().first().contains(b.analyzer->dEdgeMap.name));
+    QCOMPARE(capture.messages().at(1), QStringLiteral("   0    0        0.500000        0.000000"));
+    QCOMPARE(capture.messages().at(1 + 5), QStringLiteral("   1    1      101.500000        1.250000"));
+}
+
+QTEST_MAIN(BodyOverlayTest)
+#include "BodyOverlayTest.moc"
