@@ -11,6 +11,7 @@
 #include "earlier/Edition.h"
 #include "input/SelectDataFiles.h"
 #include "mainwindow/Body.h"
+#include "mainwindow/SaveDataCfg.h"
 #include "spectra/XafsFileSelect.h"
 #include "spectra/XafsView.h"
 
@@ -308,15 +309,28 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
     case seek_image:
         b.seekImage(integer(p, 0));
         break;
+    // Each save runs to its end before it returns. A number that would lead
+    // out of the chosen folder is refused by saveImageWNum.
     case save_image:
+        b.saveImage(text(p, 0));
+        break;
     case save_image_w_num:
+        b.saveImageWNum(text(p, 0), text(p, 1));
+        break;
     case save_all_images:
+        b.saveAllImages(text(p, 0));
+        break;
     case save_data:
+        b.saveData(text(p, 0));
+        break;
     case save_data_as_tiff:
-        // The save operations are not part of this window yet.
-        return Report::Unknown;
+        b.saveDataAsTiff(text(p, 0), b.analyzer->firstCheckedImage());
+        break;
     case move_position:
-        b.dispA->setRealMousePos(integer(p, 0), integer(p, 1));
+        // The pointer goes through whole screen pixels and back; aimed at the
+        // pixel's centre it lands on that pixel, not on its left or upper
+        // neighbour.
+        b.dispA->setRealMousePos(integer(p, 0) + 0.5, integer(p, 1) + 0.5);
         break;
     case save_spectra:
         b.spectrumView->saveData(text(p, 0));
@@ -611,9 +625,11 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
 {
     switch (id) {
     case stats_show_window:
-        if (text(p, 0).isEmpty() || flag(p, 0))
+        if (text(p, 0).isEmpty() || flag(p, 0)) {
+            // As the window's button: filled with the current map's figures.
+            b.showStatistics();
             b.stats.show();
-        else
+        } else
             b.stats.hide();
         break;
     case stats_bins:
@@ -626,18 +642,40 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
         b.stats.setCalcInSelectedRegion(flag(p, 0));
         break;
     case saveDataCfg_show_window:
+        b.saveDataCfg->show();
+        break;
     case saveDataCfg_save_as_tiff:
+        qDebug() << "setting save as tiff";
+        b.saveDataCfg->setSaveAsTiff();
+        break;
     case saveDataCfg_save_as_text:
+        qDebug() << "setting save as text";
+        b.saveDataCfg->setSaveAsText();
+        break;
     case saveDataCfg_tiff_fix_scale:
+        b.saveDataCfg->setSaveTiffScaleFixed(flag(p, 0));
+        break;
     case saveDataCfg_tiff_scale_min:
+        b.saveDataCfg->setSaveTiffScaleMin(real(p, 0));
+        break;
     case saveDataCfg_tiff_scale_max:
+        b.saveDataCfg->setSaveTiffScaleMax(real(p, 0));
+        break;
     case saveDataCfg_tiff_as_analyzed:
+        b.saveDataCfg->setSaveTiffAsAnalyzed(flag(p, 0));
+        break;
     case saveDataCfg_text_as_csv:
+        b.saveDataCfg->setSaveTextAsCSV();
+        break;
     case saveDataCfg_text_as_ssv:
+        b.saveDataCfg->setSaveTextAsSSV();
+        break;
     case saveDataCfg_text_as_xyz:
+        b.saveDataCfg->setSaveTextAsXYVal();
+        break;
     case saveDataCfg_text_as_vals:
-        // The save-data settings panel is not part of this window yet.
-        return Report::Unknown;
+        b.saveDataCfg->setSaveTextAsValValVal();
+        break;
     case quit:
         emit b.finishing();
         return Report::None;

@@ -17,8 +17,10 @@
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 #include "mainwindow/Body.h"
+#include "mainwindow/SaveDataCfg.h"
 #include "spectra/SpectrumFixtures.h"
 
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +120,8 @@ private slots:
     void loads();
     void regionCornersAnyWayRoundMakeAUsableDarkArea();
     void analysisRunsWhatThePanelHasChecked();
+    void numberedSavesStayInTheChosenFolder();
+    void movePositionShowsTheSpectrumThere();
     void calibrationReportsWhenItEnds_data();
     void calibrationReportsWhenItEnds();
     void remoteBatchesEndWithEnd();
@@ -379,6 +383,30 @@ void CmdExecutorTest::actions_data()
         true);
     row("in selected region", "stats_in_selected_region 1",
         [](Body &b) { return QVariant(b.stats.ShowStatsInSelectedArea->isChecked()); }, true);
+
+    // Save-data settings
+    row("settings window", "saveDataCfg_show_window", [](Body &b) { return QVariant(b.saveDataCfg->isVisible()); },
+        true);
+    row("save as TIFF", "saveDataCfg_save_as_tiff",
+        [](Body &b) { return QVariant(b.saveDataCfg->SaveAsTiff->isChecked()); }, true);
+    row("save as text", "saveDataCfg_save_as_text",
+        [](Body &b) { return QVariant(b.saveDataCfg->SaveAsTextData->isChecked()); }, true);
+    row("fixed TIFF scale", "saveDataCfg_tiff_fix_scale 1",
+        [](Body &b) { return QVariant(b.saveDataCfg->TiffFixedScale->isChecked()); }, true);
+    row("TIFF scale minimum", "saveDataCfg_tiff_scale_min -0.5",
+        [](Body &b) { return QVariant(b.saveDataCfg->TiffScaleMin->text()); }, "-0.5");
+    row("TIFF scale maximum", "saveDataCfg_tiff_scale_max 1.23456789",
+        [](Body &b) { return QVariant(b.saveDataCfg->TiffScaleMax->text()); }, "1.23457");
+    row("TIFF as analysed", "saveDataCfg_tiff_as_analyzed 1",
+        [](Body &b) { return QVariant(b.saveDataCfg->TiffAsAnalyzed->isChecked()); }, true);
+    row("comma separated", "saveDataCfg_text_as_csv",
+        [](Body &b) { return QVariant(b.saveDataCfg->DataCommaSeparated->isChecked()); }, true);
+    row("space separated", "saveDataCfg_text_as_ssv",
+        [](Body &b) { return QVariant(b.saveDataCfg->DataSpaceSeparated->isChecked()); }, true);
+    row("x y value", "saveDataCfg_text_as_xyz",
+        [](Body &b) { return QVariant(b.saveDataCfg->DataXYVal->isChecked()); }, true);
+    row("values only", "saveDataCfg_text_as_vals",
+        [](Body &b) { return QVariant(b.saveDataCfg->DataValValVal->isChecked()); }, true);
 }
 
 // A command line sets the widget a user would set, and reports its own id
@@ -389,6 +417,7 @@ void CmdExecutorTest::actions()
     QFETCH(Probe, probe);
     QFETCH(QVariant, value);
     Body &b = *body;
+    line.replace(QLatin1String("$D"), dir);
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, line);
     QCOMPARE(idsOf(spy), QList<int>{int(exCmdId(CmdLine(line)))});
@@ -482,6 +511,53 @@ void CmdExecutorTest::analysisRunsWhatThePanelHasChecked()
     QCOMPARE(lcf.size(), 0);
     const QString tag = b.analyzer->twoDASaveAdditionalTag();
     QVERIFY2(!tag.contains(QLatin1Char('/')) && !tag.contains(QLatin1String("..")), qPrintable(tag));
+}
+
+// A number that arrives with save_image_w_num becomes part of the file name
+// only when it cannot lead out of the folder the file name chose.
+void CmdExecutorTest::numberedSavesStayInTheChosenFolder()
+{
+    Body b;
+    addStack(b);
+    b.showData(0);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString shots = out.path() + QStringLiteral("/shots/");
+    QVERIFY(QDir().mkpath(shots));
+    auto everyFile = [&out] {
+        QStringList files;
+        QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("save_image_w_num %1img.png 7").arg(shots));
+    QVERIFY2(QFileInfo::exists(shots + QStringLiteral("img-7.png")), qPrintable(everyFile().join(' ')));
+    const QStringList before = everyFile();
+    for (const char *num : {"../7", "..", "a/b", "c:x", "d\\e"})
+        exec(b, QStringLiteral("save_image_w_num %1img.png %2").arg(shots, QLatin1String(num)));
+    QCOMPARE(everyFile(), before);
+    QCOMPARE(idsOf(spy), QList<int>({65, 65, 65, 65, 65, 65}));
+}
+
+// move_position puts the pointer on an image point as a mouse move would:
+// the spectrum at that point is shown.
+void CmdExecutorTest::movePositionShowsTheSpectrumThere()
+{
+    Body b;
+    addStack(b);
+    b.resize(900, 700);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    b.showData(0);
+    b.dispA->repaint();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("move_position 3 2"));
+    QCOMPARE(idsOf(spy), QList<int>{69});
+    QCOMPARE(b.curX, 3);
+    QCOMPARE(b.curY, 2);
+    QCOMPARE(b.spectrumView->target.points.size(), 4);
 }
 
 void CmdExecutorTest::calibrationReportsWhenItEnds_data()

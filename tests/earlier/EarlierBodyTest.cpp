@@ -124,7 +124,6 @@ private slots:
     void scanStartLine_data();
     void scanStartLine();
     void scanEndKeepsTheResultMap();
-    void commandDebugLines_data();
     void commandDebugLines();
     void analysisCommandTakesNoTag();
     void resultReadoutUnderThePointer();
@@ -268,33 +267,26 @@ void EarlierBodyTest::scanEndKeepsTheResultMap()
     QCOMPARE(b.analyzer->Progress->text().trimmed(), QStringLiteral("100.00"));
 }
 
-void EarlierBodyTest::commandDebugLines_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("debugLine");
-    QTest::newRow("colour-bar range") << "cbar_set_range 10 200" << "setting cbar 10 200";
-    QTest::newRow("range without numbers") << "cbar_set_range x" << "setting cbar 0 0";
-    QTest::newRow("colour bar to all") << "cbar_set_all" << "cbar set all";
-    QTest::newRow("fitted shift") << "select_qs_fitted_eShift 1" << "QS Eshift";
-}
-
 // Each command acts, writes its line and reports once.
 void EarlierBodyTest::commandDebugLines()
 {
-    QFETCH(QString, line);
-    QFETCH(QString, debugLine);
+    const QList<QPair<QString, QString>> cases{{"cbar_set_range 10 200", "setting cbar 10 200"},
+                                               {"cbar_set_range x", "setting cbar 0 0"},
+                                               {"cbar_set_all", "cbar set all"},
+                                               {"select_qs_fitted_eShift 1", "QS Eshift"}};
     Body b;
-    QSignalSpy reports(&b, &Body::finishBatchExec);
-    Lines lines;
-    b.execCmdSlot(CmdLine(line), false);
-    QCOMPARE(lines.all().count(debugLine), 1);
-    QCOMPARE(reports.size(), 1);
-    if (line.startsWith(QLatin1String("cbar_set_range 10"))) {
-        QCOMPARE(b.CBar->min, 10.0);
-        QCOMPARE(b.CBar->max, 200.0);
+    for (const auto &[line, debugLine] : cases) {
+        QSignalSpy reports(&b, &Body::finishBatchExec);
+        Lines lines;
+        b.execCmdSlot(CmdLine(line), false);
+        QVERIFY2(lines.all().count(debugLine) == 1, qPrintable(line));
+        QCOMPARE(reports.size(), 1);
+        if (line == QLatin1String("cbar_set_range 10 200")) {
+            QCOMPARE(b.CBar->min, 10.0);
+            QCOMPARE(b.CBar->max, 200.0);
+        }
     }
-    if (line.startsWith(QLatin1String("select_qs")))
-        QVERIFY(b.QuadSurfFittedEShift->isChecked());
+    QVERIFY(b.QuadSurfFittedEShift->isChecked());
 }
 
 // A parameter of the analysis commands is ignored: nothing stores it.

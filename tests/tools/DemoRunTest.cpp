@@ -5,9 +5,12 @@
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "input/TiffData.h"
 #include "tools/demo/DemoStack.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +29,8 @@ private slots:
     void batchRunsToItsEnd();
     void phasesAndEdgesWhereTheyWerePut_data();
     void phasesAndEdgesWhereTheyWerePut();
+    void savedMapsHoldThem_data();
+    void savedMapsHoldThem();
 
 private:
     QTemporaryDir tmp;
@@ -104,6 +109,52 @@ void DemoRunTest::phasesAndEdgesWhereTheyWerePut()
             QVERIFY2(std::fabs(fracB->valueAt(x, y) - (1 - fA)) < 0.03, qPrintable(at));
             QVERIFY2(std::fabs(b.analyzer->dEdgeMap.valueAt(x, y) - (edge - e0)) < 1.0, qPrintable(at));
         }
+    }
+}
+
+void DemoRunTest::savedMapsHoldThem_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("kind"); // 0 fraction of phase A, 1 of phase B, 2 edge position
+    QTest::newRow("phase A") << "phaseA-0" << 0;
+    QTest::newRow("phase B") << "phaseB-1" << 1;
+    QTest::newRow("edge") << "edge-0" << 2;
+}
+
+// The picture, the text and the 16-bit TIFF of each map are written; the
+// TIFF, scaled over the batch's fixed range, holds the values by band.
+void DemoRunTest::savedMapsHoldThem()
+{
+    QFETCH(QString, base);
+    QFETCH(int, kind);
+    const QString maps = folder + QStringLiteral("maps/");
+    const QString png = maps + base.left(base.indexOf(QLatin1Char('-'))) + QStringLiteral(".png");
+    QVERIFY2(!QImage(png).isNull(), qPrintable(png));
+    QVERIFY2(QFileInfo(maps + base + ".dat").size() > 0, qPrintable(base));
+
+    TiffData tif;
+    QVERIFY(tif.openImageFile(maps + base + ".tif", nullptr, false));
+    QCOMPARE(tif.width, DemoStack::Width);
+    QCOMPARE(tif.height, DemoStack::Height);
+    const double e0 = body->suggestedEdgeEnergy();
+    for (int band = 0; band < 3; ++band) {
+        const int x = band * DemoStack::BandWidth + DemoStack::BandWidth / 2;
+        const int y = (DemoStack::ShadedRows + DemoStack::Height) / 2;
+        const double fA = DemoStack::fractionA(x);
+        const double edge = fA * DemoStack::EdgeA + (1 - fA) * DemoStack::EdgeB;
+        double expected = 0; // scaled to 0 .. 1
+        double tolerance = 0.03;
+        if (kind == 0)
+            expected = fA;
+        else if (kind == 1)
+            expected = 1 - fA;
+        else {
+            expected = (edge - e0 - DemoStack::EdgeShiftMin) / (DemoStack::EdgeShiftMax - DemoStack::EdgeShiftMin);
+            tolerance = 0.1; // 1 eV
+        }
+        const double got = tif.pixelValue(x, y) / 65535;
+        QVERIFY2(std::fabs(got - expected) < tolerance,
+                 qPrintable(QStringLiteral("band %1: %2 vs %3").arg(band).arg(got).arg(expected)));
     }
 }
 
