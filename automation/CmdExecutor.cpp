@@ -327,7 +327,10 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         b.saveDataAsTiff(text(p, 0), b.analyzer->firstCheckedImage());
         break;
     case move_position:
-        b.dispA->setRealMousePos(integer(p, 0), integer(p, 1));
+        // The pointer goes through whole screen pixels and back; aimed at the
+        // pixel's centre it lands on that pixel, not on its left or upper
+        // neighbour.
+        b.dispA->setRealMousePos(integer(p, 0) + 0.5, integer(p, 1) + 0.5);
         break;
     case save_spectra:
         b.spectrumView->saveData(text(p, 0));
@@ -622,9 +625,11 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
 {
     switch (id) {
     case stats_show_window:
-        if (text(p, 0).isEmpty() || flag(p, 0))
+        if (text(p, 0).isEmpty() || flag(p, 0)) {
+            // As the window's button: filled with the current map's figures.
+            b.showStatistics();
             b.stats.show();
-        else
+        } else
             b.stats.hide();
         break;
     case stats_bins:

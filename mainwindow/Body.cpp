@@ -1491,7 +1491,8 @@ void Body::onMouseMovedInDispA()
     if (ShowResAnalysis->isChecked()) {
         if (const Analyzed2DRes *m = analyzer->currentMap()) {
             Value->setText(ImageOverlay::mapValueText(*m, ix, iy));
-            Value->setCursorPosition(0);
+            if (!Edition::isEarlier())
+                Value->setCursorPosition(0);
             Value2->setText(ImageOverlay::mapSurfaceText(*m, ix, iy));
         }
     } else if (const TiffData *d = currentShownImage()) {

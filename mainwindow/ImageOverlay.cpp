@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
 #include "display/ChCoord.h"
+#include "earlier/ResultReadout.h"
 #include "frame/DrawText.h"
 #include "frame/Utils.h"
 #include "input/TiffData.h"
@@ -87,13 +88,13 @@ QString ImageOverlay::areaText(const QRectF &area)
 
 QString ImageOverlay::mapValueText(const Analyzed2DRes &map, int x, int y)
 {
-    return withThousandsSeparators(QStringLiteral("%1").arg(map.shownValueAt(x, y), 0, 'f', 4));
+    return ResultReadout::text(map.shownValueAt(x, y));
 }
 
 QString ImageOverlay::mapSurfaceText(const Analyzed2DRes &map, int x, int y)
 {
     const double v = map.containsCell(x, y) ? map.surfaceAt(x, y) : 0.0;
-    return withThousandsSeparators(QStringLiteral("%1").arg(v, 0, 'f', 4));
+    return ResultReadout::text(v);
 }
 
 QString ImageOverlay::pixelValueText(const TiffData &image, int x, int y)

@@ -45,7 +45,9 @@ public:
     // "(% 4d, % 4d)-(% 4d, % 4d)" of the area's corners, truncated.
     static QString areaText(const QRectF &area);
     // The map's value at (x, y) from the buffer on show, and its fitted
-    // surface there; 'f', 4 decimals, thousands separated; 0 outside the map.
+    // surface there; 'f', 4 decimals ('g', 4 significant digits in the
+    // earlier edition, see ResultReadout), thousands separated; 0 outside
+    // the map.
     static QString mapValueText(const Analyzed2DRes &map, int x, int y);
     static QString mapSurfaceText(const Analyzed2DRes &map, int x, int y);
     // An image's pixel value (shift applied, 0 outside): 'g', 4 digits, and

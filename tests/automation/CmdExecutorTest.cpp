@@ -121,6 +121,7 @@ private slots:
     void regionCornersAnyWayRoundMakeAUsableDarkArea();
     void analysisRunsWhatThePanelHasChecked();
     void numberedSavesStayInTheChosenFolder();
+    void movePositionShowsTheSpectrumThere();
     void calibrationReportsWhenItEnds_data();
     void calibrationReportsWhenItEnds();
     void remoteBatchesEndWithEnd();
@@ -538,6 +539,25 @@ void CmdExecutorTest::numberedSavesStayInTheChosenFolder()
         exec(b, QStringLiteral("save_image_w_num %1img.png %2").arg(shots, QLatin1String(num)));
     QCOMPARE(everyFile(), before);
     QCOMPARE(idsOf(spy), QList<int>({65, 65, 65, 65, 65, 65}));
+}
+
+// move_position puts the pointer on an image point as a mouse move would:
+// the spectrum at that point is shown.
+void CmdExecutorTest::movePositionShowsTheSpectrumThere()
+{
+    Body b;
+    addStack(b);
+    b.resize(900, 700);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    b.showData(0);
+    b.dispA->repaint();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("move_position 3 2"));
+    QCOMPARE(idsOf(spy), QList<int>{69});
+    QCOMPARE(b.curX, 3);
+    QCOMPARE(b.curY, 2);
+    QCOMPARE(b.spectrumView->target.points.size(), 4);
 }
 
 void CmdExecutorTest::calibrationReportsWhenItEnds_data()

@@ -124,9 +124,9 @@ private slots:
     void scanStartLine_data();
     void scanStartLine();
     void scanEndKeepsTheResultMap();
-    void commandDebugLines_data();
     void commandDebugLines();
     void analysisCommandTakesNoTag();
+    void resultReadoutUnderThePointer();
 };
 
 void EarlierBodyTest::initTestCase()
@@ -267,33 +267,26 @@ void EarlierBodyTest::scanEndKeepsTheResultMap()
     QCOMPARE(b.analyzer->Progress->text().trimmed(), QStringLiteral("100.00"));
 }
 
-void EarlierBodyTest::commandDebugLines_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("debugLine");
-    QTest::newRow("colour-bar range") << "cbar_set_range 10 200" << "setting cbar 10 200";
-    QTest::newRow("range without numbers") << "cbar_set_range x" << "setting cbar 0 0";
-    QTest::newRow("colour bar to all") << "cbar_set_all" << "cbar set all";
-    QTest::newRow("fitted shift") << "select_qs_fitted_eShift 1" << "QS Eshift";
-}
-
 // Each command acts, writes its line and reports once.
 void EarlierBodyTest::commandDebugLines()
 {
-    QFETCH(QString, line);
-    QFETCH(QString, debugLine);
+    const QList<QPair<QString, QString>> cases{{"cbar_set_range 10 200", "setting cbar 10 200"},
+                                               {"cbar_set_range x", "setting cbar 0 0"},
+                                               {"cbar_set_all", "cbar set all"},
+                                               {"select_qs_fitted_eShift 1", "QS Eshift"}};
     Body b;
-    QSignalSpy reports(&b, &Body::finishBatchExec);
-    Lines lines;
-    b.execCmdSlot(CmdLine(line), false);
-    QCOMPARE(lines.all().count(debugLine), 1);
-    QCOMPARE(reports.size(), 1);
-    if (line.startsWith(QLatin1String("cbar_set_range 10"))) {
-        QCOMPARE(b.CBar->min, 10.0);
-        QCOMPARE(b.CBar->max, 200.0);
+    for (const auto &[line, debugLine] : cases) {
+        QSignalSpy reports(&b, &Body::finishBatchExec);
+        Lines lines;
+        b.execCmdSlot(CmdLine(line), false);
+        QVERIFY2(lines.all().count(debugLine) == 1, qPrintable(line));
+        QCOMPARE(reports.size(), 1);
+        if (line == QLatin1String("cbar_set_range 10 200")) {
+            QCOMPARE(b.CBar->min, 10.0);
+            QCOMPARE(b.CBar->max, 200.0);
+        }
     }
-    if (line.startsWith(QLatin1String("select_qs")))
-        QVERIFY(b.QuadSurfFittedEShift->isChecked());
+    QVERIFY(b.QuadSurfFittedEShift->isChecked());
 }
 
 // A parameter of the analysis commands is ignored: nothing stores it.
@@ -309,6 +302,35 @@ void EarlierBodyTest::analysisCommandTakesNoTag()
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.first().first().toInt(), 116);
     QVERIFY(b.analyzer->twoDASaveAdditionalTag().isEmpty());
+}
+
+// Four significant digits, thousands separated; the cursor of Value stays
+// where setting the text left it.
+void EarlierBodyTest::resultReadoutUnderThePointer()
+{
+    Body b;
+    addStack(b);
+    b.ShowResAnalysis->setChecked(true);
+    b.analyzer->ShowDEdge->setChecked(true);
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    AnalyzeCond ac;
+    ac.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+    m.setCond(ac);
+    do
+        m.setData(ac.ix, ac.iy, 0, 0, 8984.36029);
+    while (ac.step());
+    for (double &c : m.surfaceFit.c)
+        c = 0;
+    m.surfaceFit.c[5] = 30000;  // the fitted surface is 30000 everywhere
+    // Ten screen pixels to an image pixel; the pointer over pixel (3, 2).
+    b.dispA->cc.setScreen(0, 0, 10 * W, 10 * H);
+    b.dispA->cc.setReal(0, 0, W, H);
+    b.dispA->mc.x = 35;
+    b.dispA->mc.y = 25;
+    b.onMouseMovedInDispA();
+    QCOMPARE(b.Value->text(), QStringLiteral("8,984"));
+    QCOMPARE(b.Value->cursorPosition(), int(b.Value->text().size()));
+    QCOMPARE(b.Value2->text(), QStringLiteral("3e+04"));
 }
 
 QTEST_MAIN(EarlierBodyTest)
