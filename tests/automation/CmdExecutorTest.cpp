@@ -501,14 +501,18 @@ void CmdExecutorTest::analysisRunsWhatThePanelHasChecked()
                              "analyzer_set_ra_energy 250", "analyzer_set_ra_factor 1"})
         exec(b, QLatin1String(line));
     QSignalSpy spy(&b, &Body::finishBatchExec);
-    QSignalSpy ra(b.analyzer, &Analyzer::analyzeSpectrumRA);
-    QSignalSpy lcf(b.analyzer, &Analyzer::analyzeSpectrum0);
     exec(b, QStringLiteral("analyzer_exec_LCF ../up/run"));
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});
-    QCOMPARE(ra.size(), 4);
-    QCOMPARE(lcf.size(), 0);
+    // Every block has a spectrum of its own, so each holds its own RA value;
+    // no LCF map was made.
+    QSet<double> rests;
+    for (int x : {1, 4})
+        for (int y : {1, 4})
+            rests.insert(b.analyzer->raRestMap.valueAt(x, y));
+    QCOMPARE(rests.size(), 4);
+    QVERIFY(b.resultMaps.lcfMaps.isEmpty());
     const QString tag = b.analyzer->twoDASaveAdditionalTag();
     QVERIFY2(!tag.contains(QLatin1Char('/')) && !tag.contains(QLatin1String("..")), qPrintable(tag));
 }

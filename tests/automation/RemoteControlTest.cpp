@@ -15,11 +15,14 @@
 
 namespace {
 
-// A flat 16-bit TIFF image of w x h samples of value v.
-bool writeFlatTiff(const QString &fname, int w, int h, quint16 v)
+// A 6 x 6 16-bit TIFF image whose pixel (x, y) is v + 10 x + 30 y.
+bool writeRampTiff(const QString &fname, quint16 v)
 {
-    const QList<quint16> samples(qsizetype(w) * h, v);
-    return TiffWriter().writeTiff16(fname, w, h, samples.constData());
+    QList<quint16> samples;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            samples.append(quint16(v + 10 * x + 30 * y));
+    return TiffWriter().writeTiff16(fname, 6, 6, samples.constData());
 }
 
 } // namespace
@@ -44,15 +47,14 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("1"));
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
 
-    // Eight 6 x 6 images whose names give their energies, brighter with
-    // energy.
+    // Eight 6 x 6 images whose names give their energies; every pixel has a
+    // spectrum of its own.
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString dir = tmp.path() + QLatin1Char('/');
     constexpr int n = 8;
     for (int k = 0; k < n; ++k)
-        QVERIFY(writeFlatTiff(dir + QStringLiteral("s_%1.tif").arg(8950 + 10 * k), 6, 6,
-                                         quint16(1000 + 100 * k)));
+        QVERIFY(writeRampTiff(dir + QStringLiteral("s_%1.tif").arg(8950 + 10 * k), quint16(1000 + 100 * k * k)));
 
     Body b;
     QVERIFY(b.ctLink.isListening());
@@ -85,7 +87,6 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
 
     // A line that arrives in two pieces is one command.
     heard.clear();
-    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
     controller.write("analyzer_exec");
     controller.flush();
     QTest::qWait(100);
@@ -94,8 +95,12 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     QVERIFY(!b.analyzing);
     QVERIFY(b.ShowResAnalysis->isChecked());
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp"));
-    // One residual-absorption request per block of 3 x 3 pixels.
-    QCOMPARE(requests.size(), 4);
+    // Each block of 3 x 3 pixels analysed on its own spectrum.
+    QSet<double> rests;
+    for (int x : {1, 4})
+        for (int y : {1, 4})
+            rests.insert(b.analyzer->raRestMap.valueAt(x, y));
+    QCOMPARE(rests.size(), 4);
     QCOMPARE(b.ctLink.pendingCount(), 0);
 }
 
