@@ -94,15 +94,7 @@ quint16 i0At(int x, int y, int k)
 
 bool writeReference(const QString &path, double e0)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
-    for (int i = 0; i < 300; i++) {
-        const double e = 8850 + i;
-        out << e << " " << 0.1 + smoothStep(e, e0, 6) << "\n";
-    }
-    return true;
+    return AnalysisFixtures::writeReference(path, e0, 0.1);
 }
 
 // One main window with the stacks and the analyses set up, shared by every
@@ -208,13 +200,9 @@ int bandRows(int hw)
     return hw == 0 ? 32 : 96;
 }
 
-void BM_TwoDAnalysis(benchmark::State &state)
+// One whole scan per iteration, each ended by its report.
+void runScans(benchmark::State &state, Body &b)
 {
-    const int hw = int(state.range(0));
-    setup->selectBand(hw, bandRows(hw));
-    Body &b = *setup->body;
-    b.scanInRuns = state.range(1) != 0;
-    const std::vector<QPoint> blocks = setup->blocks();
     QEventLoop loop;
     QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
         if (id == 116)
@@ -224,6 +212,16 @@ void BM_TwoDAnalysis(benchmark::State &state)
         b.start2DAnalysis(QString());
         loop.exec();
     }
+}
+
+void BM_TwoDAnalysis(benchmark::State &state)
+{
+    const int hw = int(state.range(0));
+    setup->selectBand(hw, bandRows(hw));
+    Body &b = *setup->body;
+    b.scanInRuns = state.range(1) != 0;
+    const std::vector<QPoint> blocks = setup->blocks();
+    runScans(state, b);
     state.counters["points/s"] =
         benchmark::Counter(double(blocks.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["us/point"] = benchmark::Counter(
@@ -243,15 +241,7 @@ void BM_ScanOfOneBlock(benchmark::State &state)
     Body &b = *setup->body;
     b.dispA->areaW = 1;
     b.scanInRuns = true;
-    QEventLoop loop;
-    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
-        if (id == 116)
-            loop.quit();
-    });
-    for (auto _ : state) {
-        b.start2DAnalysis(QString());
-        loop.exec();
-    }
+    runScans(state, b);
     state.SetLabel("maps of 512 x 512");
 }
 BENCHMARK(BM_ScanOfOneBlock)->UseRealTime()->Unit(benchmark::kMillisecond);

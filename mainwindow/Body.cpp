@@ -1450,15 +1450,23 @@ const BoxSumTable *Body::profileTable(bool i1Shown)
     return &sums.table(i);
 }
 
+const StackBoxSums *Body::profileI0Sums(bool i1Shown)
+{
+    if (!i1Shown)
+        return nullptr;
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    return &i0BoxSums;
+}
+
 Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
 {
     const BoxSumTable *t = profileTable(i1Shown);
     if (!t)
         return Spectrum();
-    if (i1Shown && i0BoxSums.stack() != i0Data)
-        i0BoxSums.setStack(i0Data);
+    const StackBoxSums *i0 = profileI0Sums(i1Shown);
     return ImageProfiles::rowProfile(t, imageWidth, imageHeight, y, alongHalf, acrossHalf,
-                                     i1Shown ? &i0BoxSums : nullptr, FluoType->isChecked());
+                                     i0, FluoType->isChecked());
 }
 
 Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
@@ -1466,10 +1474,9 @@ Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
     const BoxSumTable *t = profileTable(i1Shown);
     if (!t)
         return Spectrum();
-    if (i1Shown && i0BoxSums.stack() != i0Data)
-        i0BoxSums.setStack(i0Data);
+    const StackBoxSums *i0 = profileI0Sums(i1Shown);
     return ImageProfiles::columnProfile(t, imageWidth, imageHeight, x, alongHalf, acrossHalf,
-                                        i1Shown ? &i0BoxSums : nullptr, FluoType->isChecked());
+                                        i0, FluoType->isChecked());
 }
 
 void Body::onMouseMovedInDispA()

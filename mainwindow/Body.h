@@ -397,6 +397,9 @@ private:
     void connectOverlay();
     // Box sums of the current image of the shown stack, or null.
     const BoxSumTable *profileTable(bool i1Shown);
+    // The I0 box sums that normalise an I1 profile (in step with the I0
+    // stack); null for a profile of the I0 stack itself.
+    const StackBoxSums *profileI0Sums(bool i1Shown);
     QList<QRect> rangeRects;  // reused by every repaint of the overlay
     void setupCalibration();
     // The Analyzer2 panel's checks, the bad-pixel list of the settings, the

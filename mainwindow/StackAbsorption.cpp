@@ -47,24 +47,33 @@ double StackAbsorption::i0SumAt(double e) const
     return interpolateOverStack(*i0, e, [&](qsizetype i) { return i0Sums[size_t(i)]; });
 }
 
+StackAbsorption::BlockScale StackAbsorption::blockScale(int x, int y, int hw, int hh) const
+{
+    BlockScale bs;
+    if (dark) {
+        const double d = dark->boxSum(x, y, hw, hh);
+        bs.dark1 = d / darkExpMs * i1ExpMs;
+        bs.dark0 = d / darkExpMs * i0ExpMs;
+    }
+    // In double: |hw| may be as large as 2^31.
+    bs.n = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1);
+    bs.byTotal = totalI0 && !totalI0->points.isEmpty();
+    bs.byI0 = !bs.byTotal && useI0 && i0;
+    return bs;
+}
+
 Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
 {
     Spectrum mu;
     if (!i1 || x < 0 || y < 0 || x >= imageWidth || y >= imageHeight)
         return mu;
 
-    double dark1 = 0;
-    double dark0 = 0;
-    if (dark) {
-        const double d = dark->boxSum(x, y, hw, hh);
-        dark1 = d / darkExpMs * i1ExpMs;
-        dark0 = d / darkExpMs * i0ExpMs;
-    }
-    // In double: |hw| may be as large as 2^31.
-    const double n = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1);
-
-    const bool byTotal = totalI0 && !totalI0->points.isEmpty();
-    const bool byI0 = !byTotal && useI0 && i0;
+    const BlockScale bs = blockScale(x, y, hw, hh);
+    const double dark1 = bs.dark1;
+    const double dark0 = bs.dark0;
+    const double n = bs.n;
+    const bool byTotal = bs.byTotal;
+    const bool byI0 = bs.byI0;
     if (byI0) {
         // Each I0 bin sum once per call, not twice per I1 image.
         i0Sums.resize(size_t(i0->size()));
@@ -140,17 +149,12 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
                                   double *out) const
 {
     // Every expression below is rawXafsAt's, in its order.
-    double dark1 = 0;
-    double dark0 = 0;
-    if (dark) {
-        const double d = dark->boxSum(x, y, hw, hh);
-        dark1 = d / darkExpMs * i1ExpMs;
-        dark0 = d / darkExpMs * i0ExpMs;
-    }
-    const double n = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1);
-
-    const bool byTotal = totalI0 && !totalI0->points.isEmpty();
-    const bool byI0 = !byTotal && useI0 && i0;
+    const BlockScale bs = blockScale(x, y, hw, hh);
+    const double dark1 = bs.dark1;
+    const double dark0 = bs.dark0;
+    const double n = bs.n;
+    const bool byTotal = bs.byTotal;
+    const bool byI0 = bs.byI0;
     const qsizetype n0 = byI0 ? i0->size() : 0;
     const qsizetype count = i1->size();
     for (qsizetype i = 0; i < count; ++i) {

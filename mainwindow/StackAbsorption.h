@@ -66,6 +66,18 @@ public:
     void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
 
 private:
+    // What a block's values share across the images: the dark image's sum
+    // scaled to each stack's exposure, the number of pixels of the bin, and
+    // the kind of I0 correction.
+    struct BlockScale
+    {
+        double dark1 = 0;
+        double dark0 = 0;
+        double n = 1;
+        bool byTotal = false;
+        bool byI0 = false;
+    };
+    BlockScale blockScale(int x, int y, int hw, int hh) const;
     // Box sums of the I0 images of the last call (of its blocks, image by
     // image); reused so that a call allocates nothing once the stack size
     // is stable.

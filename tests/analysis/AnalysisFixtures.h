@@ -4,7 +4,9 @@
 // joined by smooth steps, so that straight background lines fit them exactly
 // and the normalised curves are the step shapes themselves.
 
+#include <QFile>
 #include <QPointF>
+#include <QTextStream>
 #include <functional>
 
 #include "spectra/Spectrum.h"
@@ -40,6 +42,21 @@ inline Spectrum series(double from, double to, double step, const std::function<
 inline XafsSpectrum analysed(const Spectrum &mu, double eShift = 0, const QString &name = QStringLiteral("fixture"))
 {
     return XafsSpectrum(mu, name, 1, eShift, SuggestElm());
+}
+
+// A reference spectrum file: 300 points from 8850 eV, one per eV, of a
+// smooth step at e0 above the level base.
+inline bool writeReference(const QString &path, double e0, double base)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&f);
+    for (int i = 0; i < 300; i++) {
+        const double e = 8850 + i;
+        out << e << " " << base + smoothStep(e, e0, 6) << "\n";
+    }
+    return true;
 }
 
 } // namespace AnalysisFixtures

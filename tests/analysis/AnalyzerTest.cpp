@@ -75,15 +75,7 @@ struct RequestLog
 
 bool writeReference(const QString &path, double e0)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
-    for (int i = 0; i < 300; i++) {
-        const double e = 8850 + i;
-        out << e << " " << 0.3 + smoothStep(e, e0, 6) << "\n";
-    }
-    return true;
+    return AnalysisFixtures::writeReference(path, e0, 0.3);
 }
 
 // A coarse feature-value step where the value does not matter: the default
