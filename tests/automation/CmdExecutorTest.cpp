@@ -6,6 +6,7 @@
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -55,45 +56,19 @@ QList<int> idsOf(const QSignalSpy &spy)
     return ids;
 }
 
-// Four W x H images at 100 .. 400 eV whose pixel (x, y) of image k is
-// 100 + (40 + 20 x + 60 y) k^2.
+// The size of the images of addStack.
 constexpr int W = 6;
 constexpr int H = 6;
-void addStack(Body &b)
-{
-    for (int k = 0; k < 4; ++k) {
-        QList<double> v;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
-        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
-        d->energy = 100 + 100 * k;
-        b.i1Data.append(d);
-    }
-    b.imageWidth = W;
-    b.imageHeight = H;
-}
+using BodyFixture::addStack;
 
 // A fluorescence stack whose edge lies at 8980 eV + 0.5 x at column x, and a
 // standard with its edge at 8980 eV: a calibration of 8 x 3 blocks.
 constexpr double kE0 = 8980;
 void addCalibrationStack(Body &b)
 {
+    BodyFixture::addEdgeStack(b, kE0);
     SpectrumFixtures::Shape shape;
     shape.edge = kE0;
-    const double first = kE0 - 60;
-    for (int k = 0; k < 140; ++k) {
-        const double e = first + k;
-        QList<double> v;
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 8; ++x)
-                v.append(std::round(10000 * SpectrumFixtures::mu(shape, e - 0.5 * x, first)));
-        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, 8, 3, v);
-        d->energy = e;
-        b.i1Data.append(d);
-    }
-    b.imageWidth = 8;
-    b.imageHeight = 3;
     b.FluoType->setChecked(true);
     b.UseSuggestElm->setChecked(false);
     for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})

@@ -12,6 +12,12 @@ bool writeTextFile(const QString &path, const QByteArray &content)
     return f.write(content) == content.size();
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 namespace {
 MessageCapture *activeCapture = nullptr;
 }

@@ -28,6 +28,9 @@ inline bool sameBits(double a, double b)
 // Writes text to a file; returns false when the file cannot be written.
 bool writeTextFile(const QString &path, const QByteArray &content);
 
+// The whole content of a file; empty when it cannot be read.
+QByteArray readAll(const QString &path);
+
 // Collects every debug/info/warning message written while it lives, instead
 // of printing it; for checking the program's debug lines. One at a time, in
 // the thread that runs the test.

@@ -4,6 +4,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
+#include "common/BodyFixture.h"
 #include "display/ColorTables.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
@@ -61,30 +62,12 @@ private:
     QStringList lines;
 };
 
-// Four 6 x 6 images at 100 .. 400 eV, each pixel with a spectrum of its own.
+// Four 6 x 6 images at 100 .. 400 eV, each pixel with a spectrum of its own;
+// the whole image in blocks of 3 x 3, spectra of the centre pixel.
 void addStack(Body &b)
 {
-    for (int k = 0; k < 4; ++k) {
-        QList<double> v;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
-        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
-        d->energy = 100 + 100 * k;
-        b.i1Data.append(d);
-    }
-    b.imageWidth = W;
-    b.imageHeight = H;
-    // The whole image in blocks of 3 x 3, spectra of the centre pixel.
-    b.dispA->areaSet = true;
-    b.dispA->areaX = 0;
-    b.dispA->areaY = 0;
-    b.dispA->areaW = W;
-    b.dispA->areaH = H;
-    b.aHWidth_->setText(QStringLiteral("1"));
-    b.aVWidth_->setText(QStringLiteral("1"));
-    b.vHWidth_->setText(QStringLiteral("0"));
-    b.vVWidth_->setText(QStringLiteral("0"));
+    BodyFixture::addStack(b, W, H);
+    BodyFixture::selectArea(b, QRect(0, 0, W, H), 1, 1);
 }
 
 void enableOnly(Analyzer &a, bool lcf)

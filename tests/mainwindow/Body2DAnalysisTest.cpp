@@ -5,6 +5,7 @@
 #include "analysis/FVAccumulator.h"
 #include "analysis/LCFReference.h"
 #include "calibration/CalibCtrl.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -26,36 +27,14 @@ namespace {
 constexpr int W = 6;
 constexpr int H = 6;
 
-// Four 6 x 6 images at 100 .. 400 eV; pixel (x, y) of image k is
-// 100 + (40 + 20 x + 60 y) k^2, so every block has a spectrum of its own.
-void addStack(Body &b)
-{
-    for (int k = 0; k < 4; ++k) {
-        QList<double> v;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
-        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, v);
-        d->energy = 100 + 100 * k;
-        b.i1Data.append(d);
-    }
-    b.imageWidth = W;
-    b.imageHeight = H;
-}
+// Pixel (x, y) of image k is 100 + (40 + 20 x + 60 y) k^2.
+using BodyFixture::addStack;
 
-// The whole image as the scan area, blocks of 3 x 3: 2 x 2 blocks.
+// The whole image as the scan area, blocks of 3 x 3: 2 x 2 blocks; spectra
+// over the centre pixel alone, the maps over 3 x 3 blocks.
 void selectWholeImage(Body &b)
 {
-    b.dispA->areaSet = true;
-    b.dispA->areaX = 0;
-    b.dispA->areaY = 0;
-    b.dispA->areaW = W;
-    b.dispA->areaH = H;
-    b.aHWidth_->setText(QStringLiteral("1"));
-    b.aVWidth_->setText(QStringLiteral("-1"));
-    // Spectra over the centre pixel alone, the maps over 3 x 3 blocks.
-    b.vHWidth_->setText(QStringLiteral("0"));
-    b.vVWidth_->setText(QStringLiteral("0"));
+    BodyFixture::selectArea(b, QRect(0, 0, W, H), 1, -1);
 }
 
 void enableResidualAbsorption(Analyzer &a, bool on)
@@ -90,12 +69,7 @@ QStringList writeImages(const QTemporaryDir &dir, const QString &stem, int n, in
 // Loads into the I1 or I0 stack and waits for the load's report.
 bool load(Body &b, bool i1, const QStringList &files, bool newFile)
 {
-    QSignalSpy done(&b, &Body::finishBatchExec);
-    if (i1)
-        b.readI1Files(files, newFile);
-    else
-        b.readI0Files(files, newFile);
-    return done.wait(180000);
+    return BodyFixture::load(b, i1, files, newFile) != -1;
 }
 
 // The tables serve exactly the stack's images, with the images' own box sums

@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "calibration/CalibCtrl.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr double kE0 = 8980;
+// The image size of BodyFixture::addEdgeStack.
 constexpr int kW = 8;
 constexpr int kH = 3;
 
@@ -26,23 +28,7 @@ constexpr int kH = 3;
 // edge at column x lies at kE0 + 0.5 x; pixel values are 10000 mu.
 void fillStack(Body &b)
 {
-    SpectrumFixtures::Shape shape;
-    shape.edge = kE0;
-    const double first = kE0 - 60;
-    for (int k = 0; k < 140; ++k) {
-        const double e = first + k;
-        QList<double> v;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                v.append(std::round(10000 * SpectrumFixtures::mu(shape, e - 0.5 * x, first)));
-        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, kW, kH, v);
-        d->energy = e;
-        d->xOffset = 3;
-        d->yOffset = 2;
-        b.i1Data.append(d);
-    }
-    b.imageWidth = kW;
-    b.imageHeight = kH;
+    BodyFixture::addEdgeStack(b, kE0, 3, 2);
     b.FluoType->setChecked(true);
     b.UseSuggestElm->setChecked(false);
     b.aHWidth_->setText(QStringLiteral("0"));

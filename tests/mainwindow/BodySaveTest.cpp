@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -25,38 +26,17 @@ namespace {
 constexpr int W = 6;
 constexpr int H = 6;
 
-// Four W x H images at 100 .. 400 eV named i1-k.tif; pixel (x, y) of image k
-// is 100 + (40 + 20 x + 60 y) k^2.
+// Four W x H images at 100 .. 400 eV named i1-k.tif (the pixels of
+// BodyFixture::addStack).
 void addStack(Body &b, int w = W, int h = H)
 {
-    for (int k = 0; k < 4; ++k) {
-        QList<double> v;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                v.append(100 + (40 + 20 * x + 60 * y) * k * k);
-        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v);
-        d->energy = 100 + 100 * k;
-        d->fileName = QStringLiteral("/data/i1-%1.tif").arg(k);
-        b.i1Data.append(d);
-    }
-    b.imageWidth = w;
-    b.imageHeight = h;
+    BodyFixture::addStack(b, w, h);
+    const qsizetype first = b.i1Data.size() - 4;
+    for (int k = 0; k < 4; ++k)
+        b.i1Data.at(first + k)->fileName = QStringLiteral("/data/i1-%1.tif").arg(k);
 }
 
-// The scan area (image pixels) with the analyze half sizes aw, ah; spectra
-// over the centre pixel alone.
-void selectArea(Body &b, const QRect &area, int aw, int ah)
-{
-    b.dispA->areaSet = true;
-    b.dispA->areaX = area.x();
-    b.dispA->areaY = area.y();
-    b.dispA->areaW = area.width();
-    b.dispA->areaH = area.height();
-    b.aHWidth_->setText(QString::number(aw));
-    b.aVWidth_->setText(QString::number(ah));
-    b.vHWidth_->setText(QStringLiteral("0"));
-    b.vVWidth_->setText(QStringLiteral("0"));
-}
+using BodyFixture::selectArea;
 
 // A rendered map over the whole image whose blocks of 3 x 3 hold 1 .. 4.
 void fillMap(Analyzed2DRes &m)
@@ -93,11 +73,7 @@ QStringList eventsOf(const QSignalSpy &spy)
     return out;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestUtil::readAll;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
 #include "calibration/CalibCtrl.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -47,12 +48,7 @@ QStringList writeStack(const QTemporaryDir &dir, const QString &stem, int n, int
 // Loads files into a stack of the window and waits for the load's end.
 bool load(Body &b, bool i1, const QStringList &files, bool newFile)
 {
-    QSignalSpy done(&b, &Body::finishBatchExec);
-    if (i1)
-        b.readI1Files(files, newFile);
-    else
-        b.readI0Files(files, newFile);
-    return done.wait(180000) && done.first().first().toInt() == (i1 ? 4 : 5);
+    return BodyFixture::load(b, i1, files, newFile) == (i1 ? 4 : 5);
 }
 
 // Images placed straight into a stack, as a loader hands them over.

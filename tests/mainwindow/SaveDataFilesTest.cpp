@@ -1,4 +1,5 @@
 #include "analysis/Analyzed2DRes.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "input/TiffData.h"
 #include "mainwindow/SaveDataFiles.h"
@@ -8,15 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
+using TestUtil::readAll;
 
 class SaveDataFilesTest : public QObject
 {
