@@ -1577,18 +1577,24 @@ static int typedCoordinate(const QLineEdit *e)
     return ChCoord::truncToInt(ok ? v : 0.0, -1);
 }
 
-void Body::newCurPos()
+void Body::moveCurrentTo(int x, int y)
 {
-    if (i1Data.isEmpty())
-        return;
-    const int x = typedCoordinate(PosX);
-    const int y = typedCoordinate(PosY);
+    // A coordinate outside the first I1 image leaves that coordinate as it was.
     const TiffData *first = i1Data.first();
     if (x >= 0 && x < first->width)
         curX = x;
     if (y >= 0 && y < first->height)
         curY = y;
     showXafsSpectrum();
+}
+
+void Body::newCurPos()
+{
+    if (i1Data.isEmpty())
+        return;
+    const int x = typedCoordinate(PosX);
+    const int y = typedCoordinate(PosY);
+    moveCurrentTo(x, y);
 }
 
 void Body::savePos()
@@ -1610,12 +1616,7 @@ void Body::rememberPos()
     int x = 0;
     int y = 0;
     RememberedPositions::parseItem(PosSelect->currentText(), label, x, y);
-    const TiffData *first = i1Data.first();
-    if (x >= 0 && x < first->width)
-        curX = x;
-    if (y >= 0 && y < first->height)
-        curY = y;
-    showXafsSpectrum();
+    moveCurrentTo(x, y);
 }
 
 void Body::deletePos()

@@ -400,6 +400,9 @@ private:
     // The I0 box sums that normalise an I1 profile (in step with the I0
     // stack); null for a profile of the I0 stack itself.
     const StackBoxSums *profileI0Sums(bool i1Shown);
+    // Current position to image pixel (x, y) of a non-empty I1 stack, and
+    // the spectrum there.
+    void moveCurrentTo(int x, int y);
     QList<QRect> rangeRects;  // reused by every repaint of the overlay
     void setupCalibration();
     // The Analyzer2 panel's checks, the bad-pixel list of the settings, the

@@ -47,6 +47,14 @@ double StackAbsorption::i0SumAt(double e) const
     return interpolateOverStack(*i0, e, [&](qsizetype i) { return i0Sums[size_t(i)]; });
 }
 
+double StackAbsorption::valueOf(double t, double d) const
+{
+    if (fluorescence)
+        return t / d;
+    const double td = t * d;
+    return td > 0 ? std::log(d / t) : 1;
+}
+
 StackAbsorption::BlockScale StackAbsorption::blockScale(int x, int y, int hw, int hh) const
 {
     BlockScale bs;
@@ -104,13 +112,7 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
             d = n;
         const double t = s - a1;
 
-        double v;
-        if (fluorescence) {
-            v = t / d;
-        } else {
-            const double td = t * d;
-            v = td > 0 ? std::log(d / t) : 1;
-        }
+        const double v = valueOf(t, d);
         mu.append(QPointF(img->energy, v));
     }
     return mu;
@@ -191,13 +193,7 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
         }
         const double t = s - a1;
 
-        double v;
-        if (fluorescence) {
-            v = t / d;
-        } else {
-            const double td = t * d;
-            v = td > 0 ? std::log(d / t) : 1;
-        }
+        const double v = valueOf(t, d);
         out[i] = v;
     }
 }

@@ -78,6 +78,9 @@ private:
         bool byI0 = false;
     };
     BlockScale blockScale(int x, int y, int hw, int hh) const;
+    // One point's value from the corrected I1 sum t and its I0 divisor d:
+    // t / d for fluorescence, else ln(d / t), and 1 where t·d is not positive.
+    double valueOf(double t, double d) const;
     // Box sums of the I0 images of the last call (of its blocks, image by
     // image); reused so that a call allocates nothing once the stack size
     // is stable.
