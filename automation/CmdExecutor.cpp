@@ -625,11 +625,9 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
 {
     switch (id) {
     case stats_show_window:
-        if (text(p, 0).isEmpty() || flag(p, 0)) {
-            // As the window's button: filled with the current map's figures.
-            b.showStatistics();
+        if (text(p, 0).isEmpty() || flag(p, 0))
             b.stats.show();
-        } else
+        else
             b.stats.hide();
         break;
     case stats_bins:
