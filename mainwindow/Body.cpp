@@ -1818,7 +1818,6 @@ void Body::execCalibration()
         return;
     }
     calibrating = true;
-    debugLog(QStringLiteral("Start Calibration"));
     calibWalker = calibration.cond();
     const TiffData *first = i1Data.first();
     calibCtrl->setWidth(first->width);
@@ -1870,16 +1869,13 @@ void Body::finishCalib()
     calibCtrl->setDEAvr(calibration.calibSum);
     calibCtrl->setDESigma(calibration.calibRms);
     dispA->update();
-    debugLog(QStringLiteral("End Calibration   "));
     calibrationEnded();
 }
 
 void Body::normalizeEShift()
 {
-    debugLog(QStringLiteral("Start Normalize E Shift"));
     EnergyCalibration::normalizeEShift(eShiftMap);
     dispA->update();
-    debugLog(QStringLiteral("End Normalize E Shift  "));
 }
 
 void Body::clearShiftMap()
@@ -1900,7 +1896,7 @@ void Body::saveEMap(QString fname)
 {
     if (!EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
                              calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
-                             stdSpectrum.name)) {
+                             calibCtrl->SelectStd->Selected->text())) {
         debugLog(QStringLiteral("Can not write ") + fname);
         return;
     }
