@@ -241,6 +241,10 @@ void Body::setupCalibration()
     connect(calibCtrl, &CalibCtrl::loadEMap, this, &Body::loadEMap);
     connect(calibCtrl, &CalibCtrl::clearMap, this, &Body::clearShiftMap);
     connect(NormalizeEShift, &QAbstractButton::clicked, this, &Body::normalizeEShift);
+    // A stopped batch no longer waits for its calib_exec: the run goes on,
+    // but its end must not count as a command of the next batch. Direct, so
+    // it is cleared before any later command of the GUI thread is carried out.
+    connect(batchCtrl->Stop, &QAbstractButton::clicked, this, [this] { calibCmdPending = false; });
     dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
 }
 
