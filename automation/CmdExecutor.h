@@ -14,7 +14,8 @@
 //   - calib_load_map: 142 from the map reader, before execute returns;
 //   - calib_exec that starts a calibration: 141 when that calibration ends
 //     (finished, stopped, or its map cleared or replaced), so a following
-//     calib_save_map saves a finished map;
+//     calib_save_map saves a finished map; nothing when the batch was
+//     stopped before the run ended (the run goes on unreported);
 //   - quit: nothing, the program closes;
 //   - every other command: its own id once its action has returned.
 //

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -209,6 +210,19 @@ EMPHeader EShiftMapFile::readHeader(QTextStream &in)
         qDebug() << "emp spacing or edge energy refused:" << h.spacing << h.stdEdgeEnergy;
         return h;
     }
+    // The area becomes the map's scan record, which Normalize and the
+    // calibration statistics walk block by block. A calibration over a
+    // zoomed-out view may reach past the map, but not by more than the map's
+    // own size on a side; further out the walk would cost far more than the
+    // map and cover nothing of it.
+    const auto spanFits = [](int a, int b, int side) {
+        return std::min(a, b) >= -side && std::max(a, b) <= 2 * side;
+    };
+    if (!spanFits(h.areaX0, h.areaX1, h.width) || !spanFits(h.areaY0, h.areaY1, h.height)) {
+        qDebug() << "emp area refused:" << h.areaX0 << h.areaX1 << h.areaY0 << h.areaY1 << "for a map of"
+                 << h.width << "x" << h.height;
+        return h;
+    }
     h.valid = true;
     return h;
 }
@@ -234,9 +248,11 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
         qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
         return refuse(LoadResult::Invalid);
     }
-    // Every value takes at least one character and a separator: a file far
-    // shorter than its claimed size is a damaged or false header, not a map.
-    if (qint64(h.width) * h.height > f.size()) {
+    // Missing values read as 0, but a file far too short for a large map
+    // must not buy that map's memory: beyond MaxShortFileCells every value
+    // needs at least one byte of the file.
+    const qint64 cells = qint64(h.width) * h.height;
+    if (cells > MaxShortFileCells && cells > f.size()) {
         qDebug() << "emp file too short for" << h.width << "x" << h.height << "values";
         qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
         return refuse(LoadResult::Invalid);
@@ -287,8 +303,7 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
             bool ok = false;
             if (!numbers.next(v, ok)) {
                 v = 0;
-                if (missing++ == 0)
-                    qDebug() << "run out!";
+                ++missing;
             } else if (!ok || !std::isfinite(v)) {
                 v = 0;
                 ++unreadable;
@@ -303,7 +318,8 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
             map.setData(ix, iy, 0, 0, shift);
         }
     }
-    if (missing > 1)
+    // Once, so a short file cannot flood the log.
+    if (missing > 0)
         qDebug() << "run out!" << missing << "values missing";
     if (unreadable > 0)
         qDebug() << "emp values read as 0:" << unreadable;
@@ -318,9 +334,12 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
                          double stdSpectrumEdgeEnergy, double spacing, int xOffset, int yOffset,
                          const QString &stdFileName)
 {
-    const int w = map.cond.width;
-    const int h = map.cond.height;
-    if (!map.values || w <= 0 || h <= 0 || qint64(w) * h != map.cellCount()) {
+    // An empty map (cleared) is written as shifts of 0 over the scan
+    // record's size.
+    const bool empty = !map.values;
+    const int w = empty ? calibCond.width : map.cond.width;
+    const int h = empty ? calibCond.height : map.cond.height;
+    if (w <= 0 || h <= 0 || (!empty && qint64(w) * h != map.cellCount())) {
         qDebug() << "emp: no energy-shift map to write";
         return false;
     }
@@ -375,7 +394,7 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
     bool haveLast = false;
     for (int i = 0; i < h; ++i) {
         for (int j = 0; j < w; ++j) {
-            const double b = map.valueAt(j, i);
+            const double b = empty ? 0.0 : map.valueAt(j, i);
             const quint64 bits = bitsOf(b);
             if (!haveLast || bits != lastBits) {
                 auto it = cache.constFind(bits);

@@ -23,6 +23,9 @@ public:
     // own limit, so a header that passes never yields a map without buffers.
     static constexpr int MaxSide = 65536;
     static constexpr qint64 MaxCells = qint64(1) << 26;
+    // Largest map a file with fewer bytes than values is read into (missing
+    // values 0); a larger map needs at least one byte per value.
+    static constexpr qint64 MaxShortFileCells = qint64(4096) * 4096;
 
     enum class LoadResult {
         Loaded,        // map, map.cond and empH hold the file's content
@@ -39,8 +42,10 @@ public:
     // with "###Lumetra::LMTR" or "###LMTR", the end line was reached, the
     // width, height, standard-edge-energy and spacing lines were seen, the
     // size is positive and within MaxSide / MaxCells, the bin half sizes are
-    // not negative and the spacing is a positive number. Labels may come in
-    // any order; a later line overrides an earlier one.
+    // not negative, the spacing is a positive number and the area (columns
+    // X0 .. X1, rows Y0 .. Y1, either way round) reaches past the map by at
+    // most the map's width (height) on each side. Labels may come in any
+    // order; a later line overrides an earlier one.
     static EMPHeader readHeader(QTextStream &in);
 
     // The standard edge energy the reader uses and the writer must use: the
@@ -52,23 +57,26 @@ public:
     // every failure). Checks come before any change: with checkSize set and
     // an image size known (imageWidth or imageHeight >= 0) a header of another
     // size is refused; with checkSize set and no image (both -1) the image
-    // size becomes the header's. A file that claims more values than it has
-    // bytes is refused, as is a standard edge energy without a Bragg angle.
-    // On success map takes the header's size and scan record (map.cond, which
-    // the caller copies into its calibration record when map is its
-    // energy-shift map), every pixel its shift (eV), and its picture is
-    // rendered. Missing values read as an angle difference of 0 ("run out!"),
-    // tokens that are not numbers likewise.
+    // size becomes the header's. A map of more than MaxShortFileCells cells
+    // whose file has fewer bytes than values is refused, as is a standard
+    // edge energy without a Bragg angle. On success map takes the header's
+    // size and scan record (map.cond, which the caller copies into its
+    // calibration record when map is its energy-shift map), every pixel its
+    // shift (eV), and its picture is rendered. Missing values read as an
+    // angle difference of 0 (one "run out!" line with their count), tokens
+    // that are not numbers likewise.
     static LoadResult load(const QString &fname, Analyzed2DRes &map, EMPHeader &empH,
                            double panelEdgeEnergy, bool checkSize, int &imageWidth,
                            int &imageHeight);
 
     // Writes map to withSuffix(fname, "emp", keep, absolute): the header
     // (size := the map's own, bin half sizes and area from calibCond,
-    // E_std := stdEdgeEnergyFor(panelEdgeEnergy, stdSpectrumEdgeEnergy)) and
-    // one angle difference per map pixel. Refuses (false, the old file left
-    // as it was) a map without values, a spacing that is not a positive
-    // number, and any value B for which E_std or E_std - B has no Bragg angle
+    // E_std := stdEdgeEnergyFor(panelEdgeEnergy, stdSpectrumEdgeEnergy),
+    // "Std File Name" := stdFileName) and one angle difference per map pixel.
+    // A map without values is written as shifts of 0 with calibCond's size.
+    // Refuses (false, the old file left as it was) an empty map whose
+    // calibCond has no size either, a spacing that is not a positive number,
+    // and any value B for which E_std or E_std - B has no Bragg angle
     // (energies <= hc / (2 d)) or is not finite. False also when the file
     // cannot be written.
     static bool save(const QString &fname, const Analyzed2DRes &map, const AnalyzeCond &calibCond,

@@ -241,6 +241,10 @@ void Body::setupCalibration()
     connect(calibCtrl, &CalibCtrl::loadEMap, this, &Body::loadEMap);
     connect(calibCtrl, &CalibCtrl::clearMap, this, &Body::clearShiftMap);
     connect(NormalizeEShift, &QAbstractButton::clicked, this, &Body::normalizeEShift);
+    // A stopped batch no longer waits for its calib_exec: the run goes on,
+    // but its end must not count as a command of the next batch. Direct, so
+    // it is cleared before any later command of the GUI thread is carried out.
+    connect(batchCtrl->Stop, &QAbstractButton::clicked, this, [this] { calibCmdPending = false; });
     dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
 }
 
@@ -1818,7 +1822,6 @@ void Body::execCalibration()
         return;
     }
     calibrating = true;
-    debugLog(QStringLiteral("Start Calibration"));
     calibWalker = calibration.cond();
     const TiffData *first = i1Data.first();
     calibCtrl->setWidth(first->width);
@@ -1870,16 +1873,13 @@ void Body::finishCalib()
     calibCtrl->setDEAvr(calibration.calibSum);
     calibCtrl->setDESigma(calibration.calibRms);
     dispA->update();
-    debugLog(QStringLiteral("End Calibration   "));
     calibrationEnded();
 }
 
 void Body::normalizeEShift()
 {
-    debugLog(QStringLiteral("Start Normalize E Shift"));
     EnergyCalibration::normalizeEShift(eShiftMap);
     dispA->update();
-    debugLog(QStringLiteral("End Normalize E Shift  "));
 }
 
 void Body::clearShiftMap()
@@ -1900,7 +1900,7 @@ void Body::saveEMap(QString fname)
 {
     if (!EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
                              calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
-                             stdSpectrum.name)) {
+                             calibCtrl->SelectStd->Selected->text())) {
         debugLog(QStringLiteral("Can not write ") + fname);
         return;
     }

@@ -300,8 +300,6 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     const double base = midx - ref.midx;
     double bestScore = -1e300;
     double bestShift = 0;
-    bool anyEvaluated = false; // some grid point was tried
-    bool anyOverlap = false;   // some grid point met ref's energy range
 
     const int n = static_cast<int>(points.size());
     const QPointF *pts = points.constData();
@@ -320,9 +318,7 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
         if (range >= 0) {
             for (double h = -range; h <= range; h += step) {
                 const double shift = base + h;
-                anyEvaluated = true;
                 double suo = 0, suu = 0, soo = 0;
-                bool overlap = false;
                 reader.rewind();
                 for (int k = 0; k < n; k++) {
                     const double X = pts[k].x() - shift;
@@ -332,16 +328,15 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
                         suo += u * o;
                         suu += u * u;
                         soo += o * o;
-                        overlap = true;
                     }
                 }
-                if (overlap) {
-                    anyOverlap = true;
-                    const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0.0;
-                    if (score > bestScore) {
-                        bestScore = score;
-                        bestShift = shift;
-                    }
+                // A shift that meets none of ref's range scores 0 like any
+                // other shift without a usable product, so with no overlap
+                // at all the first grid point, base - range, stands.
+                const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0.0;
+                if (score > bestScore) {
+                    bestScore = score;
+                    bestShift = shift;
                 }
                 if (h + step == h)
                     break; // step too small to advance h
@@ -351,7 +346,6 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
         range = range * 0.1;
     } while (step >= minStep);
 
-    if (!anyEvaluated)
-        return 0; // negative range: no grid at all
-    return anyOverlap ? bestShift : base;
+    // 0 for a negative range: no grid point at all.
+    return bestShift;
 }

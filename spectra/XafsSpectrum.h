@@ -47,8 +47,8 @@ public:
     // Shift (eV) that best aligns doubleNormalized with ref's, searched on
     // grids of step (eV) over +-range around midx - ref.midx, each pass ten
     // times finer down to minStep. 0 when step < minStep or when step,
-    // minStep or range make no finite search, or range < 0; the base shift
-    // when no grid point overlaps ref's energy range.
+    // minStep or range make no finite search, or range < 0. A shift meeting
+    // none of ref's range scores 0 (no overlap: midx - ref.midx - range).
     double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep) const;
 
     // Spectrum files (XafsSpectrumFiles.cpp). A failed read leaves the

@@ -313,12 +313,10 @@ void AnalyzeProcFastReadingTest::energyShiftMatchesBisection()
                           double minStep) {
         const double base = x.midx - ref.midx;
         double bestScore = -1e300, bestShift = 0;
-        bool overlapAny = false;
         do {
             for (double h = -range; h <= range; h += step) {
                 const double shift = base + h;
                 double suo = 0, suu = 0, soo = 0;
-                bool overlap = false;
                 for (int k = 0; k < x.points.size(); k++) {
                     const double X = x.points[k].x() - shift;
                     if (ref.xMin <= X && X <= ref.xMax) {
@@ -327,22 +325,18 @@ void AnalyzeProcFastReadingTest::energyShiftMatchesBisection()
                         suo += u * o;
                         suu += u * u;
                         soo += o * o;
-                        overlap = true;
                     }
                 }
-                if (overlap) {
-                    overlapAny = true;
-                    const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0.0;
-                    if (score > bestScore) {
-                        bestScore = score;
-                        bestShift = shift;
-                    }
+                const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0.0;
+                if (score > bestScore) {
+                    bestScore = score;
+                    bestShift = shift;
                 }
             }
             step *= 0.1;
             range *= 0.1;
         } while (step >= minStep);
-        return overlapAny ? bestShift : base;
+        return bestShift;
     };
     const XafsSpectrum x = mixTarget(0.4, 0.6);
     const QList<XafsSpectrum> refs{stepRef(9003), shuffledOf(stepRef(9001), 4), stepRef(9002, 1.5, true),

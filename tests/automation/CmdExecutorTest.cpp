@@ -99,6 +99,7 @@ private slots:
     void movePositionShowsTheSpectrumThere();
     void calibrationReportsWhenItEnds_data();
     void calibrationReportsWhenItEnds();
+    void stoppedBatchLeavesNoCalibrationReport();
     void remoteBatchesEndWithEnd();
 
 private:
@@ -593,6 +594,55 @@ void CmdExecutorTest::calibrationReportsWhenItEnds()
     for (int x = 0; x < 8; ++x)
         QVERIFY(std::abs(back.valueAt(x, 1) - b.eShiftMap.valueAt(x, 1)) < 1e-3);
     QVERIFY(std::abs(back.valueAt(7, 1) - 3.5) < 0.1);
+}
+
+// Stop while a calib_exec waits for its run: the run goes on, but its end is
+// no report, so every later command reports exactly once, its own id.
+void CmdExecutorTest::stoppedBatchLeavesNoCalibrationReport()
+{
+    Body b;
+    addCalibrationStack(b);
+    exec(b, QStringLiteral("select_region 0 0 8 3"));
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    auto startAndStop = [&] {
+        spy.clear();
+        exec(b, QStringLiteral("calib_exec"));
+        QVERIFY(b.calibrating);
+        b.batchCtrl->Stop->click();
+        QVERIFY(b.calibrating);
+        QVERIFY(spy.isEmpty());
+    };
+
+    // A calib_exec of the next batch stops the run: one 141.
+    startAndStop();
+    exec(b, QStringLiteral("calib_exec"));
+    QVERIFY(!b.calibrating);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), QList<int>{141});
+
+    // A cleared map ends the run: only the clear reports.
+    startAndStop();
+    exec(b, QStringLiteral("calib_clear_map"));
+    QVERIFY(!b.calibrating);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), QList<int>{143});
+
+    // The next command-started run reports again, once.
+    spy.clear();
+    exec(b, QStringLiteral("calib_exec"));
+    QVERIFY(b.calibrating);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), QList<int>{141});
+
+    // A stopped run that goes on to its end (or is ended by the new images)
+    // reports nothing: only the load does, once it has landed.
+    startAndStop();
+    exec(b, QStringLiteral("load_I1_files NEW ") + dir + QStringLiteral("a.tif"));
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), QList<int>{4});
 }
 
 // The command link's batches run one after the other, each closed by its

@@ -82,10 +82,14 @@ private slots:
     void writerUsesTheReadersEdgeEnergy();
     void headerTable_data();
     void headerTable();
+    void areaIsCheckedAgainstTheMap_data();
+    void areaIsCheckedAgainstTheMap();
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
     void checkSizeWithoutImagesTakesTheMapsSize();
+    void shortAndDamagedDataReadAsZero_data();
     void shortAndDamagedDataReadAsZero();
+    void emptyMapIsWrittenAsZeros();
     void crlfFileReadsLikeLf();
     void writerRefuses_data();
     void writerRefuses();
@@ -331,6 +335,57 @@ void EShiftMapFileTest::headerTable()
         QCOMPARE(log.count("Not a emp file."), 1);
 }
 
+void EShiftMapFileTest::areaIsCheckedAgainstTheMap_data()
+{
+    // The 6 x 4 map of standardLines with another area.
+    QTest::addColumn<QList<int>>("area"); // X0, X1, Y0, Y1
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("the whole map") << QList<int>{0, 6, 0, 4} << true;
+    QTest::newRow("a zoomed-out view, one map size out") << QList<int>{-6, 12, -4, 8} << true;
+    QTest::newRow("reversed") << QList<int>{6, 0, 4, 0} << true;
+    QTest::newRow("one column further left") << QList<int>{-7, 6, 0, 4} << false;
+    QTest::newRow("one row further down") << QList<int>{0, 6, 0, 9} << false;
+    QTest::newRow("8000 x 8000") << QList<int>{0, 8000, 0, 8000} << false;
+    QTest::newRow("ends near the int limit") << QList<int>{0, 2000000000, 0, 2000000000} << false;
+    QTest::newRow("starts near the int limit") << QList<int>{-2147483647, 6, 0, 4} << false;
+}
+
+void EShiftMapFileTest::areaIsCheckedAgainstTheMap()
+{
+    QFETCH(QList<int>, area);
+    QFETCH(bool, valid);
+    QStringList lines = standardLines();
+    lines[9] = EShiftMapFile::label("Area X0") + QString::number(area[0]);
+    lines[10] = EShiftMapFile::label("Area X1") + QString::number(area[1]);
+    lines[11] = EShiftMapFile::label("Area Y0") + QString::number(area[2]);
+    lines[12] = EShiftMapFile::label("Area Y1") + QString::number(area[3]);
+    QString text = header("###Lumetra::LMTR", lines);
+    TestUtil::MessageCapture log;
+    QTextStream in(&text);
+    const EMPHeader h = EShiftMapFile::readHeader(in);
+    QCOMPARE(h.valid, valid);
+    QCOMPARE(log.count("emp area refused"), valid ? 0 : 1);
+
+    // A refused area leaves the map as it was; a loaded one is walked.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("f.emp");
+    QVERIFY(TestUtil::writeTextFile(name, (text + zeroData(6, 4)).toUtf8()));
+    Analyzed2DRes map;
+    map.setCond(condOf(3, 3, 0, 0, QRectF(0, 0, 3, 3)));
+    map.setData(1, 1, 0, 0, 2.5);
+    EMPHeader loaded;
+    int iw = -1, ih = -1;
+    QCOMPARE(EShiftMapFile::load(name, map, loaded, 0, false, iw, ih),
+             valid ? EShiftMapFile::LoadResult::Loaded : EShiftMapFile::LoadResult::Invalid);
+    if (!valid) {
+        QCOMPARE(map.cond.width, 3);
+        QCOMPARE(map.valueAt(1, 1), 2.5);
+        return;
+    }
+    QCOMPARE(map.cond.width, 6);
+    map.deglitch2(40);
+}
+
 void EShiftMapFileTest::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QString>("content"); // empty: no file at all
@@ -351,8 +406,10 @@ void EShiftMapFileTest::failedLoadChangesNothing_data()
     QTest::newRow("absurd width") << header(cur, big) << 0.0 << false
                                   << int(EShiftMapFile::LoadResult::Invalid)
                                   << "Invalid Energy Map Data File : ";
-    QStringList claimsMore = standardLines(4096, 4096);
-    QTest::newRow("more values than the file holds")
+    // Above the size a short file may have, every value needs its byte.
+    QStringList claimsMore = standardLines(4097, 4096);
+    claimsMore[10] = EShiftMapFile::label("Area X1") + "4097";
+    QTest::newRow("far more values than the file holds")
         << header(cur, claimsMore) + zeroData(6, 4) << 0.0 << false
         << int(EShiftMapFile::LoadResult::Invalid) << "emp file too short";
     QTest::newRow("size mismatch with check") << ok << 0.0 << true
@@ -422,27 +479,83 @@ void EShiftMapFileTest::checkSizeWithoutImagesTakesTheMapsSize()
     QCOMPARE(map.cond.width, 6);
 }
 
-void EShiftMapFileTest::shortAndDamagedDataReadAsZero()
+void EShiftMapFileTest::shortAndDamagedDataReadAsZero_data()
 {
-    QTemporaryDir dir;
-    const QString name = dir.filePath("f.emp");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<int>("missing");
     // 24 values claimed: one unreadable token, 19 values, then the end.
     QString data = "abc 0.01\n";
     for (int i = 0; i < 18; ++i)
         data += "0 ";
+    QTest::newRow("damaged and short") << data << 4;
+    QTest::newRow("header only") << QString() << 24;
+}
+
+void EShiftMapFileTest::shortAndDamagedDataReadAsZero()
+{
+    QFETCH(QString, data);
+    QFETCH(int, missing);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("f.emp");
     QVERIFY(TestUtil::writeTextFile(name, (header("###LMTR", standardLines()) + data).toUtf8()));
     Analyzed2DRes map;
     EMPHeader h;
     int iw = -1, ih = -1;
     TestUtil::MessageCapture log;
     QCOMPARE(EShiftMapFile::load(name, map, h, 0, false, iw, ih), EShiftMapFile::LoadResult::Loaded);
-    QCOMPARE(log.count("run out!"), 2); // the first missing value and the summary
-    QVERIFY(qAbs(map.valueAt(0, 0)) < 1e-9);
-    QVERIFY(map.valueAt(1, 0) > 1); // a larger angle is a lower energy: a positive shift
-    QVERIFY(qAbs(map.valueAt(5, 3)) < 1e-9);
+    QVERIFY(h.valid);
+    QCOMPARE(map.cond.width, 6);
+    QCOMPARE(map.cond.height, 4);
+    // One line, whatever the number of missing values.
+    QCOMPARE(log.count("run out!"), 1);
+    QCOMPARE(log.count(QString("run out! %1 values missing").arg(missing)), 1);
+    if (!data.isEmpty())
+        QVERIFY(map.valueAt(1, 0) > 1); // a larger angle is a lower energy: a positive shift
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
-            QVERIFY(std::isfinite(map.valueAt(x, y)));
+            if (data.isEmpty() || x != 1 || y != 0)
+                QVERIFY(qAbs(map.valueAt(x, y)) < 1e-9);
+}
+
+// A cleared map is written as shifts of 0 over the scan record's size, and
+// the header alone of such a file (what a writer without images leaves)
+// reads back the same.
+void EShiftMapFileTest::emptyMapIsWrittenAsZeros()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("cleared.emp");
+    Analyzed2DRes map;
+    fillFixture(map, condOf(6, 4, 0, 0, QRectF(0, 0, 6, 4)));
+    map.clear();
+    const AnalyzeCond c = condOf(6, 4, 1, 0, QRectF(0, 0, 6, 4));
+    QVERIFY(EShiftMapFile::save(name, map, c, 0, kEStd, kSi111, 2, 3, "std.dat"));
+
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QByteArray text = f.readAll();
+    f.close();
+    const qsizetype end = text.indexOf("##-----------------\n");
+    QVERIFY(end > 0);
+    const QByteArray data = text.mid(end + 20);
+    QCOMPARE(data, QByteArray("0 0 0 0 0 0 \n").repeated(4));
+    const QString headerOnly = dir.filePath("header-only.emp");
+    QVERIFY(TestUtil::writeTextFile(headerOnly, text.left(end + 20)));
+
+    for (const QString &file : {name, headerOnly}) {
+        Analyzed2DRes back;
+        back.setCond(condOf(3, 3, 0, 0, QRectF(0, 0, 3, 3)));
+        back.setData(1, 1, 0, 0, 2.5);
+        EMPHeader h;
+        int iw = -1, ih = -1;
+        QCOMPARE(EShiftMapFile::load(file, back, h, 0, false, iw, ih), EShiftMapFile::LoadResult::Loaded);
+        QCOMPARE(h.width, 6);
+        QCOMPARE(h.height, 4);
+        QCOMPARE(h.binHalfWidth, 1);
+        QCOMPARE(h.xOffset, 2);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                QVERIFY(qAbs(back.valueAt(x, y)) < 1e-9);
+    }
 }
 
 void EShiftMapFileTest::crlfFileReadsLikeLf()
@@ -479,7 +592,7 @@ void EShiftMapFileTest::writerRefuses_data()
     QTest::newRow("shift above the edge energy") << kEStd << kSi111 << 9500.0 << false;
     QTest::newRow("NaN shift") << kEStd << kSi111 << qQNaN() << false;
     QTest::newRow("spacing 0") << kEStd << 0.0 << 1.0 << false;
-    QTest::newRow("empty map") << kEStd << kSi111 << 1.0 << true;
+    QTest::newRow("empty map without a scan record") << kEStd << kSi111 << 1.0 << true;
 }
 
 void EShiftMapFileTest::writerRefuses()
@@ -493,8 +606,9 @@ void EShiftMapFileTest::writerRefuses()
     const QString name = dir.filePath("old.emp");
     QVERIFY(TestUtil::writeTextFile(name, "earlier content\n"));
     Analyzed2DRes map;
-    const AnalyzeCond c = condOf(6, 4, 0, 0, QRectF(0, 0, 6, 4));
+    AnalyzeCond c;
     if (!emptyMap) {
+        c = condOf(6, 4, 0, 0, QRectF(0, 0, 6, 4));
         fillFixture(map, c);
         map.values[3 * 6 + 2] = shiftAt23;
     }

@@ -7,17 +7,35 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr double kE0 = 8980;
 
+// Over the block centres x = 1, 4, 7, 10 of a 12-pixel row: -1, 3, -3, 1,
+// a cubic with no share of 1, x or x^2, so a quadratic surface fitted to
+// 0.5 x + k wiggle(x) (any y) is 0.5 x whatever k.
+double wiggle(int x)
+{
+    static const double w[] = {-1, 3, -3, 1};
+    return (x >= 1 && x <= 10 && (x - 1) % 3 == 0) ? w[(x - 1) / 3] : 0.0;
+}
+
+// The shift (eV) of the block centred at column x.
+double shiftOf(int x, double bump)
+{
+    return 0.5 * x + bump * wiggle(x);
+}
+
 // The spectrum of the block centred at column x: the standard's edge moved
-// up by 0.5 x eV.
-Spectrum blockSpectrum(int x)
+// up by shiftOf(x, bump).
+Spectrum blockSpectrum(int x, double bump = 0)
 {
     SpectrumFixtures::Shape shape;
     shape.edge = kE0;
-    return SpectrumFixtures::edgeSeries(shape, kE0 - 100, 1.0, 250, 0.5 * x);
+    return SpectrumFixtures::edgeSeries(shape, kE0 - 100, 1.0, 250, shiftOf(x, bump));
 }
 
 XafsSpectrum standard()
@@ -31,14 +49,14 @@ XafsSpectrum standard()
 // Drives a run as the main window's queued slot does; returns the progress
 // values reported at row starts.
 QList<double> runAll(EnergyCalibration &cal, const XafsSpectrum &stdS,
-                     const EnergyCalibration::Settings &s, Analyzed2DRes &map)
+                     const EnergyCalibration::Settings &s, Analyzed2DRes &map, double bump = 0)
 {
     QList<double> progress;
     bool more = true;
     while (more) {
         if (cal.cond().newLine)
             progress << cal.progress();
-        more = cal.calibrateBlock(blockSpectrum(cal.cond().ix), stdS, s, map);
+        more = cal.calibrateBlock(blockSpectrum(cal.cond().ix, bump), stdS, s, map);
     }
     return progress;
 }
@@ -65,40 +83,55 @@ void EnergyCalibrationTest::runGivesEachBlocksOffset_data()
 {
     QTest::addColumn<int>("method");
     QTest::addColumn<bool>("useSurface");
-    QTest::newRow("dMidx") << int(EnergyCalibration::DMidx) << false;
-    QTest::newRow("dMidx, fitted surface") << int(EnergyCalibration::DMidx) << true;
-    QTest::newRow("inner P.") << int(EnergyCalibration::InnerP) << false;
+    QTest::addColumn<double>("bump"); // share of wiggle in the shifts
+    QTest::newRow("dMidx") << int(EnergyCalibration::DMidx) << false << 0.0;
+    // Shifts off any quadratic surface: the raw and the fitted sigma differ.
+    QTest::newRow("dMidx, uneven shifts") << int(EnergyCalibration::DMidx) << false << 0.5;
+    QTest::newRow("dMidx, fitted surface") << int(EnergyCalibration::DMidx) << true << 0.5;
+    QTest::newRow("inner P.") << int(EnergyCalibration::InnerP) << false << 0.0;
 }
 
 void EnergyCalibrationTest::runGivesEachBlocksOffset()
 {
     QFETCH(int, method);
     QFETCH(bool, useSurface);
+    QFETCH(double, bump);
     const XafsSpectrum stdS = standard();
     EnergyCalibration::Settings s;
     s.method = EnergyCalibration::Method(method);
     Analyzed2DRes map("a2d esm");
     EnergyCalibration cal;
-    // 12 x 6 image, 3 x 3 blocks: centres x = 1, 4, 7, 10 and y = 1, 4.
-    QVERIFY(cal.begin(stdS, 12, 6, 1, 1, QRectF(0, 0, 12, 6), map));
+    // 12 x 9 image, 3 x 3 blocks: centres x = 1, 4, 7, 10 and y = 1, 4, 7
+    // (three rows, so the surface's y^2 term is determined).
+    QVERIFY(cal.begin(stdS, 12, 9, 1, 1, QRectF(0, 0, 12, 9), map));
     QVERIFY(cal.running());
-    const QList<double> progress = runAll(cal, stdS, s, map);
+    const QList<double> progress = runAll(cal, stdS, s, map, bump);
     cal.finish(map, useSurface);
     QVERIFY(!cal.running());
 
-    QCOMPARE(progress.size(), 2);
-    QVERIFY(TestUtil::near(progress.at(0), 100.0 / 6));
-    QVERIFY(TestUtil::near(progress.at(1), 400.0 / 6));
-    QCOMPARE(cal.calibCount, 8);
-    for (int cx : {1, 4, 7, 10})
-        for (int y = 0; y < 6; ++y)
+    QCOMPARE(progress.size(), 3);
+    QVERIFY(TestUtil::near(progress.at(0), 100.0 / 9));
+    QVERIFY(TestUtil::near(progress.at(1), 400.0 / 9));
+    QVERIFY(TestUtil::near(progress.at(2), 700.0 / 9));
+    QCOMPARE(cal.calibCount, 12);
+    double lo = 1e300, hi = -1e300;
+    for (int cx : {1, 4, 7, 10}) {
+        const double shift = shiftOf(cx, bump);
+        lo = std::min(lo, shift);
+        hi = std::max(hi, shift);
+        for (int y = 0; y < 9; ++y)
             for (int x = cx - 1; x <= cx + 1; ++x)
-                QVERIFY2(qAbs(map.valueAt(x, y) - 0.5 * cx) < 0.05,
+                QVERIFY2(qAbs(map.valueAt(x, y) - shift) < 0.05,
                          qPrintable(QString("%1 %2: %3").arg(x).arg(y).arg(map.valueAt(x, y))));
-    QVERIFY(qAbs(cal.calibMin - 0.5) < 0.05);
-    QVERIFY(qAbs(cal.calibMax - 5.0) < 0.05);
-    QVERIFY(qAbs(cal.calibSum - 2.75) < 0.05);               // the average
-    QVERIFY(qAbs(cal.calibRms - std::sqrt(2.8125)) < 0.05);  // spread of 0.5, 2, 3.5, 5
+    }
+    QVERIFY(qAbs(cal.calibMin - lo) < 0.05);
+    QVERIFY(qAbs(cal.calibMax - hi) < 0.05);
+    // The wiggle has no mean: the average is that of 0.5, 2, 3.5, 5.
+    QVERIFY(qAbs(cal.calibSum - 2.75) < 0.05);
+    // Around it the fitted surface (0.5 x) spreads by 2.8125 in the square,
+    // the raw shifts by the wiggle's mean square, 5 bump^2, more.
+    const double spread = useSurface ? 2.8125 : 2.8125 + 5 * bump * bump;
+    QVERIFY2(qAbs(cal.calibRms - std::sqrt(spread)) < 0.05, qPrintable(QString::number(cal.calibRms)));
     QVERIFY(map.imgValid);
 }
 

@@ -70,6 +70,8 @@ private slots:
     void withoutStandardRefused();
     void mapSavedAndLoadedBack();
     void loadIntoOtherMapLeavesCalibrationAlone();
+    void runAndNormalizeLogOnce();
+    void savedMapNamesTheChosenStandard();
 
 private:
     QTemporaryDir dir;
@@ -227,6 +229,46 @@ void BodyCalibrationTest::loadIntoOtherMapLeavesCalibrationAlone()
     QCOMPARE(c.eShiftMapX0, 0);
     QCOMPARE(c.calibCtrl->Width->text(), QStringLiteral("0"));
     QVERIFY(c.eShiftMap.cond.width != kW);
+}
+
+void BodyCalibrationTest::runAndNormalizeLogOnce()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    TestUtil::MessageCapture log;
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    b.NormalizeEShift->click();
+    QCOMPARE(log.count(QStringLiteral("Start Calibration")), 1);
+    QCOMPARE(log.count(QStringLiteral("End Calibration   ")), 1);
+    QCOMPARE(log.count(QStringLiteral("Start Normalize E Shift")), 1);
+    QCOMPARE(log.count(QStringLiteral("End Normalize E Shift  ")), 1);
+}
+
+// The header names the standard's file as chosen in the panel.
+void BodyCalibrationTest::savedMapNamesTheChosenStandard()
+{
+    SpectrumFixtures::Shape shape;
+    shape.edge = kE0;
+    QByteArray text;
+    for (const QPointF &p : SpectrumFixtures::edgeSeries(shape, kE0 - 60, 1.0, 140).points)
+        text += QByteArray::number(p.x(), 'g', 17) + ' ' + QByteArray::number(p.y(), 'g', 17) + '\n';
+    const QString stdFile = dir.filePath(QStringLiteral("fe-foil std.dat"));
+    QVERIFY(TestUtil::writeTextFile(stdFile, text));
+
+    Body b;
+    fillStack(b);
+    b.calibCtrl->loadStd(stdFile);
+    QVERIFY(!b.stdSpectrum.points.isEmpty());
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    const QString name = dir.filePath(QStringLiteral("named.emp"));
+    b.saveEMap(name);
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(14), QStringLiteral("Std File Name           : ") + stdFile);
 }
 
 QTEST_MAIN(BodyCalibrationTest)

@@ -52,12 +52,10 @@ double literalFindEnergyShift(const XafsSpectrum &x, const XafsSpectrum &ref, do
 {
     const double base = x.midx - ref.midx;
     double bestScore = -1e300, bestShift = 0;
-    bool overlapSeen = false;
     while (step >= minStep) {
         for (double h = -range; h <= range; h += step) {
             const double shift = base + h;
             double suo = 0, suu = 0, soo = 0;
-            bool overlap = false;
             for (int k = 0; k < x.points.size(); k++) {
                 const double X = x.points[k].x() - shift;
                 if (ref.xMin <= X && X <= ref.xMax) {
@@ -66,12 +64,8 @@ double literalFindEnergyShift(const XafsSpectrum &x, const XafsSpectrum &ref, do
                     suo += u * o;
                     suu += u * u;
                     soo += o * o;
-                    overlap = true;
                 }
             }
-            if (!overlap)
-                continue;
-            overlapSeen = true;
             const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0;
             if (score > bestScore) {
                 bestScore = score;
@@ -81,7 +75,7 @@ double literalFindEnergyShift(const XafsSpectrum &x, const XafsSpectrum &ref, do
         step *= 0.1;
         range *= 0.1;
     }
-    return overlapSeen ? bestShift : base;
+    return bestShift;
 }
 
 SuggestElm suggestion(double e0)
@@ -443,11 +437,20 @@ private slots:
         QCOMPARE(x.findEnergyShift(ref, qInf(), 1, 0.1), 0.0); // endless grid
         QCOMPARE(x.findEnergyShift(ref, -1, 1, 0.1), 0.0);     // no grid point at all
 
-        // No overlap with the reference: the base shift, not a grid point.
+        // Far away in energy the grid is centred on the edges' difference:
+        // exact alignment, base itself, wins.
         shape.edge = 20100;
         XafsSpectrum far(SpectrumFixtures::edgeSeries(shape, 20000, 1, 300), "far", 1, 0, SuggestElm());
         const double base = far.midx - ref.midx;
         QCOMPARE(far.findEnergyShift(ref, 1, 1, 0.1), base);
+
+        // No overlap at all (a reference without points): every shift scores
+        // 0 and the first grid point of the first pass stays the best.
+        const XafsSpectrum none;
+        const double noneBase = x.midx - none.midx;
+        QCOMPARE(x.findEnergyShift(none, 10, 1, 0.1), noneBase - 10);
+        QCOMPARE(x.findEnergyShift(none, 3, 0.5, 0.01), noneBase - 3);
+        QCOMPARE(x.findEnergyShift(none, 0, 1, 0.1), noneBase);
     }
 
     void copiesShareSeries()
