@@ -259,6 +259,15 @@ void Body::connectAnalyzer()
     connect(analyzer, &Analyzer::elementsRebuilt, this, [this] {
         resultMaps.elemMaps.clear();
         elemMaps.clear();
+        // The old element maps are freed on the next event turn: what shows
+        // or reads an analyzer map moves to the panel's new current one.
+        if (dispA->overlay && dispA->overlay != &eShiftMap)
+            dispA->overlay = analyzer->currentMap();
+        if (stats.data) {
+            stats.releaseMap();
+            showStatistics();
+        }
+        dispA->update();
     });
     analyzer->spectrumView->show();
 }
@@ -1392,7 +1401,7 @@ void Body::cBarUpdating()
         if (eShiftMap.imgValid)
             eShiftMap.genImg();
     } else if (ShowResAnalysis->isChecked()) {
-        // The result map is drawn by the 2D-analysis display.
+        setupResAnalysisImage();
     } else if (TiffData *d = currentShownImage()) {
         d->makeDisplayImage();
         // The old picture is gone; the display takes the new one.
@@ -1409,7 +1418,7 @@ void Body::cBarUpdated()
         if (eShiftMap.imgValid)
             eShiftMap.genImg();
     } else if (ShowResAnalysis->isChecked()) {
-        // The result map is drawn by the 2D-analysis display.
+        setupResAnalysisImage();
     } else if (currentShownImage()) {
         QList<TiffData *> &stack = shownStack();
         for (TiffData *d : std::as_const(stack))
