@@ -520,6 +520,8 @@ bool Body::stepScan()
                 resultMaps.generateShownImage(analyzer->currentMap());
                 dispA->overlay = analyzer->currentMap();
                 dispA->update();
+                if (resultMaps.fv && analyzer->fvView.isVisible())
+                    analyzer->fvView.updateMap();
             }
             const int rows = scanCond.y1 - scanCond.y0;
             analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
