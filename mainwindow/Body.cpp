@@ -111,7 +111,6 @@ Body::Body(QWidget *parent)
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap, Qt::DirectConnection);
 
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
-    connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
     connectChecks();
 
@@ -1974,7 +1973,9 @@ void Body::connectChecks()
     connect(&imgProc, &ImgProc::askClearAllShifts, this, &Body::clearAllShifts);
     connect(ExecFourierA, &QAbstractButton::clicked, this, &Body::execFourierA);
     connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
+    // The window opens on the figures of the current map.
     connect(ShowStatistics, &QAbstractButton::clicked, this, &Body::showStatistics);
+    connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(&stats, &Stats::rangeSelected, this, &Body::selectedRangeInStats);
     connect(DeGlitch, &QAbstractButton::clicked, this, &Body::deglitch);
     statsRangeOn = false;
