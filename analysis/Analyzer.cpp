@@ -834,7 +834,6 @@ void Analyzer::newElems()
 void Analyzer::rebuildElems()
 {
     newElemsWaiting = false;
-    emit elementsRebuilt();
 
     if (elemTargetGroup)
         elemTargetGroup->deleteLater();
@@ -867,6 +866,7 @@ void Analyzer::rebuildElems()
         elemCtrls.first()->MainTarget->setChecked(true);
         elemCtrls.first()->Show->setChecked(true);
     }
+    emit elementsRebuilt();
 }
 
 void Analyzer::setTargetElements(QString elements)

@@ -187,8 +187,9 @@ signals:
     void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
     void askAnalyzeCond(AnalyzeCond &ac);
     void showAnalyzer2();
-    // The element controls are about to be replaced: pointers to their maps
-    // must be dropped now (the controls are deleted on the next event turn).
+    // The element controls have been replaced; the old ones, and their maps,
+    // are deleted on the next event turn. Pointers to those maps must be
+    // dropped, or moved to currentMap(), now.
     void elementsRebuilt();
     // A run sent to the worker, and its answers (after the panel has taken
     // the last block's fit curve and read-outs).

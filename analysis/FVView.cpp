@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -58,12 +59,17 @@ std::vector<double> FVView::kernel(int hw, double border, int *usedHW)
         *usedHW = g;
     if (g == 0)
         return {1.0};
-    const double L = std::log(std::min(border, 1.0));
+    // A border above 1 makes the weights grow outward; one too large for a
+    // double (or an infinite border) is held at the largest finite weight.
+    const double L = std::log(border);
     const int n = 2 * g + 1;
     std::vector<double> k(size_t(n) * n);
     for (int dy = -g; dy <= g; ++dy)
-        for (int dx = -g; dx <= g; ++dx)
-            k[size_t(dy + g) * n + (dx + g)] = std::exp(L / g / g * (dx * dx + dy * dy));
+        for (int dx = -g; dx <= g; ++dx) {
+            const int d2 = dx * dx + dy * dy;
+            const double w = d2 == 0 ? 1.0 : std::exp(L / g / g * d2);
+            k[size_t(dy + g) * n + (dx + g)] = std::isfinite(w) ? w : std::numeric_limits<double>::max();
+        }
     return k;
 }
 
@@ -73,11 +79,13 @@ void FVView::setUpCoord(ChCoord &c, int side) const
     c.setReal(accumulator->dMMin, accumulator->gapMax, accumulator->dMMax, accumulator->gapMin);
 }
 
-bool FVView::pixelOf(const ChCoord &c, int i, int &px, int &py) const
+bool FVView::pixelOf(const ChCoord &c, int side, int i, int &px, int &py) const
 {
     const double gap = i < accumulator->gapValues.size() ? accumulator->gapValues[i] : 0.0;
-    return toPixel(c.realToScreenX(accumulator->dMValues[i]), px)
-           && toPixel(c.realToScreenY(gap), py);
+    // side * (v - min) / (max - min): the largest value lands on pixel side
+    // itself, just outside the picture.
+    return toPixel(side * (accumulator->dMValues[i] - c.realX0) / (c.realX1 - c.realX0), px)
+           && toPixel(side * (gap - c.realY0) / (c.realY1 - c.realY0), py);
 }
 
 void FVView::updateMap()
@@ -97,7 +105,7 @@ void FVView::updateVMap()
         const QRgb blue = qRgba(0, 0, 255, 255);
         for (int i = 0; i < accumulator->dMValues.size(); ++i) {
             int px, py;
-            if (pixelOf(scatterCoord, i, px, py) && px >= 0 && px < side && py >= 0 && py < side)
+            if (pixelOf(scatterCoord, side, i, px, py) && px >= 0 && px < side && py >= 0 && py < side)
                 scatterMap.setPixel(px, py, blue);
         }
     }
@@ -119,7 +127,7 @@ void FVView::updateVHMap()
         setUpCoord(heatCoord, side);
         for (int i = 0; i < accumulator->dMValues.size(); ++i) {
             int px, py;
-            if (!pixelOf(heatCoord, i, px, py))
+            if (!pixelOf(heatCoord, side, i, px, py))
                 continue;
             // Only the kernel cells that fall inside the grid.
             const int x0 = std::max(px - g, 0), x1 = std::min(px + g, side - 1);
@@ -149,7 +157,8 @@ void FVView::updateVHMap()
             int m = 0;
             if (v > 0) {
                 const double q = (scale > 0) ? v / scale * 255 : 255.0;
-                m = (q >= 255) ? 255 : int(q); // v > 0 and scale > 0: q is positive
+                // Densities beyond a double (growing kernels) count as full.
+                m = !(q < 255) ? 255 : int(q);
             }
             line[j] = qRgba(255, m, 0, 255);
         }

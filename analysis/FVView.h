@@ -40,8 +40,9 @@ public:
     // The (2g + 1)^2 kernel weights, row by row, K[dy][dx] =
     // exp(ln(border) / g / g * (dx^2 + dy^2)): 1 at the centre, border at g
     // along an axis. A half width below 1, or a border that is not above 0,
-    // gives the single centre weight 1; a border above 1 counts as 1 (a flat
-    // kernel); the half width is limited to maxKernelHW.
+    // gives the single centre weight 1; a border above 1 gives weights that
+    // grow outward, a weight beyond a double held at the largest finite one;
+    // the half width is limited to maxKernelHW.
     static std::vector<double> kernel(int hw, double border, int *usedHW = nullptr);
     static constexpr int maxKernelHW = 512;
 
@@ -66,6 +67,7 @@ public slots:
 private:
     // Sets c to the accumulator's real window over side pixels.
     void setUpCoord(ChCoord &c, int side) const;
-    // Pixel of point i; false when the position is not finite.
-    bool pixelOf(const ChCoord &c, int i, int &px, int &py) const;
+    // Pixel of point i over side pixels of c's real window; false when the
+    // position is not finite.
+    bool pixelOf(const ChCoord &c, int side, int i, int &px, int &py) const;
 };

@@ -110,6 +110,12 @@ void Stats::calcStatistics(Analyzed2DRes *res, const AnalyzeCond &cond)
     calcSelectedStatistics();
 }
 
+void Stats::releaseMap()
+{
+    data = nullptr;
+    cacheValid = false;
+}
+
 void Stats::calcSelectedStatistics()
 {
     committedLo = lo;

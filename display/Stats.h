@@ -18,8 +18,8 @@ class QPainter;
 // inside that range. The main window reads the committed range on
 // rangeSelected.
 //
-// The map is not owned; it must outlive its statistics (the analyzer's maps
-// live as long as the main window). GUI thread only.
+// The map is not owned; whoever frees it calls releaseMap() first. GUI
+// thread only.
 class Stats : public QFrame, public Ui_Stats
 {
     Q_OBJECT
@@ -31,6 +31,9 @@ public:
     // Nothing without a map. Recomputed only when the map, its contents, the
     // area or the bin count changed since the last call.
     void calcStatistics(Analyzed2DRes *res, const AnalyzeCond &cond);
+    // Forgets the map (and the statistics cached for it) before it is freed;
+    // the figures shown stay until the next calcStatistics.
+    void releaseMap();
     // Commits the markers' range and computes its statistics; repaints.
     void calcSelectedStatistics();
     // Bins field as a positive integer; 100 otherwise.

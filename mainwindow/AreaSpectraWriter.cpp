@@ -55,7 +55,7 @@ bool AreaSpectraWriter::write(const QString &fname, Kind kind, const AnalyzeCond
     const QString name = fileName(fname);
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        qDebug() << "Can't open" << name;
+        qDebug().noquote() << "Can't open" << name;
         return false;
     }
     QTextStream s(&f);

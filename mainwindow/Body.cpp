@@ -111,7 +111,6 @@ Body::Body(QWidget *parent)
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap, Qt::DirectConnection);
 
     connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
-    connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
     connectChecks();
 
@@ -263,6 +262,15 @@ void Body::connectAnalyzer()
     connect(analyzer, &Analyzer::elementsRebuilt, this, [this] {
         resultMaps.elemMaps.clear();
         elemMaps.clear();
+        // The old element maps are freed on the next event turn: what shows
+        // or reads an analyzer map moves to the panel's new current one.
+        if (dispA->overlay && dispA->overlay != &eShiftMap)
+            dispA->overlay = analyzer->currentMap();
+        if (stats.data) {
+            stats.releaseMap();
+            showStatistics();
+        }
+        dispA->update();
     });
     analyzer->spectrumView->show();
 }
@@ -515,6 +523,8 @@ bool Body::stepScan()
                 resultMaps.generateShownImage(analyzer->currentMap());
                 dispA->overlay = analyzer->currentMap();
                 dispA->update();
+                if (resultMaps.fv && analyzer->fvView.isVisible())
+                    analyzer->fvView.updateMap();
             }
             const int rows = scanCond.y1 - scanCond.y0;
             analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
@@ -1396,7 +1406,7 @@ void Body::cBarUpdating()
         if (eShiftMap.imgValid)
             eShiftMap.genImg();
     } else if (ShowResAnalysis->isChecked()) {
-        // The result map is drawn by the 2D-analysis display.
+        setupResAnalysisImage();
     } else if (TiffData *d = currentShownImage()) {
         d->makeDisplayImage();
         // The old picture is gone; the display takes the new one.
@@ -1413,7 +1423,7 @@ void Body::cBarUpdated()
         if (eShiftMap.imgValid)
             eShiftMap.genImg();
     } else if (ShowResAnalysis->isChecked()) {
-        // The result map is drawn by the 2D-analysis display.
+        setupResAnalysisImage();
     } else if (currentShownImage()) {
         QList<TiffData *> &stack = shownStack();
         for (TiffData *d : std::as_const(stack))
@@ -1963,7 +1973,9 @@ void Body::connectChecks()
     connect(&imgProc, &ImgProc::askClearAllShifts, this, &Body::clearAllShifts);
     connect(ExecFourierA, &QAbstractButton::clicked, this, &Body::execFourierA);
     connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
+    // The window opens on the figures of the current map.
     connect(ShowStatistics, &QAbstractButton::clicked, this, &Body::showStatistics);
+    connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
     connect(&stats, &Stats::rangeSelected, this, &Body::selectedRangeInStats);
     connect(DeGlitch, &QAbstractButton::clicked, this, &Body::deglitch);
     statsRangeOn = false;

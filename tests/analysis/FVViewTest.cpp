@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 void fill(FVAccumulator &acc, const QList<QPointF> &dmGap)
@@ -91,7 +94,7 @@ private slots:
     }
 
     // Inputs without a defined fall-off: only the point's own cell counts;
-    // a border above 1 gives a flat kernel; a huge half width is limited.
+    // a huge half width is limited.
     void kernelLimits_data()
     {
         QTest::addColumn<int>("hw");
@@ -103,7 +106,6 @@ private slots:
         QTest::newRow("border 0") << 5 << 0.0 << 0 << 1.0;
         QTest::newRow("border -1") << 5 << -1.0 << 0 << 1.0;
         QTest::newRow("border NaN") << 5 << std::nan("") << 0 << 1.0;
-        QTest::newRow("border 7") << 3 << 7.0 << 3 << 1.0;
         QTest::newRow("border 1") << 3 << 1.0 << 3 << 1.0;
         QTest::newRow("hw huge") << 1000000 << 0.5 << FVView::maxKernelHW << 0.5;
     }
@@ -122,6 +124,75 @@ private slots:
         for (double w : k)
             QVERIFY(std::isfinite(w) && w >= 0 && w <= 1);
         QVERIFY(TestUtil::near(k[size_t(g) * n + 2 * g], edgeWeight, 1e-12));
+    }
+
+    // A border above 1 gives weights that grow outward: the border at HW
+    // along an axis, its square at the corners. Weights beyond a double are
+    // held at the largest finite one; the centre stays 1.
+    void kernelAboveOne_data()
+    {
+        QTest::addColumn<int>("hw");
+        QTest::addColumn<double>("border");
+        QTest::addColumn<double>("edgeWeight");
+        QTest::addColumn<double>("cornerWeight");
+        const double top = std::numeric_limits<double>::max();
+        QTest::newRow("border 7") << 3 << 7.0 << 7.0 << 49.0;
+        QTest::newRow("border 1e300") << 10 << 1e300 << 1e300 << top;
+        QTest::newRow("border inf") << 2 << std::numeric_limits<double>::infinity() << top << top;
+    }
+
+    void kernelAboveOne()
+    {
+        QFETCH(int, hw);
+        QFETCH(double, border);
+        QFETCH(double, edgeWeight);
+        QFETCH(double, cornerWeight);
+        int g = -1;
+        const std::vector<double> k = FVView::kernel(hw, border, &g);
+        QCOMPARE(g, hw);
+        const int n = 2 * g + 1;
+        const auto at = [&](int dx, int dy) { return k[size_t(dy + g) * n + (dx + g)]; };
+        QCOMPARE(at(0, 0), 1.0);
+        QVERIFY(TestUtil::near(at(g, 0), edgeWeight, 1e-12));
+        QVERIFY(TestUtil::near(at(0, -g), edgeWeight, 1e-12));
+        QVERIFY(TestUtil::near(at(-g, g), cornerWeight, 1e-12));
+        QVERIFY(at(1, 0) > 1);
+        for (double w : k)
+            QVERIFY(std::isfinite(w) && w >= 1);
+    }
+
+    // Growing kernels whose sums pass the largest double still colour every
+    // cell: the densest ones full yellow.
+    void hugeDensities()
+    {
+        FVAccumulator acc;
+        fill(acc, {{0, 3}, {0.5, 2}, {0.5, 2}, {1, 1}});
+        FVView v;
+        v.setAccumulator(&acc);
+        v.kernelBVal_->setText("1e300");
+        v.cRange_->setText("1");
+        v.updateVHMap();
+        QCOMPARE(v.heatMap.pixel(266, 266), qRgba(255, 255, 0, 255));
+        QCOMPARE(v.heatMap.pixel(256, 256), qRgba(255, 0, 0, 255));
+    }
+
+    // The pixel is side * (v - min) / (max - min), truncated: over a range
+    // of 49 the largest dM lands on pixel 512, outside the picture (the
+    // factor side / 49 first would give 511.99999999999994, pixel 511).
+    void rangeOf49()
+    {
+        FVAccumulator acc;
+        fill(acc, {{0, 3}, {49, 2}, {10, 1}});
+        FVView v;
+        v.setAccumulator(&acc);
+        v.cRange_->setText("1");
+        v.updateMap();
+        QCOMPARE(v.scatterMap.pixel(0, 0), kBlue);
+        QCOMPARE(v.scatterMap.pixel(511, 256), qRgba(255, 255, 255, 0));
+        QCOMPARE(countPixels(v.scatterMap, kBlue), 1);
+        // Only the kernel cells left of pixel 512 reach the heat map.
+        const int m = int(std::exp(std::log(0.01) / 100) * 255);
+        QCOMPARE(v.heatMap.pixel(511, 256), qRgba(255, m, 0, 255));
     }
 
     // dM 0 .. 1 across, E2 - E1 3 (top) .. 1 (bottom): (0, 3) lands on

@@ -163,6 +163,8 @@ private slots:
         QVERIFY(!AreaSpectraWriter::write(at("no/such/dir/a.dat"), AreaSpectraWriter::Raw, cond(), blockSpectrum,
                                           nullptr));
         QCOMPARE(log.count("Can't open"), 1);
+        // The bare name, as the other "Can't open" lines give it.
+        QVERIFY(log.messages().contains("Can't open " + at("no/such/dir/a.dat")));
     }
 };
 

@@ -13,6 +13,8 @@
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +213,8 @@ private slots:
     void runsGiveThePlainMaps_data();
     void runsGiveThePlainMaps();
     void stopWithRunsInFlight();
+    void featureViewFollowsRowsOnTime_data();
+    void featureViewFollowsRowsOnTime();
     void cleanupTestCase();
 
 private:
@@ -496,6 +500,63 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     b->start2DAnalysis0();
     QVERIFY(b->analyzing);
     b.reset();
+}
+
+void Body2DAnalysisTest::featureViewFollowsRowsOnTime_data()
+{
+    QTest::addColumn<bool>("onTime");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("redraws");
+    QTest::newRow("on time, open") << true << true << edgeH - 1;
+    QTest::newRow("on time, closed") << true << false << 0;
+    QTest::newRow("not on time, open") << false << true << 0;
+}
+
+// With "Disp. on Time" the open feature-value view is redrawn at every row
+// change of the scan, from the points gathered so far.
+void Body2DAnalysisTest::featureViewFollowsRowsOnTime()
+{
+    QFETCH(bool, onTime);
+    QFETCH(bool, open);
+    QFETCH(int, redraws);
+    QTemporaryDir dir;
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));  // the view writes its pictures here
+    {
+        Body b;
+        b.scanInRuns = false;  // one request set per block
+        addEdgeStacks(b, dir);
+        for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+            e->setText(QStringLiteral("0"));
+        Analyzer &a = *b.analyzer;
+        a.Sel2DA->setChecked(true);
+        for (QCheckBox *c : {a.Sel2DAMLCFA, a.Sel2DADEdgeA, a.Sel2DAElemA, a.Sel2DARAA})
+            c->setChecked(false);
+        a.Sel2DAFVA->setChecked(true);
+        a.DispOnTime->setChecked(onTime);
+        if (open)
+            a.fvView.show();
+
+        // Each redraw makes a new scatter picture; noted after every block.
+        QList<qint64> pictures;
+        QList<qsizetype> points;
+        connect(&a, &Analyzer::finished, &b, [&] {
+            const qint64 key = a.fvView.scatterMap.cacheKey();
+            if (b.analyzing && !a.fvView.scatterMap.isNull() && !pictures.contains(key)) {
+                pictures << key;
+                points << a.fvAccumulator.dMValues.size();
+            }
+        });
+        b.start2DAnalysis0();
+        QVERIFY(b.analyzing);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        QCOMPARE(pictures.size(), redraws);
+        for (int r = 0; r < points.size(); ++r)
+            QCOMPARE(points.at(r), qsizetype(edgeW) * (r + 1));
+        QVERIFY(!a.fvView.scatterMap.isNull());  // the end of the scan draws it in any case
+        QCOMPARE(a.fvAccumulator.dMValues.size(), qsizetype(edgeW) * edgeH);
+    }
+    QDir::setCurrent(oldCwd);
 }
 
 void Body2DAnalysisTest::cleanupTestCase()

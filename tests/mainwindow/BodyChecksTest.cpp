@@ -24,6 +24,24 @@ using ImageFixtures::makeRecord;
 
 namespace {
 
+// What the statistics window holds when it is shown.
+class ShownWith : public QObject
+{
+public:
+    explicit ShownWith(Stats &s) : stats(s) { s.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show) {
+            data = stats.data;
+            n = stats.n;
+        }
+        return false;
+    }
+    Stats &stats;
+    const Analyzed2DRes *data = nullptr;
+    int n = -1;
+};
+
 // Images of w x h pixels appended to the I1 stack as a load would leave
 // them: listed in the I1 panel, the window's image size set.
 void addImages(Body &b, const QList<QList<double>> &images, int w, int h)
@@ -323,7 +341,12 @@ void BodyChecksTest::statisticsLinks()
     b.doSumUp();
     b.analyzer->SelZZImgProc1_SumUp->setChecked(true);
     QCOMPARE(b.analyzer->currentMap(), &b.analyzer->sumUpMap);
+    // The window opens on the figures already computed.
+    ShownWith shown(b.stats);
     b.ShowStatistics->click();
+    QVERIFY(b.stats.isVisible());
+    QCOMPARE(shown.data, &b.analyzer->sumUpMap);
+    QCOMPARE(shown.n, 6);
     QCOMPARE(b.stats.data, &b.analyzer->sumUpMap);
     QCOMPARE(b.stats.n, 6);
     QVERIFY(TestUtil::near(b.stats.mean, 3.5));

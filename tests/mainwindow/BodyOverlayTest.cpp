@@ -1,6 +1,7 @@
 #include "mainwindow/Body.h"
 
 #include "analysis/Analyzer.h"
+#include "analysis/ElemCtrl.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/ScanArea.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QPainter>
 #include <QtTest>
 
@@ -91,6 +93,9 @@ private slots:
     void typedPosition();
     void profiles();
     void readoutsFollowTheDisplayKind();
+    void elementRebuildMovesTheShownMap();
+    void colourBarRecoloursTheResultMap_data();
+    void colourBarRecoloursTheResultMap();
     void overlayDrawing();
     void wholeImageSelection();
     void mapDump();
@@ -307,13 +312,16 @@ void BodyOverlayTest::readoutsFollowTheDisplayKind()
     movePointer(b, 35, 25);
     QCOMPARE(b.DarkValue->text(), QStringLiteral("123,456"));
 
-    // The analysed result without a current map: Value keeps its text.
-    const bool noMap = b.analyzer->currentMap() == nullptr;
+    // The analysed result without a current map (the Rest map has never
+    // been rendered): Value keeps its text, though the I0 stack this kind
+    // goes with has an image under the pointer.
+    addStack(b, false, 1);
+    b.SelectI0Files->Selected->setCurrentIndex(0);
+    b.analyzer->ShowRest->setChecked(true);
+    QVERIFY(!b.analyzer->currentMap());
     b.ShowResAnalysis->setChecked(true);
-    if (noMap) {
-        movePointer(b, 15, 5);
-        QCOMPARE(b.Value->text(), QStringLiteral("61"));
-    }
+    movePointer(b, 15, 5);
+    QCOMPARE(b.Value->text(), QStringLiteral("61"));
     b.analyzer->ShowDEdge->setChecked(true);
     Analyzed2DRes &m = b.analyzer->dEdgeMap;
     fillMap(m);
@@ -339,6 +347,81 @@ void BodyOverlayTest::readoutsFollowTheDisplayKind()
     movePointer(b, 5, 5);
     QCOMPARE(b.Value->text(), QStringLiteral("50"));
     QCOMPARE(b.Value2->text(), QStringLiteral("0.0000"));  // kept
+}
+
+// New target elements free the old element maps on the next event turn;
+// the view, its overlay and the statistics are on the new current map by
+// then, so drawing, saving the view and pointing read no freed map.
+void BodyOverlayTest::elementRebuildMovesTheShownMap()
+{
+    Body &b = fresh();
+    addStack(b, true, 2);
+    Analyzer &a = *b.analyzer;
+    a.setTargetElements(QStringLiteral("Cu Fe"));
+    QCOMPARE(a.elemCtrls.size(), 2);
+    QPointer<ElemCtrl> oldCtrl = a.elemCtrls.first();
+    Analyzed2DRes *old = oldCtrl->map(0);
+    fillMap(*old);
+    old->genImg();
+    a.ShowResElemsA->setChecked(true);
+    QCOMPARE(a.currentMap(), old);
+    b.ShowResAnalysis->setChecked(true);
+    QCOMPARE(b.dispA->overlay, old);
+    b.showStatistics();
+    QCOMPARE(b.stats.data, old);
+
+    a.setTargetElements(QStringLiteral("Zn"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(oldCtrl.isNull());
+    Analyzed2DRes *now = a.currentMap();
+    QCOMPARE(now, a.elemCtrls.first()->map(0));
+    // (Not QCOMPARE: its failure message would read a freed map's name.)
+    QVERIFY(b.dispA->overlay == now);
+    QVERIFY(b.stats.data == now);
+
+    b.dispA->resize(40, 30);
+    b.dispA->grab();
+    QVERIFY(b.dispA->currentViewImage().isNull());  // the new map has no picture yet
+    tenfoldView(b);
+    emit b.dispA->mouseMoved(1.5, 1.5);
+    movePointer(b, 15, 15);
+    b.cBarUpdated();
+    b.dispA->grab();
+    QVERIFY(now->imgValid);
+}
+
+// Moving the bar's limits, by dragging or "Set All", re-renders the result
+// map on show with the new limits.
+void BodyOverlayTest::colourBarRecoloursTheResultMap_data()
+{
+    QTest::addColumn<bool>("setAll");
+    QTest::newRow("dragging") << false;
+    QTest::newRow("Set All") << true;
+}
+
+void BodyOverlayTest::colourBarRecoloursTheResultMap()
+{
+    QFETCH(bool, setAll);
+    Body &b = fresh();
+    addStack(b, true, 2);
+    b.analyzer->ShowDEdge->setChecked(true);
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    fillMap(m);
+    b.CBar->setLimits(0, 1);
+    m.genImg();
+    b.ShowResAnalysis->setChecked(true);
+    QCOMPARE(b.dispA->overlay, &m);
+    const QImage before = m.img()->copy();
+
+    b.CBar->setLimits(0.4, 0.6);
+    if (setAll)
+        b.CBarAll->click();
+    else
+        emit b.CBar->cBarUpdating();
+    const QImage shown = m.img()->copy();
+    QVERIFY(shown != before);
+    m.genImg();
+    QCOMPARE(shown, *m.img());  // what the new limits give
 }
 
 // The overlay over a picture: bin, cross-hair, selection with its label,
