@@ -299,14 +299,13 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
         return;
     }
     const AnalysisSelection sel = contAccess ? scanSel : liveSelection();
-    inFlight = RequestSet{sel, {}};
     if (!sel.any()) {
-        // Counted as one answer that the panel gives itself on the next turn
-        // of the event loop, so a call made meanwhile is held, not answered by it.
-        outstanding = 1;
+        // Nothing is in flight, so the panel stays idle: the answer comes on
+        // the next turn of the event loop and holds no later call.
         QMetaObject::invokeMethod(this, &Analyzer::emptySetAnswered, Qt::QueuedConnection);
         return;
     }
+    inFlight = RequestSet{sel, {}};
     outstanding = sel.count();
     sendRequests(s, sel);
 }
@@ -424,7 +423,10 @@ ElemBGValues Analyzer::bgSnapshot() const
 
 void Analyzer::emptySetAnswered()
 {
-    answerArrived();
+    answered = RequestSet{};
+    emit finished();
+    if (outstanding == 0 && newElemsWaiting && !contAccess)
+        rebuildElems();
 }
 
 void Analyzer::answerArrived()

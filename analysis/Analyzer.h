@@ -49,7 +49,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcMapProcessing)
 // only then may the caller read the worker's results. A call made while
 // answers are pending is held (the newest replaces an older one) and sent
 // after finished. With nothing to send, finished still comes once, on the next
-// turn of the event loop.
+// turn of the event loop, and the call is not pending: it holds no later call.
 //
 // GUI thread only; the worker lives in its own thread.
 class Analyzer : public QFrame, public Ui_Analyzer

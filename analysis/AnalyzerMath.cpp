@@ -60,15 +60,19 @@ Spectrum dEdgeStepPoints(double at, double w, double dE)
     Spectrum s;
     if (!(dE > 0))
         return s;
+    const double start = at - w / 2;
     const double end = at + w / 2;
-    int count = 0;
-    for (double e = at - w / 2; e < end; e += dE) {
-        if (count == kMaxStepPoints) {
+    // Each energy from its index, not a running sum: no rounding builds up,
+    // so the step lands on `at` when `at` lies on the grid.
+    for (int k = 0;; k++) {
+        const double e = start + double(k) * dE;
+        if (!(e < end))
+            break;
+        if (k == kMaxStepPoints) {
             qDebug() << "DEdge Step: cut at" << kMaxStepPoints << "points";
             break;
         }
         s.append(QPointF(e, e >= at ? 1.0 : 0.0));
-        count++;
     }
     return s;
 }

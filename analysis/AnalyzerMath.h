@@ -53,9 +53,10 @@ struct CorrelationSums
 // Largest number of points the generated step reference may hold.
 inline constexpr int kMaxStepPoints = 1 << 20;
 
-// The unit step at `at` over [at - w/2, at + w/2) in steps of dE (eV): energies
-// accumulate from at - w/2 by dE while below at + w/2; the value is 1 from at
-// on. A step dE <= 0 (or not a number) gives no points; at most kMaxStepPoints.
+// The unit step at `at` over [at - w/2, at + w/2) in steps of dE (eV): the
+// energies (at - w/2) + k dE, k = 0, 1, ..., while below at + w/2; the value
+// is 1 from at on. A step dE <= 0 (or not a number) gives no points; at most
+// kMaxStepPoints.
 Spectrum dEdgeStepPoints(double at, double w, double dE);
 
 // The points of s whose energy x lies in [lo, hi] (both ends included), in

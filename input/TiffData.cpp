@@ -347,7 +347,9 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
     QByteArray head;
     {
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // A FIFO or device named as an image would block the open or the
+        // read for good: only regular files are images.
+        if (!QFileInfo(name).isFile() || !f.open(QIODevice::ReadOnly)) {
             qDebug().noquote() << "Can not open (1)" << name;
             failRead();
             return false;

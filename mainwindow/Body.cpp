@@ -52,7 +52,7 @@
 
 Body::Body(QWidget *parent)
     : QMainWindow(parent)
-    , darkDialog(false, QString(), nullptr)
+    , darkDialog(true, QString(), nullptr)
     , eShiftMap(QStringLiteral("a2d esm"))
 {
     loadVictoreenTable();
@@ -289,8 +289,8 @@ bool Body::askAnalyzeCond(AnalyzeCond &ac)
     if (i1Data.isEmpty() || !i1Data.first())
         return false;
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
-    ac = ScanArea::scanCond(i1Data.first()->width, i1Data.first()->height, std::abs(analyzeHalfW()),
-                            std::abs(analyzeHalfH()), area);
+    // scanCond takes the magnitudes itself, also of INT_MIN.
+    ac = ScanArea::scanCond(i1Data.first()->width, i1Data.first()->height, analyzeHalfW(), analyzeHalfH(), area);
     return true;
 }
 
@@ -1353,8 +1353,30 @@ void Body::clearUpdateI1DarkArea()
     updateI1DarkArea();
 }
 
-void Body::updateI0DarkArea() { extendDarkValues(i0DarkValues, i0Data, i0DarkArea, darkData); }
-void Body::updateI1DarkArea() { extendDarkValues(i1DarkValues, i1Data, i1DarkArea, darkData); }
+void Body::followDarkUse()
+{
+    // A refused dark image is left out of the dark areas too; values taken
+    // with the other choice are taken again.
+    const double ms = darkExpTime();
+    const bool use = darkData && ms > 0 && std::isfinite(ms);
+    if (use == darkValuesWithDark)
+        return;
+    darkValuesWithDark = use;
+    i0DarkValues.clear();
+    i1DarkValues.clear();
+}
+
+void Body::updateI0DarkArea()
+{
+    followDarkUse();
+    extendDarkValues(i0DarkValues, i0Data, i0DarkArea, darkValuesWithDark ? darkData : nullptr);
+}
+
+void Body::updateI1DarkArea()
+{
+    followDarkUse();
+    extendDarkValues(i1DarkValues, i1Data, i1DarkArea, darkValuesWithDark ? darkData : nullptr);
+}
 
 void Body::clearI0DarkArea()
 {

@@ -426,14 +426,15 @@ private:
     static void checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel);
     static void extendDarkValues(QList<double> &values, const QList<TiffData *> &stack,
                                  const QRectF &area, const TiffData *dark);
+    // Empties both dark-area value lists when the dark image's use (present,
+    // exposure time a positive number) differs from what they were taken with.
+    void followDarkUse();
     // The image the shown panel has current, or null.
     TiffData *currentShownImage();
 
     // Analyses the block at ac's cursor: its spectrum over the view bin.
     void analyzeAPoint(const AnalyzeCond &ac);
     void beginScan(const QString &additionalTag);
-    // Scan state back to idle and the one report of the request.
-    void endScan();
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
     QString waitingTag;
@@ -465,4 +466,7 @@ private:
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
+    // Whether the dark-area values hold the dark image's mean: only while
+    // the dark image is in use (its exposure time a positive number).
+    bool darkValuesWithDark = false;
 };

@@ -181,13 +181,19 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
 {
     if (!img || img->isNull())
         return QString();
-    if (!isSafeName(subDir) || !isSafeName(baseName) || !isSafeName(addTag)) {
-        qDebug() << "Not saved: a name part holds a path:" << subDir << baseName << addTag;
+    // The sub-folder is the program's own map name; the base name and tag
+    // are what the user typed (a command's tag was cleaned when it was set).
+    if (!isSafeName(subDir)) {
+        qDebug() << "Not saved: a name part holds a path:" << subDir;
         return QString();
     }
     dir.mkdir(subDir);
     const QString path = QDir(dir.absolutePath())
                              .filePath(QStringLiteral("%1%2%3.png")
                                            .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
-    return img->save(path) ? path : QString();
+    if (!img->save(path)) {
+        qDebug() << "Can't write" << qPrintable(path);
+        return QString();
+    }
+    return path;
 }

@@ -80,9 +80,10 @@ public:
     // File name of the pictures: "base-tag", "base" without a tag, "tag"
     // without a base name.
     static QString autoSaveBaseName(const QString &baseName, const QString &addTag);
-    // Saves img as dir/subDir/N.png (N from autoSaveBaseName), creating
-    // subDir. The path written, or empty: null or empty picture, a name part
-    // that is not safe (isSafeName), a folder or file that cannot be written.
+    // Saves img as dir/subDir/N.png (N from autoSaveBaseName, the names
+    // used as given), creating subDir. The path written, or empty: null or
+    // empty picture, a subDir that is not safe (isSafeName), a folder or file
+    // that cannot be written (logged with the file's name).
     static QString saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
                              const QString &addTag, const QImage *img);
 };

@@ -49,8 +49,12 @@ double StackAbsorption::i0SumAt(double e) const
 
 double StackAbsorption::valueOf(double t, double d) const
 {
-    if (fluorescence)
-        return t / d;
+    if (fluorescence) {
+        // A zero I0 (a total I0 shorter than the stack, say) makes the point
+        // unusable, as a non-positive t d does in transmission.
+        const double v = t / d;
+        return std::isfinite(v) ? v : 1;
+    }
     const double td = t * d;
     return td > 0 ? std::log(d / t) : 1;
 }

@@ -43,7 +43,8 @@ public:
     // One point (energy of I1 image i, value) per I1 image for the bin of
     // (2|hw| + 1) x (2|hh| + 1) pixels centred on (x, y); empty when (x, y)
     // lies outside the image size. Transmission gives ln(d / t), or 1 where
-    // t d is not positive; fluorescence gives t / d without a guard.
+    // t d is not positive; fluorescence gives t / d, or 1 where that is not
+    // finite (d = 0).
     Spectrum rawXafsAt(int x, int y, int hw, int hh) const;
 
     // Summed-area tables of i1 and i0, or null; valuesAt sums its boxes
@@ -79,7 +80,8 @@ private:
     };
     BlockScale blockScale(int x, int y, int hw, int hh) const;
     // One point's value from the corrected I1 sum t and its I0 divisor d:
-    // t / d for fluorescence, else ln(d / t), and 1 where t·d is not positive.
+    // t / d for fluorescence (1 where not finite), else ln(d / t), and 1
+    // where t·d is not positive.
     double valueOf(double t, double d) const;
     // Box sums of the I0 images of the last call (of its blocks, image by
     // image); reused so that a call allocates nothing once the stack size

@@ -30,21 +30,6 @@ QString TwoDASaveConds::safeNamePart(const QString &part)
     return s;
 }
 
-QString TwoDASaveConds::imageBaseName(const QString &baseName, const QString &tag)
-{
-    const QString b = safeNamePart(baseName);
-    const QString t = safeNamePart(tag);
-    if (!b.isEmpty() && !t.isEmpty())
-        return b + QStringLiteral("-%1").arg(t);
-    return b.isEmpty() ? t : b;
-}
-
-QString TwoDASaveConds::imageFilePath(const QDir &dir, const QString &subDir) const
-{
-    const QString name = imageBaseName(BaseName->text(), AdditionalTag->text());
-    return dir.absoluteFilePath(QStringLiteral("%1%2%3.png").arg(safeNamePart(subDir), QStringLiteral("/"), name));
-}
-
 void TwoDASaveConds::setAutoSaveAfterAnalysis(bool f)
 {
     AutoSaveAfterAnalysis->setChecked(f);

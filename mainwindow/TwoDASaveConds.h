@@ -11,9 +11,9 @@ class _FileDialog;
 // Where the pictures of the result maps go at the end of a 2D analysis:
 // BaseFolder/<one sub-folder per map>/<name>.png, the name made of BaseName
 // and AdditionalTag joined by "-" (either alone when the other is empty).
-// A tag or base name never leads out of its folder: path separators, ":"
-// and ".." are replaced by "_" (setAdditionalTag stores the replaced tag;
-// imageBaseName applies the same rule to what is typed). GUI thread only.
+// What the user types is used as given; a tag set through setAdditionalTag
+// (the analysis command's tag) never leads out of its folder: path
+// separators, ":" and ".." are replaced by "_". GUI thread only.
 class TwoDASaveConds : public QFrame, public Ui_TwoDASaveConds
 {
     Q_OBJECT
@@ -23,12 +23,6 @@ public:
 
     // part with every "/", "\\" and ":" replaced by "_" and every ".." by "_".
     static QString safeNamePart(const QString &part);
-    // "base-tag", or the one that is not empty, or "" for two empty parts;
-    // each part made safe first.
-    static QString imageBaseName(const QString &baseName, const QString &tag);
-    // The absolute path of the picture of one map: dir/subDir/<name>.png with
-    // the name from BaseName and AdditionalTag.
-    QString imageFilePath(const QDir &dir, const QString &subDir) const;
 
     // Folder chooser of SelBaseFolderB.
     std::unique_ptr<_FileDialog> folderDialog;

@@ -12,6 +12,12 @@ program's defaults rely on (the Cu K edge 8.98436029 keV is the default
 suggested edge; H and He carry no K edge) and are written verbatim. xraylib carries no Victoreen coefficients, so the C
 and D cells of every other row are "=" (empty).
 
+A few edge energies are the program's own values, not xraylib's
+(EDGE_VALUES); they replace xraylib's in Victoreen1.txt and the wavelength
+beside them follows. The Fe K edge is 7.11326288 keV: the program's suggested
+edge energy for Fe with K is defined as "7113.26" eV, which xraylib's value
+rounded to 7.112 keV cannot give ("7112"). Every other value stays xraylib's.
+
 Run with the system interpreter that has xraylib:
     /usr/bin/python3 tools/gen_xray_tables.py [output folder, default resources/]
 The output is deterministic; the generated files are committed.
@@ -38,6 +44,12 @@ FIXED_ROWS = {
         "99.6 16.6 4.558 2.7194 43 5.19 = 12.4 0.761",
     92: "U 92 115.009 0.107803887 = = 21.762 0.569727838 = = 20.946 0.591922907 "
         "= = 17.158 0.722602704 = = = = =",
+}
+
+# Edge energies (keV) of Victoreen1.txt that the program states itself,
+# keyed by (Z, xraylib shell); see the module text.
+EDGE_VALUES = {
+    (26, xraylib.K_SHELL): 7.11326288,
 }
 
 EDGE_TITLES = ["=", "Z",
@@ -82,7 +94,7 @@ def edge_row(z):
     cells = [xraylib.AtomicNumberToSymbol(z), str(z)]
     for shell in (xraylib.K_SHELL, xraylib.L1_SHELL,
                   xraylib.L2_SHELL, xraylib.L3_SHELL):
-        e = edge_kev(z, shell)
+        e = EDGE_VALUES.get((z, shell), edge_kev(z, shell))
         cells += [number(e, 10),
                   number(None if e is None else HC_KEV_ANGSTROM / e, 9),
                   "=", "="]

@@ -17,7 +17,8 @@ private slots:
     void sortKeepsSelectionSortOrder();
     void correlation_data();
     void correlation();
-    void stepReferenceFollowsItsArithmetic();
+    void stepReferenceOnItsGrid_data();
+    void stepReferenceOnItsGrid();
     void stepReferenceRefusesBadSteps_data();
     void stepReferenceRefusesBadSteps();
     void stepReferenceIsCapped();
@@ -111,25 +112,35 @@ void AnalyzerMathTest::correlation()
     QVERIFY(std::isfinite(sums.value()));
 }
 
-void AnalyzerMathTest::stepReferenceFollowsItsArithmetic()
+void AnalyzerMathTest::stepReferenceOnItsGrid_data()
 {
-    const Spectrum s = dEdgeStepPoints(9000, 300, 0.01);
-    QVERIFY(s.points.size() > 29990 && s.points.size() <= 30001);
-    QCOMPARE(s.points.first(), QPointF(8850, 0));
-    QVERIFY(s.points.last().x() < 9150);
-    QVERIFY(s.points.last().x() > 9149.98);
-    // Energies accumulate by the step; the value is 1 from 9000 eV on.
-    double e = 8850;
-    for (const QPointF &p : s.points) {
-        QCOMPARE(p.x(), e);
-        QCOMPARE(p.y(), p.x() >= 9000 ? 1.0 : 0.0);
-        e += 0.01;
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstOne");
+    // 9000 eV, width 300 eV: 300 / step points, the step on the middle one.
+    QTest::newRow("0.3 eV") << 0.3 << 1000 << 500;
+    QTest::newRow("0.05 eV") << 0.05 << 6000 << 3000;
+    QTest::newRow("0.01 eV") << 0.01 << 30000 << 15000;
+}
+
+void AnalyzerMathTest::stepReferenceOnItsGrid()
+{
+    QFETCH(double, step);
+    QFETCH(int, count);
+    QFETCH(int, firstOne);
+    const Spectrum s = dEdgeStepPoints(9000, 300, step);
+    QCOMPARE(s.points.size(), qsizetype(count));
+    QCOMPARE(s.points.at(firstOne), QPointF(9000, 1));
+    QCOMPARE(s.points.at(firstOne - 1).y(), 0.0);
+    for (int k = 0; k < count; ++k) {
+        QCOMPARE(s.points.at(k).x(), 8850 + double(k) * step);
+        QCOMPARE(s.points.at(k).y(), k >= firstOne ? 1.0 : 0.0);
     }
     QCOMPARE(s.xMin, 8850.0);
     QCOMPARE(s.yMax, 1.0);
 
-    QVERIFY(dEdgeStepPoints(9000, 0, 1).points.isEmpty());
-    QVERIFY(dEdgeStepPoints(9000, -10, 1).points.isEmpty());
+    QVERIFY(dEdgeStepPoints(9000, 0, step).points.isEmpty());
+    QVERIFY(dEdgeStepPoints(9000, -10, step).points.isEmpty());
 }
 
 void AnalyzerMathTest::stepReferenceRefusesBadSteps_data()

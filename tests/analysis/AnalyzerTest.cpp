@@ -282,7 +282,8 @@ void AnalyzerTest::requests()
     a.analyzeSpectrum(s, SuggestElm());
     QCOMPARE(log.kinds, expected);
     QCOMPARE(finished.count(), 0); // never from inside the call
-    QCOMPARE(a.outstanding, qMax(1, int(expected.size())));
+    QCOMPARE(a.outstanding, int(expected.size()));
+    QCOMPARE(a.isPending(), !expected.isEmpty());
     QVERIFY(finished.wait(kWait));
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
@@ -310,17 +311,22 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
     QCOMPARE(finished.count(), 2);
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1", "s3", "s3", "s3"}));
 
-    // Nothing to send: the empty set also holds a call made before its answer.
+    // Nothing to send: the panel stays idle, so no call is held and each
+    // call is answered once, on the next turn.
     a.selectSubMode(0, 0, false);
     a.selectSubMode(0, 3, false);
     a.selectSubMode(0, 4, false);
     finished.clear();
-    a.analyzeSpectrum(s1, SuggestElm());
-    a.analyzeSpectrum(s2, SuggestElm());
+    for (XafsSpectrum *s : {&s1, &s2, &s3}) {
+        a.analyzeSpectrum(*s, SuggestElm());
+        QVERIFY(!a.isPending());
+    }
     QCOMPARE(finished.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, kWait);
     QTest::qWait(50);
-    QCOMPARE(finished.count(), 2);
+    QCOMPARE(finished.count(), 3);
+    QCOMPARE(log.spectra.size(), 6);
+    QCOMPARE(a.answeredSelection().count(), 0);
 }
 
 void AnalyzerTest::limitedSpectrumAndFvStep()

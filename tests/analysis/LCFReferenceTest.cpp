@@ -200,11 +200,20 @@ private slots:
 
         r.XFS->load(writeEdgeFile(dir, "toggle.dat", 9000, 1.0));
         const QString shown = r.DMut->text();
+        const QList<QPointF> victoreen = r.doubleNormalized.points;
+        // The same points analysed with straight lines, as the toggle must give.
+        XafsSpectrum straight = r;
+        straight.analyzeSpectrum(1);
+        QVERIFY(straight.doubleNormalized.points != victoreen);
+
         QSignalSpy selected(&r, &LCFReference::newFileSelected);
         r.IsVictreen->setChecked(false);
+        QCOMPARE(r.doubleNormalized.points, straight.doubleNormalized.points);
         QCOMPARE(r.DMut->text(), shown);
         QCOMPARE(selected.count(), 0);
-        QVERIFY(!r.doubleNormalized.points.isEmpty());
+        r.IsVictreen->setChecked(true);
+        QCOMPARE(r.doubleNormalized.points, victoreen);
+        QCOMPARE(selected.count(), 0);
     }
 };
 

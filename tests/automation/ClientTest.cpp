@@ -15,7 +15,7 @@ constexpr int WaitMs = 180000;
 class Receiver
 {
 public:
-    Receiver() { server.listen(QHostAddress::LocalHost, 0); }
+    explicit Receiver(quint16 port = 0) { server.listen(QHostAddress::LocalHost, port); }
 
     quint16 port() const { return server.serverPort(); }
 
@@ -153,6 +153,16 @@ void ClientTest::noReceiverDropsTheBlock()
     QCOMPARE(client.socketState(), QAbstractSocket::UnconnectedState);
     client.sendData("lost again\n---\n"); // tries again, no harm
     QCOMPARE(client.socketState(), QAbstractSocket::UnconnectedState);
+
+    // A receiver that comes up later gets the next block, and only that one.
+    Receiver late(closedPort);
+    QVERIFY(late.server.isListening());
+    const QByteArray kept = "kept\n---\n";
+    client.sendData(kept);
+    std::unique_ptr<QTcpSocket> conn(late.accept());
+    QVERIFY(conn);
+    QCOMPARE(Receiver::read(conn.get(), kept.size()), kept);
+    QCOMPARE(client.socketState(), QAbstractSocket::ConnectedState);
 }
 
 void ClientTest::receiverBytesAreDiscarded()

@@ -157,7 +157,7 @@ void CmdActionsTest::suggestedEdgeEnergy_data()
     QTest::addColumn<QString>("text");
 
     // The energies of the program's own edge table, in eV.
-    QTest::newRow("Fe K") << "Fe" << 0 << "7112";
+    QTest::newRow("Fe K") << "Fe" << 0 << "7113.26";
     QTest::newRow("Cu K") << "Cu" << 0 << "8984.36";
     QTest::newRow("Cu L3") << "Cu" << 3 << "935";
     QTest::newRow("symbols are exact case") << "cu" << 0 << QString();

@@ -6,10 +6,13 @@
 #include "input/ImageFixtures.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <fcntl.h>
@@ -95,6 +98,56 @@ bool writeImage(const QString &path)
     const quint16 px[4] = {1, 2, 3, 4};
     return TiffWriter().writeTiff16(path, 2, 2, px);
 }
+
+// Collects the debug lines of every thread while it lives; a line holding
+// holdOn stops the thread that writes it (entered is released) until the
+// test releases `release`. One at a time.
+class LineGate
+{
+public:
+    explicit LineGate(const QString &holdOn = QString())
+        : hold(holdOn)
+    {
+        active.store(this);
+        previous = qInstallMessageHandler(&LineGate::handler);
+    }
+    ~LineGate()
+    {
+        qInstallMessageHandler(previous);
+        active.store(nullptr);
+    }
+    LineGate(const LineGate &) = delete;
+    LineGate &operator=(const LineGate &) = delete;
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&mutex);
+        return seen;
+    }
+    QSemaphore entered;
+    QSemaphore release;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        LineGate *g = active.load();
+        if (!g)
+            return;
+        {
+            QMutexLocker lock(&g->mutex);
+            g->seen.append(message);
+        }
+        if (!g->hold.isEmpty() && message.contains(g->hold)) {
+            g->entered.release();
+            g->release.acquire();
+        }
+    }
+    static inline std::atomic<LineGate *> active{nullptr};
+    const QString hold;
+    mutable QMutex mutex;
+    QStringList seen;
+    QtMessageHandler previous = nullptr;
+};
 
 } // namespace
 
@@ -197,28 +250,22 @@ private slots:
         QCOMPARE(rig.fileNos, (QList<int>{1, 2, 3}));
     }
 
-    // The loader blocks on a FIFO while the test calls stop(): stop returns
-    // at once, images already read but not yet delivered are dropped, the
-    // dropped request reports once and a new request starts fresh.
+    // The loader is held in its refusal of a missing file while the test
+    // calls stop(): stop returns at once, images already read but not yet
+    // delivered are dropped, the dropped request reports once and a new
+    // request starts fresh.
     void stopDuringLoad()
     {
-        const QString fifo = dir.filePath("blocker.tif");
-        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString blocker = dir.filePath("blocker.tif");
+        LineGate gate(QStringLiteral("blocker.tif"));
         LoaderRig rig;
-        rig.request({ten.at(0), ten.at(1), fifo, ten.at(2)}, false, 1, 0, 0, I1);
+        auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+        rig.request({ten.at(0), ten.at(1), blocker, ten.at(2)}, false, 1, 0, 0, I1);
 
-        // A writer can open the FIFO only once the loader is blocked on it,
-        // after reading files 0 and 1. The test does not spin its event loop
-        // meanwhile, so those two images still wait for delivery.
-        int fd = -1;
-        QElapsedTimer t;
-        t.start();
-        while (fd < 0 && t.elapsed() < 20000) {
-            fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                QThread::msleep(2);
-        }
-        QVERIFY(fd >= 0);
+        // The loader reaches the blocker after reading files 0 and 1. The
+        // test does not spin its event loop meanwhile, so those two images
+        // still wait for delivery.
+        QVERIFY(gate.entered.tryAcquire(1, 20000));
         QVERIFY(rig.loader->isBusy());
 
         QElapsedTimer stopTime;
@@ -227,8 +274,8 @@ private slots:
         QVERIFY(stopTime.elapsed() < 1000);
         QVERIFY(!rig.loader->isBusy());
 
-        QVERIFY(::write(fd, "not an image...", 15) == 15);
-        ::close(fd);
+        letGo.dismiss();
+        gate.release.release();
         QVERIFY(rig.waitFinishes(1));
         QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I1});
         QVERIFY(rig.fileNos.isEmpty());
@@ -237,7 +284,29 @@ private slots:
         QVERIFY(rig.waitFinishes(2));
         QCOMPARE(rig.finishes, (QList<EX_CMD_ID>{I1, I0}));
         QCOMPARE(rig.fileNos, (QList<int>{0, 1}));
-        ::unlink(QFile::encodeName(fifo).constData());
+    }
+
+    // A FIFO named in a load is not opened (an open would wait for a writer
+    // for good): it is refused like an unreadable file and the load goes on.
+    void namedFifoIsRefused()
+    {
+        const QString fifo = dir.filePath("pipe.tif");
+        const QByteArray fifoName = QFile::encodeName(fifo);
+        QVERIFY(::mkfifo(fifoName.constData(), 0600) == 0);
+        LineGate lines;
+        LoaderRig rig;
+        auto cleanup = qScopeGuard([&fifoName] {
+            // A loader stuck in the open is let go, so a failing run ends.
+            const int fd = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(fifoName.constData());
+        });
+        rig.request({ten.at(0), fifo, ten.at(1)}, false, 1, 0, 0, I1);
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I1});
+        QCOMPARE(rig.fileNos, (QList<int>{0, 2}));
+        QVERIFY(lines.lines().contains("Can not open (1) " + fifo));
     }
 
     // The panel clears its list while the request waits in the loader's

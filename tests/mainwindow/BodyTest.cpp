@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -89,6 +90,7 @@ private slots:
     void destroyedDuringALoad();
     void darkAreaValues();
     void darkImageRead();
+    void scanHalfSizesOfAnyInt();
     void energyShiftLookup_data();
     void energyShiftLookup();
     void spectrumAtThePointer();
@@ -474,6 +476,26 @@ void BodyTest::darkImageRead()
     QVERIFY(!b.darkData);
     QVERIFY(b.DarkFileName->text().isEmpty());
     QCOMPARE(b.DarkExpTime->text(), QStringLiteral("125"));
+
+    // A dark is one image: the dialog takes one file, and its choice is read.
+    QCOMPARE(b.darkDialog.fileMode(), QFileDialog::ExistingFile);
+    b.darkDialog.selectFile(files.first());
+    static_cast<QDialog &>(b.darkDialog).accept();
+    QVERIFY(b.darkData);
+    QCOMPARE(b.DarkFileName->text(), QFileInfo(files.first()).fileName());
+}
+
+void BodyTest::scanHalfSizesOfAnyInt()
+{
+    Body b;
+    addImages(b, b.i1Data, 1, 100);
+    // The most negative int has no int magnitude: the largest one stands in.
+    b.aHWidth_->setText(QStringLiteral("-2147483648"));
+    b.aVWidth_->setText(QStringLiteral("-3"));
+    AnalyzeCond ac;
+    QVERIFY(b.askAnalyzeCond(ac));
+    QCOMPARE(ac.xw, std::numeric_limits<int>::max());
+    QCOMPARE(ac.yw, 3);
 }
 
 void BodyTest::energyShiftLookup_data()
@@ -579,6 +601,19 @@ void BodyTest::zeroDarkExposureIsRefused()
         b.rawXafsAt(2, 2, 0, 0);
         QCOMPARE(capture.count(QStringLiteral("not a positive number")), 1);  // once per value
     }
+
+    // The dark-area values leave a refused dark image out as well, and take
+    // it back with a usable time. The area's mean of image 0 is 103.
+    TestUtil::MessageCapture quiet;
+    b.i1DarkAreaOn = true;
+    b.i1DarkArea = QRectF(0, 0, 1, 1);
+    b.i1DarkValues.clear();
+    QCOMPARE(b.i1Data.at(0)->rectMean(b.i1DarkArea), 103.0);
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - 103)));
+    b.DarkExpTime->setText(QStringLiteral("50"));
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - (103 - 3) - 6)));
+    b.DarkExpTime->setText(QStringLiteral("0"));
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - 103)));
 }
 
 void BodyTest::displayPointersFollowRecolouring()

@@ -79,7 +79,7 @@ double reference(const StackAbsorption &a, int i, int x, int y, int hw, int hh)
         d = i < a.totalI0->points.size() ? a.totalI0->points.at(i).y() : 0;
     const double t = s - a1;
     if (a.fluorescence)
-        return t / d;
+        return std::isfinite(t / d) ? t / d : 1;
     return t * d > 0 ? std::log(d / t) : 1;
 }
 
@@ -194,10 +194,13 @@ void StackAbsorptionTest::matchesTheArithmetic()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(mu.points.at(i).x(), f.i1.at(i)->energy);
         const double want = reference(a, i, x, y, hw, hh);
-        // The same arithmetic gives the same bits (also inf and NaN).
-        QVERIFY2(mu.points.at(i).y() == want || (std::isnan(want) && std::isnan(mu.points.at(i).y())),
+        // The same arithmetic gives the same bits, and never inf or NaN.
+        QVERIFY2(mu.points.at(i).y() == want && std::isfinite(want),
                  qPrintable(QStringLiteral("image %1: %2 != %3").arg(i).arg(mu.points.at(i).y()).arg(want)));
     }
+    // Past the end of a shorter total I0 the point is unusable: 1.
+    if (totalRows >= 0 && totalRows < 3)
+        QCOMPARE(mu.points.at(2).y(), 1.0);
     // The block reading of a scan gives the same bits.
     a.prepareBlocks();
     QVERIFY(blockMatches(a, x, y, hw, hh));

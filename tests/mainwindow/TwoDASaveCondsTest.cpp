@@ -1,7 +1,10 @@
 #include "mainwindow/TwoDASaveConds.h"
 
 #include "frame/_FileDialog.h"
+#include "mainwindow/SaveDataFiles.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,67 +39,70 @@ private slots:
         QCOMPARE(c.BaseFolder->text(), QStringLiteral("/data/other"));
     }
 
-    void naming_data()
-    {
-        QTest::addColumn<QString>("base");
-        QTest::addColumn<QString>("tag");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("defaults") << "res2DA" << "" << "res2DA";
-        QTest::newRow("with tag") << "res2DA" << "Fe01" << "res2DA-Fe01";
-        QTest::newRow("tag alone") << "" << "Fe01" << "Fe01";
-        QTest::newRow("both empty") << "" << "" << "";
-        QTest::newRow("separator in tag") << "res2DA" << "a/b" << "res2DA-a_b";
-        QTest::newRow("backslash in tag") << "res2DA" << "a\\b" << "res2DA-a_b";
-        QTest::newRow("drive in tag") << "res2DA" << "C:x" << "res2DA-C_x";
-        QTest::newRow("parent in tag") << "res2DA" << "../../etc" << "res2DA-____etc";
-        QTest::newRow("three dots") << "res2DA" << "a...b" << "res2DA-a_.b";
-        QTest::newRow("one dot kept") << "res.2DA" << "v1.2" << "res.2DA-v1.2";
-        QTest::newRow("base name too") << "../x" << "" << "__x";
-    }
-
-    void naming()
-    {
-        QFETCH(QString, base);
-        QFETCH(QString, tag);
-        QFETCH(QString, name);
-        QCOMPARE(TwoDASaveConds::imageBaseName(base, tag), name);
-        QVERIFY(!TwoDASaveConds::imageBaseName(base, tag).contains(".."));
-    }
-
-    // A tag from a command never names a folder outside the chosen one.
-    void tagStaysInsideFolder_data()
+    // What the analysis command's tag becomes before it is stored.
+    void commandTagCleaning_data()
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("stored");
         QTest::newRow("plain") << "run-3" << "run-3";
+        QTest::newRow("one dot kept") << "v1.2" << "v1.2";
+        QTest::newRow("separator") << "a/b" << "a_b";
+        QTest::newRow("backslash") << "a\\b" << "a_b";
+        QTest::newRow("drive") << "C:x" << "C_x";
         QTest::newRow("parent") << ".." << "_";
+        QTest::newRow("parents") << "../../etc" << "____etc";
+        QTest::newRow("three dots") << "a...b" << "a_.b";
         QTest::newRow("absolute") << "/tmp/x" << "_tmp_x";
         QTest::newRow("windows") << "C:\\temp" << "C__temp";
     }
 
-    void tagStaysInsideFolder()
+    // The picture of a command's tag lands inside the map's folder.
+    void commandTagCleaning()
     {
         QFETCH(QString, tag);
         QFETCH(QString, stored);
         TwoDASaveConds c;
         c.setAdditionalTag(tag);
         QCOMPARE(c.AdditionalTag->text(), stored);
+        QCOMPARE(TwoDASaveConds::safeNamePart(tag), stored);
 
         QTemporaryDir dir;
-        const QString path = c.imageFilePath(QDir(dir.path()), "ZanSa");
-        QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absoluteFilePath("ZanSa"));
-        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("res2DA-%1.png").arg(stored));
+        QImage img(2, 2, QImage::Format_Grayscale8);
+        img.fill(3);
+        const QString path
+            = SaveDataFiles::saveAnImg(QDir(dir.path()), "ZanSa", c.BaseName->text(), c.AdditionalTag->text(), &img);
+        QCOMPARE(path, QDir(dir.path()).absoluteFilePath("ZanSa/res2DA-" + stored + ".png"));
+        QVERIFY(QFileInfo::exists(path));
     }
 
-    void pathOfEmptyNames()
+    // Names typed into the fields are the names of the pictures.
+    void typedNamesUsedAsGiven_data()
     {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("empty names") << "" << "" << "LCF0-1/.png";
+        QTest::newRow("colon in tag") << "res2DA" << "run:3" << "LCF0-1/res2DA-run:3.png";
+        QTest::newRow("two dots in base name") << "v1..2" << "" << "LCF0-1/v1..2.png";
+        QTest::newRow("tag into a sub-folder") << "" << "../up" << "up.png";
+    }
+
+    void typedNamesUsedAsGiven()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, tag);
+        QFETCH(QString, file);
         TwoDASaveConds c;
-        c.setBaseName("");
+        c.BaseName->setText(base);
+        c.AdditionalTag->setText(tag);
         QTemporaryDir dir;
-        QCOMPARE(c.imageFilePath(QDir(dir.path()), "LCF0-1"), QDir(dir.path()).absoluteFilePath("LCF0-1/.png"));
-        // A tag typed into the field is held to the same rule.
-        c.AdditionalTag->setText("../up");
-        QCOMPARE(c.imageFilePath(QDir(dir.path()), "DEdge"), QDir(dir.path()).absoluteFilePath("DEdge/__up.png"));
+        QImage img(2, 2, QImage::Format_Grayscale8);
+        img.fill(5);
+        const QString path
+            = SaveDataFiles::saveAnImg(QDir(dir.path()), "LCF0-1", c.BaseName->text(), c.AdditionalTag->text(), &img);
+        const QString want = QDir(dir.path()).absoluteFilePath(file);
+        QVERIFY(!QImage(want).isNull());
+        QCOMPARE(QFileInfo(path).canonicalFilePath(), QFileInfo(want).canonicalFilePath());
     }
 };
 
