@@ -31,7 +31,7 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     setupUi(this);
     qRegisterMetaType<CmdLine>("CmdLine");
     // A batch that loops for hours logs a line per pass: only the newest stay.
-    BatchLogs->setMaximumBlockCount(logKeptLines);
+    BatchLogs->setMaximumBlockCount(BatchDispatcher::logKeptLines);
 
     connect(Clear, &QPushButton::clicked, this, &BatchCtrl::clear);
     connect(ClearLog, &QPushButton::clicked, this, &BatchCtrl::clearLog);

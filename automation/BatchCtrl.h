@@ -32,7 +32,6 @@ public:
     std::unique_ptr<_FileDialog> saveDialog;
     std::unique_ptr<_FileDialog> loadDialog;
 
-    static constexpr int logKeptLines = 10000;
     static constexpr qsizetype logLineChars = 10000;
 
 signals:
@@ -46,7 +45,7 @@ public slots:
     void execBatchSlot();
     // Appends the text at the end of the log as it comes (never over a
     // selection), then moves the log's cursor to the end. The log keeps the
-    // last logKeptLines lines and at most BatchDispatcher::logKeptChars
+    // last BatchDispatcher::logKeptLines lines and at most logKeptChars
     // characters; older text goes first. A line that would grow beyond
     // logLineChars goes on in a new line.
     void Log(QString LogMsg);

@@ -65,19 +65,32 @@ BatchDispatcher::~BatchDispatcher()
 void BatchDispatcher::log(const QString &text)
 {
     pendingLog += text;
-    // Trimmed in halves, so a long run of texts costs linear time.
-    if (pendingLog.size() > 2 * logKeptChars)
+    pendingLines += text.count(QLatin1Char('\n'));
+    // Trimmed once twice the kept amount has gathered, so a long run of texts
+    // costs linear time.
+    if (pendingLines > 2 * logKeptLines) {
+        qsizetype cut = 0;
+        for (qsizetype drop = pendingLines - logKeptLines; drop > 0; --drop)
+            cut = pendingLog.indexOf(QLatin1Char('\n'), cut) + 1;
+        pendingLog.remove(0, cut);
+        pendingLines = logKeptLines;
+    }
+    if (pendingLog.size() > 2 * logKeptChars) {
+        pendingLines -= QStringView(pendingLog).left(pendingLog.size() - logKeptChars).count(QLatin1Char('\n'));
         pendingLog.remove(0, pendingLog.size() - logKeptChars);
+    }
 }
 
 void BatchDispatcher::flushLog()
 {
+    sinceLog.start();
     if (pendingLog.isEmpty())
         return;
     if (pendingLog.size() > logKeptChars)
         pendingLog.remove(0, pendingLog.size() - logKeptChars);
     emit Log(pendingLog);
     pendingLog.clear();
+    pendingLines = 0;
 }
 
 void BatchDispatcher::doDispatchCmds(QStringList cmdList)
@@ -107,6 +120,7 @@ void BatchDispatcher::batchStopSlot()
     inRem = false;
     resumePending = false;
     pendingLog.clear();
+    pendingLines = 0;
 }
 
 void BatchDispatcher::startBatch(const QStringList &cmdList)
@@ -156,13 +170,14 @@ void BatchDispatcher::execNextLineSlot()
         }
         if (budget-- <= 0) {
             resumePending = true;
-            flushLog();
-            // The round trip through the GUI thread lets the window take this
-            // slice's texts before the next slice makes more.
-            if (pacer)
+            // After sending texts, the round trip through the GUI thread lets
+            // the window take them before more are made.
+            if (pacer && !pendingLog.isEmpty() && (!sinceLog.isValid() || sinceLog.elapsed() >= logInterval)) {
+                flushLog();
                 emit slicePausedSig();
-            else
+            } else {
                 QMetaObject::invokeMethod(this, &BatchDispatcher::resumeSlice, Qt::QueuedConnection);
+            }
             return;
         }
 

@@ -4,6 +4,7 @@
 #include "automation/LoopRec.h"
 #include "frame/ConfigStore.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -16,9 +17,10 @@ class QTimer;
 // backslash) and sends every line that names a command to the command
 // executor with execCmdSig, one at a time: after sending it waits for a
 // completion report (finishBatchExec, whose id is not matched) before going
-// on. Progress texts leave through Log; the texts of one step go out together
-// in one Log ("end" always on its own), so a long loop of control lines does
-// not send the window one signal per pass.
+// on. Progress texts leave through Log; the texts of a run of control lines go
+// out together, at most every logInterval ms ("end" always on its own, and
+// everything before a command ahead of it), so a long loop does not send the
+// window one signal per pass, nor more lines than it keeps.
 //
 // Lives in a thread of its own; every slot must run in that thread and is
 // reached through queued connections. Fields are touched only there, so there
@@ -46,9 +48,11 @@ public:
     // "Err: <line>\n" in the log. Variables that name later ones double the
     // text with every level, so without a bound a few lines take all memory.
     static constexpr qsizetype maxSubstitutedChars = 1 << 20;
-    // The most characters of log texts that are held back for one Log: the
-    // window keeps no more than that (older text goes first).
+    // The most lines and characters of log texts that are held back for one
+    // Log: the window keeps no more than that (older text goes first).
+    static constexpr int logKeptLines = 10000;
     static constexpr qsizetype logKeptChars = 2000000;
+    static constexpr int logInterval = 50;
 
 signals:
     void execNextLineSig();
@@ -99,8 +103,10 @@ private:
     // A step was cut short and its continuation is queued; until it runs no
     // other step may start, or two commands could be in flight.
     bool resumePending = false;
-    // Log texts of the running step not yet sent.
+    // Log texts not yet sent, and their line breaks.
     QString pendingLog;
+    qsizetype pendingLines = 0;
+    QElapsedTimer sinceLog;
     // A zero single-shot timer in the GUI thread: started by slicePausedSig,
     // its timeout runs resumeSlice. None without an application object. Not
     // owned by a parent (threads differ); released with deleteLater.

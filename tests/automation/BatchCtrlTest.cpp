@@ -135,7 +135,7 @@ private slots:
     void logKeepsTheNewestText()
     {
         BatchCtrl w;
-        const int kept = BatchCtrl::logKeptLines;
+        const int kept = BatchDispatcher::logKeptLines;
         QString lines;
         for (int k = 1; k <= kept + 500; ++k)
             lines += QStringLiteral("next a : $i$ = %1\n").arg(k);

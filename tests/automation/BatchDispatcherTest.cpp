@@ -419,20 +419,21 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
     int pieces = 0;
     QObject::connect(rig.dispatcher, &BatchDispatcher::Log, &rig.executor, [&pieces] { ++pieces; },
                      Qt::QueuedConnection);
-    rig.dispatch({":for a $i$ 1 20000", ":next a", ":end"});
+    rig.dispatch({":for a $i$ 1 5000", ":next a", ":end"});
     QTRY_COMPARE(rig.ends, 1);
-    QCOMPARE(rig.log.count(QLatin1Char('\n')), 20001);
-    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 20000\nend")));
-    // Two lines a pass, one slice of lines per piece, "end" on its own.
-    QVERIFY2(pieces <= 2 * 20000 / BatchDispatcher::linesPerSlice + 3, qPrintable(QString::number(pieces)));
+    QCOMPARE(rig.log.count(QLatin1Char('\n')), 5001);
+    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend")));
+    // Two lines a pass, at most one piece a slice, "end" on its own.
+    QVERIFY2(pieces <= 2 * 5000 / BatchDispatcher::linesPerSlice + 3, qPrintable(QString::number(pieces)));
 
-    rig.log.clear();
+    pieces = 0;
     rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"});
-    QTRY_VERIFY(!rig.log.isEmpty());
+    QTRY_VERIFY(pieces > 0);
+    const int seen = pieces;
     QThread::msleep(300);
     QCoreApplication::processEvents();
-    const qsizetype lines = rig.log.count(QLatin1Char('\n'));
-    QVERIFY2(lines <= 4 * BatchDispatcher::linesPerSlice, qPrintable(QString::number(lines)));
+    QVERIFY2(pieces - seen <= 3, qPrintable(QString::number(pieces - seen)));
+    QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5001 + 6 * BatchDispatcher::logKeptLines);
     rig.stop();
     QVERIFY(!rig.isRunningAfterQueue());
 }
