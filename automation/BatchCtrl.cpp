@@ -6,7 +6,9 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 
 namespace {
@@ -28,6 +30,8 @@ BatchCtrl::BatchCtrl(QWidget *parent)
 {
     setupUi(this);
     qRegisterMetaType<CmdLine>("CmdLine");
+    // A batch that loops for hours logs a line per pass: only the newest stay.
+    BatchLogs->setMaximumBlockCount(BatchDispatcher::logKeptLines);
 
     connect(Clear, &QPushButton::clicked, this, &BatchCtrl::clear);
     connect(ClearLog, &QPushButton::clicked, this, &BatchCtrl::clearLog);
@@ -70,9 +74,46 @@ void BatchCtrl::execBatchSlot()
 
 void BatchCtrl::Log(QString LogMsg)
 {
-    QTextCursor cursor(BatchLogs->document());
+    QTextDocument *doc = BatchLogs->document();
+    // Texts without a line break (echo, "end") run on in one line. The editor
+    // lays out a changed line whole, so a line of a million characters makes
+    // every append slow: a line is broken where it would pass logLineChars.
+    qsizetype lineChars = doc->lastBlock().length() - 1;
+    QString text;
+    text.reserve(LogMsg.size() + LogMsg.size() / logLineChars + 1);
+    qsizetype pos = 0;
+    while (pos < LogMsg.size()) {
+        const qsizetype lineEnd = LogMsg.indexOf(QLatin1Char('\n'), pos);
+        const qsizetype end = lineEnd < 0 ? LogMsg.size() : lineEnd;
+        while (lineChars + (end - pos) > logLineChars) {
+            const qsizetype take = logLineChars - lineChars;
+            text += QStringView(LogMsg).mid(pos, take);
+            text += QLatin1Char('\n');
+            pos += take;
+            lineChars = 0;
+        }
+        text += QStringView(LogMsg).mid(pos, end - pos);
+        lineChars += end - pos;
+        pos = end;
+        if (lineEnd >= 0) {
+            text += QLatin1Char('\n');
+            lineChars = 0;
+            ++pos;
+        }
+    }
+    const qsizetype keep = BatchDispatcher::logKeptChars;
+    if (text.size() > keep)
+        text.remove(0, text.size() - keep);
+    QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(LogMsg);
+    cursor.insertText(text);
+    // The line bound alone leaves room for 10,000 long lines.
+    const int excess = doc->characterCount() - 1 - int(keep);
+    if (excess > 0) {
+        QTextCursor head(doc);
+        head.setPosition(excess, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+    }
     BatchLogs->moveCursor(QTextCursor::End);
 }
 

@@ -32,6 +32,8 @@ public:
     std::unique_ptr<_FileDialog> saveDialog;
     std::unique_ptr<_FileDialog> loadDialog;
 
+    static constexpr qsizetype logLineChars = 10000;
+
 signals:
     void doDispatchCmds(QStringList cmdLines);
 
@@ -42,7 +44,10 @@ public slots:
     void execCmdsSlot();
     void execBatchSlot();
     // Appends the text at the end of the log as it comes (never over a
-    // selection), then moves the log's cursor to the end.
+    // selection), then moves the log's cursor to the end. The log keeps the
+    // last BatchDispatcher::logKeptLines lines and at most logKeptChars
+    // characters; older text goes first. A line that would grow beyond
+    // logLineChars goes on in a new line.
     void Log(QString LogMsg);
     void clear();
     void clearLog();

@@ -4,17 +4,37 @@
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace {
 
 // Every occurrence of key replaced in one pass; the inserted text is not
-// searched again. An empty key replaces nothing.
-void replaceAll(QString &text, const QString &key, const QString &value)
+// searched again. An empty key replaces nothing. total is the length of the
+// whole line and follows the change; false, with text unchanged, when it
+// would pass limit.
+bool replaceAll(QString &text, const QString &key, const QString &value, qsizetype &total, qsizetype limit)
 {
-    if (!key.isEmpty())
+    if (key.isEmpty())
+        return true;
+    if (value.size() > key.size()) {
+        // Counted with overlaps: never fewer than the replacements made.
+        const qsizetype n = text.count(key);
+        if (n == 0)
+            return true;
+        const qsizetype growth = value.size() - key.size();
+        if (n > (limit - total) / growth)
+            return false;
+        total += n * growth;
         text.replace(key, value);
+        return true;
+    }
+    const qsizetype before = text.size();
+    text.replace(key, value);
+    total += text.size() - before;
+    return true;
 }
 
 } // namespace
@@ -26,9 +46,52 @@ BatchDispatcher::BatchDispatcher(QObject *parent)
     variables.setValue(QStringLiteral("$DataRoot$"), DataRoot);
     connect(this, &BatchDispatcher::execNextLineSig, this, &BatchDispatcher::execNextLineSlot,
             Qt::DirectConnection);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        pacer = new QTimer;
+        pacer->setSingleShot(true);
+        pacer->setInterval(0);
+        pacer->moveToThread(app->thread());
+        connect(this, &BatchDispatcher::slicePausedSig, pacer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+        connect(pacer, &QTimer::timeout, this, &BatchDispatcher::resumeSlice, Qt::QueuedConnection);
+    }
 }
 
-BatchDispatcher::~BatchDispatcher() = default;
+BatchDispatcher::~BatchDispatcher()
+{
+    if (pacer)
+        pacer->deleteLater();
+}
+
+void BatchDispatcher::log(const QString &text)
+{
+    pendingLog += text;
+    pendingLines += text.count(QLatin1Char('\n'));
+    // Trimmed once twice the kept amount has gathered, so a long run of texts
+    // costs linear time.
+    if (pendingLines > 2 * logKeptLines) {
+        qsizetype cut = 0;
+        for (qsizetype drop = pendingLines - logKeptLines; drop > 0; --drop)
+            cut = pendingLog.indexOf(QLatin1Char('\n'), cut) + 1;
+        pendingLog.remove(0, cut);
+        pendingLines = logKeptLines;
+    }
+    if (pendingLog.size() > 2 * logKeptChars) {
+        pendingLines -= QStringView(pendingLog).left(pendingLog.size() - logKeptChars).count(QLatin1Char('\n'));
+        pendingLog.remove(0, pendingLog.size() - logKeptChars);
+    }
+}
+
+void BatchDispatcher::flushLog()
+{
+    sinceLog.start();
+    if (pendingLog.isEmpty())
+        return;
+    if (pendingLog.size() > logKeptChars)
+        pendingLog.remove(0, pendingLog.size() - logKeptChars);
+    emit Log(pendingLog);
+    pendingLog.clear();
+    pendingLines = 0;
+}
 
 void BatchDispatcher::doDispatchCmds(QStringList cmdList)
 {
@@ -56,6 +119,8 @@ void BatchDispatcher::batchStopSlot()
     running = false;
     inRem = false;
     resumePending = false;
+    pendingLog.clear();
+    pendingLines = 0;
 }
 
 void BatchDispatcher::startBatch(const QStringList &cmdList)
@@ -74,6 +139,7 @@ void BatchDispatcher::batchExecEnd()
     index = 0;
     lines.clear();
     running = false;
+    flushLog();
     emit Log(QStringLiteral("end"));
     // The earlier edition ends a batch without announcing it.
     if (!Edition::isEarlier())
@@ -94,15 +160,24 @@ void BatchDispatcher::execNextLineSlot()
 {
     int budget = linesPerSlice;
     for (;;) {
-        if (!running)
+        if (!running) {
+            flushLog();
             return;
+        }
         if (index < 0 || index >= lines.size()) {
             batchExecEnd();
             continue;
         }
         if (budget-- <= 0) {
             resumePending = true;
-            QMetaObject::invokeMethod(this, &BatchDispatcher::resumeSlice, Qt::QueuedConnection);
+            // After sending texts, the round trip through the GUI thread lets
+            // the window take them before more are made.
+            if (pacer && !pendingLog.isEmpty() && (!sinceLog.isValid() || sinceLog.elapsed() >= logInterval)) {
+                flushLog();
+                emit slicePausedSig();
+            } else {
+                QMetaObject::invokeMethod(this, &BatchDispatcher::resumeSlice, Qt::QueuedConnection);
+            }
             return;
         }
 
@@ -116,6 +191,7 @@ void BatchDispatcher::execNextLineSlot()
 
         CmdLine cmd(line);
         const bool isCommand = isExCmd(cmd);
+        bool refused = false;
         if (!cmd.cmd.isEmpty()) {
             const BATCH_CTRL_ID ctrl = ctrlCmdId(cmd);
             if (ctrl == ctrl_rem_end)
@@ -127,20 +203,23 @@ void BatchDispatcher::execNextLineSlot()
                 case ctrl_for: {
                     const LoopRec loop(index, cmd.params.join(QLatin1Char(' ')));
                     declareLoop(loop);
-                    emit Log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
+                    log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
                     break;
                 }
                 case ctrl_next: {
                     LoopRec shown;
                     index = stepLoop(index, param(cmd, 0), shown);
-                    emit Log(QStringLiteral("next %1 : %2 = %3\n").arg(shown.name, shown.placeholder, shown.current));
+                    log(QStringLiteral("next %1 : %2 = %3\n").arg(shown.name, shown.placeholder, shown.current));
                     break;
                 }
                 case ctrl_echo:
-                    substituteParams(cmd);
+                    if (!substituteParams(cmd)) {
+                        log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+                        break;
+                    }
                     if (Edition::isEarlier())
                         qDebug() << QStringLiteral("echo %1").arg(param(cmd, 0));
-                    emit Log(QStringLiteral("echo %1").arg(param(cmd, 0)));
+                    log(QStringLiteral("echo %1").arg(param(cmd, 0)));
                     break;
                 case ctrl_end:
                     batchExecEnd();
@@ -152,13 +231,20 @@ void BatchDispatcher::execNextLineSlot()
                     break;
                 }
                 if (isCommand) {
-                    substituteParams(cmd);
-                    emit Log(QStringLiteral("%1 : %2\n").arg(cmd.cmd, cmd.params.join(QLatin1Char(' '))));
+                    if (substituteParams(cmd)) {
+                        log(QStringLiteral("%1 : %2\n").arg(cmd.cmd, cmd.params.join(QLatin1Char(' '))));
+                    } else {
+                        log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+                        refused = true;
+                    }
                 }
             }
         }
         ++index;
-        if (isCommand) {
+        if (isCommand && !refused) {
+            // Its log text reaches the window before anything the executor
+            // shows for it.
+            flushLog();
             emit execCmdSig(cmd, inRem);
             return;
         }
@@ -188,15 +274,25 @@ int BatchDispatcher::stepLoop(int nextLine, const QString &name, LoopRec &shown)
     return nextLine;
 }
 
-void BatchDispatcher::substituteParams(CmdLine &cmd) const
+bool BatchDispatcher::substituteParams(CmdLine &cmd) const
 {
     // The exact-case table holds each key once, its value beside it.
     const QStringList &keys = variables.keys();
     const QStringList &values = variables.values();
-    for (QString &p : cmd.params) {
-        for (const LoopRec &loop : loops)
-            replaceAll(p, loop.placeholder, loop.current);
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            replaceAll(p, keys.at(i), values.at(i));
+    QStringList params = cmd.params;
+    qsizetype total = 0;
+    for (const QString &p : params)
+        total += p.size();
+    for (QString &p : params) {
+        for (const LoopRec &loop : loops) {
+            if (!replaceAll(p, loop.placeholder, loop.current, total, maxSubstitutedChars))
+                return false;
+        }
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (!replaceAll(p, keys.at(i), values.at(i), total, maxSubstitutedChars))
+                return false;
+        }
     }
+    cmd.params = params;
+    return true;
 }

@@ -23,13 +23,14 @@ LoopRec::LoopRec(int forLine, const QString &paramText)
     for (QString *field : fields)
         rest = takeItem(rest, *field);
     current = start;
+    count = numberOf(start);
 }
 
 int LoopRec::advance(int nextLine)
 {
     const qint64 s = numberOf(start);
     const qint64 e = numberOf(end);
-    const qint64 c = numberOf(current);
+    const qint64 c = count;
     qint64 by = step.isEmpty() ? 1 : numberOf(step);
     if (by == 0)
         by = 1;
@@ -49,6 +50,7 @@ int LoopRec::advance(int nextLine)
         goesOn = false;
     if (!goesOn)
         return nextLine;
+    count = next;
     current = counterText(next);
     return forLine;
 }

@@ -46,6 +46,8 @@ void ConfigStore::setValue(const QString &key, const QString &value, const QStri
     setInTable(m_keyIndex, m_keys, m_values, m_rests, m_comments, key, value, rest, comment);
     setInTable(m_upperKeyIndex, m_upperKeys, m_upperValues, m_upperRests, m_upperComments, upper, value, rest,
                comment);
+    if (!m_keepHistory)
+        return;
     m_histKeys.append(key);
     m_histUpperKeys.append(upper);
     m_histValues.append(value);
@@ -83,18 +85,29 @@ void ConfigStore::parseArgs(const QStringList &args)
 bool ConfigStore::readConfigFile(const QString &fileName)
 {
     QStringList openFiles;
-    return readConfigFile(fileName, openFiles);
+    int filesOpened = 0;
+    return readConfigFile(fileName, openFiles, filesOpened);
 }
 
-bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles)
+bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles, int &filesOpened)
 {
     const QString cantOpen = QStringLiteral("Can't open config file : ");
+    if (filesOpened >= maxFilesPerRead) {
+        qDebug().noquote() << QStringLiteral("Too many config files (%1), not read : %2").arg(maxFilesPerRead).arg(fileName);
+        return false;
+    }
+    // An empty name (no settings file found) is not tried, which spares Qt's
+    // own warning. A zero character ends the name the system sees, so every
+    // name that only differs after it would pass the cycle check below as
+    // another file. Devices and pipes (/dev/zero, a FIFO) can block or never
+    // end: only regular files are read.
     QFile file(fileName);
-    // An empty name (no settings file found) is not tried, which spares Qt's own warning.
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (fileName.isEmpty() || fileName.contains(QChar(0)) || !QFileInfo(fileName).isFile()
+        || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug().noquote() << cantOpen + fileName;
         return false;
     }
+    ++filesOpened;
     // A file that is already being read up the INCLUDE chain would include
     // itself again and again: refuse it like a file that does not open.
     const QFileInfo info(file);
@@ -108,7 +121,19 @@ bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles
     QTextStream in(&file);
     QString line;
     const QString include = QStringLiteral("INCLUDE");
-    while (in.readLineInto(&line)) {
+    // A piece of maxLineChars + 1 characters is a line too long; the stream
+    // leaves the rest of it (up to its line end) for the next pieces.
+    const qsizetype pieceChars = maxLineChars + 1;
+    bool inLongLine = false;
+    while (in.readLineInto(&line, pieceChars)) {
+        if (inLongLine || line.size() == pieceChars) {
+            if (!inLongLine)
+                qDebug().noquote() << QStringLiteral("Config line longer than %1 characters passed over in : %2")
+                                          .arg(maxLineChars)
+                                          .arg(fileName);
+            inLongLine = line.size() == pieceChars;
+            continue;
+        }
         line = stripComment(line);
         if (isBlankLine(line))
             continue;
@@ -117,7 +142,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles
         const QString rest = takeItem(line, key);
         takeItem(rest, value);
         if (key.toUpper() == include)
-            readConfigFile(value, openFiles);
+            readConfigFile(value, openFiles, filesOpened);
         else
             setValue(key, value, rest, QString());
     }

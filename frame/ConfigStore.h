@@ -15,7 +15,16 @@
 class ConfigStore
 {
 public:
+    // NoHistory: settings replace in the tables only, the history stays empty
+    // (a store that is set again and again, such as the batch variables,
+    // then keeps its size).
+    enum HistoryMode { KeepHistory, NoHistory };
+
     ConfigStore() = default;
+    explicit ConfigStore(HistoryMode mode)
+        : m_keepHistory(mode == KeepHistory)
+    {
+    }
     ConfigStore(const ConfigStore &) = delete;
     ConfigStore &operator=(const ConfigStore &) = delete;
 
@@ -35,9 +44,16 @@ public:
     // Reads a settings file: "key value ..." per line, "#" comments outside
     // quotes, "INCLUDE file" (any case) read in place. Relative names are
     // taken from the working directory. False, with the debug line
-    // "Can't open config file : <name>", when the file cannot be opened or is
-    // already being read further up the INCLUDE chain (a cycle).
+    // "Can't open config file : <name>", when the file cannot be opened, is no
+    // regular file, has a zero character in its name or is already being read
+    // further up the INCLUDE chain (a cycle). One read opens at most
+    // maxFilesPerRead files (further INCLUDE lines are passed over with a
+    // debug line); a line longer than maxLineChars is passed over with a
+    // debug line.
     bool readConfigFile(const QString &fileName);
+
+    static constexpr int maxFilesPerRead = 1000;
+    static constexpr qsizetype maxLineChars = 65536;
 
     // Lookup in any case / with exact case; a key that was set with an empty
     // value gives the empty text, the default only serves unset keys.
@@ -71,7 +87,7 @@ public:
     const QStringList &historyComments() const { return m_histComments; }
 
 private:
-    bool readConfigFile(const QString &fileName, QStringList &openFiles);
+    bool readConfigFile(const QString &fileName, QStringList &openFiles, int &filesOpened);
 
     QStringList m_keys, m_values, m_rests, m_comments;
     QStringList m_upperKeys, m_upperValues, m_upperRests, m_upperComments;
@@ -79,6 +95,7 @@ private:
     // time, however many keys a settings file (or a batch) defines.
     QHash<QString, qsizetype> m_keyIndex, m_upperKeyIndex;
     QStringList m_histKeys, m_histUpperKeys, m_histValues, m_histRests, m_histComments;
+    bool m_keepHistory = true;
 };
 
 // The settings of the program, filled once at start-up by main.

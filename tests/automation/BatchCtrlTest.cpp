@@ -6,6 +6,8 @@
 #include "frame/_FileDialog.h"
 
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -127,6 +129,49 @@ private slots:
         w.BatchCmds->setPlainText("a");
         w.Clear->click();
         QVERIFY(w.BatchCmds->toPlainText().isEmpty());
+    }
+
+    // The log keeps the newest lines and characters; older text goes first.
+    void logKeepsTheNewestText()
+    {
+        BatchCtrl w;
+        const int kept = BatchDispatcher::logKeptLines;
+        QString lines;
+        for (int k = 1; k <= kept + 500; ++k)
+            lines += QStringLiteral("next a : $i$ = %1\n").arg(k);
+        w.Log(lines.left(lines.size() / 2));
+        w.Log(lines.mid(lines.size() / 2));
+        w.Log(QStringLiteral("end"));
+        QTextDocument *doc = w.BatchLogs->document();
+        QCOMPARE(doc->blockCount(), kept);
+        QVERIFY(doc->firstBlock().text() == QStringLiteral("next a : $i$ = %1").arg(502));
+        QCOMPARE(doc->lastBlock().text(), QStringLiteral("end"));
+
+        // Texts without a line break run on in one line: broken into lines
+        // of the longest length, the oldest characters go.
+        w.clearLog();
+        w.Log(QString(25000, QLatin1Char('x')));
+        w.Log(QStringLiteral("yy\nz"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QString(10000, QLatin1Char('x')) + QLatin1Char('\n')
+                                                 + QString(10000, QLatin1Char('x')) + QLatin1Char('\n')
+                                                 + QString(5000, QLatin1Char('x')) + QStringLiteral("yy\nz"));
+        w.clearLog();
+        const qsizetype chars = BatchDispatcher::logKeptChars;
+        const QString echo = QStringLiteral("echo 0123456789");
+        qsizetype sent = 0;
+        int last = 0;
+        for (; sent < chars * 3 / 2; ++last) {
+            const QString piece = echo.repeated(1000) + QString::number(last);
+            w.Log(piece);
+            sent += piece.size();
+        }
+        w.Log(QStringLiteral("end"));
+        const QString text = w.BatchLogs->toPlainText();
+        QCOMPARE(text.size(), chars);
+        QVERIFY(text.endsWith(QStringLiteral("0123456789%1end").arg(last - 1)));
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+            QVERIFY(b.length() - 1 <= BatchCtrl::logLineChars);
+        QCOMPARE(w.BatchLogs->textCursor().position(), doc->characterCount() - 1);
     }
 
     void showCmdErrLogsTheCleanLine()

@@ -124,6 +124,10 @@ private slots:
     void stopReachesALongLoopOfControlLines();
     void loopCounterText_data();
     void loopCounterText();
+    void substitutionBound_data();
+    void substitutionBound();
+    void letInALoopKeepsTheStoreFlat();
+    void longLoopLogsInFewPiecesAndWaitsForTheReader();
 };
 
 void BatchDispatcherTest::initTestCase()
@@ -152,6 +156,12 @@ void BatchDispatcherTest::batches_data()
     QTest::newRow("step past int max") << loop.arg("2147483646 2147483647 5") << seeks({"2147483646"});
     QTest::newRow("step below int min") << loop.arg("-2147483647 -2147483648 3") << seeks({"-2147483647"});
     QTest::newRow("step of magnitude 2^31") << loop.arg("0 2147483647 -2147483648") << seeks({"0"});
+    // The padded counter texts do not read back as their numbers ("0-2" reads
+    // as 0): the loop still counts to its end.
+    QTest::newRow("counter text that reads back as 0")
+        << loop.arg("0-1 9") << seeks({"0-1", "0-1", "0-2", "0-3", "0-4", "0-5", "0-6", "0-7", "0-8", "0-9"});
+    QTest::newRow("padded start counting down")
+        << loop.arg("000 -5") << seeks({"000", "0-1", "0-2", "0-3", "0-4", "0-5"});
     QTest::newRow("nested loops restart")
         << ":for o $o$ 1 2\n:for i $i$ 1 2\nseek_image $o$$i$\n:next i\n:next o\n:end"
         << seeks({"11", "12", "21", "22"});
@@ -318,6 +328,114 @@ void BatchDispatcherTest::loopCounterText()
     const LoopRec loop(0, QStringLiteral("a $i$ ") + start + QStringLiteral(" 9"));
     QCOMPARE(loop.current, start);
     QCOMPARE(loop.counterText(n), text);
+}
+
+namespace {
+
+// ":let" lines of variables that each name the next one twice, the last one
+// `width` characters long: "$a0$" expands to width * 2^levels characters.
+QStringList doublingVariables(int levels, int width)
+{
+    QStringList lines;
+    for (int k = 0; k < levels; ++k)
+        lines.append(QStringLiteral(":let a%1 $a%2$$a%2$").arg(k).arg(k + 1));
+    lines.append(QStringLiteral(":let a%1 %2").arg(levels).arg(QString(width, QLatin1Char('x'))));
+    return lines;
+}
+
+} // namespace
+
+void BatchDispatcherTest::substitutionBound_data()
+{
+    QTest::addColumn<QStringList>("lets");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qsizetype>("expanded");
+
+    const qsizetype limit = BatchDispatcher::maxSubstitutedChars;
+    QVERIFY(limit == qsizetype(1) << 20);
+    // expanded: the substituted length, -1 when the line is refused. The
+    // keys ("$a17$") stay shorter than the last value, so the full expansion
+    // is the longest text on the way.
+    QTest::newRow("echo at the limit") << doublingVariables(17, 8) << ":echo $a0$" << limit;
+    QTest::newRow("echo one level beyond") << doublingVariables(18, 8) << ":echo $a0$" << qsizetype(-1);
+    QTest::newRow("26 levels") << doublingVariables(26, 1) << ":echo $a0$" << qsizetype(-1);
+    QTest::newRow("command at the limit") << doublingVariables(17, 8) << "seek_image $a0$" << limit;
+    QTest::newRow("command one beyond") << doublingVariables(17, 8) << "seek_image $a0$1" << qsizetype(-1);
+    QTest::newRow("parameters counted together")
+        << doublingVariables(16, 8) << "seek_image $a0$ $a0$ $a0$" << qsizetype(-1);
+    QTest::newRow("loop counter text")
+        << QStringList{QStringLiteral(":for l X %1 1").arg(QString(600000, QLatin1Char('7')))} << "seek_image XX"
+        << qsizetype(-1);
+}
+
+// A line that substitution would grow beyond the bound is refused with the
+// error line and passed over; the batch goes on.
+void BatchDispatcherTest::substitutionBound()
+{
+    QFETCH(QStringList, lets);
+    QFETCH(QString, line);
+    QFETCH(qsizetype, expanded);
+
+    Rig rig;
+    rig.dispatch(lets + QStringList{line, "seek_image done", ":end"});
+    QTRY_COMPARE(rig.ends, 1);
+    const bool echo = line.startsWith(QLatin1Char(':'));
+    if (expanded < 0) {
+        QCOMPARE(rig.executor.received, QStringList{"seek_image done"});
+        QVERIFY(rig.log.endsWith(QStringLiteral("Err: %1\nseek_image : done\nend").arg(line)));
+        return;
+    }
+    if (echo) {
+        QVERIFY(expanded + 100 < BatchDispatcher::logKeptChars);
+        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("seek_image : done\nend")) - 1);
+        QVERIFY(rig.log.startsWith(QStringLiteral("echo xxx")));
+        QCOMPARE(rig.executor.received, QStringList{"seek_image done"});
+    } else {
+        QCOMPARE(rig.executor.received.size(), 2);
+        QCOMPARE(rig.executor.received.first().size(), qsizetype(sizeof("seek_image ")) - 1 + expanded);
+    }
+}
+
+void BatchDispatcherTest::letInALoopKeepsTheStoreFlat()
+{
+    Rig rig;
+    rig.dispatch({":for a $i$ 1 5000", ":let v x", ":let w y", ":next a", "seek_image $v$$w$", ":end"});
+    QTRY_COMPARE(rig.ends, 1);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received, QStringList{"seek_image xy"});
+    const ConfigStore &store = rig.dispatcher->variableStore();
+    QCOMPARE(store.keys(), (QStringList{"$DataRoot$", "$v$", "$w$"}));
+    QCOMPARE(store.upperKeys().size(), 3);
+    QVERIFY(store.historyKeys().isEmpty());
+    QVERIFY(store.historyValues().isEmpty());
+}
+
+// A loop of control lines sends its texts a slice at a time, and does not run
+// ahead of a reader that is not taking them: what waits for the reader stays
+// within a few slices however long the reader is away.
+void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
+{
+    Rig rig;
+    int pieces = 0;
+    QObject::connect(rig.dispatcher, &BatchDispatcher::Log, &rig.executor, [&pieces] { ++pieces; },
+                     Qt::QueuedConnection);
+    rig.dispatch({":for a $i$ 1 5000", ":next a", ":end"});
+    QTRY_COMPARE(rig.ends, 1);
+    QCOMPARE(rig.log.count(QLatin1Char('\n')), 5001);
+    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend")));
+    // Two lines a pass, at most one piece a slice, "end" on its own.
+    QVERIFY2(pieces <= 2 * 5000 / BatchDispatcher::linesPerSlice + 3, qPrintable(QString::number(pieces)));
+
+    pieces = 0;
+    rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"});
+    QTRY_VERIFY(pieces > 0);
+    const int seen = pieces;
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    QVERIFY2(pieces - seen <= 3, qPrintable(QString::number(pieces - seen)));
+    QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5001 + 6 * BatchDispatcher::logKeptLines);
+    rig.stop();
+    QVERIFY(!rig.isRunningAfterQueue());
 }
 
 QTEST_GUILESS_MAIN(BatchDispatcherTest)

@@ -2,8 +2,11 @@
 #include "frame/ConfigStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using TestUtil::MessageCapture;
 
@@ -22,9 +25,14 @@ private slots:
     void includeCycleStops();
     void sameFileIncludedTwiceIsRead();
     void missingFileReportsAndContinues();
+    void includeNamesThatCannotBeRead_data();
+    void includeNamesThatCannotBeRead();
+    void filesOfOneReadAreBounded();
+    void longLinesArePassedOver();
     void commandLine_data();
     void commandLine();
     void setValueKeepsPlaceAndComment();
+    void storeWithoutHistory();
     void manyKeys();
     void globalStoresStartEmpty();
 
@@ -196,6 +204,79 @@ void ConfigStoreTest::missingFileReportsAndContinues()
     QCOMPARE(store.keys(), (QStringList{"a", "b"}));
 }
 
+// Names that cannot name a readable settings file get the "Can't open"
+// handling and the rest of the file is read: a zero character (the system
+// would see the name cut before it, another alias of a file being read), a
+// device that never ends and a pipe that would block.
+void ConfigStoreTest::includeNamesThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    const QString self = m_dir.filePath("a.cfg");
+    QTest::newRow("zero character after the own name") << self + QChar(0) + QStringLiteral("k");
+    QTest::newRow("device") << QStringLiteral("/dev/zero");
+    QTest::newRow("pipe") << m_dir.filePath("fifo");
+}
+
+void ConfigStoreTest::includeNamesThatCannotBeRead()
+{
+    QFETCH(QString, name);
+    QFile::remove(m_dir.filePath("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath("fifo")).constData(), 0600), 0);
+    // Included twice: before the cut an alias with a zero character opened
+    // the same file again, nine such lines took minutes.
+    const QString a = writeFile("a.cfg", (QStringLiteral("x 1\nINCLUDE ") + name + QStringLiteral("\nINCLUDE ") + name
+                                          + QStringLiteral("\ny 2\n"))
+                                             .toUtf8());
+    MessageCapture capture;
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(a));
+    QCOMPARE(capture.messages(), (QStringList{"Can't open config file : " + name, "Can't open config file : " + name}));
+    QCOMPARE(store.historyKeys(), (QStringList{"x", "y"}));
+    QVERIFY(!store.readConfigFile(name));
+}
+
+// Every file includes the next one twice: 2^13 - 1 reads without a bound.
+void ConfigStoreTest::filesOfOneReadAreBounded()
+{
+    const int depth = 13;
+    for (int k = 0; k < depth; ++k) {
+        QByteArray text = "k" + QByteArray::number(k) + " v\n";
+        if (k + 1 < depth) {
+            const QByteArray next = m_dir.filePath(QStringLiteral("t%1.cfg").arg(k + 1)).toUtf8();
+            text += "INCLUDE " + next + "\nINCLUDE " + next + "\n";
+        }
+        writeFile(QStringLiteral("t%1.cfg").arg(k), text);
+    }
+    MessageCapture capture;
+    ConfigStore store;
+    QVERIFY(store.readConfigFile(m_dir.filePath("t0.cfg")));
+    QCOMPARE(store.historyKeys().size(), ConfigStore::maxFilesPerRead);
+    const QString refused = QStringLiteral("Too many config files (%1), not read : ").arg(ConfigStore::maxFilesPerRead);
+    QVERIFY(!capture.messages().filter(refused).isEmpty());
+    // The bound is per read: a second read opens as many again.
+    QVERIFY(store.readConfigFile(m_dir.filePath("t0.cfg")));
+    QCOMPARE(store.historyKeys().size(), 2 * ConfigStore::maxFilesPerRead);
+}
+
+void ConfigStoreTest::longLinesArePassedOver()
+{
+    const int most = int(ConfigStore::maxLineChars);
+    const QByteArray longest = "d " + QByteArray(most - 2, 'd');
+    const QByteArray text = "a 1\nb " + QByteArray(most - 1, 'b') + "\nc 3\n" + longest + "\nf "
+                            + QByteArray(3 * most, 'f') + "\r\ne 5\n" + "g " + QByteArray(most, 'g');
+    MessageCapture capture;
+    ConfigStore store;
+    const QString name = writeFile("long.cfg", text);
+    QVERIFY(store.readConfigFile(name));
+    QCOMPARE(store.keys(), (QStringList{"a", "c", "d", "e"}));
+    QCOMPARE(store.configValue("d", ""), QString::fromLatin1(longest.mid(2)));
+    QCOMPARE(store.configValue("e", ""), QStringLiteral("5"));
+    QCOMPARE(capture.count(QStringLiteral("Config line longer than %1 characters passed over in : %2")
+                               .arg(most)
+                               .arg(name)),
+             3);
+}
+
 void ConfigStoreTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -252,6 +333,24 @@ void ConfigStoreTest::setValueKeepsPlaceAndComment()
     QCOMPARE(store.comments(), (QStringList{"c1", ""}));
     QCOMPARE(store.historyValues(), (QStringList{"1", "2", "3"}));
     QCOMPARE(store.historyComments(), (QStringList{"c1", "", "c3"}));
+}
+
+// The batch variables' store: the tables as always, no history.
+void ConfigStoreTest::storeWithoutHistory()
+{
+    ConfigStore store(ConfigStore::NoHistory);
+    for (int k = 0; k < 1000; ++k) {
+        store.setValue("$a$", QString::number(k));
+        store.setValue("$B$", "b");
+    }
+    QCOMPARE(store.keys(), (QStringList{"$a$", "$B$"}));
+    QCOMPARE(store.values(), (QStringList{"999", "b"}));
+    QCOMPARE(store.configValue("$b$", ""), QStringLiteral("b"));
+    QVERIFY(store.historyKeys().isEmpty());
+    QVERIFY(store.historyUpperKeys().isEmpty());
+    QVERIFY(store.historyValues().isEmpty());
+    QVERIFY(store.historyRests().isEmpty());
+    QVERIFY(store.historyComments().isEmpty());
 }
 
 // A settings file of many keys (each also set again in other case): every
