@@ -164,6 +164,13 @@ void CTLinkTest::lines_data()
     QTest::newRow("myName ignored") << QByteArray("myName ctrl1\n") << QStringList();
     QTest::newRow("myname in other case ignored") << QByteArray("MYNAME x\n") << QStringList();
     QTest::newRow("binary junk ignored") << QByteArray("\x01\xff\xfe\x00zz\n", 7) << QStringList();
+    // The interpreter would join a line ending in a backslash with the next.
+    QTest::newRow("continuation mark") << QByteArray("analyzer_exec_2da x \\\n")
+                                       << QStringList{"analyzer_exec_2da x ", "select_disp_image 3"};
+    QTest::newRow("marks before a comment") << QByteArray("load_I1_files new a.tif\\ \\ # c\n")
+                                            << QStringList{"select_disp_image 0", "load_I1_files new a.tif"};
+    QTest::newRow("backslash inside kept") << QByteArray("load_I1_files new C:\\d\\a.tif\n")
+                                           << QStringList{"select_disp_image 0", "load_I1_files new C:\\d\\a.tif"};
 }
 
 void CTLinkTest::lines()
