@@ -3,6 +3,7 @@
 #include "automation/CmdLine.h"
 #include "frame/Utils.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 
 CTLink::CTLink(QObject *parent)
@@ -13,9 +14,9 @@ CTLink::CTLink(QObject *parent)
 void CTLink::readyRead(TcpSocket *s)
 {
     // A partial line stays in the socket until its line end arrives.
-    while (s->socket->canReadLine())
-        takeLine(s, s->socket->readLine());
-    dropOverlongLine(s);
+    QByteArray raw;
+    while (nextLine(s, raw))
+        takeLine(s, raw);
 }
 
 void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
@@ -49,6 +50,10 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
         return;
     }
 
+    if (pending + lines.size() > MaxPendingLines) {
+        qDebug() << "CTLink : too many commands waiting, dropped" << line.cmd;
+        return;
+    }
     lastCmd = line.cmd;
     pending += int(lines.size());
     sendAll(QStringLiteral("IsBusy %1\n").arg(1));

@@ -30,6 +30,11 @@ public:
     // The command word of the last command taken, as the controller wrote it.
     QString lastCommand() const { return lastCmd; }
 
+    // Batch lines handed on and not yet reported done (two per command)
+    // beyond which a further command is dropped like any line not taken, so
+    // that peers cannot queue batches without limit.
+    static constexpr int MaxPendingLines = 2000;
+
 signals:
     // The batch lines of one command taken from a controller.
     void askBatchExecRaw(QStringList cmds);
