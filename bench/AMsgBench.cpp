@@ -1,4 +1,4 @@
-// Parsing one Stars message of many items: a line of about 1 MiB and one of
+// Parsing one Stars message of many items: lines of about 1 and 2 MiB and one of
 // just under 4 MiB (the longest a server may send), each item one character
 // and a blank, so the 4 MiB line holds about two million items. The parse
 // must stay linear in the line.
@@ -25,6 +25,6 @@ static void BM_AMsgParse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * line.size());
     state.SetLabel(std::to_string(items) + " items");
 }
-BENCHMARK(BM_AMsgParse)->Arg(1 << 20)->Arg((4 << 20) - 64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AMsgParse)->Arg(1 << 20)->Arg(2 << 20)->Arg((4 << 20) - 64)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
