@@ -32,19 +32,24 @@ bool AMsg::parseMessage(const QString &received)
     line.remove(QLatin1Char('\n'));
     line.remove(QLatin1Char('\r'));
 
-    rest = takeItem(line, head);
+    // Items are taken by their position in the line: copying what is left
+    // after each item would make a line of many items cost the square of its
+    // length.
+    const qsizetype n = line.size();
+    qsizetype pos = takeItemAt(line, 0, head);
+    rest = line.mid(pos);
     const qsizetype gt = head.indexOf(QLatin1Char('>'));
-    if (!rest.isEmpty() && gt >= 0) {
+    if (pos < n && gt >= 0) {
         from = head.left(gt);
         to = head.mid(gt + 1);
         splitAddress(from, fromNode, fromCh);
         splitAddress(to, toNode, toCh);
 
-        paramText = takeItem(rest, cmd);
-        QString remaining = paramText;
+        pos = takeItemAt(line, pos, cmd);
+        paramText = line.mid(pos);
         QString item;
-        while (!remaining.isEmpty()) {
-            remaining = takeItem(remaining, item);
+        while (pos < n) {
+            pos = takeItemAt(line, pos, item);
             params.append(item);
         }
         if (!params.isEmpty())

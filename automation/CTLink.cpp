@@ -1,7 +1,9 @@
 #include "automation/CTLink.h"
 
 #include "automation/CmdLine.h"
+#include "frame/Utils.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 
 CTLink::CTLink(QObject *parent)
@@ -12,9 +14,9 @@ CTLink::CTLink(QObject *parent)
 void CTLink::readyRead(TcpSocket *s)
 {
     // A partial line stays in the socket until its line end arrives.
-    while (s->socket->canReadLine())
-        takeLine(s, s->socket->readLine());
-    dropOverlongLine(s);
+    QByteArray raw;
+    while (nextLine(s, raw))
+        takeLine(s, raw);
 }
 
 void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
@@ -23,15 +25,22 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
     if (ctrlCmdId(line) != ctrl_none)
         return;
 
+    // The interpreter would join a line ending in a continuation mark with
+    // the next one of the batch: the display selection or the batch's end,
+    // losing a completion report and leaving the link busy for good.
+    QString handed = line.cleanLine;
+    while (stripContinuation(handed))
+        continue;
+
     const EX_CMD_ID id = exCmdId(line);
     QStringList lines;
     switch (id) {
     case load_I1_files:
     case load_I1_files_of_pattern:
-        lines << QStringLiteral("select_disp_image 0") << line.cleanLine;
+        lines << QStringLiteral("select_disp_image 0") << handed;
         break;
     case analyzer_exec_2da:
-        lines << line.cleanLine << QStringLiteral("select_disp_image 3");
+        lines << handed << QStringLiteral("select_disp_image 3");
         break;
     case not_ex_cmd:
         if (line.cmd == QLatin1String("myName"))
@@ -41,6 +50,10 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
         return;
     }
 
+    if (pending + lines.size() > MaxPendingLines) {
+        qDebug() << "CTLink : too many commands waiting, dropped" << line.cmd;
+        return;
+    }
     lastCmd = line.cmd;
     pending += int(lines.size());
     sendAll(QStringLiteral("IsBusy %1\n").arg(1));

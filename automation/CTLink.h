@@ -5,7 +5,8 @@
 // over and handed on as batch lines with a display selection:
 // load_I1_files, load_I1_files_of_pattern and analyzer_exec_2da. The line
 // "myName <name>" names the connection. Everything else is dropped without a
-// reply. A line is taken only once its "\n" has arrived.
+// reply. A line is taken only once its "\n" has arrived. A continuation mark
+// (a backslash) at the end of a line is removed before the line is handed on.
 //
 // Every connected controller is told "IsBusy 1\n" when a command is taken and
 // "IsBusy 0 <command word>\n" when the completion reports have used up the
@@ -28,6 +29,11 @@ public:
     int pendingCount() const { return pending; }
     // The command word of the last command taken, as the controller wrote it.
     QString lastCommand() const { return lastCmd; }
+
+    // Batch lines handed on and not yet reported done (two per command)
+    // beyond which a further command is dropped like any line not taken, so
+    // that peers cannot queue batches without limit.
+    static constexpr int MaxPendingLines = 2000;
 
 signals:
     // The batch lines of one command taken from a controller.

@@ -3,6 +3,8 @@
 #include "frame/ConfigStore.h"
 #include "frame/Utils.h"
 
+#include <QDebug>
+
 namespace {
 constexpr int ConnectWaitMs = 5000;
 }
@@ -29,6 +31,15 @@ void Client::sendData(const QByteArray &block)
 {
     if (!enabled)
         return;
+    if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() > MaxUnsentBytes) {
+        // What the system takes without waiting is not held against the receiver.
+        socket.flush();
+        if (socket.bytesToWrite() > MaxUnsentBytes) {
+            qDebug() << "Client : the receiver reads nothing, closing";
+            socket.abort();
+            return;
+        }
+    }
     if (socket.state() == QAbstractSocket::UnconnectedState) {
         socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
         if (!socket.waitForConnected(ConnectWaitMs)) {

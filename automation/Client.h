@@ -25,12 +25,18 @@ public:
     // Sends one block. When not connected, connects first and waits up to
     // 5000 ms (blocking the calling thread); a block that finds no receiver
     // is dropped without a message. Nothing happens while the link is off.
+    // A receiver that has left more than MaxUnsentBytes untaken is cut off
+    // and the block dropped; the next send connects anew.
     void sendData(const QByteArray &block);
+
+    static constexpr qint64 MaxUnsentBytes = 8 << 20;
 
     bool isEnabled() const { return enabled; }
     QString targetHost() const { return host; }
     quint16 targetPort() const { return port; }
     QAbstractSocket::SocketState socketState() const { return socket.state(); }
+    // Bytes written that the receiver has not taken yet.
+    qint64 unsentBytes() const { return socket.bytesToWrite(); }
     // Bytes of the receiver still held by the socket (0 once readData ran).
     qint64 unreadBytes() const { return socket.bytesAvailable(); }
 

@@ -54,6 +54,11 @@ int Stars::state() const
     return connectStat->getState();
 }
 
+qint64 Stars::unsentBytes() const
+{
+    return socket->bytesToWrite();
+}
+
 void Stars::setState(int s)
 {
     connectStat->setState(s);
@@ -246,6 +251,15 @@ QString Stars::sendLine(const QString &node, const QString &ch, const QString &t
     // A line end inside the text would split it into two messages.
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (state() == Connected && socket->bytesToWrite() > MaxUnsentBytes) {
+        // What the system takes without waiting is not held against the server.
+        socket->flush();
+        if (socket->bytesToWrite() > MaxUnsentBytes) {
+            qDebug() << "Stars : the server reads nothing, closing";
+            // Reports disconnected at once: the state is Disconnected below.
+            socket->abort();
+        }
+    }
     if (state() != Connected)
         return QStringLiteral("Stars is not ready (") + line + QLatin1Char(')');
     socket->write(line.toLatin1() + '\n');

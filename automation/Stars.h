@@ -37,6 +37,8 @@ public:
     // The connection state (CONNECT_STATE).
     int state() const;
     bool useStars() const { return useStarsFlag; }
+    // Bytes written that the server has not taken yet.
+    qint64 unsentBytes() const;
     // Switches connecting on or off; an existing connection stays.
     void setUseStars(bool f) { useStarsFlag = f; }
 
@@ -51,6 +53,10 @@ public:
     // Longest line, in bytes, the server may send; a server that sends more
     // without a line end is cut off.
     static constexpr qint64 MaxLineBytes = 4 << 20;
+    // Bytes written that the server has not taken yet; a server that leaves
+    // more unread is cut off (the state becomes Disconnected) before the next
+    // line is written, so that its unread answers cannot pile up here.
+    static constexpr qint64 MaxUnsentBytes = 8 << 20;
 
 signals:
     void starsIsReady();

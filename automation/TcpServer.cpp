@@ -5,6 +5,7 @@
 #include "frame/Utils.h"
 
 #include <QDebug>
+#include <QMetaObject>
 #include <QTcpSocket>
 
 namespace {
@@ -65,8 +66,18 @@ void TcpServer::sendAll(QString msg)
 {
     const QByteArray bytes = msg.toLatin1();
     for (TcpSocket *qs : std::as_const(connections)) {
-        if (qs->socket->state() == QAbstractSocket::ConnectedState)
-            qs->socket->write(bytes);
+        QTcpSocket *socket = qs->socket;
+        if (qs->dropping || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        socket->write(bytes);
+        if (socket->bytesToWrite() <= MaxUnsentBytes)
+            continue;
+        // What the system takes without waiting is not held against the peer.
+        socket->flush();
+        if (socket->bytesToWrite() > MaxUnsentBytes) {
+            qDebug() << "tcpServer : peer reads nothing, closing" << qs->name;
+            dropLater(qs);
+        }
     }
 }
 
@@ -74,7 +85,8 @@ void TcpServer::readyRead0()
 {
     for (TcpSocket *qs : std::as_const(connections)) {
         if (qs->socket == sender()) {
-            readyRead(qs);
+            if (!qs->dropping)
+                readyRead(qs);
             return;
         }
     }
@@ -82,24 +94,59 @@ void TcpServer::readyRead0()
 
 void TcpServer::readyRead(TcpSocket *qs)
 {
-    while (qs->socket->canReadLine())
-        qDebug() << "TcpServer ::" << QString::fromUtf8(qs->socket->readLine());
-    dropOverlongLine(qs);
+    QByteArray line;
+    while (nextLine(qs, line))
+        qDebug() << "TcpServer ::" << QString::fromUtf8(line);
 }
 
-bool TcpServer::dropOverlongLine(TcpSocket *qs)
+bool TcpServer::nextLine(TcpSocket *qs, QByteArray &line)
 {
-    if (qs->socket->bytesAvailable() <= MaxLineBytes || qs->socket->canReadLine())
+    QTcpSocket *socket = qs->socket;
+    if (qs->dropping)
         return false;
-    qDebug() << "tcpServer : line too long, closing" << qs->name;
-    // abort() reports disconnected at once, which frees the record.
-    qs->socket->abort();
-    return true;
+    if (qs->skippingLine) {
+        if (!socket->canReadLine()) {
+            socket->skip(socket->bytesAvailable());
+            return false;
+        }
+        socket->readLine(); // the end of the line thrown away
+        qs->skippingLine = false;
+    }
+    if (socket->canReadLine()) {
+        line = socket->readLine();
+        return true;
+    }
+    // The read buffer holds at most MaxLineBytes: full without a line end
+    // means the line is longer than that.
+    if (socket->bytesAvailable() >= MaxLineBytes) {
+        qDebug() << "tcpServer : line too long, dropped" << qs->name;
+        socket->skip(socket->bytesAvailable());
+        qs->skippingLine = true;
+    }
+    return false;
+}
+
+void TcpServer::dropLater(TcpSocket *qs)
+{
+    qs->dropping = true;
+    QTcpSocket *socket = qs->socket;
+    // abort() reports disconnected at once, which frees the record; queued on
+    // the socket, the call is dropped if the socket goes first.
+    QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
 }
 
 void TcpServer::newConnection()
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
+        if (connections.size() >= MaxConnections) {
+            qDebug() << "tcpServer : too many connections, closing a new one";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Bytes beyond the longest line stay with the system until a line has
+        // been taken, so a peer cannot make the socket buffer without limit.
+        socket->setReadBufferSize(MaxLineBytes);
         auto *qs = new TcpSocket;
         qs->socket = socket;
         connect(socket, &QTcpSocket::readyRead, this, &TcpServer::readyRead0);

@@ -36,9 +36,16 @@ public:
     // Open connections in the order of acceptance.
     const QList<TcpSocket *> &connectionList() const { return connections; }
 
-    // Longest line, in bytes, a peer may send; a peer that sends more without
-    // a line end is cut off, so it cannot make the server buffer without limit.
+    // Limits that keep what peers can make the server hold bounded, far above
+    // what a controller needs (a command line, one reply per command):
+    // - open connections; a further one is closed as soon as it is accepted;
+    static constexpr int MaxConnections = 32;
+    // - bytes of one line, its line end included; a longer line is thrown
+    //   away unread up to its line end, and the connection stays;
     static constexpr qint64 MaxLineBytes = 1 << 20;
+    // - bytes written to a peer that it has not taken yet; a peer that leaves
+    //   more unread is cut off.
+    static constexpr qint64 MaxUnsentBytes = 64 << 10;
 
 signals:
     void connectedASocket(QTcpSocket *sc);
@@ -56,10 +63,14 @@ public slots:
     void disconnected();
 
 protected:
-    // Cuts off a peer whose unread bytes hold no line end within
-    // MaxLineBytes. True when the connection was closed: the record is gone
-    // then and must not be used.
-    bool dropOverlongLine(TcpSocket *qs);
+    // Takes the next complete line of the peer into line (line end
+    // included); false when none has arrived yet or the peer is being cut
+    // off. Throws a line longer than MaxLineBytes away.
+    bool nextLine(TcpSocket *qs, QByteArray &line);
+
+    // Cuts the peer off on the next turn of the event loop, so that the
+    // record stays valid for a caller that is still reading its lines.
+    void dropLater(TcpSocket *qs);
 
     bool useServer = true;
     quint16 port = 0;

@@ -15,4 +15,10 @@ struct TcpSocket
     QTcpSocket *socket = nullptr;
     QByteArray buffer;  // unused; partial lines wait in the socket itself
     QString name;       // what the peer called itself with "myName"; empty until then
+    // The bytes up to the next line end belong to a line that was too long;
+    // they are thrown away as they arrive.
+    bool skippingLine = false;
+    // The peer leaves its replies unread and is being cut off: nothing more
+    // is written to it or read from it.
+    bool dropping = false;
 };

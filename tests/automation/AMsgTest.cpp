@@ -15,6 +15,7 @@ private slots:
     void parse();
     void routing_data();
     void routing();
+    void lineOfManyItems();
     void registry();
     void duplicatesAreRefused();
     void travelsThroughQueuedSignals();
@@ -97,6 +98,37 @@ void AMsgTest::routing()
     AMsg m;
     QVERIFY(m.parseMessage(line));
     QCOMPARE((QStringList{m.from, m.fromNode, m.fromCh, m.fromFull, m.to, m.toNode, m.toCh, m.toFull}), expected);
+}
+
+void AMsgTest::lineOfManyItems()
+{
+    // Plain items, quoted ones holding runs of blanks, tabs between items,
+    // and a last quote left open.
+    QString text;
+    QStringList expected;
+    for (int k = 0; k < 30000; ++k) {
+        if (k % 5 == 2) {
+            text += QStringLiteral(" \"a  b %1\"").arg(k);
+            expected << QStringLiteral("a  b %1").arg(k);
+        } else {
+            text += (k % 7 == 0 ? QStringLiteral("\t") : QStringLiteral(" ")) + QStringLiteral("p%1").arg(k);
+            expected << QStringLiteral("p%1").arg(k);
+        }
+    }
+    text += QStringLiteral(" \"open end");
+    expected << QStringLiteral("open end");
+
+    MessageCapture quiet;
+    AMsg m;
+    QVERIFY(m.parseMessage(QStringLiteral("term.c>node Set") + text + QStringLiteral("\r\n")));
+    QCOMPARE(m.type, 2);
+    QCOMPARE(m.fromFull, QString("term.c"));
+    QCOMPARE(m.cmd, QString("Set"));
+    QCOMPARE(m.params, expected);
+    QCOMPARE(m.firstParam, QString("p0"));
+    QCOMPARE(m.paramText, text);
+    QCOMPARE(m.rest, QStringLiteral(" Set") + text);
+    QCOMPARE(quiet.count("not ended by quote"), 1);
 }
 
 void AMsgTest::registry()

@@ -8,7 +8,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using TestUtil::MessageCapture;
 
@@ -76,7 +78,11 @@ private slots:
     void lineSplitOverTwoWrites();
     void twoControllers();
     void namedConnectionClosing();
-    void overlongLineCutsThePeerOff();
+    void lineLength_data();
+    void lineLength();
+    void connectionsAreCapped();
+    void peerThatReadsNothingIsDropped();
+    void waitingCommandsAreCapped();
     void destroyedWithOpenConnections();
     void baseServerLogsLines();
 };
@@ -164,6 +170,13 @@ void CTLinkTest::lines_data()
     QTest::newRow("myName ignored") << QByteArray("myName ctrl1\n") << QStringList();
     QTest::newRow("myname in other case ignored") << QByteArray("MYNAME x\n") << QStringList();
     QTest::newRow("binary junk ignored") << QByteArray("\x01\xff\xfe\x00zz\n", 7) << QStringList();
+    // The interpreter would join a line ending in a backslash with the next.
+    QTest::newRow("continuation mark") << QByteArray("analyzer_exec_2da x \\\n")
+                                       << QStringList{"analyzer_exec_2da x ", "select_disp_image 3"};
+    QTest::newRow("marks before a comment") << QByteArray("load_I1_files new a.tif\\ \\ # c\n")
+                                            << QStringList{"select_disp_image 0", "load_I1_files new a.tif"};
+    QTest::newRow("backslash inside kept") << QByteArray("load_I1_files new C:\\d\\a.tif\n")
+                                           << QStringList{"select_disp_image 0", "load_I1_files new C:\\d\\a.tif"};
 }
 
 void CTLinkTest::lines()
@@ -302,7 +315,113 @@ void CTLinkTest::namedConnectionClosing()
     QCOMPARE(capture.count("ctrl 2"), 1);
 }
 
-void CTLinkTest::overlongLineCutsThePeerOff()
+void CTLinkTest::lineLength_data()
+{
+    QTest::addColumn<qint64>("length"); // line end included
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("longest line") << TcpServer::MaxLineBytes << true;
+    QTest::newRow("one byte more") << TcpServer::MaxLineBytes + 1 << false;
+    QTest::newRow("far longer") << 5 * TcpServer::MaxLineBytes + 7 << false;
+}
+
+void CTLinkTest::lineLength()
+{
+    QFETCH(qint64, length);
+    QFETCH(bool, taken);
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    MessageCapture quiet;
+
+    // A line that is too long is dropped like any line not taken; the
+    // connection stays and its next line counts.
+    QByteArray line = "load_I1_files new a.tif ";
+    line += QByteArray(length - line.size() - 1, 'x') + '\n';
+    ctrl.send(line + "analyzer_exec_2da probe\n");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), taken ? 2 : 1, WaitMs);
+    QCOMPARE(spy.last().at(0).toStringList().first(), QString("analyzer_exec_2da probe"));
+    if (taken)
+        QCOMPARE(spy.first().at(0).toStringList().last().size(), length - 1);
+    QCOMPARE(link.connectionList().size(), 1);
+    QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(quiet.count("line too long"), taken ? 0 : 1);
+}
+
+void CTLinkTest::connectionsAreCapped()
+{
+    setServer();
+    CTLink link;
+    MessageCapture quiet;
+    std::vector<std::unique_ptr<Controller>> ctrls;
+    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
+        ctrls.push_back(std::make_unique<Controller>(link));
+        QVERIFY(ctrls.back()->connected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+
+    // One more is closed as soon as it is accepted.
+    Controller extra(link);
+    QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
+    QCOMPARE(quiet.count("too many connections"), 1);
+
+    // A place that frees up takes a new controller, which is heard.
+    ctrls.front()->socket.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections - 1, WaitMs);
+    Controller late(link);
+    QVERIFY(late.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    late.send("analyzer_exec_2da r\n");
+    QCOMPARE(late.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+}
+
+void CTLinkTest::peerThatReadsNothingIsDropped()
+{
+    setServer();
+    CTLink link;
+    Controller deaf(link);
+    deaf.socket.setReadBufferSize(1); // the rest stays with the system
+    Controller reader(link);
+    QVERIFY(deaf.connected && reader.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 2, WaitMs);
+    TcpSocket *deafRecord = link.connectionList().first();
+    MessageCapture quiet;
+
+    // Far more than the system buffers between the two ends.
+    const QString text = QString(16 * 1024 - 1, 'x') + '\n';
+    qint64 sent = 0;
+    qint64 heard = 0;
+    qint64 mostUnsent = 0;
+    bool dropped = false;
+    for (int i = 0; i < 4096 && !dropped; ++i) {
+        link.sendAll(text);
+        sent += text.size();
+        QCoreApplication::processEvents();
+        heard += reader.socket.readAll().size();
+        dropped = link.connectionList().size() < 2;
+        if (!dropped)
+            mostUnsent = std::max(mostUnsent, deafRecord->socket->bytesToWrite());
+    }
+    QVERIFY(dropped);
+    QVERIFY(mostUnsent <= TcpServer::MaxUnsentBytes + text.size());
+    QCOMPARE(quiet.count("peer reads nothing"), 1);
+
+    // The peer that reads stays and hears everything.
+    QCOMPARE(link.connectionList().size(), 1);
+    QCOMPARE(link.connectionList().first()->socket->peerPort(), reader.socket.localPort());
+    link.sendAll("end\n");
+    sent += 4;
+    (void)QTest::qWaitFor([&] {
+        heard += reader.socket.readAll().size();
+        return heard >= sent;
+    }, WaitMs);
+    QCOMPARE(heard, sent);
+}
+
+void CTLinkTest::waitingCommandsAreCapped()
 {
     setServer();
     CTLink link;
@@ -310,10 +429,26 @@ void CTLinkTest::overlongLineCutsThePeerOff()
     Controller ctrl(link);
     QVERIFY(ctrl.connected);
     MessageCapture quiet;
-    ctrl.send("load_I1_files new " + QByteArray(TcpServer::MaxLineBytes + 1024, 'x'));
-    QTRY_COMPARE_WITH_TIMEOUT(ctrl.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(link.connectionList().isEmpty(), WaitMs);
-    QCOMPARE(spy.count(), 0);
+
+    const int most = CTLink::MaxPendingLines / 2;
+    QByteArray many;
+    for (int i = 0; i < most + 5; ++i)
+        many += "analyzer_exec_2da r" + QByteArray::number(i) + '\n';
+    ctrl.send(many + "myName last\n");
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("last"), WaitMs);
+    QCOMPARE(spy.count(), most);
+    QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
+    QCOMPARE(link.lastCommand(), QString("analyzer_exec_2da"));
+    QCOMPARE(ctrl.lines(most).size(), most);
+    QCOMPARE(quiet.count("too many commands waiting"), 5);
+
+    // Once one is done there is room for another.
+    link.finishBatchExecSlot(100);
+    link.finishBatchExecSlot(58);
+    ctrl.send("load_I1_files new a.tif\n");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), most + 1, WaitMs);
+    QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
 }
 
 void CTLinkTest::destroyedWithOpenConnections()

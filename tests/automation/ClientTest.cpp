@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -61,6 +62,7 @@ private slots:
     void reconnectsAfterTheReceiverCloses();
     void noReceiverDropsTheBlock();
     void receiverBytesAreDiscarded();
+    void receiverThatReadsNothingIsCutOff();
     void destroyedWhileConnected();
 };
 
@@ -181,6 +183,39 @@ void ClientTest::receiverBytesAreDiscarded()
     // The link still works after the chatter.
     client.sendData("y\n---\n");
     QCOMPARE(Receiver::read(conn.get(), 12), QByteArray("x\n---\ny\n---\n"));
+}
+
+void ClientTest::receiverThatReadsNothingIsCutOff()
+{
+    Receiver receiver;
+    setTarget("1", "127.0.0.1", receiver.port());
+    Client client;
+    client.sendData("x\n---\n");
+    std::unique_ptr<QTcpSocket> deaf(receiver.accept());
+    QVERIFY(deaf);
+    deaf->setReadBufferSize(1); // the rest stays with the system
+
+    // Far more than the system buffers between the two ends.
+    const QByteArray block = QByteArray(256 * 1024, 'b') + "\n---\n";
+    qint64 mostUnsent = 0;
+    for (int i = 0; i < 1024 && client.socketState() == QAbstractSocket::ConnectedState; ++i) {
+        client.sendData(block);
+        QCoreApplication::processEvents();
+        mostUnsent = std::max(mostUnsent, client.unsentBytes());
+    }
+    QCOMPARE(client.socketState(), QAbstractSocket::UnconnectedState);
+    QVERIFY(mostUnsent <= Client::MaxUnsentBytes + block.size());
+    deaf->setReadBufferSize(0);
+    QVERIFY(QTest::qWaitFor([&] {
+        deaf->readAll();
+        return deaf->state() == QAbstractSocket::UnconnectedState;
+    }, WaitMs));
+
+    // The next block connects anew.
+    client.sendData("y\n---\n");
+    std::unique_ptr<QTcpSocket> next(receiver.accept());
+    QVERIFY(next);
+    QCOMPARE(Receiver::read(next.get(), 6), QByteArray("y\n---\n"));
 }
 
 void ClientTest::destroyedWhileConnected()

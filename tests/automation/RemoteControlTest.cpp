@@ -102,6 +102,14 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
             rests.insert(b.analyzer->raRestMap.valueAt(x, y));
     QCOMPARE(rests.size(), 4);
     QCOMPARE(b.ctLink.pendingCount(), 0);
+
+    // A line that ends in a continuation mark is one command like any other:
+    // every report comes and the link is idle again.
+    heard.clear();
+    controller.write("analyzer_exec_2da tcp2 \\\n");
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
+    QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp2"));
+    QCOMPARE(b.ctLink.pendingCount(), 0);
 }
 
 QTEST_MAIN(RemoteControlTest)

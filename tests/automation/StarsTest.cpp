@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using TestUtil::MessageCapture;
@@ -92,6 +93,7 @@ private slots:
     void secondConnectWhileWaitingDoesNothing();
     void droppedAndClosedConnections();
     void overlongLineCutsTheServerOff();
+    void serverThatReadsNothingIsCutOff();
     void destroyedWhileConnected();
 
     void history();
@@ -586,6 +588,36 @@ void StarsTest::overlongLineCutsTheServerOff()
     peer.send(QByteArray(Stars::MaxLineBytes + 1024, 'x'));
     QVERIFY(peer.waitClosed());
     QCOMPARE(stars->state(), 0);
+}
+
+void StarsTest::serverThatReadsNothingIsCutOff()
+{
+    Peer peer;
+    auto stars = makeStars(peer);
+    QVERIFY(handshake(*stars, peer));
+    peer.conn->setReadBufferSize(1); // the rest stays with the system
+    QSignalSpy notReady(stars.get(), &Stars::starsIsNotReady);
+    QSignalSpy sent(stars.get(), &Stars::sendingEventToStars);
+    MessageCapture quiet;
+
+    // Far more than the system buffers between the two ends.
+    const QString event = QStringLiteral("SendXafsData ") + QString(64 * 1024, 'x');
+    qint64 mostUnsent = 0;
+    for (int i = 0; i < 2048 && stars->isConnected(); ++i) {
+        stars->sendEvent(QString(), event);
+        QCoreApplication::processEvents();
+        mostUnsent = std::max(mostUnsent, stars->unsentBytes());
+    }
+    QVERIFY(!stars->isConnected());
+    QCOMPARE(notReady.count(), 1);
+    QVERIFY(mostUnsent <= Stars::MaxUnsentBytes + event.size() + 100);
+    QVERIFY(sent.last().at(0).toString().startsWith("Stars is not ready (node>System _SendXafsData x"));
+    QCOMPARE(quiet.count("reads nothing"), 1);
+    peer.conn->setReadBufferSize(0);
+    QVERIFY(QTest::qWaitFor([&] {
+        peer.conn->readAll();
+        return peer.conn->state() == QAbstractSocket::UnconnectedState;
+    }, WaitMs));
 }
 
 void StarsTest::destroyedWhileConnected()
