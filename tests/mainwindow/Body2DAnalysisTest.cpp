@@ -493,9 +493,10 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     if (!edgeBody || edgeI0Images != i0Images) {
         edgeBody = std::make_unique<Body>();
         edgeI0Images = i0Images;
+        // Before anything is read: no I0 sum is ever made without I0.
+        edgeBody->UseI0->setChecked(i0Images >= 0);
         addEdgeStacks(*edgeBody, edgeDir, i0Images < 0 ? 30 : i0Images);
         enableEverything(*edgeBody, edgeDir);
-        edgeBody->UseI0->setChecked(i0Images >= 0);
     }
     Body &b = *edgeBody;
     b.aHWidth_->setText(QString::number(blockHalf));
