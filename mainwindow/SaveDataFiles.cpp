@@ -94,6 +94,9 @@ bool SaveDataFiles::writeImageInfo(const QString &infoName, const QRectF &view)
 QString SaveDataFiles::saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
                                      bool xyz)
 {
+    // A map never laid over an image has nothing to export.
+    if (!map.values)
+        return QString();
     return map.saveAsText(QFileInfo(path), asAnalyzed, csv, xyz);
 }
 

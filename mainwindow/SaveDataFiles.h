@@ -49,7 +49,8 @@ public:
     // False when it could not be written.
     static bool writeImageInfo(const QString &infoName, const QRectF &view);
     // The map as "Analyzed 2D Result" text at path; the path written, or an
-    // empty text when the file could not be opened.
+    // empty text when nothing was written (a map without values, or a file
+    // that could not be opened).
     static QString saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
                                  bool xyz);
     // Size of the map's TIFF: its blocks per row and block rows when
