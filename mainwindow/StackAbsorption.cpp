@@ -230,13 +230,15 @@ void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, in
     const size_t n0 = byI0 ? size_t(i0->size()) : 0;
     // Image by image over every block: blocks along a row read each image's
     // pixels in order instead of one pixel of every image in turn.
-    // Small boxes of integer pixels are summed straight from the rows; the
-    // rest through the tables or the images.
+    // Boxes of integer pixels are summed straight from the rows unless they
+    // are large and the stack's tables are in use; the rest through the
+    // tables or the images.
     const bool small = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25;
-    auto sumsOf = [&](const TiffData *img, auto &&boxSum, double *to, size_t stride) {
-        if (small && (img->pixelKind == TiffData::TiffU16 || img->pixelKind == TiffData::ImgU16)) {
+    auto sumsOf = [&](const TiffData *img, bool tables, auto &&boxSum, double *to, size_t stride) {
+        const bool direct = small || !tables;
+        if (direct && (img->pixelKind == TiffData::TiffU16 || img->pixelKind == TiffData::ImgU16)) {
             integerBoxSums<quint16>(img, xs, ys, blocks, hw, hh, ok, to, stride);
-        } else if (small && img->pixelKind == TiffData::ImgU32) {
+        } else if (direct && img->pixelKind == TiffData::ImgU32) {
             integerBoxSums<quint32>(img, xs, ys, blocks, hw, hh, ok, to, stride);
         } else {
             for (size_t b = 0; b < blocks; ++b)
@@ -247,12 +249,15 @@ void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, in
     i0Sums.resize(n0 * blocks);
     for (size_t k = 0; k < n0; ++k)
         sumsOf(
-            i0->at(qsizetype(k)), [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); },
+            i0->at(qsizetype(k)), tablesFit0, [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); },
             i0Sums.data() + k * blocks, 1);
     for (size_t i = 0; i < n1; ++i)
         sumsOf(
-            i1->at(qsizetype(i)), [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); }, out + i, n1);
+            i1->at(qsizetype(i)), tablesFit1, [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); },
+            out + i, n1);
+    // Without I0 sums (no I0 stack in use) finishBlock reads none of them.
+    const double *sums0 = i0Sums.empty() ? nullptr : i0Sums.data();
     for (size_t b = 0; b < blocks; ++b)
         if (ok[b])
-            finishBlock(xs[b], ys[b], hw, hh, i0Sums.data() + b, blocks, out + b * n1);
+            finishBlock(xs[b], ys[b], hw, hh, sums0 ? sums0 + b : nullptr, blocks, out + b * n1);
 }
