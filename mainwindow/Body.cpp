@@ -163,11 +163,11 @@ Body::~Body()
     dispA->clearImage();
     dispA->overlay = nullptr;
     imgProc.setImageData(nullptr);
-    clearImageStack(i1Data);
-    clearImageStack(i0Data);
+    releaseImages(i1Data);
+    releaseImages(i0Data);
     i1BoxSums.clear();
     i0BoxSums.clear();
-    delete darkData;
+    releaseImage(darkData);
     darkData = nullptr;
 
     qDeleteAll(ownedWindows);
@@ -449,10 +449,25 @@ void Body::sendRun()
             break;
         }
     } while (runXs.size() < want);
-    run->values.resize(runXs.size() * n);
     run->present.resize(runXs.size());
-    absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
-                              run->present.data());
+    if (StackAbsorption::readsRows(hw, hh)) {
+        // Small bins are read in the pool, from a copy of the stacks as they
+        // are now (their images kept alive by the keeper).
+        for (size_t b = 0; b < runXs.size(); ++b)
+            run->present[b] = absorption.hasBlock(runXs[b], runYs[b]);
+        if (!imageKeeper)
+            imageKeeper = std::make_shared<ImageKeeper>();
+        auto blocks = std::make_shared<const StackBlocks>(absorption, imageKeeper);
+        run->readValues = [blocks, xs = runXs, ys = runYs, hw, hh](int first, int end, double *out) {
+            blocks->values(xs.data() + first, ys.data() + first, end - first, hw, hh, out);
+        };
+    } else {
+        // Large bins go through the summed-area tables, which stay in this
+        // thread.
+        run->values.resize(runXs.size() * n);
+        absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+                                  run->present.data());
+    }
     ++runsInFlight;
     analyzer->analyzeRun(run);
 }
@@ -500,6 +515,39 @@ void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
     resultMaps.record(scanCond, a);
     if (resultMaps.fv)
         analyzer->fvAccumulator.addPoint(r.fv);
+}
+
+Body::ImageKeeper::~ImageKeeper()
+{
+    qDeleteAll(images);
+    // The keepers after this one that no one else holds go in a loop, not
+    // by recursion.
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<ImageKeeper> after = std::move(next->next);
+        next = std::move(after);
+    }
+}
+
+void Body::releaseImages(QList<TiffData *> &stack)
+{
+    if (!imageKeeper) {
+        clearImageStack(stack);
+        return;
+    }
+    imageKeeper->images += stack;
+    stack.clear();
+    auto next = std::make_shared<ImageKeeper>();
+    imageKeeper->next = next;
+    // The old keeper goes now unless a run still holds it.
+    imageKeeper = std::move(next);
+}
+
+void Body::releaseImage(TiffData *image)
+{
+    if (!image)
+        return;
+    QList<TiffData *> one{image};
+    releaseImages(one);
 }
 
 bool Body::stepScan()
@@ -1143,7 +1191,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         SelectI1Files->clearFiles();
         i1Loader->stop();
         imgProc.setImageData(nullptr);
-        clearImageStack(i1Data);
+        releaseImages(i1Data);
         i1BoxSums.setStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
@@ -1161,7 +1209,7 @@ void Body::readI0Files(QStringList files, bool newFile)
         dropViewsOf(i0Data);
         i0Loader->stop();
         SelectI0Files->clearFiles();
-        clearImageStack(i0Data);
+        releaseImages(i0Data);
         i0BoxSums.setStack(i0Data);
         i0DarkValues.clear();
     }
@@ -1247,7 +1295,7 @@ void Body::clearI1Files()
     SelectI1Files->clearFiles();
     i1Loader->stop();
     imgProc.setImageData(nullptr);
-    clearImageStack(i1Data);
+    releaseImages(i1Data);
     i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
@@ -1258,7 +1306,7 @@ void Body::clearI0Files()
     dropViewsOf(i0Data);
     i0Loader->stop();
     SelectI0Files->clearFiles();
-    clearImageStack(i0Data);
+    releaseImages(i0Data);
     i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
@@ -1267,7 +1315,7 @@ void Body::clearI0Files()
 
 void Body::clearDark()
 {
-    delete darkData;
+    releaseImage(darkData);
     darkData = nullptr;
     DarkFileName->setText(QString());
     // The dark-area values hold the dark image's mean.
@@ -1277,7 +1325,7 @@ void Body::clearDark()
 
 void Body::selectedDark(QString fname)
 {
-    delete darkData;
+    releaseImage(darkData);
     darkData = nullptr;
     DarkFileName->setText(QString());
 
