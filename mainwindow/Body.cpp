@@ -450,9 +450,10 @@ void Body::sendRun()
         }
     } while (runXs.size() < want);
     run->present.resize(runXs.size());
-    if (StackAbsorption::readsRows(hw, hh)) {
-        // Small bins are read in the pool, from a copy of the stacks as they
-        // are now (their images kept alive by the keeper).
+    if (absorption.readsRows(hw, hh)) {
+        // Bins read from the images' rows are read in the pool, from a copy
+        // of the stacks as they are now (their images kept alive by the
+        // keeper).
         for (size_t b = 0; b < runXs.size(); ++b)
             run->present[b] = absorption.hasBlock(runXs[b], runYs[b]);
         if (!imageKeeper)
@@ -482,6 +483,11 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
         runsEarly.erase(it);
         ++runSeqNext;
         --runsInFlight;
+        if (a->sel.lcf) {
+            // The slots that took part, the same for every block of the run.
+            for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+                resultMaps.lcfSlotCounts[j] = a->lcfPanels.contains(int(j));
+        }
         for (int b = 0; b < int(a->blocks.size()); ++b) {
             recordRunBlock(*a, b);
             if (!stepScan()) {
@@ -502,8 +508,6 @@ void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
         a.lcfAmounts = r.lcfAmounts;
         a.lcfFractions = r.lcfFractions;
         a.z = r.z;
-        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
-            resultMaps.lcfSlotCounts[j] = answers.lcfPanels.contains(int(j));
     }
     a.dEdge = r.dEdge;
     for (int k = 0; k < 7; ++k)

@@ -446,7 +446,8 @@ private:
     void startRuns();
     void sendRun();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
-    // The answers of block b into the maps at scanCond's cursor.
+    // The answers of block b into the maps at scanCond's cursor (the LCF
+    // slots that take part are set per run, before its blocks).
     void recordRunBlock(const BlockRun::Answers &answers, int b);
     // After a recorded block: the step to the next one with its row-change
     // work; false when the scan has ended (and the end steps are done).

@@ -225,9 +225,9 @@ bool StackAbsorption::valuesAt(int x, int y, int hw, int hh, double *out) const
     return true;
 }
 
-bool StackAbsorption::readsRows(int hw, int hh)
+bool StackAbsorption::readsRows(int hw, int hh) const
 {
-    return (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25;
+    return (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25 || (!tablesFit1 && !tablesFit0);
 }
 
 void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out,
@@ -249,17 +249,19 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     const size_t n0 = byI0 ? size_t(i0->size()) : 0;
     // Image by image over every block: blocks along a row read each image's
     // pixels in order instead of one pixel of every image in turn.
-    // Small boxes are summed straight from the rows; the rest through the
-    // tables or the images.
-    const bool small = readsRows(hw, hh);
-    auto sumsOf = [&](const TiffData *img, const QPoint *shift, auto &&boxSum, double *to, size_t stride) {
+    // Boxes are summed straight from the rows unless they are large and the
+    // stack's tables are in use.
+    const bool small = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25;
+    auto sumsOf = [&](const TiffData *img, bool tables, const QPoint *shift, auto &&boxSum, double *to,
+                      size_t stride) {
         const qint64 sx = shift ? shift->x() : img->shiftX;
         const qint64 sy = shift ? shift->y() : img->shiftY;
-        if (small && img->pixelKind == TiffData::ImgU32) {
+        const bool direct = small || !tables;
+        if (direct && img->pixelKind == TiffData::ImgU32) {
             rowBoxSums<quint32>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
-        } else if (small && img->pixelKind == TiffData::TextF32) {
+        } else if (direct && img->pixelKind == TiffData::TextF32) {
             rowBoxSums<float>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
-        } else if (small) {
+        } else if (direct) {
             // 16-bit pixels, or an image without rows (every sum 0).
             rowBoxSums<quint16>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
         } else {
@@ -271,11 +273,11 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     sums0.resize(n0 * blocks);
     for (size_t k = 0; k < n0; ++k)
         sumsOf(
-            i0->at(qsizetype(k)), shifts0 ? shifts0 + k : nullptr,
+            i0->at(qsizetype(k)), tablesFit0, shifts0 ? shifts0 + k : nullptr,
             [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); }, sums0.data() + k * blocks, 1);
     for (size_t i = 0; i < n1; ++i)
         sumsOf(
-            i1->at(qsizetype(i)), shifts1 ? shifts1 + i : nullptr,
+            i1->at(qsizetype(i)), tablesFit1, shifts1 ? shifts1 + i : nullptr,
             [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); }, out + i, n1);
     for (size_t b = 0; b < blocks; ++b)
         if (ok[b])

@@ -67,8 +67,9 @@ public:
     // row walk its pixels in order.
     void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
     // Whether valuesOfBlocks reads bins of these half sizes straight from
-    // the images' rows (small bins), never through the tables.
-    static bool readsRows(int hw, int hh);
+    // the images' rows (small bins, or no tables in use), never through the
+    // tables. After prepareBlocks.
+    bool readsRows(int hw, int hh) const;
     // Whether block (x, y) has values: what valuesAt returns.
     bool hasBlock(int x, int y) const { return blockInside(x, y); }
 
@@ -131,8 +132,8 @@ public:
     StackBlocks &operator=(const StackBlocks &) = delete;
 
     // a.valuesOfBlocks(xs, ys, count, hw, hh, out, ...) as it was when the
-    // copy was taken, for half sizes that StackAbsorption::readsRows; blocks
-    // without values are left alone.
+    // copy was taken, for half sizes that a.readsRows; blocks without values
+    // are left alone.
     void values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const;
 
 private:
