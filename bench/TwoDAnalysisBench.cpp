@@ -7,7 +7,7 @@
 // 3 x 3 pixels (half widths 1; the spectrum is taken over the same 3 x 3 bin).
 //
 // The whole scan (BM_TwoDAnalysis) covers the whole image in block runs,
-// analysed on the worker's thread pool at its default size and at one
+// analysed on the worker's thread pool at a thread per core and at one
 // thread; every case checks a checksum of its maps against the maps of the
 // one-block-per-request path (the way before block runs; run once, untimed).
 // The stacks' pages are touched and one scan is run before the timing.
@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -145,7 +146,7 @@ struct Stacks
 };
 
 // One main window over the stacks with the analyses set up; poolThreads is
-// the size of its analysis pool (0: the program's default).
+// the size of its analysis pool.
 struct Window
 {
     std::unique_ptr<Body> body;
@@ -241,7 +242,7 @@ struct Setup
 {
     QTemporaryDir dir;
     Stacks stacks;
-    std::unique_ptr<Window> pooled;  // the default pool
+    std::unique_ptr<Window> pooled;  // a pool of a thread per core
     std::unique_ptr<Window> single;  // a pool of one thread
 
     Setup()
@@ -253,7 +254,7 @@ struct Setup
         configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
         writeReference(dir.filePath(QStringLiteral("r1.dat")), 8995);
         writeReference(dir.filePath(QStringLiteral("r2.dat")), 9005);
-        pooled = std::make_unique<Window>(stacks, dir.path(), 0);
+        pooled = std::make_unique<Window>(stacks, dir.path(), QThread::idealThreadCount());
         single = std::make_unique<Window>(stacks, dir.path(), 1);
         benchmark::DoNotOptimize(stacks.touch());
 
@@ -321,8 +322,7 @@ quint64 plainChecksum(int hw)
     return sum;
 }
 
-// Arguments: half width; pool of the program's default size (0) or of one
-// thread (1).
+// Arguments: half width; pool of a thread per core (0) or of one thread (1).
 void BM_TwoDAnalysis(benchmark::State &state)
 {
     const int hw = int(state.range(0));
@@ -343,11 +343,10 @@ void BM_TwoDAnalysis(benchmark::State &state)
     state.counters["us/point"] = benchmark::Counter(
         double(blocks.size()) * double(state.iterations()) * 1e-6,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    const int threads = state.range(1) == 0 ? 0 : 1;
     state.SetLabel(QStringLiteral("%1 blocks of %2 x %2, pool of %3")
                        .arg(blocks.size())
                        .arg(2 * hw + 1)
-                       .arg(threads == 0 ? QStringLiteral("the default size") : QStringLiteral("one thread"))
+                       .arg(b.analyzer->worker->runThreads)
                        .toStdString());
 }
 BENCHMARK(BM_TwoDAnalysis)
