@@ -24,6 +24,9 @@
 // With block runs the analyses run on several threads, so the shares of a
 // run scan are read against the analyses' time divided by the threads used.
 //
+// Under callgrind each whole scan case dumps the instructions of its timed
+// scans ("timed scans"), per thread with --separate-threads=yes.
+//
 // Runs headless (offscreen platform); the machine's load matters, so repeat
 // (--benchmark_repetitions) and note it. Run it from an empty folder: the
 // window's file choosers read the working folder.
@@ -50,6 +53,7 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cmath>
@@ -335,7 +339,11 @@ void BM_TwoDAnalysis(benchmark::State &state)
     // Untimed: the pool's threads and kernels are made, the maps' pages
     // touched.
     scanOnce(b);
+    // Under callgrind (--separate-threads=yes): each thread's instructions
+    // of the timed scans alone, as a dump of their own.
+    CALLGRIND_ZERO_STATS;
     runScans(state, b);
+    CALLGRIND_DUMP_STATS_AT("timed scans");
     if (w.checksum() != expected)
         state.SkipWithError("the maps differ from the one-block-per-request path");
     state.counters["points/s"] =
