@@ -108,12 +108,15 @@ bool writeReference(const QString &path, double e0)
 
 // The stacks, built once and shared by the windows below (building them
 // takes a while); each window lets go of them before it is destroyed.
+int wholeRows();
+
 struct Stacks
 {
     QList<TiffData *> i1;
     QList<TiffData *> i0;
 
-    Stacks()
+    // Rows from `generated` on (which no scan reaches) are a copy of I0.
+    explicit Stacks(int generated)
     {
         for (int k = 0; k < images; ++k) {
             TiffData *a = newImage(energyOf(k));
@@ -123,7 +126,8 @@ struct Stacks
                 auto *r0 = static_cast<quint16 *>(b->rows.at(y));
                 for (int x = 0; x < side; ++x) {
                     r0[x] = i0At(x, y, k);
-                    r1[x] = quint16(std::lround(i0At(x, y, k) * std::exp(-muAt(x, y, energyOf(k)))));
+                    r1[x] = y < generated ? quint16(std::lround(i0At(x, y, k) * std::exp(-muAt(x, y, energyOf(k)))))
+                                          : r0[x];
                 }
             }
             i1.append(a);
@@ -245,7 +249,8 @@ struct Window
 struct Setup
 {
     QTemporaryDir dir;
-    Stacks stacks;
+    // Under valgrind only the rows scanned are worth their exp calls.
+    Stacks stacks{wholeRows() > 0 ? wholeRows() + 2 : side};
     std::unique_ptr<Window> pooled;  // a pool of a thread per core
     std::unique_ptr<Window> single;  // a pool of one thread
 
