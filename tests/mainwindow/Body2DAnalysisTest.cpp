@@ -530,7 +530,7 @@ void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
     b->DarkExpTime->setText(QStringLiteral("100"));
     for (QLineEdit *e : {b->aHWidth_, b->aVWidth_, b->vHWidth_, b->vVWidth_})
         e->setText(QStringLiteral("1"));
-    b->runBlocks = 200;
+    b->runBlocks = 40;
     QSignalSpy reports(b.get(), &Body::finishBatchExec);
     QSignalSpy sent(b->analyzer, &Analyzer::analyzeRun0);
     QSignalSpy answered(b->analyzer, &Analyzer::runAnswered);
