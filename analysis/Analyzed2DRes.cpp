@@ -385,7 +385,15 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double scaleMin, double scal
         return nullptr;
     const double lo = fixed ? scaleMin : shownMin();
     const double hi = fixed ? scaleMax : shownMax();
-    const qsizetype n = cellCount();
+    qsizetype n = cellCount();
+    if (asAnalyzed) {
+        // An area larger than the image may hold more blocks than the map
+        // has cells: every block still gets its place.
+        const qint64 blocks = qint64(cond.blocksPerRow()) * cond.blockRows();
+        if (blocks > maxTiffBlocks)
+            return nullptr;
+        n = std::max<qsizetype>(n, qsizetype(blocks));
+    }
     quint16 *out = new (std::nothrow) quint16[size_t(n)]();
     if (!out)
         return nullptr;

@@ -66,6 +66,8 @@ public:
     bool containsCell(int x, int y) const { return inside(x, y); }
     // The fitted surface at (x, y).
     double surfaceAt(double x, double y) const;
+    // Most blocks a per-block TIFF buffer holds (512 MB of 16-bit values).
+    static constexpr qint64 maxTiffBlocks = qint64(1) << 28;
 
     int no = 0;
     QString name;
@@ -100,7 +102,9 @@ public slots:
     QImage *img();
     // A new cond.width x cond.height buffer that the caller frees with
     // delete[]; null without the shown buffer. asAnalyzed: one value per
-    // block (the centre's), in walk order from the start of the buffer.
+    // block (the centre's, 0 for a centre outside the map), in walk order
+    // from the start of the buffer, which then holds at least one cell per
+    // block; null when the walk has more than maxTiffBlocks blocks.
     quint16 *tiffDataForSave(bool fixedScale, double scaleMin, double scaleMax, bool asAnalyzed);
     void deglitch();
     void setDeglitchConds(double f, double r);

@@ -9,11 +9,11 @@
 
 class TiffData;
 
-// Summed-area tables of an image stack, shared by every user that sums boxes
-// over the stack many times (the 2D-analysis blocks, the spectra of an area,
-// profiles). Each image's table is built on its first use and kept until the
-// stack is set again; answers are bit for bit those of TiffData::boxSum and
-// stackBoxSumAt.
+// Summed-area tables of an image stack, for a job that sums boxes over the
+// stack so many times that the tables pay for themselves (tablesPay): a
+// table costs about twice its image. Each image's table is built on its
+// first use and kept until the stack is set again or the job releases them;
+// answers are bit for bit those of TiffData::boxSum and stackBoxSumAt.
 //
 // The owner calls setStack whenever the stack's images or their pixels
 // change (load, clear, repair); the images are not owned and must outlive
@@ -24,6 +24,19 @@ public:
     // Forgets every table; the next look-ups build them for these images.
     void setStack(const QList<TiffData *> &stack);
     void clear() { setStack({}); }
+    // Frees every table built so far; the stack stays bound, and a later
+    // look-up builds its table again.
+    void release();
+    // Whether any image's table holds its sums (memory in use).
+    bool holdsTables() const;
+    // Whether tables pay for a job that sums `blocks` boxes of (2|hw| + 1) x
+    // (2|hh| + 1) pixels over every image of width x height pixels: when
+    // reading the boxes directly would read the image's pixels more than
+    // four times over, against one pass to build a table and four look-ups
+    // per box. `blocks` counts the boxes that hold a pixel of the image.
+    // Boxes side by side (a scan whose spectra take its blocks' own pixels)
+    // read each pixel once and do not pay.
+    static bool tablesPay(qint64 blocks, int hw, int hh, int width, int height);
     qsizetype size() const { return images.size(); }
     // The images the tables are for, in stack order.
     const QList<TiffData *> &stack() const { return images; }

@@ -37,7 +37,7 @@ public:
     static void writeHeader(QTextStream &s, Kind kind, const AnalyzeCond &cond);
 
     // Writes fileName(fname): the header, then one line per block of cond
-    // (none when no block centre lies inside the image). The normalised kind
+    // (a centre outside the image has a spectrum without points). The normalised kind
     // analyses each absorption spectrum as an XafsSpectrum named
     // "Body-SaveEach" with bgType and sElm. False, with the debug line
     // "Can't open", when the file cannot be opened; false too when writing

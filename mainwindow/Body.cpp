@@ -319,6 +319,7 @@ void Body::stop2DAnalysis()
     ++runSerial;
     runsInFlight = 0;
     runsEarly.clear();
+    releaseBoxSums();
     emit finishBatchExec(116);
 }
 
@@ -332,9 +333,9 @@ void Body::beginScan(const QString &additionalTag)
         analyzer->set2DAAdditionalTag(additionalTag);
     analyzer->initAnalyzeSpectrum();
     const AnalysisSelection sel = analyzer->scanSelection();
-    if (!sel.any() || !ScanArea::hasBlocks(scanCond)) {
-        // The analyzer would send nothing (or there is nothing to walk): a
-        // scan that could never finish is not begun.
+    if (!sel.any()) {
+        // The analyzer would send nothing: a scan that could never finish is
+        // not begun.
         analyzer->setProgress(100);
         emit finishBatchExec(116);
         return;
@@ -422,8 +423,10 @@ void Body::sendRun()
     // rawXafsAt sets the absorption's choices from the form and brings the
     // dark-area values up to date; the blocks are then read without it.
     rawXafsAt(runCursor.ix, runCursor.iy, hw, hh);
-    absorption.i1Tables = &i1BoxSums;
-    absorption.i0Tables = &i0BoxSums;
+    const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh,
+                                                imageWidth, imageHeight);
+    absorption.i1Tables = tables ? &i1BoxSums : nullptr;
+    absorption.i0Tables = tables ? &i0BoxSums : nullptr;
     absorption.prepareBlocks();
 
     auto run = std::make_shared<BlockRun>();
@@ -573,8 +576,15 @@ bool Body::stepScan()
     return false;
 }
 
+void Body::releaseBoxSums()
+{
+    i1BoxSums.release();
+    i0BoxSums.release();
+}
+
 void Body::finishScan()
 {
+    releaseBoxSums();
     generateResImages();
     // The earlier edition saves nothing and leaves the display on the map
     // the regeneration put there; its report is the step's last act.
@@ -881,9 +891,12 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     // The blocks follow the analyze bin; each spectrum is taken over the view bin.
     const int hw = viewHalfW();
     const int hh = viewHalfH();
-    // Every block sums its boxes through the stacks' summed-area tables
-    // (the same bits as the images' own sums); stacks changed behind the
-    // window's back get tables of their own.
+    // Where they pay, every block sums its boxes through the stacks'
+    // summed-area tables (the same bits as the images' own sums), freed
+    // when the file is written; stacks changed behind the window's back get
+    // tables of their own.
+    const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(ac, hw, hh), hw, hh, imageWidth,
+                                                imageHeight);
     if (i1BoxSums.stack() != i1Data)
         i1BoxSums.setStack(i1Data);
     if (i0BoxSums.stack() != i0Data)
@@ -892,20 +905,21 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     AreaSpectraWriter::SpectrumAt spectrumAt;
     if (k == AreaSpectraWriter::Raw) {
         // As rawSpectrumAt: the I1 box sums, nothing outside the image.
-        spectrumAt = [this, hw, hh](int ix, int iy) {
+        spectrumAt = [this, hw, hh, tables](int ix, int iy) {
             Spectrum s;
             if (ix < 0 || iy < 0 || ix >= imageWidth || iy >= imageHeight)
                 return s;
             for (qsizetype i = 0; i < i1Data.size(); ++i)
-                s.append(QPointF(i1Data.at(i)->energy, i1BoxSums.boxSum(i, ix, iy, hw, hh)));
+                s.append(QPointF(i1Data.at(i)->energy, tables ? i1BoxSums.boxSum(i, ix, iy, hw, hh)
+                                                              : i1Data.at(i)->boxSum(ix, iy, hw, hh)));
             return s;
         };
     } else {
         // rawXafsAt takes the choices from the form and brings the dark-area
         // values up to date; the blocks then give rawXafsAt's values.
         rawXafsAt(ac.ix, ac.iy, hw, hh);
-        absorption.i1Tables = &i1BoxSums;
-        absorption.i0Tables = &i0BoxSums;
+        absorption.i1Tables = tables ? &i1BoxSums : nullptr;
+        absorption.i0Tables = tables ? &i0BoxSums : nullptr;
         absorption.prepareBlocks();
         spectrumAt = [this, hw, hh, &values](int ix, int iy) {
             Spectrum s;
@@ -920,6 +934,7 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();
     AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm);
+    releaseBoxSums();
 }
 
 void Body::runStartupBatch()
@@ -1490,45 +1505,24 @@ void Body::connectOverlay()
     connect(CheckVals, &QAbstractButton::clicked, this, &Body::showAnalyzedVals);
 }
 
-const BoxSumTable *Body::profileTable(bool i1Shown)
+const TiffData *Body::profileImage(bool i1Shown) const
 {
     const QList<TiffData *> &stack = i1Shown ? i1Data : i0Data;
-    StackBoxSums &sums = i1Shown ? i1BoxSums : i0BoxSums;
     const int i = (i1Shown ? SelectI1Files : SelectI0Files)->Selected->currentIndex();
-    if (i < 0 || i >= stack.size())
-        return nullptr;
-    if (sums.stack() != stack)
-        sums.setStack(stack);
-    return &sums.table(i);
-}
-
-const StackBoxSums *Body::profileI0Sums(bool i1Shown)
-{
-    if (!i1Shown)
-        return nullptr;
-    if (i0BoxSums.stack() != i0Data)
-        i0BoxSums.setStack(i0Data);
-    return &i0BoxSums;
+    return i >= 0 && i < stack.size() ? stack.at(i) : nullptr;
 }
 
 Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
 {
-    const BoxSumTable *t = profileTable(i1Shown);
-    if (!t)
-        return Spectrum();
-    const StackBoxSums *i0 = profileI0Sums(i1Shown);
-    return ImageProfiles::rowProfile(t, imageWidth, imageHeight, y, alongHalf, acrossHalf,
-                                     i0, FluoType->isChecked());
+    // An I1 profile is normalised by the I0 stack, an I0 profile is not.
+    return ImageProfiles::rowProfile(profileImage(i1Shown), imageWidth, imageHeight, y, alongHalf, acrossHalf,
+                                     i1Shown ? &i0Data : nullptr, FluoType->isChecked());
 }
 
 Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
 {
-    const BoxSumTable *t = profileTable(i1Shown);
-    if (!t)
-        return Spectrum();
-    const StackBoxSums *i0 = profileI0Sums(i1Shown);
-    return ImageProfiles::columnProfile(t, imageWidth, imageHeight, x, alongHalf, acrossHalf,
-                                        i0, FluoType->isChecked());
+    return ImageProfiles::columnProfile(profileImage(i1Shown), imageWidth, imageHeight, x, alongHalf,
+                                        acrossHalf, i1Shown ? &i0Data : nullptr, FluoType->isChecked());
 }
 
 void Body::onMouseMovedInDispA()
@@ -2047,11 +2041,9 @@ void Body::doSumUp()
     QList<QPair<int, int>> ranges;
     for (const SumUpRange &r : std::as_const(analyzer->SumUpC->ranges))
         ranges.append({r.from, r.to});
-    // The stack's tables stay for the next sum-up and the other box sums;
-    // a stack changed behind the window's back gets tables of its own.
-    if (i1BoxSums.stack() != i1Data)
-        i1BoxSums.setStack(i1Data);
-    SumUpMap::compute(i1BoxSums, ranges, ac, analyzer->sumUpMap,
+    // The blocks lie side by side: one pass over each image's rows gives
+    // every block's sum, with no table to build or keep.
+    SumUpMap::compute(i1Data, ranges, ac, analyzer->sumUpMap,
                       QDir::current().filePath(QStringLiteral("sumUpImg.png")));
 }
 

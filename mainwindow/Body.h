@@ -137,11 +137,12 @@ public:
     Spectrum columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown);
     Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
-    // Summed-area tables of the I1 and I0 stacks, shared by everything that
-    // sums boxes over a stack many times (scan blocks, spectra of an area,
-    // sum-up, cross sections). They follow every load, clear and replacement
-    // of the stacks' images; code that changes a stack or its pixels in
-    // another way calls setStack itself.
+    // Summed-area tables of the I1 and I0 stacks, for the jobs that sum
+    // boxes over a stack so many times that the tables pay (a scan or the
+    // spectra of an area whose bins overlap, StackBoxSums::tablesPay); the
+    // job releases them when it ends, so no table outlives it. They follow
+    // every load, clear and replacement of the stacks' images; code that
+    // changes a stack or its pixels in another way calls setStack itself.
     StackBoxSums i1BoxSums;
     StackBoxSums i0BoxSums;
     // A scan hands its blocks to the analyzer in runs of runBlocks, which
@@ -395,11 +396,10 @@ private:
     void setupLoaders();
     void connectImageDisplay();
     void connectOverlay();
-    // Box sums of the current image of the shown stack, or null.
-    const BoxSumTable *profileTable(bool i1Shown);
-    // The I0 box sums that normalise an I1 profile (in step with the I0
-    // stack); null for a profile of the I0 stack itself.
-    const StackBoxSums *profileI0Sums(bool i1Shown);
+    // The current image of the shown stack, or null.
+    const TiffData *profileImage(bool i1Shown) const;
+    // Frees the stacks' summed-area tables at the end of the job that built them.
+    void releaseBoxSums();
     // Current position to image pixel (x, y) of a non-empty I1 stack, and
     // the spectrum there.
     void moveCurrentTo(int x, int y);

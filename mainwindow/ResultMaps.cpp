@@ -2,7 +2,6 @@
 
 #include "analysis/Analyzed2DRes.h"
 #include "mainwindow/SaveDataFiles.h"
-#include "mainwindow/ScanArea.h"
 
 #include <QDir>
 
@@ -91,21 +90,21 @@ void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
 
 void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio)
 {
-    AnalyzeCond c = rest.cond;
-    if (!ScanArea::hasBlocks(c))
+    const int w = rest.cond.width;
+    const int h = rest.cond.height;
+    if (!rest.values || w <= 0 || h <= 0)
         return;
     double m = 1e300;
-    c.restart();
-    do {
-        m = std::min(m, rest.valueAt(c.ix, c.iy));
-    } while (c.step());
-    c.restart();
-    do {
-        const double r = rest.valueAt(c.ix, c.iy);
-        const double d = dmut.valueAt(c.ix, c.iy);
-        const double den = d + r - m;
-        ratio.setData(c.ix, c.iy, c.xw, c.yw, den != 0 ? (r - m) / den : 0.0);
-    } while (c.step());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m = std::min(m, rest.valueAt(x, y));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = rest.valueAt(x, y);
+            const double d = dmut.valueAt(x, y);
+            const double den = d + r - m;
+            ratio.setData(x, y, 0, 0, den != 0 ? (r - m) / den : 0.0);
+        }
 }
 
 void ResultMaps::generateImages()

@@ -63,9 +63,10 @@ public:
     // Writes the answers into the block at c's cursor of every map that
     // takes part. Lists shorter than the maps leave the missing blocks at 0.
     void record(const AnalyzeCond &c, const Answers &a);
-    // The ratio map of the residual absorption over the blocks of its
-    // condition: m = the smallest Rest value over the scanned blocks, then
-    // per block (r - m) / (d + r - m), and 0 where that denominator is 0.
+    // The ratio map of the residual absorption, every pixel of the Rest
+    // map: m = the smallest Rest value over all its pixels, then per pixel
+    // (r - m) / (d + r - m), d = 0 outside the DMut map, and 0 where that
+    // denominator is 0 (no NaN or infinity in the map).
     static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
     // Renders every map that takes part (the ratio computed first).
     void generateImages();

@@ -94,21 +94,14 @@ bool SaveDataFiles::writeImageInfo(const QString &infoName, const QRectF &view)
 QString SaveDataFiles::saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
                                      bool xyz)
 {
-    // A walk whose first centre lies outside the image would export it.
-    if (!ScanArea::hasBlocks(map.cond))
-        return QString();
     return map.saveAsText(QFileInfo(path), asAnalyzed, csv, xyz);
 }
 
 QSize SaveDataFiles::mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed)
 {
-    if (asAnalyzed) {
-        // The buffer is laid out in walk order, row by row of the walk; for
-        // a scan's (clipped) condition these are ScanArea's counts.
-        if (!ScanArea::hasBlocks(map.cond))
-            return QSize();
-        return QSize(map.cond.blocksPerRow(), map.cond.blockRows());
-    }
+    // The buffer is laid out in walk order, row by row of the walk.
+    if (asAnalyzed)
+        return ScanArea::blockCounts(map.cond);
     return QSize(map.cond.width, map.cond.height);
 }
 
@@ -116,9 +109,9 @@ bool SaveDataFiles::saveMapAsTiff(Analyzed2DRes &map, const QString &path, bool 
                                   double scaleMax, bool asAnalyzed)
 {
     const QSize size = mapTiffSize(map, asAnalyzed);
-    // The buffer holds one value per cell of the map; a TIFF never reads
-    // past it.
-    if (size.isEmpty() || qint64(size.width()) * size.height() > map.cellCount())
+    // The buffer holds one value per cell of the map (or per block, when
+    // there are more blocks than cells); a TIFF never reads past it.
+    if (size.isEmpty() || (!asAnalyzed && qint64(size.width()) * size.height() > map.cellCount()))
         return false;
     std::unique_ptr<quint16[]> buffer(map.tiffDataForSave(fixedScale, scaleMin, scaleMax, asAnalyzed));
     if (!buffer)

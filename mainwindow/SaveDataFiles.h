@@ -49,12 +49,11 @@ public:
     // False when it could not be written.
     static bool writeImageInfo(const QString &infoName, const QRectF &view);
     // The map as "Analyzed 2D Result" text at path; the path written, or an
-    // empty text when nothing was written (no block inside the image, or
-    // the file could not be opened).
+    // empty text when the file could not be opened.
     static QString saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
                                  bool xyz);
-    // Size of the map's TIFF: its blocks when asAnalyzed (empty when no
-    // block centre lies inside the image), else the image size.
+    // Size of the map's TIFF: its blocks per row and block rows when
+    // asAnalyzed, else the image size.
     static QSize mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed);
     // The map's shown values as a 16-bit TIFF at path (scaled to 0..65535
     // over [scaleMin, scaleMax] when fixedScale, else over the map's range).

@@ -1,20 +1,25 @@
 #include "mainwindow/ScanArea.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
-// Clips [lo, hi) to [0, size]; an interval with no pixel of the image (and
-// not a zero-size area inside it) lands at size, past the image.
-void clipInterval(int &lo, int &hi, int size)
+qint64 floorDiv(qint64 a, qint64 b)
 {
-    const bool misses = lo >= size || hi < 0 || (hi == 0 && lo < 0);
-    if (misses) {
-        lo = hi = size;
-        return;
-    }
-    lo = std::clamp(lo, 0, size);
-    hi = std::clamp(hi, 0, size);
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Of the n centres first + k step (k = 0 .. n - 1), how many lie within
+// [-half, size - 1 + half].
+qint64 centresNear(qint64 first, qint64 step, qint64 n, qint64 half, qint64 size)
+{
+    if (size <= 0 || n <= 0)
+        return 0;
+    const qint64 lo = std::max<qint64>(0, -floorDiv(first + half, step));
+    const qint64 hi = std::min<qint64>(n - 1, floorDiv(size - 1 + half - first, step));
+    return std::max<qint64>(0, hi - lo + 1);
 }
 
 } // namespace
@@ -23,20 +28,19 @@ AnalyzeCond ScanArea::scanCond(int width, int height, int hw, int hh, const QRec
 {
     AnalyzeCond c;
     c.init(width, height, hw, hh, area, -1, -1);
-    clipInterval(c.x0, c.x1, c.width);
-    clipInterval(c.y0, c.y1, c.height);
-    c.restart();
     return c;
 }
 
 QSize ScanArea::blockCounts(const AnalyzeCond &c)
 {
-    const long long fx = static_cast<long long>(c.x0) + c.xw;
-    const long long fy = static_cast<long long>(c.y0) + c.yw;
-    if (fx < 0 || fx >= c.width || fy < 0 || fy >= c.height)
-        return QSize(0, 0);
-    // Also for a condition that was not clipped: only centres inside count.
-    const long long nx = std::min<long long>(c.blocksPerRow(), (c.width - 1 - fx) / std::max(c.dx, 1) + 1);
-    const long long ny = std::min<long long>(c.blockRows(), (c.height - 1 - fy) / std::max(c.dy, 1) + 1);
-    return QSize(int(nx), int(ny));
+    return QSize(c.blocksPerRow(), c.blockRows());
+}
+
+qint64 ScanArea::boxesMeetingImage(const AnalyzeCond &c, int hw, int hh)
+{
+    const qint64 nx = centresNear(qint64(c.x0) + c.xw, std::max(c.dx, 1), c.blocksPerRow(),
+                                  std::llabs(qint64(hw)), c.width);
+    const qint64 ny = centresNear(qint64(c.y0) + c.yw, std::max(c.dy, 1), c.blockRows(),
+                                  std::llabs(qint64(hh)), c.height);
+    return nx * ny;
 }

@@ -5,23 +5,22 @@
 #include <QRectF>
 #include <QSize>
 
-// The scan area of a 2D operation clipped to the image, and its block
-// counts: the one place that decides which blocks a scan, its result maps,
-// their exports and the spectra of an area visit. No block centre outside
-// the image is ever visited.
+// The scan condition of a 2D operation and its block counts: the one place
+// that decides which blocks a scan, its result maps, their exports and the
+// spectra of an area visit. The area is taken as it is, not clipped to the
+// image, so the blocks sit where the area puts them: a block centre may lie
+// outside the image, and the first block is visited whatever the area.
+// Whatever reads or writes a block keeps to the image's pixels.
 class ScanArea
 {
 public:
     // A scan condition over a width x height image with the half sizes
-    // |hw|, |hh| and blocks side by side, whose area is clipped to the
-    // image. An area that misses the image altogether is moved past its
-    // right and bottom edges, so that it counts no block.
+    // |hw|, |hh|, blocks side by side, the grid starting at the area's
+    // x0 + xw, y0 + yw.
     static AnalyzeCond scanCond(int width, int height, int hw, int hh, const QRectF &area);
-    // Blocks per row and block rows of a walk of c whose centres lie inside
-    // the image: for a clipped condition the usual counts ((x1 - x0 - xw -
-    // 1) / dx + 1, at least 1), or 0 each when the first block centre lies
-    // outside the image (then nothing is visited).
+    // Blocks per row and block rows of a walk of c (at least 1 each).
     static QSize blockCounts(const AnalyzeCond &c);
-    // Whether a walk of c visits any block.
-    static bool hasBlocks(const AnalyzeCond &c) { return !blockCounts(c).isEmpty(); }
+    // How many blocks of a walk of c have a (2|hw| + 1) x (2|hh| + 1) box
+    // around their centre that holds a pixel of c's image.
+    static qint64 boxesMeetingImage(const AnalyzeCond &c, int hw, int hh);
 };

@@ -279,9 +279,11 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
         sumsOf(
             i1->at(qsizetype(i)), tablesFit1, shifts1 ? shifts1 + i : nullptr,
             [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); }, out + i, n1);
+    // Without I0 sums (no I0 stack in use) finishBlock reads none of them.
+    const double *s0 = sums0.empty() ? nullptr : sums0.data();
     for (size_t b = 0; b < blocks; ++b)
         if (ok[b])
-            finishBlock(xs[b], ys[b], hw, hh, sums0.data() + b, blocks, out + b * n1);
+            finishBlock(xs[b], ys[b], hw, hh, s0 ? s0 + b : nullptr, blocks, out + b * n1);
 }
 
 StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void> keep)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+using ImageFixtures::makeRamp;
 using ImageFixtures::makeRecord;
 
 namespace {
@@ -139,6 +140,48 @@ private slots:
         QCOMPARE(sums.boxSum(0, 0, 0, 1, 1), 20.0);
         sums.clear();
         QCOMPARE(sums.size(), qsizetype(0));
+    }
+
+    // release frees the tables and keeps the stack; a later look-up builds
+    // the table again, with the same answer.
+    void releaseFreesTheTables()
+    {
+        std::unique_ptr<TiffData> d(makeRamp(TiffData::ImgU16, 9, 9));
+        StackBoxSums sums;
+        sums.setStack({d.get()});
+        QVERIFY(!sums.holdsTables());
+        const double s = sums.boxSum(0, 4, 4, 3, 3);  // 49 pixels: the table answers
+        QVERIFY(sums.holdsTables());
+        sums.release();
+        QVERIFY(!sums.holdsTables());
+        QCOMPARE(sums.size(), qsizetype(1));
+        QCOMPARE(sums.boxSum(0, 4, 4, 3, 3), s);
+        QVERIFY(sums.holdsTables());
+    }
+
+    // Tables pay when direct reading would read the image more than four
+    // times over: 100 x 100 pixels, so 40,000 pixel reads.
+    void tablesPay_data()
+    {
+        QTest::addColumn<qint64>("blocks");
+        QTest::addColumn<int>("half");
+        QTest::addColumn<bool>("pays");
+        QTest::newRow("boxes side by side") << qint64(5 * 5) << 10 << false;
+        QTest::newRow("one-pixel blocks, 21 x 21 spectra") << qint64(100 * 100) << 10 << true;
+        QTest::newRow("a few overlapping boxes") << qint64(90) << 10 << false;
+        QTest::newRow("just more than four reads a pixel") << qint64(91) << 10 << true;
+        QTest::newRow("small boxes are read directly") << qint64(100 * 100) << 2 << false;
+        QTest::newRow("boxes larger than the image count the image") << qint64(4) << 1000 << false;
+        QTest::newRow("boxes larger than the image, many") << qint64(5) << -1000 << true;
+        QTest::newRow("no block") << qint64(0) << 10 << false;
+    }
+    void tablesPay()
+    {
+        QFETCH(qint64, blocks);
+        QFETCH(int, half);
+        QFETCH(bool, pays);
+        QCOMPARE(StackBoxSums::tablesPay(blocks, half, half, 100, 100), pays);
+        QVERIFY(!StackBoxSums::tablesPay(blocks, half, half, 0, 100));
     }
 };
 

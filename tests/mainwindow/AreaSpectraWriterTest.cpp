@@ -129,19 +129,22 @@ private slots:
         QVERIFY(std::fabs(items.last().toDouble()) < 0.05);
     }
 
-    void noBlockInsideTheImage()
+    // The grid is the area's as it is: a block centre outside the image
+    // still gets its line (the caller's spectrum there has no point).
+    void blocksOutsideTheImageKeepTheirLines()
     {
         const AnalyzeCond c = ScanArea::scanCond(4, 3, 10, 0, QRectF(0, 0, 4, 3));
-        int calls = 0;
-        auto counting = [&calls](int ix, int iy) {
-            ++calls;
-            return blockSpectrum(ix, iy);
+        QList<QPoint> asked;
+        auto outside = [&asked](int ix, int iy) {
+            asked << QPoint(ix, iy);
+            return Spectrum();
         };
-        QVERIFY(AreaSpectraWriter::write(at("none.dat"), AreaSpectraWriter::Raw, c, counting, nullptr));
-        QCOMPARE(calls, 0);
+        QVERIFY(AreaSpectraWriter::write(at("none.dat"), AreaSpectraWriter::Raw, c, outside, nullptr));
+        QCOMPARE(asked, (QList<QPoint>{{10, 0}, {10, 1}, {10, 2}}));
         const QStringList lines = readLines(at("none.dat"));
-        QCOMPARE(lines.at(1), QStringLiteral("# X-Range (x0, x1), steps : 0 4 0"));
-        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines.at(1), QStringLiteral("# X-Range (x0, x1), steps : 0 4 1"));
+        QCOMPARE(lines.at(2), QStringLiteral("# Y-Range (y0, y1), steps : 0 3 3"));
+        QCOMPARE(lines.mid(7), (QStringList{"10 0", "10 1", "10 2", ""}));
     }
 
     void fileNames_data()

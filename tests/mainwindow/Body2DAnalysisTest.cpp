@@ -7,6 +7,7 @@
 #include "calibration/CalibCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
+#include "display/ChCoord.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -90,11 +91,11 @@ double step01(double e, double e0)
 }
 
 // A 7 x 5 stack of 30 images over an edge near 9000 eV (3 eV apart) with
-// an I0 stack, each pixel a mixture of two edges; the references of the LCF
-// are written into dir.
+// an I0 stack of the first i0Images of its 30 images, each pixel a mixture
+// of two edges; the references of the LCF are written into dir.
 constexpr int edgeW = 7;
 constexpr int edgeH = 5;
-void addEdgeStacks(Body &b, const QTemporaryDir &dir)
+void addEdgeStacks(Body &b, const QTemporaryDir &dir, int i0Images = 30)
 {
     constexpr int w = edgeW;
     constexpr int h = edgeH;
@@ -112,10 +113,12 @@ void addEdgeStacks(Body &b, const QTemporaryDir &dir)
             }
         TiffData *d1 = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v1);
         d1->energy = e;
-        TiffData *d0 = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v0);
-        d0->energy = e - 1;
         b.i1Data.append(d1);
-        b.i0Data.append(d0);
+        if (k < i0Images) {
+            TiffData *d0 = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, v0);
+            d0->energy = e - 1;
+            b.i0Data.append(d0);
+        }
     }
     b.imageWidth = w;
     b.imageHeight = h;
@@ -186,6 +189,15 @@ QByteArray scanResult(Body &b, bool readOuts = true)
     return out;
 }
 
+// The display's view window, in image pixels.
+void setView(Body &b, const QRectF &v)
+{
+    b.dispA->viewX = v.x();
+    b.dispA->viewY = v.y();
+    b.dispA->viewW = v.width();
+    b.dispA->viewH = v.height();
+}
+
 int count116(const QSignalSpy &spy)
 {
     int n = 0;
@@ -204,12 +216,15 @@ private slots:
     void init();
     void boxSumsFollowTheStacks();
     void scanConditionOfTheDisplay();
+    void scanOverAnAreaPastTheImage_data();
+    void scanOverAnAreaPastTheImage();
     void twoByTwoBlockScan();
     void secondStartStopsTheScan();
     void nothingToDoEndsAtOnce_data();
     void nothingToDoEndsAtOnce();
     void runsGiveThePlainMaps_data();
     void runsGiveThePlainMaps();
+    void browsingKeepsNoTables();
     void stopWithRunsInFlight();
     void stacksChangeWhileBlocksAreRead();
     void cleanupTestCase();
@@ -219,6 +234,7 @@ private:
     // per row would dominate the run time.
     QTemporaryDir edgeDir;
     std::unique_ptr<Body> edgeBody;
+    int edgeI0Images = 30;
 };
 
 void Body2DAnalysisTest::init()
@@ -264,19 +280,78 @@ void Body2DAnalysisTest::scanConditionOfTheDisplay()
     QCOMPARE(ac.x0, 77);
     addStack(b);
     selectWholeImage(b);
-    // An area reaching past the image is clipped to it.
-    b.dispA->areaX = -3;
-    b.dispA->areaW = 20;
+    // A view window reaching past the image is taken as it is: the grid
+    // starts at its x0 + xw, outside the image.
+    b.dispA->areaSet = false;
+    setView(b, QRectF(-4.4, -2, 14.8, 20));
     QVERIFY(b.askAnalyzeCond(ac));
     QCOMPARE(ac.width, W);
     QCOMPARE(ac.xw, 1);
     QCOMPARE(ac.yw, 1);
     QCOMPARE(ac.dx, 3);
     QCOMPARE(ac.dy, 3);
-    QCOMPARE(ac.x0, 0);
-    QCOMPARE(ac.x1, W);
-    QCOMPARE(ac.ix, 1);
-    QCOMPARE(ac.iy, 1);
+    QCOMPARE(ac.x0, -4);
+    QCOMPARE(ac.x1, 10);
+    QCOMPARE(ac.y0, -2);
+    QCOMPARE(ac.y1, 18);
+    QCOMPARE(ac.ix, -3);
+    QCOMPARE(ac.iy, -1);
+    // The selected rectangle, when set, replaces the view window.
+    b.dispA->areaSet = true;
+    b.dispA->areaX = 2;
+    b.dispA->areaW = 3;
+    QVERIFY(b.askAnalyzeCond(ac));
+    QCOMPARE(ac.x0, 2);
+    QCOMPARE(ac.x1, 5);
+    QCOMPARE(ac.ix, 3);
+}
+
+void Body2DAnalysisTest::scanOverAnAreaPastTheImage_data()
+{
+    QTest::addColumn<bool>("byRuns");
+    QTest::newRow("one block per request") << false;
+    QTest::newRow("block runs") << true;
+}
+
+void Body2DAnalysisTest::scanOverAnAreaPastTheImage()
+{
+    QFETCH(bool, byRuns);
+    Body b;
+    b.scanInRuns = byRuns;
+    b.runBlocks = 4;
+    addStack(b);
+    selectWholeImage(b);
+    enableResidualAbsorption(*b.analyzer, true);
+    // Centres -3, 0, 3, 6, 9 on both axes: blocks -4..-2 (no map pixel),
+    // -1..1, 2..4, 5..7 and 8..10 (none).
+    b.dispA->areaSet = false;
+    setView(b, QRectF(-4.4, -4.4, 14.8, 14.8));
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
+    QSignalSpy runs(b.analyzer, &Analyzer::analyzeRun0);
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QTest::qWait(50);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(count116(reports), 1);
+    if (byRuns) {
+        QCOMPARE(runs.size(), 7);
+    } else {
+        QCOMPARE(requests.size(), 25);
+        // The first block lies outside the image: its spectrum has no point.
+        QVERIFY(requests.first().first().value<XafsSpectrum>().points.isEmpty());
+        const XafsSpectrum inside = requests.at(6).first().value<XafsSpectrum>();
+        QCOMPARE(inside.points.size(), 4);
+        QCOMPARE(inside.points.last().y(), b.rawXafsAt(0, 0, 0, 0).points.last().y());
+    }
+    // Every map pixel holds the value of the block it lies in.
+    const Analyzed2DRes &rest = b.analyzer->raRestMap;
+    QCOMPARE(rest.valueAt(0, 0), rest.valueAt(1, 1));
+    QCOMPARE(rest.valueAt(2, 2), rest.valueAt(4, 4));
+    QCOMPARE(rest.valueAt(2, 4), rest.valueAt(4, 2));
+    QVERIFY(rest.valueAt(1, 1) != rest.valueAt(2, 2));
+    QVERIFY(rest.valueAt(4, 4) != rest.valueAt(5, 5));
 }
 
 void Body2DAnalysisTest::twoByTwoBlockScan()
@@ -395,9 +470,16 @@ void Body2DAnalysisTest::runsGiveThePlainMaps_data()
     QTest::addColumn<int>("blockHalf");
     QTest::addColumn<int>("viewHalf");
     QTest::addColumn<int>("runBlocks");
-    QTest::newRow("pixels, runs across rows") << 0 << 0 << 4;
-    QTest::newRow("3 x 3 blocks, 7 x 7 spectra, runs of one") << 1 << 3 << 1;
-    QTest::newRow("3 x 3 blocks and spectra, one run") << 1 << 1 << 1000;
+    QTest::addColumn<int>("i0Images");  // -1: 30, with UseI0 unchecked
+    QTest::addColumn<bool>("tables");   // the scan sums through the stacks' tables
+    QTest::newRow("pixels, runs across rows") << 0 << 0 << 4 << 30 << false;
+    QTest::newRow("3 x 3 blocks, 7 x 7 spectra, runs of one") << 1 << 3 << 1 << 30 << false;
+    QTest::newRow("3 x 3 blocks and spectra, one run") << 1 << 1 << 1000 << 30 << false;
+    QTest::newRow("pixels, 7 x 7 spectra through the tables") << 0 << 3 << 8 << 30 << true;
+    QTest::newRow("without I0, pixels") << 0 << 0 << 4 << -1 << false;
+    QTest::newRow("without I0, 7 x 7 spectra through the tables") << 0 << 3 << 8 << -1 << true;
+    QTest::newRow("one I0 image, pixels") << 0 << 0 << 4 << 1 << false;
+    QTest::newRow("one I0 image, 7 x 7 spectra through the tables") << 0 << 3 << 8 << 1 << true;
 }
 
 void Body2DAnalysisTest::runsGiveThePlainMaps()
@@ -405,9 +487,16 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     QFETCH(int, blockHalf);
     QFETCH(int, viewHalf);
     QFETCH(int, runBlocks);
-    if (!edgeBody) {
+    QFETCH(int, i0Images);
+    QFETCH(bool, tables);
+    // A window per I0 set-up (rows come grouped): each starts with nothing
+    // summed before.
+    if (!edgeBody || edgeI0Images != i0Images) {
         edgeBody = std::make_unique<Body>();
-        addEdgeStacks(*edgeBody, edgeDir);
+        edgeI0Images = i0Images;
+        // Before anything is read: no I0 sum is ever made without I0.
+        edgeBody->UseI0->setChecked(i0Images >= 0);
+        addEdgeStacks(*edgeBody, edgeDir, i0Images < 0 ? 30 : i0Images);
         enableEverything(*edgeBody, edgeDir);
     }
     Body &b = *edgeBody;
@@ -419,6 +508,10 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumDEdge0);
     QSignalSpy runs(b.analyzer, &Analyzer::analyzeRun0);
+    bool sawTables = false;
+    const QMetaObject::Connection watch = connect(b.analyzer, &Analyzer::analyzeRun0, this, [&] {
+        sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
+    });
 
     QByteArray results[2];
     for (int byRuns = 0; byRuns < 2; ++byRuns) {
@@ -429,7 +522,12 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         QTest::qWait(20);
         QCOMPARE(count116(reports), byRuns + 1);
         results[byRuns] = scanResult(b);
+        // No table outlives the scan.
+        QVERIFY(!b.i1BoxSums.holdsTables());
+        QVERIFY(!b.i0BoxSums.holdsTables());
     }
+    disconnect(watch);
+    QCOMPARE(sawTables, tables);
     QCOMPARE(reports.size(), 2);
     // The plain scan sent one request set per block, the run scan none.
     AnalyzeCond ac;
@@ -442,6 +540,37 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     QCOMPARE(runs.size(), (blocks + runBlocks - 1) / runBlocks);
     QVERIFY(results[0].size() > 1000);
     QVERIFY(results[0] == results[1]);
+}
+
+// Showing every image and moving the pointer over it reads the profiles and
+// the spectrum straight from the images: no summed-area table is left
+// behind, however large the view bins.
+void Body2DAnalysisTest::browsingKeepsNoTables()
+{
+    Body b;
+    addStack(b, 40, 30);
+    for (int k = 0; k < b.i1Data.size(); ++k)
+        b.SelectI1Files->addLoadedFile(QStringLiteral("i1_%1").arg(k), k, int(b.i1Data.size()));
+    b.dispA->cc.setScreen(0, 0, 40, 30);
+    b.dispA->cc.setReal(0, 0, 40, 30);
+    b.vHWidth_->setText(QStringLiteral("10"));
+    b.vVWidth_->setText(QStringLiteral("10"));
+    QVERIFY(b.ShowData->isChecked());
+    for (int k = 0; k < b.i1Data.size(); ++k) {
+        b.sliderMoved(k);
+        b.dispA->mc.x = 17 + k;
+        b.dispA->mc.y = 12;
+        b.onMouseMovedInDispA();
+        b.showXafsSpectrum(17 + k, 12);
+        // The row profile is the 3 x 21 box sums along the pointer's row,
+        // as absorption against an empty I0 stack (which counts 1).
+        const TiffData *shown = b.i1Data.at(k);
+        const int row = ChCoord::truncToInt(b.dispA->cc.screenToRealY(12));
+        QCOMPARE(b.HCross->profile.points.size(), qsizetype(40));
+        QCOMPARE(b.HCross->profile.points.at(5).y(), std::log(1 / shown->boxSum(5, row, 1, 10)));
+    }
+    QVERIFY(!b.i1BoxSums.holdsTables());
+    QVERIFY(!b.i0BoxSums.holdsTables());
 }
 
 void Body2DAnalysisTest::stopWithRunsInFlight()

@@ -437,16 +437,16 @@ void BodySaveTest::areaSpectraHeader_data()
                       "# Step dX, dY             : 7 3\n"
                       "# End of Header\n")
         << 2;
-    QTest::newRow("area past the image is clipped")
+    QTest::newRow("area past the image, not clipped")
         << QSize(W, H) << QRect(-4, 2, 20, 20) << 1 << 1
         << QByteArray("# Lumetra Save Raw Spectra 1.0\n"
-                      "# X-Range (x0, x1), steps : 0 6 2\n"
-                      "# Y-Range (y0, y1), steps : 2 6 1\n"
+                      "# X-Range (x0, x1), steps : -4 16 7\n"
+                      "# Y-Range (y0, y1), steps : 2 22 7\n"
                       "# Full Width, Height      : 6 6\n"
                       "# Bin Half Width, Height  : 1 1\n"
                       "# Step dX, dY             : 3 3\n"
                       "# End of Header\n")
-        << 2;
+        << 49;
 }
 
 void BodySaveTest::areaSpectraHeader()

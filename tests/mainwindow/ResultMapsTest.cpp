@@ -119,27 +119,43 @@ private slots:
         QCOMPARE(at(s.maps.raRest, 4, 1), 4.0);
     }
 
-    // m is the smallest Rest over the scanned blocks; a zero denominator
-    // gives 0, never NaN.
-    void ratioOverTheScannedBlocks()
+    // A 7 x 5 map of 3 x 3 blocks (centres 1 and 4): column 6 lies in no
+    // block. m is the smallest Rest over every pixel, unscanned ones (0)
+    // included; every pixel gets its ratio; a zero denominator gives 0.
+    void ratioOverEveryPixel_data()
     {
-        const AnalyzeCond c = ScanArea::scanCond(10, 1, 0, 0, QRectF(2, 0, 3, 1));  // blocks x = 2, 3, 4
+        QTest::addColumn<QList<double>>("rests");  // blocks (1, 1), (4, 1), (1, 4), (4, 4)
+        QTest::addColumn<QList<double>>("ratios"); // at (1, 1), (4, 1), (1, 4), (6, 2)
+        QTest::newRow("a negative Rest: m = -3")
+            << QList<double>{5, 2, -3, 6} << QList<double>{8.0 / 9.0, 5.0 / 10.0, 0.0, 1.0};
+        QTest::newRow("positive Rests: m = 0 from the unscanned column")
+            << QList<double>{5, 2, 3, 6} << QList<double>{5.0 / 6.0, 2.0 / 7.0, 1.0, 0.0};
+    }
+    void ratioOverEveryPixel()
+    {
+        QFETCH(QList<double>, rests);
+        QFETCH(QList<double>, ratios);
+        const QList<double> dmuts{1, 5, 0, 4};
+        AnalyzeCond c = ScanArea::scanCond(7, 5, 1, 1, QRectF(0, 0, 7, 5));
         Analyzed2DRes rest, dmut, ratio;
         rest.setCond(c);
         dmut.setCond(c);
         ratio.setCond(c);
-        rest.setData(2, 0, 0, 0, 5);
-        rest.setData(3, 0, 0, 0, 2);  // m = 2, although unscanned cells hold 0
-        rest.setData(4, 0, 0, 0, 6);
-        dmut.setData(2, 0, 0, 0, 1);
-        dmut.setData(3, 0, 0, 0, 0);  // 0 / 0
-        dmut.setData(4, 0, 0, 0, 4);
+        int k = 0;
+        do {
+            rest.setData(c.ix, c.iy, 1, 1, rests.at(k));
+            dmut.setData(c.ix, c.iy, 1, 1, dmuts.at(k));
+            ++k;
+        } while (c.step());
+        QCOMPARE(k, 4);
         ResultMaps::computeRatio(rest, dmut, ratio);
-        QCOMPARE(ratio.valueAt(2, 0), 3.0 / 4.0);
-        QCOMPARE(ratio.valueAt(3, 0), 0.0);
-        QCOMPARE(ratio.valueAt(4, 0), 4.0 / 8.0);
-        QCOMPARE(ratio.valueAt(0, 0), 0.0);
-        QCOMPARE(ratio.valueAt(9, 0), 0.0);
+        QCOMPARE(ratio.valueAt(1, 1), ratios.at(0));
+        QCOMPARE(ratio.valueAt(4, 1), ratios.at(1));
+        QCOMPARE(ratio.valueAt(1, 4), ratios.at(2));
+        QCOMPARE(ratio.valueAt(6, 2), ratios.at(3));
+        QCOMPARE(ratio.valueAt(6, 4), ratios.at(3));
+        // Pixels of one block share its ratio.
+        QCOMPARE(ratio.valueAt(5, 2), ratios.at(1));
     }
 
     void autoSaveFolders()

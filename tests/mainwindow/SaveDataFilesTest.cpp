@@ -118,11 +118,35 @@ private slots:
         QVERIFY(text.endsWith("3,2,0\n"));
 
         QVERIFY(SaveDataFiles::saveMapAsText(m, at("no/such/dir/m.dat"), true, true, true).isEmpty());
-        // A block wider than the image has no centre inside it: nothing.
+        // A block wider than the image: its centre lies outside the map,
+        // yet the grid keeps it, the value 0 there.
         Analyzed2DRes wide("w");
         wide.setCond(ScanArea::scanCond(4, 3, 10, 0, QRectF(0, 0, 4, 3)));
-        QVERIFY(SaveDataFiles::saveMapAsText(wide, at("w.dat"), true, true, true).isEmpty());
-        QVERIFY(!QFile::exists(at("w.dat")));
+        wide.setData(10, 1, 10, 0, 2.5);
+        QCOMPARE(SaveDataFiles::saveMapAsText(wide, at("w.dat"), true, true, true), at("w.dat"));
+        const QByteArray w = readAll(at("w.dat"));
+        QVERIFY(w.contains("# X-NUM 1\n# Y-NUM 3\n"));
+        QVERIFY(w.endsWith("## End of Header ##\n10,0,0\n10,1,0\n10,2,0\n"));
+        QCOMPARE(wide.valueAt(3, 1), 2.5);
+    }
+
+    // An area larger than the image holds more blocks than the map has
+    // pixels: the TIFF of the blocks still has one pixel per block.
+    void mapTiffOfAnAreaPastTheImage()
+    {
+        Analyzed2DRes m("t");
+        m.setCond(ScanArea::scanCond(4, 3, 0, 0, QRectF(-2, -1, 10, 5)));
+        m.setData(0, 0, 0, 0, 10);
+        m.setData(3, 2, 0, 0, 5);
+        QCOMPARE(SaveDataFiles::mapTiffSize(m, true), QSize(10, 5));
+        const QString f = at("past.tif");
+        QVERIFY(SaveDataFiles::saveMapAsTiff(m, f, true, 0, 10, true));
+        TiffData d;
+        QVERIFY(d.openImageFile(f, nullptr, false));
+        QCOMPARE(QSize(d.width, d.height), QSize(10, 5));
+        QCOMPARE(d.pixelValue(2, 1), 65535.0);  // block (0, 0)
+        QCOMPARE(d.pixelValue(5, 3), 32767.0);  // block (3, 2)
+        QCOMPARE(d.pixelValue(9, 4), 0.0);      // block (7, 3), outside the map
     }
 
     void mapAsTiff_data()

@@ -6,79 +6,102 @@ class ScanAreaTest : public QObject
 {
     Q_OBJECT
 private slots:
-    // Image 100 x 50 unless the row says otherwise.
-    void clipsAndCounts_data()
+    // The area is taken as it is: the grid starts at x0 + xw, y0 + yw also
+    // where that lies outside the image.
+    void gridAndCounts_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("hw");
         QTest::addColumn<int>("hh");
         QTest::addColumn<QRectF>("area");
-        QTest::addColumn<QRect>("clipped");  // x0, y0, x1 - x0, y1 - y0
+        QTest::addColumn<QRect>("range");  // x0, y0, x1 - x0, y1 - y0
+        QTest::addColumn<QPoint>("first");
         QTest::addColumn<QSize>("blocks");
         QTest::newRow("whole image, half widths 10")
-            << 100 << 50 << 10 << 10 << QRectF(0, 0, 100, 50) << QRect(0, 0, 100, 50) << QSize(5, 2);
+            << 100 << 50 << 10 << 10 << QRectF(0, 0, 100, 50) << QRect(0, 0, 100, 50) << QPoint(10, 10)
+            << QSize(5, 2);
         QTest::newRow("one-pixel blocks") << 4 << 3 << 0 << 0 << QRectF(0, 0, 4, 3) << QRect(0, 0, 4, 3)
-                                          << QSize(4, 3);
+                                          << QPoint(0, 0) << QSize(4, 3);
         QTest::newRow("negative half widths count as positive")
-            << 100 << 50 << -3 << -1 << QRectF(0, 0, 100, 50) << QRect(0, 0, 100, 50) << QSize(14, 17);
+            << 100 << 50 << -3 << -1 << QRectF(0, 0, 100, 50) << QRect(0, 0, 100, 50) << QPoint(3, 1)
+            << QSize(14, 17);
+        QTest::newRow("view window from x = -4.4 to 10.4")
+            << 6 << 6 << 1 << 1 << QRectF(-4.4, -4.4, 14.8, 14.8) << QRect(-4, -4, 14, 14) << QPoint(-3, -3)
+            << QSize(5, 5);
         QTest::newRow("area past the right and bottom edges")
-            << 100 << 50 << 2 << 2 << QRectF(90, 40, 50, 50) << QRect(90, 40, 10, 10) << QSize(2, 2);
-        QTest::newRow("area before the left and top edges")
-            << 100 << 50 << 1 << 1 << QRectF(-20, -20, 26, 23) << QRect(0, 0, 6, 3) << QSize(2, 1);
+            << 100 << 50 << 2 << 2 << QRectF(90, 40, 50, 50) << QRect(90, 40, 50, 50) << QPoint(92, 42)
+            << QSize(10, 10);
         QTest::newRow("area narrower than a block: one block")
-            << 100 << 50 << 10 << 10 << QRectF(5, 5, 3, 3) << QRect(5, 5, 3, 3) << QSize(1, 1);
-        QTest::newRow("empty area inside the image: one block")
-            << 100 << 50 << 0 << 0 << QRectF(7, 8, 0, 0) << QRect(7, 8, 0, 0) << QSize(1, 1);
-        QTest::newRow("block wider than the image: none")
-            << 4 << 3 << 10 << 0 << QRectF(0, 0, 4, 3) << QRect(0, 0, 4, 3) << QSize(0, 0);
-        QTest::newRow("area wholly right of the image: none")
-            << 100 << 50 << 0 << 0 << QRectF(120, 10, 5, 5) << QRect(100, 10, 0, 5) << QSize(0, 0);
-        QTest::newRow("area wholly above the image: none")
-            << 100 << 50 << 0 << 0 << QRectF(10, -9, 5, 5) << QRect(10, 50, 5, 0) << QSize(0, 0);
-        QTest::newRow("no image") << 0 << 0 << 0 << 0 << QRectF(0, 0, 10, 10) << QRect(0, 0, 0, 0)
-                                  << QSize(0, 0);
+            << 100 << 50 << 10 << 10 << QRectF(5, 5, 3, 3) << QRect(5, 5, 3, 3) << QPoint(15, 15) << QSize(1, 1);
+        QTest::newRow("empty area: one block")
+            << 100 << 50 << 0 << 0 << QRectF(7, 8, 0, 0) << QRect(7, 8, 0, 0) << QPoint(7, 8) << QSize(1, 1);
+        QTest::newRow("block wider than the image: one block")
+            << 4 << 3 << 10 << 0 << QRectF(0, 0, 4, 3) << QRect(0, 0, 4, 3) << QPoint(10, 0) << QSize(1, 3);
+        QTest::newRow("area wholly above the image")
+            << 100 << 50 << 0 << 0 << QRectF(10, -9, 5, 5) << QRect(10, -9, 5, 5) << QPoint(10, -9)
+            << QSize(5, 5);
+        QTest::newRow("no image") << 0 << 0 << 0 << 0 << QRectF(0, 0, 10, 10) << QRect(0, 0, 10, 10)
+                                  << QPoint(0, 0) << QSize(10, 10);
     }
-    void clipsAndCounts()
+    void gridAndCounts()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, hw);
         QFETCH(int, hh);
         QFETCH(QRectF, area);
-        QFETCH(QRect, clipped);
+        QFETCH(QRect, range);
+        QFETCH(QPoint, first);
         QFETCH(QSize, blocks);
         const AnalyzeCond c = ScanArea::scanCond(width, height, hw, hh, area);
-        QCOMPARE(QRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0), clipped);
+        QCOMPARE(QRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0), range);
+        QCOMPARE(c.width, width);
         QCOMPARE(c.xw, std::abs(hw));
         QCOMPARE(c.dx, 2 * std::abs(hw) + 1);
         QCOMPARE(c.dy, 2 * std::abs(hh) + 1);
-        QCOMPARE(c.ix, c.x0 + c.xw);
-        QCOMPARE(c.iy, c.y0 + c.yw);
+        QCOMPARE(QPoint(c.ix, c.iy), first);
         QCOMPARE(ScanArea::blockCounts(c), blocks);
-        QCOMPARE(ScanArea::hasBlocks(c), !blocks.isEmpty());
 
-        // A walk of a condition with blocks visits exactly the counted
-        // blocks, every centre inside the image.
-        if (blocks.isEmpty())
-            return;
+        // A walk visits exactly the counted blocks.
         AnalyzeCond w = c;
         int visited = 0;
-        do {
-            QVERIFY(w.centreInside());
+        do
             ++visited;
-        } while (w.step());
+        while (w.step());
         QCOMPARE(visited, blocks.width() * blocks.height());
     }
 
-    // A condition made elsewhere (not clipped) counts only the centres
-    // inside the image.
-    void countsOnlyCentresInsideForUnclippedConditions()
+    // Blocks whose box around the centre holds an image pixel, counted
+    // against a walk that looks at every block.
+    void boxesMeetingTheImage_data()
     {
-        AnalyzeCond c;
-        c.init(10, 10, 1, 1, QRectF(0, 0, 40, 7), -1, -1);
-        QCOMPARE(c.blocksPerRow(), 13);
-        QCOMPARE(ScanArea::blockCounts(c), QSize(3, 2));
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<int>("aw");    // analyze half size (the grid)
+        QTest::addColumn<int>("box");   // half size of the box around a centre
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("inside") << QRectF(0, 0, 10, 8) << 1 << 1 << qint64(3 * 3);
+        QTest::newRow("view window past every edge") << QRectF(-9.5, -7, 30, 20) << 1 << 1 << qint64(4 * 3);
+        QTest::newRow("wide boxes reach in from outside") << QRectF(-9.5, -7, 30, 20) << 1 << 4
+                                                           << qint64(6 * 5);
+        QTest::newRow("one-pixel blocks") << QRectF(-2, -2, 14, 12) << 0 << 0 << qint64(10 * 8);
+        QTest::newRow("area beside the image") << QRectF(20, 0, 10, 8) << 0 << 3 << qint64(0);
+        QTest::newRow("negative box half size") << QRectF(20, 0, 10, 8) << 0 << -11 << qint64(1 * 8);
+    }
+    void boxesMeetingTheImage()
+    {
+        QFETCH(QRectF, area);
+        QFETCH(int, aw);
+        QFETCH(int, box);
+        QFETCH(qint64, count);
+        AnalyzeCond c = ScanArea::scanCond(10, 8, aw, aw, area);
+        QCOMPARE(ScanArea::boxesMeetingImage(c, box, box), count);
+        qint64 walked = 0;
+        const int b = std::abs(box);
+        do
+            walked += c.ix + b >= 0 && c.ix - b < 10 && c.iy + b >= 0 && c.iy - b < 8;
+        while (c.step());
+        QCOMPARE(walked, count);
     }
 };
 
