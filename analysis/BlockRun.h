@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     std::vector<double> energies;  // eV, one per I1 image
     std::vector<double> values;
     std::vector<char> present;
+    // Or, when set, the values are read where the blocks are analysed:
+    // `values` stays empty and readValues(first, end, out) writes the values
+    // of the present blocks first .. end - 1 (block b at out + (b - first) n)
+    // just before they are analysed. Called from several threads at once.
+    std::function<void(int first, int end, double *out)> readValues;
     std::vector<double> shifts;  // energy shift of each block, eV
     QString name;                // of every block's spectrum
     int bgType = 1;              // 0 Victoreen lines, else straight lines
@@ -69,8 +75,9 @@ public:
     bool contAccess = true;
 
     int blockCount() const { return int(present.size()); }
-    // Appends block b's points to s (its lists as they stand).
-    void appendPoints(int b, Spectrum &s) const;
+    // Appends block b's points to s (its lists as they stand); v, when not
+    // null, holds the block's values instead of `values`.
+    void appendPoints(int b, Spectrum &s, const double *v = nullptr) const;
 
     // One block's results, as the worker's members hold them after the
     // block's request set.

@@ -16,6 +16,10 @@ struct RunAnalyzer::Kernel
     XafsSpectrum s;
     XafsSpectrum limited;
     FeatureValue fv;
+    // The values of the chunk's blocks when the run has them read here,
+    // from block `first` on.
+    std::vector<double> values;
+    int first = 0;
 
     Kernel()
     {
@@ -99,6 +103,11 @@ void RunAnalyzer::runChunk(const std::shared_ptr<Job> &job, int first, int end)
     p.plainReading = job->plainReading;
     p.contAccess = job->run->contAccess;
     const int n = job->run->blockCount();
+    if (job->run->readValues) {
+        k->values.resize(size_t(end - first) * job->run->energies.size());
+        k->first = first;
+        job->run->readValues(first, end, k->values.data());
+    }
     for (int b = first; b < end; ++b) {
         analyzeBlock(*k, *job->run, b, job->answers->blocks[size_t(b)]);
         if (b == n - 1 && job->run->sel.lcf)
@@ -120,7 +129,8 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
     XafsSpectrum &s = k.s;
     s.points.clear();
     s.resetBounds();
-    run.appendPoints(b, s);
+    run.appendPoints(b, s,
+                     run.readValues ? k.values.data() + size_t(b - k.first) * run.energies.size() : nullptr);
     s.reanalyze(run.name, run.bgType, run.shifts[size_t(b)], run.sElm);
 
     AnalyzeProc &p = k.proc;

@@ -6,9 +6,11 @@
 // answers into the result maps. Blocks of one pixel (half widths 0) and of
 // 3 x 3 pixels (half widths 1; the spectrum is taken over the same 3 x 3 bin).
 //
-// The whole scan (BM_TwoDAnalysis) runs both ways the main window can hand
-// the blocks over: one block per request set of the analyzer panel (the way
-// before block runs), and block runs analysed on the worker's thread pool.
+// The whole scan (BM_TwoDAnalysis) covers the whole image in block runs,
+// analysed on the worker's thread pool at a thread per core and at one
+// thread; every case checks a checksum of its maps against the maps of the
+// one-block-per-request path (the way before block runs; run once, untimed).
+// The stacks' pages are touched and one scan is run before the timing.
 // Besides the whole scan, the same blocks are timed in
 // the parts a scan is made of, so that their shares can be read off:
 //  - BM_SpectrumBuilding: the main window's rawXafsAt of every block (the
@@ -22,11 +24,15 @@
 // With block runs the analyses run on several threads, so the shares of a
 // run scan are read against the analyses' time divided by the threads used.
 //
+// Under callgrind each whole scan case dumps the instructions of its timed
+// scans ("timed scans"), per thread with --separate-threads=yes.
+//
 // Runs headless (offscreen platform); the machine's load matters, so repeat
 // (--benchmark_repetitions) and note it. Run it from an empty folder: the
 // window's file choosers read the working folder.
 
 #include "analysis/AnalyzeProc.h"
+#include "analysis/Analyzed2DRes.h"
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
 #include "calibration/CalibCtrl.h"
@@ -44,11 +50,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -97,36 +106,65 @@ bool writeReference(const QString &path, double e0)
     return AnalysisFixtures::writeReference(path, e0, 0.1);
 }
 
-// One main window with the stacks and the analyses set up, shared by every
-// case (building the stacks takes a while).
-struct Setup
-{
-    QTemporaryDir dir;
-    std::unique_ptr<Body> body;
+// The stacks, built once and shared by the windows below (building them
+// takes a while); each window lets go of them before it is destroyed.
+int wholeRows();
 
-    Setup()
+struct Stacks
+{
+    QList<TiffData *> i1;
+    QList<TiffData *> i0;
+
+    // Rows from `generated` on (which no scan reaches) are a copy of I0.
+    explicit Stacks(int generated)
     {
-        initGlobalDefaults();
-        buildColorTables();
-        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
-        body = std::make_unique<Body>();
-        Body &b = *body;
         for (int k = 0; k < images; ++k) {
-            TiffData *i1 = newImage(energyOf(k));
-            TiffData *i0 = newImage(energyOf(k) - 0.5);
+            TiffData *a = newImage(energyOf(k));
+            TiffData *b = newImage(energyOf(k) - 0.5);
             for (int y = 0; y < side; ++y) {
-                auto *r1 = static_cast<quint16 *>(i1->rows.at(y));
-                auto *r0 = static_cast<quint16 *>(i0->rows.at(y));
+                auto *r1 = static_cast<quint16 *>(a->rows.at(y));
+                auto *r0 = static_cast<quint16 *>(b->rows.at(y));
                 for (int x = 0; x < side; ++x) {
                     r0[x] = i0At(x, y, k);
-                    r1[x] = quint16(std::lround(i0At(x, y, k) * std::exp(-muAt(x, y, energyOf(k)))));
+                    r1[x] = y < generated ? quint16(std::lround(i0At(x, y, k) * std::exp(-muAt(x, y, energyOf(k)))))
+                                          : r0[x];
                 }
             }
-            b.i1Data.append(i1);
-            b.i0Data.append(i0);
+            i1.append(a);
+            i0.append(b);
         }
+    }
+    ~Stacks()
+    {
+        clearImageStack(i1);
+        clearImageStack(i0);
+    }
+    // Reads every page of every image, so that no first touch falls into a
+    // timed scan.
+    quint64 touch() const
+    {
+        quint64 sum = 0;
+        for (const QList<TiffData *> *stack : {&i1, &i0})
+            for (const TiffData *d : *stack)
+                for (void *row : d->rows)
+                    for (int x = 0; x < side; x += 512)
+                        sum += static_cast<const quint16 *>(row)[x];
+        return sum;
+    }
+};
+
+// One main window over the stacks with the analyses set up; poolThreads is
+// the size of its analysis pool.
+struct Window
+{
+    std::unique_ptr<Body> body;
+
+    Window(const Stacks &stacks, const QString &folder, int poolThreads)
+    {
+        body = std::make_unique<Body>();
+        Body &b = *body;
+        b.i1Data = stacks.i1;
+        b.i0Data = stacks.i0;
         b.i1BoxSums.setStack(b.i1Data);
         b.i0BoxSums.setStack(b.i0Data);
         b.imageWidth = side;
@@ -135,10 +173,10 @@ struct Setup
         b.FluoType->setChecked(false);
 
         Analyzer &a = *b.analyzer;
-        writeReference(dir.filePath(QStringLiteral("r1.dat")), 8995);
-        writeReference(dir.filePath(QStringLiteral("r2.dat")), 9005);
-        a.setLCFStd(0, true, 0, dir.filePath(QStringLiteral("r1.dat")), QStringLiteral("0"));
-        a.setLCFStd(1, true, 0, dir.filePath(QStringLiteral("r2.dat")), QStringLiteral("0"));
+        // Read when the first run arrives, which is after this.
+        a.worker->runThreads = poolThreads;
+        a.setLCFStd(0, true, 0, folder + QStringLiteral("/r1.dat"), QStringLiteral("0"));
+        a.setLCFStd(1, true, 0, folder + QStringLiteral("/r2.dat"), QStringLiteral("0"));
         a.Sel2DA->setChecked(true);
         a.selectSubMode(0, 0, true);  // edge position
         a.selectSubMode(0, 1, true);  // LCF
@@ -148,25 +186,26 @@ struct Setup
         a.selectDEdgeMode(0);  // mid-point
         a.MLCF->setChecked(false);
         a.DispOnTime->setChecked(false);
-
-        // The window's file choosers read their folders in the background;
-        // their answers are handled now, not inside the first timed scan.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ~Window()
+    {
+        // The images belong to the stacks.
+        body->i1Data.clear();
+        body->i0Data.clear();
+        body->i1BoxSums.clear();
+        body->i0BoxSums.clear();
     }
 
-    // A band of rows over the whole width as the scan area, blocks and
-    // spectra of (2 hw + 1)^2 pixels.
-    void selectBand(int hw, int rows)
+    // The scan area and blocks and spectra of (2 hw + 1)^2 pixels; rows > 0
+    // limits the area to that many rows from the top.
+    void select(int hw, int rows)
     {
         Body &b = *body;
         b.dispA->areaSet = true;
         b.dispA->areaX = 0;
-        b.dispA->areaY = 100;
+        b.dispA->areaY = 0;
         b.dispA->areaW = side;
-        b.dispA->areaH = rows;
+        b.dispA->areaH = rows > 0 ? rows : side;
         const QString t = QString::number(hw);
         b.aHWidth_->setText(t);
         b.aVWidth_->setText(t);
@@ -174,7 +213,7 @@ struct Setup
         b.vVWidth_->setText(t);
     }
 
-    // Block centres of the scan the band gives, in scan order.
+    // Block centres of the scan, in scan order.
     std::vector<QPoint> blocks()
     {
         AnalyzeCond ac;
@@ -185,68 +224,144 @@ struct Setup
         while (ac.step());
         return out;
     }
+
+    // FNV-1a over the bits of the last scan's maps.
+    quint64 checksum() const
+    {
+        quint64 h = 1469598103934665603ull;
+        auto add = [&h](const Analyzed2DRes *m) {
+            if (!m || !m->values)
+                return;
+            const auto *p = reinterpret_cast<const unsigned char *>(m->values);
+            const size_t bytes = sizeof(double) * size_t(m->cond.width) * size_t(m->cond.height);
+            for (size_t i = 0; i < bytes; ++i)
+                h = (h ^ p[i]) * 1099511628211ull;
+        };
+        const ResultMaps &r = body->resultMaps;
+        for (const Analyzed2DRes *m : r.lcfMaps)
+            add(m);
+        add(r.zansa);
+        add(r.dEdgeMap);
+        return h;
+    }
+};
+
+struct Setup
+{
+    QTemporaryDir dir;
+    // Under valgrind only the rows scanned are worth their exp calls.
+    Stacks stacks{wholeRows() > 0 ? wholeRows() + 2 : side};
+    std::unique_ptr<Window> pooled;  // a pool of a thread per core
+    std::unique_ptr<Window> single;  // a pool of one thread
+
+    Setup()
+    {
+        initGlobalDefaults();
+        buildColorTables();
+        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
+        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        writeReference(dir.filePath(QStringLiteral("r1.dat")), 8995);
+        writeReference(dir.filePath(QStringLiteral("r2.dat")), 9005);
+        pooled = std::make_unique<Window>(stacks, dir.path(), QThread::idealThreadCount());
+        single = std::make_unique<Window>(stacks, dir.path(), 1);
+        benchmark::DoNotOptimize(stacks.touch());
+
+        // The windows' file choosers read their folders in the background;
+        // their answers are handled now, not inside the first timed scan.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 };
 
 Setup *setup = nullptr;
 
-// Rows of the band per half width: about 16,000 blocks of one pixel and
-// 5,500 of 3 x 3; the environment's TWODA_BENCH_ROWS replaces both (for a
-// profile under valgrind, say).
-int bandRows(int hw)
+// The environment's TWODA_BENCH_ROWS limits every area to that many rows (a
+// profile under valgrind, say); else the whole scans cover the whole image
+// and the parts (which are timed in one thread) a band of about 16,000
+// blocks of one pixel and 5,500 of 3 x 3.
+int wholeRows()
 {
     const int rows = qEnvironmentVariableIntValue("TWODA_BENCH_ROWS");
+    return rows > 0 ? std::min(rows, side) : 0;
+}
+
+int partRows(int hw)
+{
+    const int rows = wholeRows();
     if (rows > 0)
-        return std::min(rows, side - 100);
+        return rows;
     return hw == 0 ? 32 : 96;
 }
 
-// One whole scan per iteration, each ended by its report.
-void runScans(benchmark::State &state, Body &b)
+// One whole scan, ended by its report.
+void scanOnce(Body &b)
 {
     QEventLoop loop;
     QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
         if (id == 116)
             loop.quit();
     });
-    for (auto _ : state) {
-        b.start2DAnalysis(QString());
-        loop.exec();
-    }
+    b.start2DAnalysis(QString());
+    loop.exec();
 }
 
+void runScans(benchmark::State &state, Body &b)
+{
+    for (auto _ : state)
+        scanOnce(b);
+}
+
+// The checksum of the maps the one-block-per-request path gives, per half
+// width (made once, untimed).
+quint64 plainChecksum(int hw)
+{
+    static std::map<int, quint64> sums;
+    const auto it = sums.find(hw);
+    if (it != sums.end())
+        return it->second;
+    Window &w = *setup->pooled;
+    w.select(hw, wholeRows());
+    w.body->scanInRuns = false;
+    scanOnce(*w.body);
+    const quint64 sum = w.checksum();
+    sums[hw] = sum;
+    return sum;
+}
+
+// Arguments: half width; pool of a thread per core (0) or of one thread (1).
 void BM_TwoDAnalysis(benchmark::State &state)
 {
     const int hw = int(state.range(0));
-    setup->selectBand(hw, bandRows(hw));
-    Body &b = *setup->body;
-    b.scanInRuns = state.range(1) != 0;
-    const std::vector<QPoint> blocks = setup->blocks();
+    const quint64 expected = plainChecksum(hw);
+    Window &w = state.range(1) == 0 ? *setup->pooled : *setup->single;
+    Body &b = *w.body;
+    w.select(hw, wholeRows());
+    b.scanInRuns = true;
+    const std::vector<QPoint> blocks = w.blocks();
+    // Untimed: the pool's threads and kernels are made, the maps' pages
+    // touched.
+    scanOnce(b);
+    // Under callgrind (--separate-threads=yes): each thread's instructions
+    // of the timed scans alone, as a dump of their own.
+    CALLGRIND_ZERO_STATS;
     runScans(state, b);
+    CALLGRIND_DUMP_STATS_AT("timed scans");
+    if (w.checksum() != expected)
+        state.SkipWithError("the maps differ from the one-block-per-request path");
     state.counters["points/s"] =
         benchmark::Counter(double(blocks.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["us/point"] = benchmark::Counter(
         double(blocks.size()) * double(state.iterations()) * 1e-6,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(QStringLiteral("%1 blocks of %2 x %2, %3")
+    state.SetLabel(QStringLiteral("%1 blocks of %2 x %2, pool of %3")
                        .arg(blocks.size())
                        .arg(2 * hw + 1)
-                       .arg(b.scanInRuns ? QStringLiteral("block runs") : QStringLiteral("one block per request"))
+                       .arg(b.analyzer->worker->runThreads)
                        .toStdString());
 }
-// What every scan costs besides its blocks: the maps laid over the image,
-// the final rendering of every map and the end steps; a scan of one block.
-void BM_ScanOfOneBlock(benchmark::State &state)
-{
-    setup->selectBand(0, 1);
-    Body &b = *setup->body;
-    b.dispA->areaW = 1;
-    b.scanInRuns = true;
-    runScans(state, b);
-    state.SetLabel("maps of 512 x 512");
-}
-BENCHMARK(BM_ScanOfOneBlock)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Arguments: half width, block runs (1) or one block per request (0).
 BENCHMARK(BM_TwoDAnalysis)
     ->Args({0, 0})
     ->Args({1, 0})
@@ -255,12 +370,27 @@ BENCHMARK(BM_TwoDAnalysis)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// What every scan costs besides its blocks: the maps laid over the image,
+// the final rendering of every map and the end steps; a scan of one block.
+void BM_ScanOfOneBlock(benchmark::State &state)
+{
+    Window &w = *setup->pooled;
+    w.select(0, 1);
+    Body &b = *w.body;
+    b.dispA->areaW = 1;
+    b.scanInRuns = true;
+    runScans(state, b);
+    state.SetLabel("maps of 512 x 512");
+}
+BENCHMARK(BM_ScanOfOneBlock)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_SpectrumBuilding(benchmark::State &state)
 {
     const int hw = int(state.range(0));
-    setup->selectBand(hw, bandRows(hw));
-    Body &b = *setup->body;
-    const std::vector<QPoint> blocks = setup->blocks();
+    Window &w = *setup->pooled;
+    w.select(hw, partRows(hw));
+    Body &b = *w.body;
+    const std::vector<QPoint> blocks = w.blocks();
     for (auto _ : state)
         for (const QPoint &p : blocks)
             benchmark::DoNotOptimize(b.rawXafsAt(p.x(), p.y(), hw, hw));
@@ -278,9 +408,10 @@ BENCHMARK(BM_SpectrumBuilding)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::k
 void BM_BlockSpectra(benchmark::State &state)
 {
     const int hw = int(state.range(0));
-    setup->selectBand(hw, bandRows(hw));
-    Body &b = *setup->body;
-    const std::vector<QPoint> blocks = setup->blocks();
+    Window &w = *setup->pooled;
+    w.select(hw, partRows(hw));
+    Body &b = *w.body;
+    const std::vector<QPoint> blocks = w.blocks();
     StackAbsorption a;
     a.i1 = &b.i1Data;
     a.i0 = &b.i0Data;
@@ -317,11 +448,12 @@ BENCHMARK(BM_BlockSpectra)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMill
 void BM_Analyses(benchmark::State &state)
 {
     const int hw = int(state.range(0));
-    setup->selectBand(hw, bandRows(hw));
-    Body &b = *setup->body;
+    Window &w = *setup->pooled;
+    w.select(hw, partRows(hw));
+    Body &b = *w.body;
     Analyzer &a = *b.analyzer;
     a.initAnalyzeSpectrum();
-    const std::vector<QPoint> blocks = setup->blocks();
+    const std::vector<QPoint> blocks = w.blocks();
     std::vector<Spectrum> spectra;
     spectra.reserve(blocks.size());
     for (const QPoint &p : blocks)

@@ -162,11 +162,11 @@ Body::~Body()
     dispA->clearImage();
     dispA->overlay = nullptr;
     imgProc.setImageData(nullptr);
-    clearImageStack(i1Data);
-    clearImageStack(i0Data);
+    releaseImages(i1Data);
+    releaseImages(i0Data);
     i1BoxSums.clear();
     i0BoxSums.clear();
-    delete darkData;
+    releaseImage(darkData);
     darkData = nullptr;
 
     qDeleteAll(ownedWindows);
@@ -464,10 +464,26 @@ void Body::sendRun()
             break;
         }
     } while (runXs.size() < want);
-    run->values.resize(runXs.size() * n);
     run->present.resize(runXs.size());
-    absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
-                              run->present.data());
+    if (absorption.readsRows(hw, hh)) {
+        // Bins read from the images' rows are read in the pool, from a copy
+        // of the stacks as they are now (their images kept alive by the
+        // keeper).
+        for (size_t b = 0; b < runXs.size(); ++b)
+            run->present[b] = absorption.hasBlock(runXs[b], runYs[b]);
+        if (!imageKeeper)
+            imageKeeper = std::make_shared<ImageKeeper>();
+        auto blocks = std::make_shared<const StackBlocks>(absorption, imageKeeper);
+        run->readValues = [blocks, xs = runXs, ys = runYs, hw, hh](int first, int end, double *out) {
+            blocks->values(xs.data() + first, ys.data() + first, end - first, hw, hh, out);
+        };
+    } else {
+        // Large bins go through the summed-area tables, which stay in this
+        // thread.
+        run->values.resize(runXs.size() * n);
+        absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+                                  run->present.data());
+    }
     ++runsInFlight;
     analyzer->analyzeRun(run);
 }
@@ -482,6 +498,11 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
         runsEarly.erase(it);
         ++runSeqNext;
         --runsInFlight;
+        if (a->sel.lcf) {
+            // The slots that took part, the same for every block of the run.
+            for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+                resultMaps.lcfSlotCounts[j] = a->lcfPanels.contains(int(j));
+        }
         for (int b = 0; b < int(a->blocks.size()); ++b) {
             recordRunBlock(*a, b);
             if (!stepScan()) {
@@ -502,8 +523,6 @@ void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
         a.lcfAmounts = r.lcfAmounts;
         a.lcfFractions = r.lcfFractions;
         a.z = r.z;
-        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
-            resultMaps.lcfSlotCounts[j] = answers.lcfPanels.contains(int(j));
     }
     a.dEdge = r.dEdge;
     for (int k = 0; k < 7; ++k)
@@ -515,6 +534,39 @@ void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
     resultMaps.record(scanCond, a);
     if (resultMaps.fv)
         analyzer->fvAccumulator.addPoint(r.fv);
+}
+
+Body::ImageKeeper::~ImageKeeper()
+{
+    qDeleteAll(images);
+    // The keepers after this one that no one else holds go in a loop, not
+    // by recursion.
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<ImageKeeper> after = std::move(next->next);
+        next = std::move(after);
+    }
+}
+
+void Body::releaseImages(QList<TiffData *> &stack)
+{
+    if (!imageKeeper) {
+        clearImageStack(stack);
+        return;
+    }
+    imageKeeper->images += stack;
+    stack.clear();
+    auto next = std::make_shared<ImageKeeper>();
+    imageKeeper->next = next;
+    // The old keeper goes now unless a run still holds it.
+    imageKeeper = std::move(next);
+}
+
+void Body::releaseImage(TiffData *image)
+{
+    if (!image)
+        return;
+    QList<TiffData *> one{image};
+    releaseImages(one);
 }
 
 bool Body::stepScan()
@@ -1172,7 +1224,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         SelectI1Files->clearFiles();
         i1Loader->stop();
         imgProc.setImageData(nullptr);
-        clearImageStack(i1Data);
+        releaseImages(i1Data);
         i1BoxSums.setStack(i1Data);
         i1DarkValues.clear();
         spectrumView->autoXRange = true;
@@ -1190,7 +1242,7 @@ void Body::readI0Files(QStringList files, bool newFile)
         dropViewsOf(i0Data);
         i0Loader->stop();
         SelectI0Files->clearFiles();
-        clearImageStack(i0Data);
+        releaseImages(i0Data);
         i0BoxSums.setStack(i0Data);
         i0DarkValues.clear();
     }
@@ -1276,7 +1328,7 @@ void Body::clearI1Files()
     SelectI1Files->clearFiles();
     i1Loader->stop();
     imgProc.setImageData(nullptr);
-    clearImageStack(i1Data);
+    releaseImages(i1Data);
     i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
@@ -1287,7 +1339,7 @@ void Body::clearI0Files()
     dropViewsOf(i0Data);
     i0Loader->stop();
     SelectI0Files->clearFiles();
-    clearImageStack(i0Data);
+    releaseImages(i0Data);
     i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
@@ -1296,7 +1348,7 @@ void Body::clearI0Files()
 
 void Body::clearDark()
 {
-    delete darkData;
+    releaseImage(darkData);
     darkData = nullptr;
     DarkFileName->setText(QString());
     // The dark-area values hold the dark image's mean.
@@ -1306,7 +1358,7 @@ void Body::clearDark()
 
 void Body::selectedDark(QString fname)
 {
-    delete darkData;
+    releaseImage(darkData);
     darkData = nullptr;
     DarkFileName->setText(QString());
 

@@ -447,7 +447,8 @@ private:
     void startRuns();
     void sendRun();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
-    // The answers of block b into the maps at scanCond's cursor.
+    // The answers of block b into the maps at scanCond's cursor (the LCF
+    // slots that take part are set per run, before its blocks).
     void recordRunBlock(const BlockRun::Answers &answers, int b);
     // After a recorded block: the step to the next one with its row-change
     // work; false when the scan has ended (and the end steps are done).
@@ -463,6 +464,21 @@ private:
     bool runCursorDone = false;
     std::vector<int> runXs;  // block centres of the run being built
     std::vector<int> runYs;
+    // Runs read their blocks' pixels in the analysis pool, after the GUI
+    // thread has moved on. Every run holds the keeper current when it was
+    // sent; images taken out of the stacks and dark images let go of are
+    // handed to the current keeper instead of deleted, and a new keeper
+    // follows, held by the old one: images go once no run sent before them
+    // is left.
+    struct ImageKeeper
+    {
+        QList<TiffData *> images;
+        std::shared_ptr<ImageKeeper> next;
+        ~ImageKeeper();
+    };
+    std::shared_ptr<ImageKeeper> imageKeeper;  // null until the first run
+    void releaseImages(QList<TiffData *> &stack);  // deletes or hands over every image, empties stack
+    void releaseImage(TiffData *image);
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once

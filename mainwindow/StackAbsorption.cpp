@@ -6,15 +6,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
-// Box sums of integer pixels of T over the blocks, read straight from the
-// rows: TiffData::boxSum's clipping and its exact 64-bit integer sum, so
-// the same bits, without its per-call dispatch.
+// Box sums of the pixels of T over the blocks, read straight from the rows:
+// TiffData::boxSum's clipping and its sums (integers exactly in 64 bits,
+// floats in double, row by row), so the same bits, without its per-call
+// dispatch. The image's shift is (sx, sy).
 template<typename T>
-void integerBoxSums(const TiffData *img, const int *xs, const int *ys, size_t blocks, int hw, int hh,
-                    const char *ok, double *out, size_t stride)
+void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const int *ys, size_t blocks, int hw,
+                int hh, const char *ok, double *out, size_t stride)
 {
     const qint64 aw = std::abs(qint64(hw));
     const qint64 ah = std::abs(qint64(hh));
@@ -24,19 +26,29 @@ void integerBoxSums(const TiffData *img, const int *xs, const int *ys, size_t bl
     for (size_t b = 0; b < blocks; ++b) {
         if (!ok[b])
             continue;
-        const qint64 cx = qint64(xs[b]) - img->shiftX;
-        const qint64 cy = qint64(ys[b]) - img->shiftY;
+        const qint64 cx = qint64(xs[b]) - sx;
+        const qint64 cy = qint64(ys[b]) - sy;
         const qint64 c0 = qMax<qint64>(cx - aw, 0);
         const qint64 c1 = qMin<qint64>(cx + aw, lastCol);
         const qint64 r0 = qMax<qint64>(cy - ah, 0);
         const qint64 r1 = qMin<qint64>(cy + ah, lastRow);
-        quint64 acc = 0;
-        for (qint64 r = r0; r <= r1; ++r) {
-            const T *row = static_cast<const T *>(rows[r]);
-            for (qint64 c = c0; c <= c1; ++c)
-                acc += row[c];
+        if constexpr (std::is_integral_v<T>) {
+            quint64 acc = 0;
+            for (qint64 r = r0; r <= r1; ++r) {
+                const T *row = static_cast<const T *>(rows[r]);
+                for (qint64 c = c0; c <= c1; ++c)
+                    acc += row[c];
+            }
+            out[b * stride] = c0 > c1 || r0 > r1 ? 0.0 : double(acc);
+        } else {
+            double sum = 0;
+            for (qint64 r = r0; r <= r1; ++r) {
+                const T *row = static_cast<const T *>(rows[r]);
+                for (qint64 c = c0; c <= c1; ++c)
+                    sum += double(row[c]);
+            }
+            out[b * stride] = c0 > c1 || r0 > r1 ? 0.0 : sum;
         }
-        out[b * stride] = c0 > c1 || r0 > r1 ? 0.0 : double(acc);
     }
 }
 
@@ -217,8 +229,19 @@ bool StackAbsorption::valuesAt(int x, int y, int hw, int hh, double *out) const
     return true;
 }
 
+bool StackAbsorption::readsRows(int hw, int hh) const
+{
+    return (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25 || (!tablesFit1 && !tablesFit0);
+}
+
 void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out,
                                      char *ok) const
+{
+    readBlocks(xs, ys, count, hw, hh, out, ok, i0Sums, nullptr, nullptr);
+}
+
+void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok,
+                                 std::vector<double> &sums0, const QPoint *shifts1, const QPoint *shifts0) const
 {
     const size_t blocks = size_t(qMax(count, 0));
     for (size_t b = 0; b < blocks; ++b)
@@ -230,34 +253,86 @@ void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, in
     const size_t n0 = byI0 ? size_t(i0->size()) : 0;
     // Image by image over every block: blocks along a row read each image's
     // pixels in order instead of one pixel of every image in turn.
-    // Boxes of integer pixels are summed straight from the rows unless they
-    // are large and the stack's tables are in use; the rest through the
-    // tables or the images.
+    // Boxes are summed straight from the rows unless they are large and the
+    // stack's tables are in use.
     const bool small = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25;
-    auto sumsOf = [&](const TiffData *img, bool tables, auto &&boxSum, double *to, size_t stride) {
+    auto sumsOf = [&](const TiffData *img, bool tables, const QPoint *shift, auto &&boxSum, double *to,
+                      size_t stride) {
+        const qint64 sx = shift ? shift->x() : img->shiftX;
+        const qint64 sy = shift ? shift->y() : img->shiftY;
         const bool direct = small || !tables;
-        if (direct && (img->pixelKind == TiffData::TiffU16 || img->pixelKind == TiffData::ImgU16)) {
-            integerBoxSums<quint16>(img, xs, ys, blocks, hw, hh, ok, to, stride);
-        } else if (direct && img->pixelKind == TiffData::ImgU32) {
-            integerBoxSums<quint32>(img, xs, ys, blocks, hw, hh, ok, to, stride);
+        if (direct && img->pixelKind == TiffData::ImgU32) {
+            rowBoxSums<quint32>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
+        } else if (direct && img->pixelKind == TiffData::TextF32) {
+            rowBoxSums<float>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
+        } else if (direct) {
+            // 16-bit pixels, or an image without rows (every sum 0).
+            rowBoxSums<quint16>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
         } else {
             for (size_t b = 0; b < blocks; ++b)
                 if (ok[b])
                     to[b * stride] = boxSum(xs[b], ys[b]);
         }
     };
-    i0Sums.resize(n0 * blocks);
+    sums0.resize(n0 * blocks);
     for (size_t k = 0; k < n0; ++k)
         sumsOf(
-            i0->at(qsizetype(k)), tablesFit0, [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); },
-            i0Sums.data() + k * blocks, 1);
+            i0->at(qsizetype(k)), tablesFit0, shifts0 ? shifts0 + k : nullptr,
+            [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); }, sums0.data() + k * blocks, 1);
     for (size_t i = 0; i < n1; ++i)
         sumsOf(
-            i1->at(qsizetype(i)), tablesFit1, [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); },
-            out + i, n1);
+            i1->at(qsizetype(i)), tablesFit1, shifts1 ? shifts1 + i : nullptr,
+            [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); }, out + i, n1);
     // Without I0 sums (no I0 stack in use) finishBlock reads none of them.
-    const double *sums0 = i0Sums.empty() ? nullptr : i0Sums.data();
+    const double *s0 = sums0.empty() ? nullptr : sums0.data();
     for (size_t b = 0; b < blocks; ++b)
         if (ok[b])
-            finishBlock(xs[b], ys[b], hw, hh, sums0 ? sums0 + b : nullptr, blocks, out + b * n1);
+            finishBlock(xs[b], ys[b], hw, hh, s0 ? s0 + b : nullptr, blocks, out + b * n1);
+}
+
+StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void> keep)
+    : a(from), keep(std::move(keep))
+{
+    a.i0Sums = std::vector<double>();
+    // Only rows are read here: the tables belong to the GUI thread.
+    a.i1Tables = nullptr;
+    a.i0Tables = nullptr;
+    a.tablesFit1 = false;
+    a.tablesFit0 = false;
+    if (from.i1) {
+        i1 = *from.i1;
+        a.i1 = &i1;
+    }
+    if (from.i0) {
+        i0 = *from.i0;
+        a.i0 = &i0;
+    }
+    if (from.i1DarkValues) {
+        i1DarkValues = *from.i1DarkValues;
+        a.i1DarkValues = &i1DarkValues;
+    }
+    if (from.i0DarkValues) {
+        i0DarkValues = *from.i0DarkValues;
+        a.i0DarkValues = &i0DarkValues;
+    }
+    if (from.totalI0) {
+        totalI0 = *from.totalI0;
+        a.totalI0 = &totalI0;
+    }
+    shifts1.reserve(size_t(i1.size()));
+    for (const TiffData *img : std::as_const(i1))
+        shifts1.push_back(QPoint(img->shiftX, img->shiftY));
+    shifts0.reserve(size_t(i0.size()));
+    for (const TiffData *img : std::as_const(i0))
+        shifts0.push_back(QPoint(img->shiftX, img->shiftY));
+}
+
+void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const
+{
+    // Per thread, so that a thread reading block after block allocates
+    // nothing once they have grown.
+    thread_local std::vector<double> sums0;
+    thread_local std::vector<char> ok;
+    ok.resize(size_t(qMax(count, 0)));
+    a.readBlocks(xs, ys, count, hw, hh, out, ok.data(), sums0, shifts1.data(), shifts0.data());
 }

@@ -3,7 +3,9 @@
 #include "spectra/Spectrum.h"
 
 #include <QList>
+#include <QPoint>
 
+#include <memory>
 #include <vector>
 
 class StackBoxSums;
@@ -65,8 +67,15 @@ public:
     // returns. Reads each image once over all blocks, so that blocks along a
     // row walk its pixels in order.
     void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
+    // Whether valuesOfBlocks reads bins of these half sizes straight from
+    // the images' rows (small bins, or no tables in use), never through the
+    // tables. After prepareBlocks.
+    bool readsRows(int hw, int hh) const;
+    // Whether block (x, y) has values: what valuesAt returns.
+    bool hasBlock(int x, int y) const { return blockInside(x, y); }
 
 private:
+    friend class StackBlocks;
     // What a block's values share across the images: the dark image's sum
     // scaled to each stack's exposure, the number of pixels of the bin, and
     // the kind of I0 correction.
@@ -97,10 +106,46 @@ private:
     double i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const;
     double i0BoxSum(qsizetype k, int x, int y, int hw, int hh) const;
     void finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0, double *out) const;
+    // valuesOfBlocks with the I0 sums in sums0; with shifts1 / shifts0 the
+    // images' shifts are taken from them (one per image) instead of the
+    // images.
+    void readBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok,
+                    std::vector<double> &sums0, const QPoint *shifts1, const QPoint *shifts0) const;
     // Per I1 image, the two I0 images whose sums its I0 value interpolates
     // (stackBracket of its energy), made by prepareBlocks.
     std::vector<qsizetype> bracketLo;
     std::vector<qsizetype> bracketHi;
     bool tablesFit1 = false;  // i1Tables / i0Tables hold the stacks' images
     bool tablesFit0 = false;
+};
+
+// The blocks of a scan read in other threads than the GUI thread: a copy of
+// a prepared StackAbsorption with copies of everything it points to except
+// the images, whose shifts are copied too. The images' pixels never change
+// once loaded; their lifetime is the holder's: `keep` must keep every image
+// of the copied lists (and the dark image) alive as long as this lives.
+// Made in the GUI thread; then read-only, from any threads at once.
+class StackBlocks
+{
+public:
+    // a after prepareBlocks, its lists as they stand now.
+    StackBlocks(const StackAbsorption &a, std::shared_ptr<const void> keep);
+    StackBlocks(const StackBlocks &) = delete;
+    StackBlocks &operator=(const StackBlocks &) = delete;
+
+    // a.valuesOfBlocks(xs, ys, count, hw, hh, out, ...) as it was when the
+    // copy was taken, for half sizes that a.readsRows; blocks without values
+    // are left alone.
+    void values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const;
+
+private:
+    QList<TiffData *> i1;
+    QList<TiffData *> i0;
+    QList<double> i1DarkValues;
+    QList<double> i0DarkValues;
+    Spectrum totalI0;
+    std::vector<QPoint> shifts1;
+    std::vector<QPoint> shifts0;
+    StackAbsorption a;  // points at the copies above
+    std::shared_ptr<const void> keep;
 };

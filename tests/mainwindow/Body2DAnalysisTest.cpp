@@ -230,6 +230,7 @@ private slots:
     void stopWithRunsInFlight();
     void featureViewFollowsRowsOnTime_data();
     void featureViewFollowsRowsOnTime();
+    void stacksChangeWhileBlocksAreRead();
     void cleanupTestCase();
 
 private:
@@ -686,6 +687,67 @@ void Body2DAnalysisTest::featureViewFollowsRowsOnTime()
         QCOMPARE(a.fvAccumulator.dMValues.size(), qsizetype(edgeW) * edgeH);
     }
     QDir::setCurrent(oldCwd);
+void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
+{
+    QTemporaryDir dir;
+    auto b = std::make_unique<Body>();
+    addEdgeStacks(*b, dir);
+    enableEverything(*b, dir);
+    b->analyzer->DispOnTime->setChecked(false);
+    // The same edge over 40 x 40 pixels: runs long enough to be read while
+    // the window goes on.
+    constexpr int w = 40;
+    constexpr int h = 40;
+    for (QList<TiffData *> *stack : {&b->i1Data, &b->i0Data})
+        for (TiffData *d : std::as_const(*stack)) {
+            const double e = d->energy;
+            const double v = static_cast<const quint16 *>(d->rows.first())[0];
+            QList<double> values;
+            for (int i = 0; i < w * h; ++i)
+                values.append(v + (stack == &b->i0Data ? i % 7 : 0));
+            TiffData *wide = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, values);
+            wide->energy = e;
+            delete d;
+            (*stack)[stack->indexOf(d)] = wide;
+        }
+    b->imageWidth = w;
+    b->imageHeight = h;
+    b->dispA->areaW = w;
+    b->dispA->areaH = h;
+    b->darkData = ImageFixtures::makeRecord(TiffData::ImgU16, w, h, QList<double>(w * h, 3));
+    b->DarkExpTime->setText(QStringLiteral("100"));
+    for (QLineEdit *e : {b->aHWidth_, b->aVWidth_, b->vHWidth_, b->vVWidth_})
+        e->setText(QStringLiteral("1"));
+    b->runBlocks = 40;
+    QSignalSpy reports(b.get(), &Body::finishBatchExec);
+    QSignalSpy sent(b->analyzer, &Analyzer::analyzeRun0);
+    QSignalSpy answered(b->analyzer, &Analyzer::runAnswered);
+
+    // Stopped with every run still to be read; then the images are moved,
+    // the stacks and the dark image let go of while the pool reads them.
+    b->start2DAnalysis0();
+    QVERIFY(b->analyzing);
+    const qsizetype inFlight = sent.size();
+    QVERIFY(inFlight > 1);
+    b->stop2DAnalysis();
+    QCOMPARE(count116(reports), 1);
+    b->setImgShift(b->i1Data.first(), 1, 1);
+    b->clearAllShifts();
+    b->clearI1Files();
+    b->clearI0Files();
+    b->clearDark();
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 180000);
+    QTest::qWait(50);
+    QCOMPARE(reports.size(), 1);
+    const QByteArray zero(sizeof(double) * w * h, '\0');
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
+
+    // The window goes while runs read stacks it has let go of.
+    addEdgeStacks(*b, dir);
+    b->start2DAnalysis0();
+    QVERIFY(b->analyzing);
+    b->clearI1Files();
+    b.reset();
 }
 
 void Body2DAnalysisTest::cleanupTestCase()

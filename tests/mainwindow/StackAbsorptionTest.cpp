@@ -369,6 +369,29 @@ void StackAbsorptionTest::blockValuesThroughTables()
                 QVERIFY(sameBits(many[b * 5 + size_t(i)], one[i]));
         }
     }
+    // The copy that other threads read: for small bins the bits of the
+    // blocks as they were when it was taken, after the shifts and the
+    // dark-area values have changed.
+    {
+        StackBlocks copy(a, nullptr);
+        for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 0)}) {
+            std::vector<double> then(nb * 5, -7.0);
+            std::vector<char> ok(nb);
+            a.valuesOfBlocks(xs.data(), ys.data(), int(nb), hb.x(), hb.y(), then.data(), ok.data());
+            i1[1]->shiftX += 1;
+            for (TiffData *d : std::as_const(i0))
+                d->shiftY += 1;
+            d1[0] += 1;
+            std::vector<double> read(nb * 5, -7.0);
+            copy.values(xs.data(), ys.data(), int(nb), hb.x(), hb.y(), read.data());
+            for (size_t b = 0; b < nb * 5; ++b)
+                QVERIFY(sameBits(read[b], then[b]));
+            i1[1]->shiftX -= 1;
+            for (TiffData *d : std::as_const(i0))
+                d->shiftY -= 1;
+            d1[0] -= 1;
+        }
+    }
     QVERIFY(blockMatches(a, w, 0, 1, 1));  // outside: nothing
     double v[5];
     QVERIFY(!a.valuesAt(-1, 0, 0, 0, v));
