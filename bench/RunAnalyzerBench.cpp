@@ -8,8 +8,8 @@
 //
 // Instructions per block, for the record (not timing; the machine's load
 // does not enter it):
-//   valgrind --tool=callgrind --collect-atstart=no \
-//       --toggle-collect='RunAnalyzer::runChunk*' ./RunAnalyzerBench \
+//   valgrind --tool=callgrind --collect-atstart=no
+//       --toggle-collect='RunAnalyzer::runChunk*' ./RunAnalyzerBench
 //       --benchmark_filter=BM_PoolRun --benchmark_min_time=0.01
 // and divide the total by the blocks analysed (the label gives the count per
 // iteration; the benchmark prints the iterations).
