@@ -335,10 +335,14 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
 
     // The fit curve in the buffer the owner no longer shares (it keeps the
     // previous curve until the next answer), so its lists keep their room.
-    std::swap(fitCurve, spareCurve);
-    fitCurve.points.clear();
-    fitCurve.points.resize(qsizetype(snapshot.curvePoints.size()));
-    fitCurve.resetBounds();
+    // A curve nobody keeps is written where it stands.
+    if (analyzeFitCurve)
+        std::swap(fitCurve, spareCurve);
+    const qsizetype curveSize = qsizetype(snapshot.curvePoints.size());
+    if (fitCurve.points.size() != curveSize) {
+        fitCurve.points.clear();
+        fitCurve.points.resize(curveSize);
+    }
     QPointF *out = fitCurve.points.data();
     for (const int j : snapshot.curvePoints) {
         const double *r = snapshot.refValues.data() + size_t(j) * size_t(n);
@@ -347,8 +351,11 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
             y += weights[k] * r[k];
         *out++ = QPointF(energies[size_t(j)], y);
     }
-    fitCurve.extendBounds(0);
-    fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+    if (analyzeFitCurve) {
+        fitCurve.resetBounds();
+        fitCurve.extendBounds(0);
+        fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+    }
 
     z = goodness(s, snapshot.lo, snapshot.hi);
     emit newZ(z);
@@ -416,6 +423,30 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
     // The energies rise along the curve: the fit curve is read by a cursor
     // unless the plain reading is asked for.
     SpectrumCursor fit = plainReading ? SpectrumCursor() : SpectrumCursor(fitCurve);
+    // The energies read are mostly the curve's own abscissae (the curve
+    // holds the fitted points over a range that takes in the fit range). At
+    // an abscissa followed by a greater one, with a finite slope to it, the
+    // reading adds 0 times the slope to the point's value, which is then
+    // taken as it stands; a value of -0 for 0 there changes no G.
+    const QPointF *cp = fitCurve.points.constData();
+    const int cn = static_cast<int>(fitCurve.points.size());
+    const double cd = fitCurve.useOffset ? fitCurve.offset : 0.0;
+    const bool onPoints = !plainReading && fit.ordered();
+    int j = 0;
+    auto read = [&](double E) {
+        if (onPoints) {
+            while (j < cn - 1 && cp[j].x() - cd < E)
+                j++;
+            if (j < cn - 1) {
+                const double xa = cp[j].x() - cd;
+                const double dx = (cp[j + 1].x() - cd) - xa;
+                const double dy = cp[j + 1].y() - cp[j].y();
+                if (xa == E && dx >= 1e-150 && std::fabs(dy) <= 1e150)
+                    return cp[j].y();
+            }
+        }
+        return plainReading ? fitCurve.valueAt(E) : fit.at(E);
+    };
     double sum = 0;
     int count = 0;
     for (int i = 1; i <= m - 2; i++) {
@@ -423,7 +454,7 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
         if (!(lo <= E && E <= hi))
             continue;
         const double F = p[i].y();
-        const double G = F == 0 ? 1.0 : ((plainReading ? fitCurve.valueAt(E) : fit.at(E)) - F) / F;
+        const double G = F == 0 ? 1.0 : (read(E) - F) / F;
         sum += G * G;
         count++;
     }

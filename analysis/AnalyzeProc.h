@@ -68,6 +68,11 @@ public:
     // Blocks analysed at once (0: one less than the machine's ideal thread
     // count); read when the first run arrives.
     int runThreads = 0;
+    // The fit curve gets its bounds and its own edge analysis (lines, edge,
+    // normalised series) only while this is set; else it holds only its
+    // points, which is all the goodness reads. The run pool clears it for
+    // the blocks whose curve nobody keeps.
+    bool analyzeFitCurve = true;
 
 signals:
     void finished();

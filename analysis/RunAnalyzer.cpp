@@ -8,6 +8,45 @@
 #include <algorithm>
 #include <atomic>
 
+namespace {
+
+// Whether AnalyzerMath::pointsInRange(s, lo, hi) keeps every point of s.
+bool keepsEveryPoint(const Spectrum &s, double lo, double hi)
+{
+    for (const QPointF &p : s.points) {
+        if (!(p.x() >= lo && p.x() <= hi))
+            return false;
+    }
+    return true;
+}
+
+// Makes block b's points s's only points, the bounds as appending them to
+// an empty spectrum (BlockRun::appendPoints) takes them; keeps the room of
+// s's list.
+// v: the block's values where the run has them read in the pool, else null.
+void setPoints(const BlockRun &run, int b, Spectrum &s, const double *v)
+{
+    s.resetBounds();
+    if (!run.present[size_t(b)]) {
+        s.points.clear();
+        return;
+    }
+    const qsizetype n = qsizetype(run.energies.size());
+    // Every point is written below: a list of the right size is kept.
+    if (s.points.size() != n) {
+        s.points.clear();
+        s.points.resize(n);
+    }
+    if (!v)
+        v = run.values.data() + size_t(b) * size_t(n);
+    QPointF *out = s.points.data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = QPointF(run.energies[size_t(i)], v[i]);
+    s.extendBounds(0);
+}
+
+} // namespace
+
 // One analysis worker and the spectra it refills for every block, so that a
 // block allocates nothing once they have grown.
 struct RunAnalyzer::Kernel
@@ -109,6 +148,8 @@ void RunAnalyzer::runChunk(const std::shared_ptr<Job> &job, int first, int end)
         job->run->readValues(first, end, k->values.data());
     }
     for (int b = first; b < end; ++b) {
+        // Only the last block's fit curve is kept.
+        p.analyzeFitCurve = b == n - 1;
         analyzeBlock(*k, *job->run, b, job->answers->blocks[size_t(b)]);
         if (b == n - 1 && job->run->sel.lcf)
             job->answers->fitCurve = p.fitCurve;
@@ -127,23 +168,33 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
     // The block's spectrum as XafsSpectrum(mu, name, bgType, shift, sElm)
     // makes it of the spectrum mu its points were appended to.
     XafsSpectrum &s = k.s;
-    s.points.clear();
-    s.resetBounds();
-    run.appendPoints(b, s,
-                     run.readValues ? k.values.data() + size_t(b - k.first) * run.energies.size() : nullptr);
+    setPoints(run, b, s, run.readValues ? k.values.data() + size_t(b - k.first) * run.energies.size() : nullptr);
     s.reanalyze(run.name, run.bgType, run.shifts[size_t(b)], run.sElm);
 
     AnalyzeProc &p = k.proc;
     if (run.sel.lcf) {
-        // The panel's "limited-S" copy of the spectrum.
-        static_cast<Spectrum &>(k.limited) = AnalyzerMath::pointsInRange(s, run.sE0, run.eE0);
-        k.limited.reanalyze(QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
+        // The panel's "limited-S" copy of the spectrum: straight lines of
+        // form 1, no suggested element. When the range keeps every point
+        // and s was analysed with those very settings, the copy's analysis
+        // is s's own: taken, not redone.
+        const bool same = run.bgType == 1 && !run.sElm.use && keepsEveryPoint(s, run.sE0, run.eE0);
+        if (same) {
+            k.limited = s;
+            k.limited.name = QStringLiteral("limited-S");
+            k.limited.sElm = SuggestElm();
+        } else {
+            static_cast<Spectrum &>(k.limited) = AnalyzerMath::pointsInRange(s, run.sE0, run.eE0);
+            k.limited.reanalyze(QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
+        }
         p.analyzeSpectrum0(k.limited, run.refs, nullptr, run.isMLCF, run.sE0, run.eE0, run.sElm);
         out.lcfAmounts = p.lcfAmounts;
         out.lcfFractions = p.lcfFractions;
         out.z = p.z;
-        // Let go of the points it shares with s, which the next block refills.
-        k.limited.points = QList<QPointF>();
+        // Let go of the lists it shares with s, which the next block refills.
+        if (same)
+            k.limited = XafsSpectrum();
+        else
+            k.limited.points = QList<QPointF>();
     }
     if (run.sel.dEdge) {
         p.analyzeSpectrumDEdge0(s, run.sElm, run.isMidPoint, run.midRatio, run.dEdgeRef, run.cwRangeEV,

@@ -3,6 +3,7 @@
 #include "frame/MatrixHelper.h"
 #include "spectra/Spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,25 +29,91 @@ bool solveSmall(int n, double m[3][3], const double rhs[3], double out[3])
     return ok;
 }
 
+// The first point whose energy p[k].x() - d meets test, n when none does;
+// test must be false up to some point and true from it on (it is for the
+// tests below on energies that rise strictly).
+template <typename Test>
+int firstWhere(const QPointF *p, int n, double d, Test test)
+{
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+        const int m = (lo + hi) / 2;
+        if (test(p[m].x() - d))
+            hi = m;
+        else
+            lo = m + 1;
+    }
+    return lo;
+}
+
+// The points the sums of a fit visit, [first, end): from point 0 on, up to
+// the first energy at or above to, skipping energies below from. Over
+// rising energies they are one stretch, found by bisection; else all points
+// are walked (end n) and the sums test each.
+struct SumRange
+{
+    int first = 0;
+    int end = 0;
+    bool tested = true; // the sums must test every point
+};
+
+SumRange sumRange(const QPointF *p, int n, double d, double from, double to, bool rising)
+{
+    SumRange r;
+    r.end = n;
+    if (!rising)
+        return r;
+    r.tested = false;
+    r.first = firstWhere(p, n, d, [from](double e) { return !(e < from); });
+    r.end = std::max(r.first, firstWhere(p, n, d, [to](double e) { return e >= to; }));
+    return r;
+}
+
 } // namespace
 
-bool VictLine::fit(const Spectrum &s, double from, double to, int type)
+bool VictLine::fit(const Spectrum &s, double from, double to, int type, bool rising)
 {
     lineType = type;
     fitStart = from;
     fitEnd = to;
-    fitOk = (type != 0) ? fitStraight(s, from, to) : fitVictoreen(s, from, to);
+    fitOk = (type != 0) ? fitStraight(s, from, to, rising) : fitVictoreen(s, from, to, rising);
     return fitOk;
 }
 
-void VictLine::residual(const Spectrum &s, double from, double to, bool includeEnd)
+void VictLine::valuesAt(const double *E, int n, double *out) const
+{
+    if (lineType != 0) {
+        for (int k = 0; k < n; k++)
+            out[k] = C + slope * E[k];
+    } else {
+        for (int k = 0; k < n; k++)
+            out[k] = ownValue(E[k]);
+    }
+    if (!joined)
+        return;
+    for (int k = 0; k < n; k++) {
+        const double e = E[k];
+        if ((joinAbove && e > fitEnd) || (!joinAbove && e < fitStart))
+            out[k] = joinValue(e);
+    }
+}
+
+void VictLine::residual(const Spectrum &s, double from, double to, bool includeEnd, bool rising)
 {
     const int n = static_cast<int>(s.points.size());
     const QPointF *pts = s.points.constData();
     const double d = s.useOffset ? s.offset : 0.0;
+    int first = 0;
+    int end = n;
+    if (rising) {
+        first = firstWhere(pts, n, d, [from](double e) { return e >= from; });
+        end = includeEnd ? firstWhere(pts, n, d, [to](double e) { return !(e <= to); })
+                         : firstWhere(pts, n, d, [to](double e) { return !(e < to); });
+    }
     double sum = 0;
     int count = 0;
-    for (int k = 0; k < n; k++) {
+    for (int k = first; k < end; k++) {
         const double e = pts[k].x() - d;
         if (e >= from && (includeEnd ? e <= to : e < to)) {
             const double r = pts[k].y() - ownValue(e);
@@ -58,20 +125,23 @@ void VictLine::residual(const Spectrum &s, double from, double to, bool includeE
     rms = count > 0 ? std::sqrt(sum / count) : 1.0;
 }
 
-bool VictLine::fitVictoreen(const Spectrum &s, double from, double to)
+bool VictLine::fitVictoreen(const Spectrum &s, double from, double to, bool rising)
 {
     const int total = static_cast<int>(s.points.size());
     if (total < 4)
         return false;
     const QPointF *pts = s.points.constData();
     const double d = s.useOffset ? s.offset : 0.0;
+    const SumRange range = sumRange(pts, total, d, from, to, rising);
     double n = 0, Su = 0, Sv = 0, Suu = 0, Suv = 0, Svv = 0, Sy = 0, Syu = 0, Syv = 0;
-    for (int k = 0; k < total; k++) {
+    for (int k = range.first; k < range.end; k++) {
         const double e = pts[k].x() - d;
-        if (e >= to)
-            break;
-        if (e < from)
-            continue;
+        if (range.tested) {
+            if (e >= to)
+                break;
+            if (e < from)
+                continue;
+        }
         const double lambda = HcEvAngstrom / e;
         const double u = lambda * lambda * lambda;
         const double v = u * lambda;
@@ -93,25 +163,28 @@ bool VictLine::fitVictoreen(const Spectrum &s, double from, double to)
     C = x[0];
     A = x[1];
     B = x[2];
-    residual(s, from, to, true);
+    residual(s, from, to, true, rising);
     return ok;
 }
 
-bool VictLine::fitStraight(const Spectrum &s, double from, double to)
+bool VictLine::fitStraight(const Spectrum &s, double from, double to, bool rising)
 {
     const int total = static_cast<int>(s.points.size());
     if (total < 3)
         return false;
     const QPointF *pts = s.points.constData();
     const double d = s.useOffset ? s.offset : 0.0;
+    const SumRange range = sumRange(pts, total, d, from, to, rising);
     int m = 0;
     double Sx = 0, Sxx = 0, Sy = 0, Sxy = 0, single = 0;
-    for (int k = 0; k < total; k++) {
+    for (int k = range.first; k < range.end; k++) {
         const double e = pts[k].x() - d;
-        if (e >= to)
-            break;
-        if (e < from)
-            continue;
+        if (range.tested) {
+            if (e >= to)
+                break;
+            if (e < from)
+                continue;
+        }
         const double y = pts[k].y();
         m++;
         Sx += e;
@@ -132,7 +205,7 @@ bool VictLine::fitStraight(const Spectrum &s, double from, double to)
         slope = x[0];
         C = x[1];
     }
-    residual(s, from, to, false);
+    residual(s, from, to, false, rising);
     return ok;
 }
 

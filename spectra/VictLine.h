@@ -19,21 +19,26 @@ public:
     VictLine() = default;
 
     // Sets lineType, fitStart, fitEnd and fits in the chosen form; fitOk is
-    // the result.
-    bool fit(const Spectrum &s, double from, double to, int type);
+    // the result. rising: the caller vouches that the spectrum's energies
+    // (less its offset) are finite and rise strictly; the passes then visit
+    // only the points in range (the same points in the same order: the same
+    // bits).
+    bool fit(const Spectrum &s, double from, double to, int type, bool rising = false);
     // Sums over from <= E < to, residual over from <= E <= to. Needs 4 points
     // in the spectrum, else false and nothing changes.
-    bool fitVictoreen(const Spectrum &s, double from, double to);
+    bool fitVictoreen(const Spectrum &s, double from, double to, bool rising = false);
     // Sums and residual over from <= E < to. Needs 3 points in the spectrum,
     // else false and nothing changes; fewer than 2 in range fail.
-    bool fitStraight(const Spectrum &s, double from, double to);
+    bool fitStraight(const Spectrum &s, double from, double to, bool rising = false);
     // The line, or its join beyond the fit range.
     double value(double E) const
     {
         if (joined && ((joinAbove && E > fitEnd) || (!joinAbove && E < fitStart)))
-            return h1 / (E + h0) + (j0 * E + j1);
+            return joinValue(E);
         return ownValue(E);
     }
+    // value at the n energies E into out (the same bits, point by point).
+    void valuesAt(const double *E, int n, double *out) const;
     // Join of a pre-edge line towards post, above fitEnd (straight form only).
     void correctInPost(const VictLine &post);
     // Join of a post-edge line towards pre, below fitStart (straight form only).
@@ -70,6 +75,7 @@ private:
         const double lambda3 = lambda * lambda * lambda;
         return C + (A + B * lambda) * lambda3;
     }
+    double joinValue(double E) const { return h1 / (E + h0) + (j0 * E + j1); }
     // rms and nPoints over the points with from <= E < to (or <= to).
-    void residual(const Spectrum &s, double from, double to, bool includeEnd);
+    void residual(const Spectrum &s, double from, double to, bool includeEnd, bool rising);
 };

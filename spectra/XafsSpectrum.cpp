@@ -3,7 +3,9 @@
 #include "frame/Utils.h"
 #include "spectra/SpectrumCursor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 XafsSpectrum::XafsSpectrum()
@@ -43,9 +45,10 @@ XafsSpectrum::XafsSpectrum(const Spectrum &mu, const QString &name_, int bgType_
 void XafsSpectrum::reanalyze(const QString &name_, int bgType_, double eShift_, const SuggestElm &sElm_)
 {
     // A spectrum as its default constructor leaves it, but for the room.
-    auto blank = [](Spectrum &sp) {
+    auto blank = [](Spectrum &sp, bool keepPoints = false) {
         sp.valid = true;
-        sp.points.clear();
+        if (!keepPoints)
+            sp.points.clear();
         sp.resetBounds();
         sp.smoothed.clear();
         sp.smoothedValid = false;
@@ -67,10 +70,11 @@ void XafsSpectrum::reanalyze(const QString &name_, int bgType_, double eShift_, 
     postStart = sElm_.use ? sElm_.high : +10;
     blank(i0);
     blank(i1);
-    blank(jumpNormPostBase);
-    blank(doubleNormPostBase);
-    blank(jumpNormalized);
-    blank(doubleNormalized);
+    // The analysis writes every point and the bounds of the normalised
+    // series when there are points: their lists then keep their size.
+    const bool rewritten = !points.isEmpty();
+    for (Spectrum *sp : {&jumpNormPostBase, &doubleNormPostBase, &jumpNormalized, &doubleNormalized})
+        blank(*sp, rewritten);
     eShift = eShift_;
     outOfRange = false;
     noisy = false;
@@ -86,6 +90,41 @@ void XafsSpectrum::registerMetaTypes()
     qRegisterMetaType<XafsSpectrum>("XafsSpectrum");
 }
 
+namespace {
+
+// Per-thread room of the analysis: the GUI thread and the pool's threads
+// analyse at once, each allocating only while its room grows.
+struct AnalysisRoom
+{
+    std::vector<double> e;      // energies less the offset
+    std::vector<double> preAt;  // the lines at those energies
+    std::vector<double> postAt;
+    std::vector<double> level;  // half way between them
+    std::vector<double> y[3];   // normalised values (the fourth is jump + 1)
+};
+
+// Minimum and maximum of a series as Spectrum::extendBounds takes them from
+// its start values (strict comparisons, the first index on ties).
+struct YBounds
+{
+    double yMin = 1e300, yMax = -1e300;
+    qint32 iYMin = Spectrum::NoMinIndex, iYMax = Spectrum::NoMaxIndex;
+
+    void take(double y, qint32 k)
+    {
+        if (y < yMin) {
+            yMin = y;
+            iYMin = k;
+        }
+        if (y > yMax) {
+            yMax = y;
+            iYMax = k;
+        }
+    }
+};
+
+} // namespace
+
 void XafsSpectrum::analyzeSpectrum(int bgType_)
 {
     const int n = static_cast<int>(points.size());
@@ -95,6 +134,21 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     const QPointF *pts = points.constData();
     const double *s = smoothed.constData();
     const double d = useOffset ? offset : 0.0;
+
+    thread_local AnalysisRoom roomOfThread;
+    AnalysisRoom &room = roomOfThread;
+    room.e.resize(size_t(n));
+    double *E = room.e.data();
+    for (int k = 0; k < n; k++)
+        E[k] = pts[k].x() - d;
+    // Energies finite and rising strictly, smoothed values finite: the fits
+    // may bisect for their ranges, the edge search read points directly.
+    bool rising = std::fabs(E[0]) <= std::numeric_limits<double>::max();
+    bool smoothedFinite = true;
+    for (int k = 1; k < n; k++)
+        rising &= (E[k - 1] < E[k]) & (std::fabs(E[k]) <= std::numeric_limits<double>::max());
+    for (int k = 0; k < n; k++)
+        smoothedFinite &= std::fabs(s[k]) <= std::numeric_limits<double>::max();
 
     // Edge search window in point indices, from the midpoints between points.
     int lo = 0;
@@ -106,7 +160,7 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         hi = n - 1;
         bool loFound = false;
         for (int k = 0; k < n - 1; k++) {
-            const double m = ((pts[k].x() - d) + (pts[k + 1].x() - d)) / 2;
+            const double m = (E[k] + E[k + 1]) / 2;
             if (!loFound && m > lowE) {
                 lo = k;
                 loFound = true;
@@ -130,55 +184,94 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
             }
         }
     }
-    const double guess = pts[c].x() - d;
+    const double guess = E[c];
     midx = guess;
 
-    fitPrePostLines(midx, bgType_);
+    fitLines(midx, bgType_, rising);
 
     // The two lines at every point's energy, read once for the edge search
-    // and the normalised series. Per-thread room: the GUI thread and the
-    // analysis worker analyse at once, each allocating only while it grows.
-    thread_local std::vector<double> preAt;
-    thread_local std::vector<double> postAt;
-    preAt.resize(size_t(n));
-    postAt.resize(size_t(n));
-    for (int k = 0; k < n; k++) {
-        const double e = pts[k].x() - d;
-        preAt[size_t(k)] = pre.value(e);
-        postAt[size_t(k)] = post.value(e);
-    }
+    // and the normalised series.
+    room.preAt.resize(size_t(n));
+    room.postAt.resize(size_t(n));
+    room.level.resize(size_t(n));
+    double *preAt = room.preAt.data();
+    double *postAt = room.postAt.data();
+    double *level = room.level.data();
+    pre.valuesAt(E, n, preAt);
+    post.valuesAt(E, n, postAt);
+    for (int k = 0; k < n; k++)
+        level[k] = 0.5 * postAt[k] + (1 - 0.5) * preAt[k];
 
     midFraction = 0.5;
-    midx = edgeAtFractionBy([](int k) { return 0.5 * postAt[size_t(k)] + (1 - 0.5) * preAt[size_t(k)]; });
+    midx = edgeAtFractionBy([level](int k) { return level[k]; }, rising && smoothedFinite);
     dMut = post.value(midx) - pre.value(midx);
     // A zero (or undefined) jump is no edge: it must not spread inf or NaN
     // into the jump-normalised series.
     const bool jumpLost = !(dMut != 0) || !std::isfinite(dMut);
 
-    // Written in place (the room kept unless shared), the bounds then taken
-    // as appending would take them.
+    // The normalised values; every quotient is taken (a zero gap gives a
+    // value that is not kept) so that the loop has no branch.
+    for (std::vector<double> &v : room.y)
+        v.resize(size_t(n));
+    double *jumpY = room.y[0].data();
+    double *postY = room.y[1].data();
+    double *doubleY = room.y[2].data();
+    for (int k = 0; k < n; k++) {
+        const double y = pts[k].y();
+        const double p = preAt[k];
+        const double q = postAt[k];
+        const double gap = q - p;
+        const double byGapPost = (y - q) / gap;
+        const double byGap = (y - p) / gap;
+        postY[k] = gap != 0 ? byGapPost : 0.0;
+        doubleY[k] = gap != 0 ? byGap : 0.0;
+    }
+    if (jumpLost) {
+        std::fill(jumpY, jumpY + n, 0.0);
+    } else {
+        for (int k = 0; k < n; k++)
+            jumpY[k] = (pts[k].y() - postAt[k]) / dMut;
+    }
+
+    // Written in place (the room kept unless shared), the bounds taken as
+    // appending would take them.
     Spectrum *series[4] = {&jumpNormPostBase, &doubleNormPostBase, &jumpNormalized, &doubleNormalized};
     QPointF *out[4];
     for (int i = 0; i < 4; i++) {
-        series[i]->points.clear();
-        series[i]->points.resize(n);
-        series[i]->resetBounds();
+        // Every point is written below: a list of the right size is kept.
+        if (series[i]->points.size() != n) {
+            series[i]->points.clear();
+            series[i]->points.resize(n);
+        }
         out[i] = series[i]->points.data();
     }
+    double xMin = 1e300, xMax = -1e300;
+    YBounds b[4];
     for (int k = 0; k < n; k++) {
-        const double e = pts[k].x() - d;
-        const double y = pts[k].y();
-        const double p = preAt[size_t(k)];
-        const double q = postAt[size_t(k)];
-        const double gap = q - p;
-        const double jump = jumpLost ? 0.0 : (y - q) / dMut;
+        const double e = E[k];
+        const double jump = jumpY[k];
+        const double jumpPlus = jumpLost ? 0.0 : jump + 1;
         out[0][k] = QPointF(e, jump);
-        out[1][k] = QPointF(e, gap != 0 ? (y - q) / gap : 0.0);
-        out[2][k] = QPointF(e, jumpLost ? 0.0 : jump + 1);
-        out[3][k] = QPointF(e, gap != 0 ? (y - p) / gap : 0.0);
+        out[1][k] = QPointF(e, postY[k]);
+        out[2][k] = QPointF(e, jumpPlus);
+        out[3][k] = QPointF(e, doubleY[k]);
+        if (e < xMin)
+            xMin = e;
+        if (e > xMax)
+            xMax = e;
+        b[0].take(jump, k);
+        b[1].take(postY[k], k);
+        b[2].take(jumpPlus, k);
+        b[3].take(doubleY[k], k);
     }
-    for (Spectrum *sp : series)
-        sp->extendBounds(0);
+    for (int i = 0; i < 4; i++) {
+        series[i]->xMin = xMin;
+        series[i]->xMax = xMax;
+        series[i]->yMin = b[i].yMin;
+        series[i]->yMax = b[i].yMax;
+        series[i]->iYMin = b[i].iYMin;
+        series[i]->iYMax = b[i].iYMax;
+    }
 
     outOfRange = false;
     noisy = jumpLost;
@@ -201,6 +294,11 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
 
 bool XafsSpectrum::fitPrePostLines(double e0, int bgType_)
 {
+    return fitLines(e0, bgType_, false);
+}
+
+bool XafsSpectrum::fitLines(double e0, int bgType_, bool rising)
+{
     const int n = static_cast<int>(points.size());
     const double first = n > 0 ? energyAt(0) : 0.0;
     const double last = n > 0 ? energyAt(n - 1) : 0.0;
@@ -208,8 +306,8 @@ bool XafsSpectrum::fitPrePostLines(double e0, int bgType_)
     // the gap test below compares the lines themselves.
     pre.joined = false;
     post.joined = false;
-    const bool preOk = pre.fit(*this, first, e0 + preEnd, bgType_);
-    const bool postOk = post.fit(*this, e0 + postStart, last, bgType_);
+    const bool preOk = pre.fit(*this, first, e0 + preEnd, bgType_, rising);
+    const bool postOk = post.fit(*this, e0 + postStart, last, bgType_, rising);
 
     const double g = post.value(e0) - pre.value(e0);
     if (g < 0) {
@@ -227,26 +325,30 @@ bool XafsSpectrum::fitPrePostLines(double e0, int bgType_)
 
 double XafsSpectrum::edgeAtFraction(double f) const
 {
-    return edgeAtFractionBy([&](int k) {
-        const double x = energyAt(k);
-        return f * post.value(x) + (1 - f) * pre.value(x);
-    });
-}
-
-template <typename LevelAt>
-double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt) const
-{
     const int n = static_cast<int>(points.size());
-
-    // At a point's own energy the smoothed interpolation is that point's
-    // smoothed value (it lands on the point and adds 0) when the energies rise
-    // strictly and everything is finite; the last point goes through the end
-    // extrapolation and is read the long way. Saves a bisection per point.
     bool direct = smoothedValid && smoothed.size() == points.size();
     for (int k = 0; direct && k < n; k++) {
         const double e = energyAt(k);
         direct = std::isfinite(e) && std::isfinite(smoothed[k]) && (k == 0 || energyAt(k - 1) < e);
     }
+    return edgeAtFractionBy(
+        [&](int k) {
+            const double x = energyAt(k);
+            return f * post.value(x) + (1 - f) * pre.value(x);
+        },
+        direct);
+}
+
+template <typename LevelAt>
+double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
+{
+    const int n = static_cast<int>(points.size());
+
+    // At a point's own energy the smoothed interpolation is that point's
+    // smoothed value (it lands on the point and adds 0) when the energies rise
+    // strictly and everything is finite (direct, which the caller checks);
+    // the last point goes through the end extrapolation and is read the long
+    // way. Saves a bisection per point.
     auto smoothedAtPoint = [&](int k) {
         return (direct && k < n - 1) ? smoothed[k] : smoothedValueAt(energyAt(k));
     };

@@ -96,10 +96,13 @@ public:
     double midFraction;
 
 private:
+    // fitPrePostLines; rising as VictLine::fit takes it.
+    bool fitLines(double e0, int bgType, bool rising);
     // edgeAtFraction with levelAt(k) the level f post + (1 - f) pre at the
-    // energy of point k.
+    // energy of point k; direct: the energies are finite and rise strictly,
+    // the smoothed values (one per point, valid) are finite.
     template <typename LevelAt>
-    double edgeAtFractionBy(LevelAt levelAt) const;
+    double edgeAtFractionBy(LevelAt levelAt, bool direct) const;
 };
 
 Q_DECLARE_METATYPE(XafsSpectrum)

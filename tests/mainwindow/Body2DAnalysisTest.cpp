@@ -687,6 +687,8 @@ void Body2DAnalysisTest::featureViewFollowsRowsOnTime()
         QCOMPARE(a.fvAccumulator.dMValues.size(), qsizetype(edgeW) * edgeH);
     }
     QDir::setCurrent(oldCwd);
+}
+
 void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
 {
     QTemporaryDir dir;
