@@ -1,0 +1,207 @@
+// Body: energy calibration and the energy-shift map.
+
+#include "mainwindow/Body.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
+#include "display/ColorTables.h"
+#include "earlier/Edition.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
+#include "input/ErrPoints.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "frame/_FileDialog.h"
+#include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/BodyFormFields.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+void Body::calibrationEnded()
+{
+    if (!calibCmdPending)
+        return;
+    calibCmdPending = false;
+    emit finishBatchExec(int(calib_exec));
+}
+
+void Body::newStdFile()
+{
+    if (!calibCtrl->stdSpectrum)
+        return;
+    // Copies: later changes of the panel's spectrum reach neither until the
+    // next standard is loaded.
+    stdSpectrum = *calibCtrl->stdSpectrum;
+    if (spectrumView)
+        spectrumView->standard = stdSpectrum;
+}
+
+void Body::execCalibration()
+{
+    if (calibrating) {
+        // The block in flight has finished; the next turn does nothing.
+        calibration.stop();
+        calibrating = false;
+        calibrationEnded();
+        return;
+    }
+    if (i1Data.isEmpty())
+        return;
+    const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    if (!calibration.begin(stdSpectrum, imageWidth, imageHeight, analyzeHalfW(), analyzeHalfH(), area,
+                           eShiftMap)) {
+        debugLog(QStringLiteral("Calibration refused: no standard spectrum or no image"));
+        return;
+    }
+    calibrating = true;
+    calibWalker = calibration.cond();
+    const TiffData *first = i1Data.first();
+    calibCtrl->setWidth(first->width);
+    calibCtrl->setHeight(first->height);
+    calibCtrl->setXOffset(first->xOffset);
+    calibCtrl->setYOffset(first->yOffset);
+    eShiftMapX0 = first->xOffset;
+    eShiftMapY0 = first->yOffset;
+    emit doCalibNextPoint();
+}
+
+void Body::calibNextPoint()
+{
+    if (!calibrating || !calibration.running())
+        return;
+    // The stack may have been cleared or replaced between two turns.
+    if (i1Data.isEmpty() || imageWidth != calibration.cond().width || imageHeight != calibration.cond().height) {
+        debugLog(QStringLiteral("Calibration stopped: the images changed"));
+        calibration.stop();
+        calibrating = false;
+        calibrationEnded();
+        return;
+    }
+    const AnalyzeCond &c = calibration.cond();
+    if (c.newLine)
+        emit calibProgress(calibration.progress());
+    EnergyCalibration::Settings settings;
+    settings.method = calibCtrl->CalibTypeInnerP->isChecked() ? EnergyCalibration::InnerP
+                                                               : EnergyCalibration::DMidx;
+    settings.bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    settings.initialERange = calibCtrl->initialERange();
+    settings.eStep = calibCtrl->eStep();
+    settings.minEStep = calibCtrl->minEStep();
+    settings.sElm = suggestElmFromUi();
+    const Spectrum mu = rawXafsAt(c.ix, c.iy, viewHalfW(), viewHalfH());
+    if (calibration.calibrateBlock(mu, stdSpectrum, settings, eShiftMap))
+        emit doCalibNextPoint();
+    else
+        emit doFinishCalib();
+}
+
+void Body::finishCalib()
+{
+    calibrating = false;
+    emit calibProgress(100);
+    calibration.finish(eShiftMap, QuadSurfFittedEShift->isChecked());
+    calibCtrl->setDEMin(calibration.calibMin);
+    calibCtrl->setDEMax(calibration.calibMax);
+    calibCtrl->setDEAvr(calibration.calibSum);
+    calibCtrl->setDESigma(calibration.calibRms);
+    dispA->update();
+    calibrationEnded();
+}
+
+void Body::normalizeEShift()
+{
+    EnergyCalibration::normalizeEShift(eShiftMap);
+    dispA->update();
+}
+
+void Body::clearShiftMap()
+{
+    calibration.stop();
+    calibrating = false;
+    eShiftMap.clear();
+    calibCtrl->setWidth(0);
+    calibCtrl->setHeight(0);
+    calibCtrl->setXOffset(0);
+    calibCtrl->setYOffset(0);
+    eShiftMapX0 = eShiftMapY0 = 0;
+    dispA->update();
+    calibrationEnded();
+}
+
+void Body::saveEMap(QString fname)
+{
+    if (!EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
+                             calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
+                             calibCtrl->SelectStd->Selected->text())) {
+        debugLog(QStringLiteral("Can not write ") + fname);
+        return;
+    }
+    calibCtrl->EMPFileName->setText(fname);
+}
+
+void Body::loadEMap(QString fname)
+{
+    debugLog(QStringLiteral("loading emap ") + fname);
+    EMPHeader empH;
+    loadMap(fname, eShiftMap, empH);
+}
+
+void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
+{
+    const auto r = EShiftMapFile::load(fname, map, empH, calibCtrl->edgeEnergy(),
+                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight);
+    if (r == EShiftMapFile::LoadResult::Loaded) {
+        if (&map == &eShiftMap) {
+            // A run would go on writing blocks of its own size into the new map.
+            calibration.stop();
+            calibrating = false;
+            calibrationEnded();
+            calibWalker = map.cond;
+            calibCtrl->setWidth(empH.width);
+            calibCtrl->setHeight(empH.height);
+            calibCtrl->setXOffset(empH.xOffset);
+            calibCtrl->setYOffset(empH.yOffset);
+            eShiftMapX0 = empH.xOffset;
+            eShiftMapY0 = empH.yOffset;
+        }
+        calibCtrl->EMPFileName->setText(fname);
+        dispA->update();
+    }
+    emit finishBatchExec(int(calib_load_map));
+}

@@ -1,0 +1,305 @@
+// Body: saving images, maps, data and the spectra of an area.
+
+#include "mainwindow/Body.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
+#include "display/ColorTables.h"
+#include "earlier/Edition.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
+#include "input/ErrPoints.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "frame/_FileDialog.h"
+#include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/BodyFormFields.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+// ---- saving images, maps and data
+
+void Body::setupSaveDialogs()
+{
+    imageSaveDialog = new _FileDialog(QString(), nullptr);
+    imageSaveDialog->setFileMode(QFileDialog::AnyFile);
+    imageSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    imageSaveDialog->setNameFilters({QStringLiteral("Image File (*.png *.jpg)"), QStringLiteral("Any Files (* *.*)")});
+    connect(SaveImage, &QAbstractButton::clicked, imageSaveDialog, &QWidget::show);
+    connect(imageSaveDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
+
+    dataSaveDialog = new _FileDialog(QString(), nullptr);
+    dataSaveDialog->setFileMode(QFileDialog::AnyFile);
+    dataSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+
+    saveDataCfg = new SaveDataCfg(nullptr);
+    connect(SaveDataCfgB, &QAbstractButton::clicked, saveDataCfg, &QWidget::show);
+    connect(SaveData, &QAbstractButton::clicked, this, &Body::showSaveDataDialog);
+    connect(dataSaveDialog, &QFileDialog::fileSelected, this, &Body::saveData);
+    connect(SaveFlatDark, &QAbstractButton::clicked, this, &Body::saveFlatDark);
+    ownedWindows << imageSaveDialog << dataSaveDialog << saveDataCfg;
+
+    // The spectrum windows ask for a screen picture after saving their data
+    // and report the data files they wrote.
+    connect(spectrumView, &XafsView::saveScreenAs, this, &Body::saveScreenAs);
+    connect(spectrumView, &XafsView::savedXafsData, this, &Body::savedXafsData);
+    connect(spectrumView, &XafsView::sendXafsDataToStars, this, &Body::sendXafsDataToStars);
+    connect(analyzer->spectrumView, &XafsView::saveScreenAs, this, &Body::saveScreenAs);
+    connect(analyzer->spectrumView, &XafsView::savedXafsData, this, &Body::savedXafsData);
+}
+
+void Body::setupEachSpectrumDialog()
+{
+    eachSpectrumSaveDialog = new _FileDialog(QString(), nullptr);
+    eachSpectrumSaveDialog->setFileMode(QFileDialog::AnyFile);
+    eachSpectrumSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    eachSpectrumSaveDialog->setNameFilters({QStringLiteral("XAFS Spectra (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    connect(SaveEachSpectrum, &QAbstractButton::clicked, eachSpectrumSaveDialog, &QWidget::show);
+    connect(eachSpectrumSaveDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
+    ownedWindows << eachSpectrumSaveDialog;
+}
+
+bool Body::saveCBarPicture(const QString &name)
+{
+    return globalColorBar && !globalColorBar->bar.isNull() && globalColorBar->bar.save(name);
+}
+
+void Body::saveScreenAs(QString fname)
+{
+    const QString name = SaveDataFiles::screenName(fname);
+    // The display paints its image and then every overlay drawn over it.
+    const QPixmap screen = dispA->grab();
+    if (screen.isNull() || !screen.save(name))
+        return;
+    stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedScreen"), name));
+}
+
+void Body::saveImage(QString fname)
+{
+    const QString name = SaveDataFiles::imageName(fname);
+    const QImage view = dispA->currentViewImage();
+    const bool written = !view.isNull() && view.save(name);
+    saveCBarPicture(SaveDataFiles::cBarName(name));
+    if (written)
+        stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedImage"), name));
+    saveImageInfo(name);
+}
+
+void Body::saveImageInfo(QString fname)
+{
+    SaveDataFiles::writeImageInfo(SaveDataFiles::infoName(fname), dispA->viewWindow());
+}
+
+void Body::saveImageWNum(QString fname, QString num)
+{
+    // The number often comes from a command; it may not lead out of the folder.
+    if (!SaveDataFiles::isSafeName(num)) {
+        qDebug() << "Image not saved: the number" << num << "holds a path";
+        return;
+    }
+    saveImage(SaveDataFiles::taggedName(fname, num));
+}
+
+void Body::saveAllImages(QString fname)
+{
+    const int refs = int(analyzer->references.size());
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int j = 0; j < refs; ++j) {
+            if (!analyzer->references.at(j)->isUsed())
+                continue;
+            Analyzed2DRes *map = analyzer->lcfRefMap(j, kind);
+            QImage *img = map ? map->img() : nullptr;
+            if (img && !img->isNull())
+                img->save(SaveDataFiles::lcfImageName(fname, j, kind));
+        }
+    }
+}
+
+void Body::showSaveDataDialog()
+{
+    if (saveDataCfg->SaveAsTiff->isChecked())
+        dataSaveDialog->setNameFilters({QStringLiteral("Tiff File (*.tif)"), QStringLiteral("Any Files (* *.*)")});
+    else
+        dataSaveDialog->setNameFilters({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    dataSaveDialog->show();
+}
+
+void Body::saveData(QString fname)
+{
+    const int n = analyzer->firstCheckedImage();
+    if (saveDataCfg->SaveAsTiff->isChecked()) {
+        qDebug() << "selected tiff";
+        saveDataAsTiff(fname, n);
+        saveCBarPicture(SaveDataFiles::dataCBarName(fname, n));
+    } else {
+        qDebug() << "selected text";
+        saveDataAsText(fname, n);
+    }
+}
+
+void Body::saveDataAsTiff(QString fname, int ext)
+{
+    qDebug() << "saveDataAsTiff";
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    SaveDataFiles::saveMapAsTiff(*map, SaveDataFiles::dataTiffName(fname, ext), saveDataCfg->TiffFixedScale->isChecked(),
+                                 saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
+                                 saveDataCfg->TiffAsAnalyzed->isChecked());
+}
+
+void Body::saveDataAsText(QString fname, int ext)
+{
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    const QString path = SaveDataFiles::saveMapAsText(*map, SaveDataFiles::dataTextName(fname, ext),
+                                                      saveDataCfg->TiffAsAnalyzed->isChecked(),
+                                                      saveDataCfg->DataCommaSeparated->isChecked(),
+                                                      saveDataCfg->DataXYVal->isChecked());
+    if (!path.isEmpty())
+        stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedDataAsText"), path));
+}
+
+void Body::saveFlatDark()
+{
+    // Relative names: both land in the working directory.
+    if (!SaveDataFiles::writeFlatDark(QDir(), imageWidth, imageHeight))
+        qDebug() << "Flat and dark images not written: no I1 image loaded";
+}
+
+void Body::savedXafsData(QString fname)
+{
+    qDebug() << "saved xafs data" << fname;
+    stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedXafsData"), fname));
+}
+
+void Body::sendXafsDataToStars(QByteArray data)
+{
+    const QString i1File = i1Data.isEmpty() || !i1Data.first() ? QString() : i1Data.first()->fileName;
+    const QString i0File = i0Data.isEmpty() || !i0Data.first() ? QString() : i0Data.first()->fileName;
+    const QByteArray block = SaveDataFiles::spectrumBlock(i1File, i0File, curX, curY, viewHalfW(), viewHalfH(),
+                                                          analyzeHalfW(), analyzeHalfH(), data);
+    if (useStars)
+        stars.sendEvent(QString(), SaveDataFiles::sendXafsDataEvent(block));
+    if (client.isEnabled())
+        client.sendData(block);
+}
+
+// ---- saving the spectra of an area
+
+void Body::saveEachSpectrum(QString fname)
+{
+    if (SaveAsNormalizedXAFS->isChecked())
+        saveEachNormalizedXafsSpectrum(fname);
+    if (SaveAsRawXAFS->isChecked())
+        saveEachRawXafsSpectrum(fname);
+    if (SaveAsRaw->isChecked())
+        saveEachRawSpectrum(fname);
+}
+
+void Body::saveEachNormalizedXafsSpectrum(QString fname)
+{
+    saveEachSpectrumOfKind(fname, AreaSpectraWriter::NormalizedXafs);
+}
+
+void Body::saveEachRawXafsSpectrum(QString fname)
+{
+    saveEachSpectrumOfKind(fname, AreaSpectraWriter::RawXafs);
+}
+
+void Body::saveEachRawSpectrum(QString fname)
+{
+    saveEachSpectrumOfKind(fname, AreaSpectraWriter::Raw);
+}
+
+void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
+{
+    AnalyzeCond ac;
+    if (!askAnalyzeCond(ac))
+        return;
+    const auto k = AreaSpectraWriter::Kind(kind);
+    // The blocks follow the analyze bin; each spectrum is taken over the view bin.
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    // Where they pay, every block sums its boxes through the stacks'
+    // summed-area tables (the same bits as the images' own sums), freed
+    // when the file is written; stacks changed behind the window's back get
+    // tables of their own.
+    const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(ac, hw, hh), hw, hh, imageWidth,
+                                                imageHeight);
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    std::vector<double> values(size_t(i1Data.size()));
+    AreaSpectraWriter::SpectrumAt spectrumAt;
+    if (k == AreaSpectraWriter::Raw) {
+        // As rawSpectrumAt: the I1 box sums, nothing outside the image.
+        spectrumAt = [this, hw, hh, tables](int ix, int iy) {
+            Spectrum s;
+            if (ix < 0 || iy < 0 || ix >= imageWidth || iy >= imageHeight)
+                return s;
+            for (qsizetype i = 0; i < i1Data.size(); ++i)
+                s.append(QPointF(i1Data.at(i)->energy, tables ? i1BoxSums.boxSum(i, ix, iy, hw, hh)
+                                                              : i1Data.at(i)->boxSum(ix, iy, hw, hh)));
+            return s;
+        };
+    } else {
+        // rawXafsAt takes the choices from the form and brings the dark-area
+        // values up to date; the blocks then give rawXafsAt's values.
+        rawXafsAt(ac.ix, ac.iy, hw, hh);
+        absorption.i1Tables = tables ? &i1BoxSums : nullptr;
+        absorption.i0Tables = tables ? &i0BoxSums : nullptr;
+        absorption.prepareBlocks();
+        spectrumAt = [this, hw, hh, &values](int ix, int iy) {
+            Spectrum s;
+            if (!absorption.valuesAt(ix, iy, hw, hh, values.data()))
+                return s;
+            for (qsizetype i = 0; i < i1Data.size(); ++i)
+                s.append(QPointF(i1Data.at(i)->energy, values[size_t(i)]));
+            return s;
+        };
+    }
+    const AreaSpectraWriter::ShiftAt shiftAt = [this](int ix, int iy) { return energyShiftAt(ix, iy); };
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();
+    AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm);
+    releaseBoxSums();
+}

@@ -1,0 +1,470 @@
+// Body: the 2D-analysis driver (scan condition, runs of blocks, recording, result images).
+
+#include "mainwindow/Body.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
+#include "display/ColorTables.h"
+#include "earlier/Edition.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
+#include "input/ErrPoints.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "frame/_FileDialog.h"
+#include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/BodyFormFields.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+bool Body::askAnalyzeCond(AnalyzeCond &ac)
+{
+    if (i1Data.isEmpty() || !i1Data.first())
+        return false;
+    const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    // scanCond takes the magnitudes itself, also of INT_MIN.
+    ac = ScanArea::scanCond(i1Data.first()->width, i1Data.first()->height, analyzeHalfW(), analyzeHalfH(), area);
+    return true;
+}
+
+void Body::start2DAnalysis0()
+{
+    start2DAnalysis(QString());
+}
+
+void Body::start2DAnalysis(QString additionalTag)
+{
+    if (analyzing || scanStartWaiting) {
+        stop2DAnalysis();
+        return;
+    }
+    if (i1Data.isEmpty()) {
+        emit finishBatchExec(116);
+        return;
+    }
+    if (analyzer->isPending()) {
+        // The answers in flight belong to no block of this scan.
+        scanStartWaiting = true;
+        waitingTag = additionalTag;
+        return;
+    }
+    beginScan(additionalTag);
+}
+
+void Body::stop2DAnalysis()
+{
+    if (!analyzing && !scanStartWaiting)
+        return;
+    scanStartWaiting = false;
+    if (analyzing) {
+        analyzing = false;
+        analyzer->setContAccess(false);
+    }
+    // The runs in flight are answered into nothing.
+    ++runSerial;
+    runsInFlight = 0;
+    runsEarly.clear();
+    releaseBoxSums();
+    emit finishBatchExec(116);
+}
+
+void Body::beginScan(const QString &additionalTag)
+{
+    if (!askAnalyzeCond(scanCond)) {
+        emit finishBatchExec(116);
+        return;
+    }
+    if (!additionalTag.isEmpty())
+        analyzer->set2DAAdditionalTag(additionalTag);
+    analyzer->initAnalyzeSpectrum();
+    const AnalysisSelection sel = analyzer->scanSelection();
+    if (!sel.any()) {
+        // The analyzer would send nothing: a scan that could never finish is
+        // not begun.
+        analyzer->setProgress(100);
+        emit finishBatchExec(116);
+        return;
+    }
+    analyzing = true;
+    analyzer->setContAccess(true);
+    analyzer->setProgress(0);
+
+    resultMaps = ResultMaps();
+    resultMaps.lcf = sel.lcf;
+    resultMaps.dEdge = sel.dEdge;
+    resultMaps.elems = sel.elems;
+    resultMaps.ra = sel.ra;
+    resultMaps.fv = sel.fv;
+    if (sel.lcf) {
+        const int r = int(analyzer->references.size());
+        for (int kind = 0; kind < 2; ++kind)
+            for (int j = 0; j < r; ++j)
+                resultMaps.lcfMaps.append(analyzer->lcfRefMap(j, kind));
+        for (int j = 0; j < r; ++j)
+            resultMaps.lcfSlotCounts.append(analyzer->references.at(j)->isUsed());
+        resultMaps.zansa = &analyzer->zansaMap;
+    }
+    if (sel.dEdge) {
+        if (analyzer->DEdgeCWStep->isChecked())
+            analyzer->genDEdgeStep();
+        resultMaps.dEdgeMap = &analyzer->dEdgeMap;
+    }
+    if (sel.elems) {
+        const int e = int(analyzer->elemCtrls.size());
+        for (int kind = 0; kind < ElemCtrl::MapKinds; ++kind)
+            for (int i = 0; i < e; ++i)
+                resultMaps.elemMaps.append(analyzer->elemCtrls.at(i)->map(kind));
+        resultMaps.elemMaps.append(&analyzer->elemCorMap);
+        resultMaps.elemMaps.append(&analyzer->elemCorThMap);
+    }
+    if (sel.ra) {
+        resultMaps.raDMut = &analyzer->raDMutMap;
+        resultMaps.raRest = &analyzer->raRestMap;
+        resultMaps.raRatio = &analyzer->raRatioMap;
+    }
+    if (sel.fv) {
+        analyzer->fvAccumulator.reset();
+        resultMaps.fvMap = &analyzer->fvMap;
+    }
+    resultMaps.prepare(scanCond);
+    if (Edition::isEarlier() && sel.lcf)
+        qDebug() << "setup for LCF/MLCF" << scanCond.toDebugText();
+    lcfMaps = resultMaps.lcfMaps;
+    elemMaps = resultMaps.elemMaps;
+
+    scanByRuns = scanInRuns;
+    if (scanByRuns)
+        startRuns();
+    else
+        analyzeAPoint(scanCond);
+}
+
+void Body::startRuns()
+{
+    connect(analyzer, &Analyzer::runAnswered, this, &Body::runAnswered, Qt::UniqueConnection);
+    // Stacks changed behind the window's back get tables of their own.
+    if (i1BoxSums.stack() != i1Data)
+        i1BoxSums.setStack(i1Data);
+    if (i0BoxSums.stack() != i0Data)
+        i0BoxSums.setStack(i0Data);
+    ++runSerial;
+    runsInFlight = 0;
+    runSeqSent = 0;
+    runSeqNext = 0;
+    runsEarly.clear();
+    runCursor = scanCond;
+    runCursorDone = false;
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
+}
+
+void Body::sendRun()
+{
+    if (runCursorDone)
+        return;
+    // Every block's spectrum over the view bin, as analyzeAPoint takes it.
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    // rawXafsAt sets the absorption's choices from the form and brings the
+    // dark-area values up to date; the blocks are then read without it.
+    rawXafsAt(runCursor.ix, runCursor.iy, hw, hh);
+    const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh,
+                                                imageWidth, imageHeight);
+    absorption.i1Tables = tables ? &i1BoxSums : nullptr;
+    absorption.i0Tables = tables ? &i0BoxSums : nullptr;
+    absorption.prepareBlocks();
+
+    auto run = std::make_shared<BlockRun>();
+    run->id = runSerial;
+    run->seq = runSeqSent++;
+    run->name = QStringLiteral("Body-AaP");
+    run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    run->sElm = suggestElmFromUi();
+    const size_t n = size_t(i1Data.size());
+    run->energies.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        run->energies[i] = i1Data.at(qsizetype(i))->energy;
+    const size_t want = size_t(qMax(1, runBlocks));
+    runXs.clear();
+    runYs.clear();
+    run->shifts.reserve(want);
+    do {
+        runXs.push_back(runCursor.ix);
+        runYs.push_back(runCursor.iy);
+        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
+        if (!runCursor.step()) {
+            runCursorDone = true;
+            break;
+        }
+    } while (runXs.size() < want);
+    run->present.resize(runXs.size());
+    if (absorption.readsRows(hw, hh)) {
+        // Bins read from the images' rows are read in the pool, from a copy
+        // of the stacks as they are now (their images kept alive by the
+        // keeper).
+        for (size_t b = 0; b < runXs.size(); ++b)
+            run->present[b] = absorption.hasBlock(runXs[b], runYs[b]);
+        if (!imageKeeper)
+            imageKeeper = std::make_shared<ImageKeeper>();
+        auto blocks = std::make_shared<const StackBlocks>(absorption, imageKeeper);
+        run->readValues = [blocks, xs = runXs, ys = runYs, hw, hh](int first, int end, double *out) {
+            blocks->values(xs.data() + first, ys.data() + first, end - first, hw, hh, out);
+        };
+    } else {
+        // Large bins go through the summed-area tables, which stay in this
+        // thread.
+        run->values.resize(runXs.size() * n);
+        absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+                                  run->present.data());
+    }
+    ++runsInFlight;
+    analyzer->analyzeRun(run);
+}
+
+void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
+{
+    if (!analyzing || !scanByRuns || answers->id != runSerial)
+        return;
+    runsEarly.emplace(answers->seq, std::move(answers));
+    for (auto it = runsEarly.find(runSeqNext); it != runsEarly.end(); it = runsEarly.find(runSeqNext)) {
+        const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second);
+        runsEarly.erase(it);
+        ++runSeqNext;
+        --runsInFlight;
+        if (a->sel.lcf) {
+            // The slots that took part, the same for every block of the run.
+            for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+                resultMaps.lcfSlotCounts[j] = a->lcfPanels.contains(int(j));
+        }
+        for (int b = 0; b < int(a->blocks.size()); ++b) {
+            recordRunBlock(*a, b);
+            if (!stepScan()) {
+                // The scan has ended (or a new one begun from its report).
+                return;
+            }
+        }
+    }
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
+}
+
+void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
+{
+    const BlockRun::Answer &r = answers.blocks[size_t(b)];
+    ResultMaps::Answers a;
+    if (answers.sel.lcf) {
+        a.lcfAmounts = r.lcfAmounts;
+        a.lcfFractions = r.lcfFractions;
+        a.z = r.z;
+    }
+    a.dEdge = r.dEdge;
+    for (int k = 0; k < 7; ++k)
+        a.elem[k] = r.elem[k];
+    a.correlation = analyzer->correlation;
+    a.correlationThreshold = analyzer->corThreshold;
+    a.raDMut = r.raDMut;
+    a.raRest = r.raRest;
+    resultMaps.record(scanCond, a);
+    if (resultMaps.fv)
+        analyzer->fvAccumulator.addPoint(r.fv);
+}
+
+Body::ImageKeeper::~ImageKeeper()
+{
+    qDeleteAll(images);
+    // The keepers after this one that no one else holds go in a loop, not
+    // by recursion.
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<ImageKeeper> after = std::move(next->next);
+        next = std::move(after);
+    }
+}
+
+void Body::releaseImages(QList<TiffData *> &stack)
+{
+    if (!imageKeeper) {
+        clearImageStack(stack);
+        return;
+    }
+    imageKeeper->images += stack;
+    stack.clear();
+    auto next = std::make_shared<ImageKeeper>();
+    imageKeeper->next = next;
+    // The old keeper goes now unless a run still holds it.
+    imageKeeper = std::move(next);
+}
+
+void Body::releaseImage(TiffData *image)
+{
+    if (!image)
+        return;
+    QList<TiffData *> one{image};
+    releaseImages(one);
+}
+
+bool Body::stepScan()
+{
+    if (scanCond.step()) {
+        if (scanCond.newLine) {
+            if (analyzer->DispOnTime->isChecked()) {
+                // Only the map on show; the final rendering covers the rest.
+                resultMaps.generateShownImage(analyzer->currentMap());
+                dispA->overlay = analyzer->currentMap();
+                dispA->update();
+                if (resultMaps.fv && analyzer->fvView.isVisible())
+                    analyzer->fvView.updateMap();
+            }
+            const int rows = scanCond.y1 - scanCond.y0;
+            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
+        }
+        return true;
+    }
+    finishScan();
+    return false;
+}
+
+void Body::releaseBoxSums()
+{
+    i1BoxSums.release();
+    i0BoxSums.release();
+}
+
+void Body::finishScan()
+{
+    releaseBoxSums();
+    generateResImages();
+    // The earlier edition saves nothing and leaves the display on the map
+    // the regeneration put there; its report is the step's last act.
+    if (!Edition::isEarlier())
+        saveResImages();
+    dispA->update();
+    analyzing = false;
+    analyzer->setContAccess(false);
+    analyzer->setProgress(100);
+    emit finishBatchExec(116);
+    if (!Edition::isEarlier())
+        selectedNewRef();
+}
+
+void Body::analyzeAPoint(const AnalyzeCond &ac)
+{
+    const double shift = energyShiftAt(ac.ix, ac.iy);
+    const SuggestElm sElm = suggestElmFromUi();
+    // The map blocks follow the analyze bin; the spectrum is taken over the view bin.
+    const Spectrum mu = rawXafsAt(ac.ix, ac.iy, viewHalfW(), viewHalfH());
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    XafsSpectrum spectrum(mu, QStringLiteral("Body-AaP"), bgType, shift, sElm);
+    analyzer->analyzeSpectrum(spectrum, sElm);
+}
+
+void Body::analyzeASpectrumFinished()
+{
+    if (!analyzing) {
+        if (scanStartWaiting && !analyzer->isPending()) {
+            scanStartWaiting = false;
+            beginScan(waitingTag);
+        }
+        return;
+    }
+    // A single spectrum's answers: the blocks of a run scan come with runs.
+    if (scanByRuns)
+        return;
+    recordResForAPoint();
+    if (stepScan())
+        analyzeAPoint(scanCond);
+}
+
+void Body::recordResForAPoint()
+{
+    const AnalyzeProc *w = analyzer->worker;
+    ResultMaps::Answers a;
+    const AnalysisSelection &got = analyzer->answeredSelection();
+    if (got.lcf) {
+        a.lcfAmounts = w->lcfAmounts;
+        a.lcfFractions = w->lcfFractions;
+        a.z = w->z;
+        // The slots of the answered snapshot, so the k-th answer lands on the
+        // k-th panel the worker fitted.
+        const QList<int> &panels = analyzer->answeredLcfPanels();
+        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
+            resultMaps.lcfSlotCounts[j] = panels.contains(int(j));
+    }
+    a.dEdge = w->dEdge;
+    a.elem[0] = w->elemDMut;
+    a.elem[1] = w->elemNDMut;
+    a.elem[2] = w->elemPostMean;
+    a.elem[3] = w->elemPreMean;
+    a.elem[4] = w->elemDE;
+    a.elem[5] = w->elemROI;
+    a.elem[6] = w->elemNROI;
+    a.correlation = analyzer->correlation;
+    a.correlationThreshold = analyzer->corThreshold;
+    a.raDMut = w->raDMut;
+    a.raRest = w->raRest;
+    resultMaps.record(scanCond, a);
+    if (resultMaps.fv)
+        analyzer->fvAccumulator.addPoint(analyzer->lastFV);
+}
+
+void Body::generateResImages()
+{
+    resultMaps.generateImages();
+    if (resultMaps.fv)
+        analyzer->fvView.updateMap();
+    dispA->overlay = analyzer->currentMap();
+}
+
+void Body::setupResAnalysisImage()
+{
+    if (Analyzed2DRes *m = analyzer->currentMap())
+        m->genImg();
+}
+
+void Body::saveResImages()
+{
+    if (!analyzer->is2DAAutoSave())
+        return;
+    resultMaps.saveImages(analyzer->twoDASaveFolder(), analyzer->twoDASaveBaseName(),
+                          analyzer->twoDASaveAdditionalTag());
+}
+
+void Body::saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img)
+{
+    SaveDataFiles::saveAnImg(dir, subDir, baseName, addTag, img);
+}

@@ -1,0 +1,203 @@
+// Body: the spectrum at a point, total I0 files and background.
+
+#include "mainwindow/Body.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
+#include "display/ColorTables.h"
+#include "earlier/Edition.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
+#include "input/ErrPoints.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "frame/_FileDialog.h"
+#include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/BodyFormFields.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+// ---- spectrum at a point
+
+Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
+{
+    const double darkMs = darkExpTime();
+    const bool darkUsable = darkData && darkMs > 0 && std::isfinite(darkMs);
+    if (darkData && !darkUsable && DarkExpTime->text() != refusedDarkExpText) {
+        qDebug() << "Dark exposure time" << DarkExpTime->text() << "is not a positive number: dark image not used";
+        refusedDarkExpText = DarkExpTime->text();
+    }
+    if (i1DarkAreaOn)
+        updateI1DarkArea();
+    if (i0DarkAreaOn)
+        updateI0DarkArea();
+
+    absorption.i1 = &i1Data;
+    absorption.i0 = &i0Data;
+    absorption.dark = darkUsable ? darkData : nullptr;
+    absorption.darkExpMs = darkMs;
+    absorption.i1ExpMs = SelectI1Files->expTimeMS();
+    absorption.i0ExpMs = SelectI0Files->expTimeMS();
+    absorption.i1DarkValues = i1DarkAreaOn ? &i1DarkValues : nullptr;
+    absorption.i0DarkValues = i0DarkAreaOn ? &i0DarkValues : nullptr;
+    absorption.useI0 = UseI0->isChecked();
+    absorption.fluorescence = FluoType->isChecked();
+    // Only a file that gave an I0 series can stand for the I0 signal.
+    absorption.totalI0 = !totalI0ofI1.points.isEmpty() && !totalI0ofI1.i0.points.isEmpty() ? &totalI0ofI1.i0 : nullptr;
+    absorption.imageWidth = imageWidth;
+    absorption.imageHeight = imageHeight;
+    return absorption.rawXafsAt(x, y, hw, hh);
+}
+
+Spectrum Body::rawSpectrumAt(int x, int y, int hw, int hh) const
+{
+    Spectrum s;
+    if (x < 0 || y < 0 || x >= imageWidth || y >= imageHeight)
+        return s;
+    for (const TiffData *d : i1Data)
+        s.append(QPointF(d->energy, d->boxSum(x, y, hw, hh)));
+    return s;
+}
+
+double Body::energyShiftAt(int ix, int iy) const
+{
+    const qint64 mx = qint64(detectorX) + ix - eShiftMapX0;
+    const qint64 my = qint64(detectorY) + iy - eShiftMapY0;
+    if (mx < 0 || mx >= eShiftMap.cond.width || my < 0 || my >= eShiftMap.cond.height)
+        return 0;
+    if (QuadSurfFittedEShift->isChecked())
+        return eShiftMap.surfaceAt(double(mx), double(my));
+    return eShiftMap.valueAt(int(mx), int(my));
+}
+
+void Body::showXafsSpectrum(double x, double y)
+{
+    // Only a position an int can hold becomes the current one.
+    const double limit = double(std::numeric_limits<int>::max());
+    if (!(std::fabs(x) < limit) || !(std::fabs(y) < limit))
+        return;
+    curX = int(x);
+    curY = int(y);
+    showXafsSpectrum();
+}
+
+void Body::showXafsSpectrum()
+{
+    if (inShowXafsSpectrum)
+        return;
+    inShowXafsSpectrum = true;
+
+    const TiffData *current = currentShownImage();
+    spectrumView->markerE = current ? current->energy : -1;
+    spectrumView->update();
+
+    const double e = energyShiftAt(curX, curY);
+    const SuggestElm sElm = suggestElmFromUi();
+    const int hw = viewHalfW();
+    const int hh = viewHalfH();
+    const Spectrum mu = rawXafsAt(curX, curY, hw, hh);
+    // Straight lines unless the calibration panel asks for Victoreen lines.
+    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
+    const double r = spectrumView->setXafsSpectrum(spectrum);
+    // During a 2D analysis the analyzer belongs to the scan.
+    if (!analyzing) {
+        analyzer->currentSpectrum = spectrum;
+        analyzer->analyzeSpectrum(analyzer->currentSpectrum, sElm);
+        analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
+    }
+
+    if (DMut) {  // the earlier form has no read-outs
+        DMut->setText(QString::number(spectrum.dMut, 'g', 4));
+        SigmaPre->setText(QString::number(spectrum.pre.rms, 'g', 4));
+        SigmaPost->setText(QString::number(spectrum.post.rms, 'g', 4));
+        DMut->setCursorPosition(0);
+        SigmaPre->setCursorPosition(0);
+        SigmaPost->setCursorPosition(0);
+    }
+    PosX->setText(QString::asprintf("% 4d", curX));
+    PosY->setText(QString::asprintf("% 4d", curY));
+    EShiftOnTbl->setText(QString::asprintf("%6.3f", e));
+    EShiftFromStd->setText(QString::asprintf("%5.2f", r));
+
+    spectrumView->setRawSpectrum(rawSpectrumAt(curX, curY, hw, hh));
+    emit currentPosition(curX, curY, hw, hh);
+    inShowXafsSpectrum = false;
+}
+
+void Body::selectedNewRef()
+{
+    dispImgSelected(false);
+}
+
+// A file that cannot be read leaves no total I0 in force.
+static void readTotalI0(XafsSpectrum &total, const QString &fname)
+{
+    if (!total.readXafsFile(fname))
+        total = XafsSpectrum();
+    const Spectrum &i0 = total.i0;
+    for (qsizetype k = 0; k < total.points.size(); ++k) {
+        const double x = total.energyAt(int(k));
+        qDebug() << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
+    }
+}
+
+void Body::newTotalI0ofI1File(QString fname)
+{
+    readTotalI0(totalI0ofI1, fname);
+}
+
+void Body::newTotalI0ofI0File(QString fname)
+{
+    readTotalI0(totalI0ofI0, fname);
+}
+
+void Body::selectedBG(QString fname)
+{
+    bgLoaded = bgSpectrum.readXafsFile(fname);
+    if (bgLoaded) {
+        bgView.setXafsSpectrum(bgSpectrum);
+        bgView.fitXRange();
+    }
+}
+
+void Body::clearedBG()
+{
+    bgLoaded = false;
+}

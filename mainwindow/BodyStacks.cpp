@@ -1,0 +1,389 @@
+// Body: the image stacks, the dark image and dark areas, navigation and the colour bar.
+
+#include "mainwindow/Body.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "analysis/FeatureValue.h"
+#include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
+#include "automation/CmdActions.h"
+#include "automation/CmdExecutor.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapFile.h"
+#include "display/ColorTables.h"
+#include "earlier/Edition.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/Globals.h"
+#include "frame/Utils.h"
+#include "frame/VictoreenTable.h"
+#include "input/BoxSumTable.h"
+#include "input/ErrPoints.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
+#include "frame/_FileDialog.h"
+#include "mainwindow/AreaSpectraWriter.h"
+#include "mainwindow/BodyFormFields.h"
+#include "mainwindow/DarkCheck.h"
+#include "mainwindow/FourierCheck.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ImageProfiles.h"
+#include "mainwindow/RememberedPositions.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "mainwindow/SaveDataFiles.h"
+#include "mainwindow/ScanArea.h"
+#include "mainwindow/SumUpCtrl.h"
+#include "mainwindow/SumUpMap.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+// ---- stacks
+
+QList<TiffData *> &Body::shownStack()
+{
+    return ShowData->isChecked() ? i1Data : i0Data;
+}
+
+SelectDataFiles *Body::shownPanel() const
+{
+    return ShowData->isChecked() ? SelectI1Files : SelectI0Files;
+}
+
+TiffData *Body::currentShownImage()
+{
+    const int i = shownPanel()->Selected->currentIndex();
+    const QList<TiffData *> &stack = shownStack();
+    return i >= 0 && i < stack.size() ? stack.at(i) : nullptr;
+}
+
+void Body::dropViewsOf(const QList<TiffData *> &stack)
+{
+    // The display drops its picture and overlay whatever it shows, as a
+    // reload or clear always leaves it empty until the next image.
+    dispA->clearImage();
+    dispA->overlay = nullptr;
+    if (imgProc.data && stack.contains(imgProc.data))
+        imgProc.setImageData(nullptr);
+}
+
+void Body::readI1Files(QStringList files, bool newFile)
+{
+    if (newFile) {
+        dropViewsOf(i1Data);
+        SelectI1Files->clearFiles();
+        i1Loader->stop();
+        imgProc.setImageData(nullptr);
+        releaseImages(i1Data);
+        i1BoxSums.setStack(i1Data);
+        i1DarkValues.clear();
+        spectrumView->autoXRange = true;
+        analyzer->spectrumView->autoXRange = true;
+    }
+    ErrPoints *errPs = SelectI1Files->errPoints();
+    emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
+                     SelectI1Files->cutLast(), errPs, load_I1_files,
+                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+}
+
+void Body::readI0Files(QStringList files, bool newFile)
+{
+    if (newFile) {
+        dropViewsOf(i0Data);
+        i0Loader->stop();
+        SelectI0Files->clearFiles();
+        releaseImages(i0Data);
+        i0BoxSums.setStack(i0Data);
+        i0DarkValues.clear();
+    }
+    ErrPoints *errPs = SelectI0Files->errPoints();
+    emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
+                     SelectI0Files->cutLast(), errPs, load_I0_files,
+                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+}
+
+void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
+{
+    if (!data)
+        return;
+    data->colorBar = CBar;
+    data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
+    i1Data.append(data);
+    i1BoxSums.setStack(i1Data);
+
+    if (i1Loader->isBusy() && !SelectI1Files->showLatest())
+        return;
+    showXafsSpectrum();
+    const TiffData *first = i1Data.first();
+    imageWidth = first->width;
+    imageHeight = first->height;
+    detectorX = first->xOffset;
+    detectorY = first->yOffset;
+    const int count = int(i1Data.size());
+    SeekBar->setMaximum(count - 1);
+    if (SelectI1Files->showLatest())
+        showData(count - 1);
+    SelectI1Files->Selected->setCurrentIndex(count - 1);
+}
+
+void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
+{
+    if (!data)
+        return;
+    data->colorBar = CBar;
+    data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
+    i0Data.append(data);
+    i0BoxSums.setStack(i0Data);
+    if (i0Loader->isBusy() && !SelectI0Files->showLatest())
+        return;
+    showXafsSpectrum();
+}
+
+void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
+{
+    const double e = stack.first()->exposureMs;
+    bool ok = true;
+    for (qsizetype i = 1; ok && i < stack.size(); ++i)
+        ok = stack.at(i)->exposureMs == e;
+    panel->setExpTimeMS(e, ok);
+}
+
+void Body::finishedLoadI1Files()
+{
+    curX = 0;
+    curY = 0;
+    showXafsSpectrum();
+    spectrumView->autoXRange = false;
+    analyzer->spectrumView->autoXRange = false;
+    if (i1Data.isEmpty())
+        return;
+    checkExposure(i1Data, SelectI1Files);
+    clearUpdateI1DarkArea();
+}
+
+void Body::finishedLoadI0Files()
+{
+    curX = 0;
+    curY = 0;
+    showXafsSpectrum();
+    if (i0Data.isEmpty())
+        return;
+    checkExposure(i0Data, SelectI0Files);
+    clearUpdateI0DarkArea();
+}
+
+void Body::clearI1Files()
+{
+    dropViewsOf(i1Data);
+    SelectI1Files->clearFiles();
+    i1Loader->stop();
+    imgProc.setImageData(nullptr);
+    releaseImages(i1Data);
+    i1BoxSums.setStack(i1Data);
+    // Values of the deleted images must not serve the next stack.
+    i1DarkValues.clear();
+}
+
+void Body::clearI0Files()
+{
+    dropViewsOf(i0Data);
+    i0Loader->stop();
+    SelectI0Files->clearFiles();
+    releaseImages(i0Data);
+    i0BoxSums.setStack(i0Data);
+    i0DarkValues.clear();
+}
+
+// ---- dark image and dark areas
+
+void Body::clearDark()
+{
+    releaseImage(darkData);
+    darkData = nullptr;
+    DarkFileName->setText(QString());
+    // The dark-area values hold the dark image's mean.
+    clearUpdateI0DarkArea();
+    clearUpdateI1DarkArea();
+}
+
+void Body::selectedDark(QString fname)
+{
+    releaseImage(darkData);
+    darkData = nullptr;
+    DarkFileName->setText(QString());
+
+    darkData = new TiffData;
+    if (darkData->openImageFile(fname, nullptr)) {
+        DarkFileName->setText(QFileInfo(fname).fileName());
+        DarkExpTime->setText(QString::number(darkData->exposureMs, 'g', 6));
+    } else {
+        delete darkData;
+        darkData = nullptr;
+    }
+    clearUpdateI0DarkArea();
+    clearUpdateI1DarkArea();
+}
+
+void Body::extendDarkValues(QList<double> &values, const QList<TiffData *> &stack, const QRectF &area,
+                            const TiffData *dark)
+{
+    if (values.size() >= stack.size())
+        return;
+    const double darkMean = dark ? dark->rectMean(area) : 0;
+    for (qsizetype i = values.size(); i < stack.size(); ++i)
+        values.append(stack.at(i)->rectMean(area) - darkMean);
+}
+
+void Body::setI0DarkArea()
+{
+    i0DarkAreaOn = true;
+    i0DarkArea = dispA->selectedArea();
+    SelectI0Files->additionalSetup.darkArea(i0DarkArea);
+    dispA->recallOldSelectedArea();
+    i0DarkValues.clear();
+    updateI0DarkArea();
+}
+
+void Body::setI1DarkArea()
+{
+    i1DarkAreaOn = true;
+    i1DarkArea = dispA->selectedArea();
+    SelectI1Files->additionalSetup.darkArea(i1DarkArea);
+    dispA->recallOldSelectedArea();
+    i1DarkValues.clear();
+    updateI1DarkArea();
+}
+
+void Body::clearUpdateI0DarkArea()
+{
+    if (!i0DarkAreaOn)
+        return;
+    i0DarkValues.clear();
+    updateI0DarkArea();
+}
+
+void Body::clearUpdateI1DarkArea()
+{
+    if (!i1DarkAreaOn)
+        return;
+    i1DarkValues.clear();
+    updateI1DarkArea();
+}
+
+void Body::followDarkUse()
+{
+    // A refused dark image is left out of the dark areas too; values taken
+    // with the other choice are taken again.
+    const double ms = darkExpTime();
+    const bool use = darkData && ms > 0 && std::isfinite(ms);
+    if (use == darkValuesWithDark)
+        return;
+    darkValuesWithDark = use;
+    i0DarkValues.clear();
+    i1DarkValues.clear();
+}
+
+void Body::updateI0DarkArea()
+{
+    followDarkUse();
+    extendDarkValues(i0DarkValues, i0Data, i0DarkArea, darkValuesWithDark ? darkData : nullptr);
+}
+
+void Body::updateI1DarkArea()
+{
+    followDarkUse();
+    extendDarkValues(i1DarkValues, i1Data, i1DarkArea, darkValuesWithDark ? darkData : nullptr);
+}
+
+void Body::clearI0DarkArea()
+{
+    i0DarkAreaOn = false;
+    i0DarkValues.clear();
+}
+
+void Body::clearI1DarkArea()
+{
+    i1DarkAreaOn = false;
+    i1DarkValues.clear();
+}
+
+// ---- navigation
+
+void Body::prev() { shownPanel()->prev(); }
+void Body::next() { shownPanel()->next(); }
+void Body::seekImage(int imgNo) { showData(imgNo); }
+
+void Body::showData(int no)
+{
+    dispA->showOverLayer = false;
+    SeekBar->setValue(no);
+    ImgNo->setText(QString::number(no));
+    const QList<TiffData *> &stack = shownStack();
+    if (no < 0 || no >= stack.size())
+        return;
+    TiffData *d = stack.at(no);
+    dispA->setImageData(d);
+    imgProc.setImageData(d);
+    ImgNo->setToolTip(d->fileName);
+    dispA->update();
+}
+
+void Body::sliderMoved(int idx)
+{
+    shownPanel()->select(idx);
+    const QList<TiffData *> &stack = shownStack();
+    if (idx >= 0 && idx < stack.size()) {
+        spectrumView->markerE = stack.at(idx)->energy;
+        spectrumView->update();
+    }
+    showData(idx);
+}
+
+void Body::cBarUpdating()
+{
+    if (ShowShiftMap->isChecked()) {
+        if (eShiftMap.imgValid)
+            eShiftMap.genImg();
+    } else if (ShowResAnalysis->isChecked()) {
+        setupResAnalysisImage();
+    } else if (TiffData *d = currentShownImage()) {
+        d->makeDisplayImage();
+        // The old picture is gone; the display takes the new one.
+        if (dispA->data == d)
+            dispA->setImageData(d);
+    }
+    dispA->update();
+}
+
+void Body::cBarUpdated()
+{
+    qDebug() << "cBarUpdated" << CBar->min << CBar->max;
+    if (ShowShiftMap->isChecked()) {
+        if (eShiftMap.imgValid)
+            eShiftMap.genImg();
+    } else if (ShowResAnalysis->isChecked()) {
+        setupResAnalysisImage();
+    } else if (currentShownImage()) {
+        QList<TiffData *> &stack = shownStack();
+        for (TiffData *d : std::as_const(stack))
+            d->makeDisplayImage();
+        if (dispA->data && stack.contains(dispA->data))
+            dispA->setImageData(dispA->data);
+    }
+    dispA->update();
+}
