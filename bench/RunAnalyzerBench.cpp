@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "bench/EdgeStackScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,27 +32,11 @@
 #include <mutex>
 
 using namespace AnalysisFixtures;
+using namespace EdgeStackScene;
 
 namespace {
 
-constexpr int side = 512;
-constexpr int images = 100;
 constexpr int runBlocks = 256;
-
-double energyOf(int k)
-{
-    return 8900 + 2.0 * k;
-}
-
-// The absorption of the 2D-analysis benchmark's stack: two edges, 10 eV
-// apart, mixed along x, an amount that runs along y, a small ripple.
-double muAt(int x, int y, double e)
-{
-    const double f = double(x) / (side - 1);
-    const double amount = 0.5 + 0.4 * double(y) / (side - 1);
-    const double ripple = 0.002 * std::sin(0.7 * x + 1.3 * y + 0.05 * e);
-    return 0.1 + amount * (f * smoothStep(e, 8995, 6) + (1 - f) * smoothStep(e, 9005, 6)) + ripple;
-}
 
 double absorptionAt(int x, int y, int k)
 {

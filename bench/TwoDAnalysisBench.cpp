@@ -52,6 +52,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include "bench/EdgeStackScene.h"
+
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -62,26 +64,10 @@
 #include <vector>
 
 using namespace AnalysisFixtures;
+using namespace EdgeStackScene;
 
 namespace {
 
-constexpr int side = 512;
-constexpr int images = 100;
-
-double energyOf(int k)
-{
-    return 8900 + 2.0 * k;
-}
-
-// Absorption of pixel (x, y) at energy e: two edges, 10 eV apart, mixed in a
-// proportion that runs along x, with an amount that runs along y.
-double muAt(int x, int y, double e)
-{
-    const double f = double(x) / (side - 1);
-    const double amount = 0.5 + 0.4 * double(y) / (side - 1);
-    const double ripple = 0.002 * std::sin(0.7 * x + 1.3 * y + 0.05 * e);
-    return 0.1 + amount * (f * smoothStep(e, 8995, 6) + (1 - f) * smoothStep(e, 9005, 6)) + ripple;
-}
 
 TiffData *newImage(double energy)
 {
