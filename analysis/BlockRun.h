@@ -75,9 +75,10 @@ public:
     bool contAccess = true;
 
     int blockCount() const { return int(present.size()); }
-    // Appends block b's points to s (its lists as they stand); v, when not
-    // null, holds the block's values instead of `values`.
-    void appendPoints(int b, Spectrum &s, const double *v = nullptr) const;
+    // Makes block b's points s's only points, with the bounds that appending
+    // them to an empty spectrum gives; keeps the room of s's list. v, when
+    // not null, holds the block's values instead of `values`.
+    void setPoints(int b, Spectrum &s, const double *v = nullptr) const;
 
     // One block's results, as the worker's members hold them after the
     // block's request set.

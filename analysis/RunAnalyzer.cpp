@@ -20,31 +20,6 @@ bool keepsEveryPoint(const Spectrum &s, double lo, double hi)
     return true;
 }
 
-// Makes block b's points s's only points, the bounds as appending them to
-// an empty spectrum (BlockRun::appendPoints) takes them; keeps the room of
-// s's list.
-// v: the block's values where the run has them read in the pool, else null.
-void setPoints(const BlockRun &run, int b, Spectrum &s, const double *v)
-{
-    s.resetBounds();
-    if (!run.present[size_t(b)]) {
-        s.points.clear();
-        return;
-    }
-    const qsizetype n = qsizetype(run.energies.size());
-    // Every point is written below: a list of the right size is kept.
-    if (s.points.size() != n) {
-        s.points.clear();
-        s.points.resize(n);
-    }
-    if (!v)
-        v = run.values.data() + size_t(b) * size_t(n);
-    QPointF *out = s.points.data();
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = QPointF(run.energies[size_t(i)], v[i]);
-    s.extendBounds(0);
-}
-
 } // namespace
 
 // One analysis worker and the spectra it refills for every block, so that a
@@ -168,7 +143,7 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
     // The block's spectrum as XafsSpectrum(mu, name, bgType, shift, sElm)
     // makes it of the spectrum mu its points were appended to.
     XafsSpectrum &s = k.s;
-    setPoints(run, b, s, run.readValues ? k.values.data() + size_t(b - k.first) * run.energies.size() : nullptr);
+    run.setPoints(b, s, run.readValues ? k.values.data() + size_t(b - k.first) * run.energies.size() : nullptr);
     s.reanalyze(run.name, run.bgType, run.shifts[size_t(b)], run.sElm);
 
     AnalyzeProc &p = k.proc;

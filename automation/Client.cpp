@@ -1,5 +1,6 @@
 #include "automation/Client.h"
 
+#include "automation/PeerOutput.h"
 #include "frame/ConfigStore.h"
 #include "frame/Utils.h"
 
@@ -31,14 +32,10 @@ void Client::sendData(const QByteArray &block)
 {
     if (!enabled)
         return;
-    if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() > MaxUnsentBytes) {
-        // What the system takes without waiting is not held against the receiver.
-        socket.flush();
-        if (socket.bytesToWrite() > MaxUnsentBytes) {
-            qDebug() << "Client : the receiver reads nothing, closing";
-            socket.abort();
-            return;
-        }
+    if (socket.state() == QAbstractSocket::ConnectedState && leavesOutputUnread(socket, MaxUnsentBytes)) {
+        qDebug() << "Client : the receiver reads nothing, closing";
+        socket.abort();
+        return;
     }
     if (socket.state() == QAbstractSocket::UnconnectedState) {
         socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);

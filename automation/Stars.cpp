@@ -1,5 +1,6 @@
 #include "automation/Stars.h"
 
+#include "automation/PeerOutput.h"
 #include "frame/ConfigStore.h"
 #include "frame/Utils.h"
 
@@ -251,14 +252,10 @@ QString Stars::sendLine(const QString &node, const QString &ch, const QString &t
     // A line end inside the text would split it into two messages.
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (state() == Connected && socket->bytesToWrite() > MaxUnsentBytes) {
-        // What the system takes without waiting is not held against the server.
-        socket->flush();
-        if (socket->bytesToWrite() > MaxUnsentBytes) {
-            qDebug() << "Stars : the server reads nothing, closing";
-            // Reports disconnected at once: the state is Disconnected below.
-            socket->abort();
-        }
+    if (state() == Connected && leavesOutputUnread(*socket, MaxUnsentBytes)) {
+        qDebug() << "Stars : the server reads nothing, closing";
+        // Reports disconnected at once: the state is Disconnected below.
+        socket->abort();
     }
     if (state() != Connected)
         return QStringLiteral("Stars is not ready (") + line + QLatin1Char(')');

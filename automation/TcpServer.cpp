@@ -1,5 +1,6 @@
 #include "automation/TcpServer.h"
 
+#include "automation/PeerOutput.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
 #include "frame/Utils.h"
@@ -70,11 +71,7 @@ void TcpServer::sendAll(QString msg)
         if (qs->dropping || socket->state() != QAbstractSocket::ConnectedState)
             continue;
         socket->write(bytes);
-        if (socket->bytesToWrite() <= MaxUnsentBytes)
-            continue;
-        // What the system takes without waiting is not held against the peer.
-        socket->flush();
-        if (socket->bytesToWrite() > MaxUnsentBytes) {
+        if (leavesOutputUnread(*socket, MaxUnsentBytes)) {
             qDebug() << "tcpServer : peer reads nothing, closing" << qs->name;
             dropLater(qs);
         }

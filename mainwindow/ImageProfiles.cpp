@@ -1,6 +1,7 @@
 #include "mainwindow/ImageProfiles.h"
 
 #include "input/TiffData.h"
+#include "mainwindow/StackAbsorption.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -88,13 +89,6 @@ private:
     std::vector<double> b;
 };
 
-double absorption(double v, double d, bool fluo)
-{
-    if (fluo)
-        return v / d;
-    return v * d > 0 ? std::log(d / v) : 1.0;
-}
-
 Spectrum profile(const TiffData *image, bool alongRow, int at, int hw, int hh, int count, int height,
                  const QList<TiffData *> *i0, bool fluorescence)
 {
@@ -106,7 +100,7 @@ Spectrum profile(const TiffData *image, bool alongRow, int at, int hw, int hh, i
         d = std::make_unique<I0Line>(*i0, image->energy, alongRow, at, hw, hh, count);
     s.points.reserve(count);
     for (int k = 0; k < count; ++k) {
-        const double value = d ? absorption(v[size_t(k)], d->valueAt(k), fluorescence) : v[size_t(k)];
+        const double value = d ? StackAbsorption::absorptionValue(v[size_t(k)], d->valueAt(k), fluorescence) : v[size_t(k)];
         s.append(QPointF(alongRow ? k : height - k, value));
     }
     return s;

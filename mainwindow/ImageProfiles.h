@@ -20,8 +20,9 @@ class ImageProfiles
 public:
     // Along row y (0 <= y < height, else empty): for each column i the point
     // (i, v) with v the box sum (2|alongHalf| + 1) wide and (2|acrossHalf| +
-    // 1) high, TiffData::boxSum's value. With i0 set, v becomes v / d
-    // (fluorescence) or ln(d / v) (1 where v d is not positive), d the I0 box
+    // 1) high, TiffData::boxSum's value. With i0 set, v becomes
+    // StackAbsorption::absorptionValue(v, d): v / d (fluorescence, 1 where
+    // not finite) or ln(d / v) (1 where v d is not positive), d the I0 box
     // sum interpolated to the image's energy (stackBoxSumAt's value). Empty
     // without an image.
     static Spectrum rowProfile(const TiffData *image, int width, int height, int y, int alongHalf,

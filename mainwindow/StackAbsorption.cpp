@@ -1,6 +1,7 @@
 #include "mainwindow/StackAbsorption.h"
 
 #include "frame/Utils.h"
+#include "input/BoxSumTable.h"
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
@@ -52,6 +53,12 @@ void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const 
     }
 }
 
+// Bins small enough that reading their pixels is as fast as a table look-up.
+bool smallBin(int hw, int hh)
+{
+    return (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= double(BoxSumTable::directPixels);
+}
+
 } // namespace
 
 double StackAbsorption::i0SumAt(double e) const
@@ -60,6 +67,11 @@ double StackAbsorption::i0SumAt(double e) const
 }
 
 double StackAbsorption::valueOf(double t, double d) const
+{
+    return absorptionValue(t, d, fluorescence);
+}
+
+double StackAbsorption::absorptionValue(double t, double d, bool fluorescence)
 {
     if (fluorescence) {
         // A zero I0 (a total I0 shorter than the stack, say) makes the point
@@ -231,7 +243,7 @@ bool StackAbsorption::valuesAt(int x, int y, int hw, int hh, double *out) const
 
 bool StackAbsorption::readsRows(int hw, int hh) const
 {
-    return (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25 || (!tablesFit1 && !tablesFit0);
+    return smallBin(hw, hh) || (!tablesFit1 && !tablesFit0);
 }
 
 void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out,
@@ -255,7 +267,7 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     // pixels in order instead of one pixel of every image in turn.
     // Boxes are summed straight from the rows unless they are large and the
     // stack's tables are in use.
-    const bool small = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1) <= 25;
+    const bool small = smallBin(hw, hh);
     auto sumsOf = [&](const TiffData *img, bool tables, const QPoint *shift, auto &&boxSum, double *to,
                       size_t stride) {
         const qint64 sx = shift ? shift->x() : img->shiftX;

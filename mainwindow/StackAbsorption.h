@@ -71,6 +71,10 @@ public:
     // the images' rows (small bins, or no tables in use), never through the
     // tables. After prepareBlocks.
     bool readsRows(int hw, int hh) const;
+    // One point's value from the corrected I1 sum t and its I0 divisor d:
+    // t / d for fluorescence (1 where not finite), else ln(d / t), and 1
+    // where t·d is not positive.
+    static double absorptionValue(double t, double d, bool fluorescence);
     // Whether block (x, y) has values: what valuesAt returns.
     bool hasBlock(int x, int y) const { return blockInside(x, y); }
 
@@ -88,9 +92,7 @@ private:
         bool byI0 = false;
     };
     BlockScale blockScale(int x, int y, int hw, int hh) const;
-    // One point's value from the corrected I1 sum t and its I0 divisor d:
-    // t / d for fluorescence (1 where not finite), else ln(d / t), and 1
-    // where t·d is not positive.
+    // absorptionValue with this absorption's kind.
     double valueOf(double t, double d) const;
     // Box sums of the I0 images of the last call (of its blocks, image by
     // image); reused so that a call allocates nothing once the stack size

@@ -144,8 +144,12 @@ void RunAnalyzerTest::blocksAsSingleRequests()
     // One request set per block, as the panel sends it.
     AnalyzeProc single;
     for (int b = 0; b < blocks; b++) {
+        // The block's points appended one by one, as the panel's spectrum
+        // gets them.
         Spectrum mu;
-        run->appendPoints(b, mu);
+        if (run->present[size_t(b)])
+            for (size_t i = 0; i < run->energies.size(); ++i)
+                mu.append(QPointF(run->energies[i], run->values[size_t(b) * run->energies.size() + i]));
         const XafsSpectrum s(mu, run->name, run->bgType, run->shifts[size_t(b)], run->sElm);
         const XafsSpectrum limited(AnalyzerMath::pointsInRange(s, sE0, eE0), QStringLiteral("limited-S"), 1,
                                    s.eShift, SuggestElm());

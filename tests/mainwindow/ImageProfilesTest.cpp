@@ -101,6 +101,12 @@ private slots:
         const QList<TiffData *> none;
         const Spectrum noI0 = ImageProfiles::columnProfile(img.get(), 4, 3, 3, 0, 0, &none, true);
         QCOMPARE(noI0.points.at(2).y(), 23.0);  // an empty I0 stack counts 1
+        // A zero I0 leaves a fluorescence point unusable: 1, as the
+        // spectrum at a point gives it, not infinity.
+        std::unique_ptr<TiffData> dark0(makeRecord(TiffData::ImgU16, 4, 3, QList<double>(12, 0)));
+        const QList<TiffData *> zero{dark0.get()};
+        const Spectrum flZero = ImageProfiles::rowProfile(img.get(), 4, 3, 1, 0, 0, &zero, true);
+        QCOMPARE(flZero.points.at(2).y(), 1.0);
 
         // Three I0 images; the I1 energy lies between the last two.
         QList<TiffData *> three;
