@@ -186,13 +186,6 @@ QString withTag(const QString &fileName, const QString &tag, bool absolute)
     return inDirOf(fi, fi.completeBaseName() + QLatin1Char('-') + tag + QLatin1Char('.') + fi.suffix(), absolute);
 }
 
-double interpolateLinear(double x, double x0, double y0, double x1, double y1)
-{
-    if (x0 == x1)
-        return (y0 + y1) / 2;
-    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
-}
-
 void debugLog(const QString &message)
 {
     qDebug().noquote() << message << QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd hh:mm:ss.zzz"));

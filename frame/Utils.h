@@ -70,7 +70,13 @@ QString withTag(const QString &fileName, const QString &tag, bool absolute);
 
 // The straight line through (x0, y0) and (x1, y1) at x; the mean of y0 and y1
 // when x0 equals x1.
-double interpolateLinear(double x, double x0, double y0, double x1, double y1);
+// Inline: the stacks' per-pixel loops call it for every image.
+inline double interpolateLinear(double x, double x0, double y0, double x1, double y1)
+{
+    if (x0 == x1)
+        return (y0 + y1) / 2;
+    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+}
 
 // One debug-output line: the message and the local time "yyMMdd hh:mm:ss.zzz".
 void debugLog(const QString &message);

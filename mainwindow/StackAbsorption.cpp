@@ -11,19 +11,77 @@
 
 namespace {
 
+// The blocks of one read when they all have values and lie on one row (a
+// scan's run along a row): their pixels can then be read without clipping
+// each block.
+struct BlockSpan
+{
+    bool oneRow = false;
+    qint64 y = 0;
+    qint64 xMin = 0;
+    qint64 xMax = 0;
+
+    BlockSpan(const int *xs, const int *ys, size_t blocks, const char *ok)
+    {
+        if (blocks == 0)
+            return;
+        oneRow = true;
+        y = ys[0];
+        xMin = xs[0];
+        xMax = xs[0];
+        for (size_t b = 0; b < blocks; ++b) {
+            oneRow = oneRow && ok[b] && ys[b] == y;
+            xMin = qMin<qint64>(xMin, xs[b]);
+            xMax = qMax<qint64>(xMax, xs[b]);
+        }
+    }
+};
+
+// A pixel as a one-pixel box sum: a float sum starts from +0, which turns a
+// -0 pixel into +0.
+template<typename T>
+double pixelSum(T v)
+{
+    if constexpr (std::is_integral_v<T>)
+        return double(v);
+    else
+        return 0.0 + double(v);
+}
+
 // Box sums of the pixels of T over the blocks, read straight from the rows:
 // TiffData::boxSum's clipping and its sums (integers exactly in 64 bits,
 // floats in double, row by row), so the same bits, without its per-call
 // dispatch. The image's shift is (sx, sy).
 template<typename T>
 void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const int *ys, size_t blocks, int hw,
-                int hh, const char *ok, double *out, size_t stride)
+                int hh, const char *ok, const BlockSpan &span, double *out, size_t stride)
 {
     const qint64 aw = std::abs(qint64(hw));
     const qint64 ah = std::abs(qint64(hh));
     const qint64 lastCol = qint64(img->width) - 1;
     const qint64 lastRow = qint64(img->rows.size()) - 1;
     void *const *rows = img->rows.constData();
+    if (aw == 0 && ah == 0) {
+        // One pixel per block: the box is the pixel, or nothing off the image.
+        const qint64 spanRow = span.y - sy;
+        if (span.oneRow && spanRow >= 0 && spanRow <= lastRow && span.xMin - sx >= 0 && span.xMax - sx <= lastCol) {
+            const T *row = static_cast<const T *>(rows[spanRow]);
+            for (size_t b = 0; b < blocks; ++b)
+                out[b * stride] = pixelSum(row[qint64(xs[b]) - sx]);
+            return;
+        }
+        for (size_t b = 0; b < blocks; ++b) {
+            if (!ok[b])
+                continue;
+            const qint64 cx = qint64(xs[b]) - sx;
+            const qint64 cy = qint64(ys[b]) - sy;
+            double v = 0.0;
+            if (cx >= 0 && cx <= lastCol && cy >= 0 && cy <= lastRow)
+                v = pixelSum(static_cast<const T *>(rows[cy])[cx]);
+            out[b * stride] = v;
+        }
+        return;
+    }
     for (size_t b = 0; b < blocks; ++b) {
         if (!ok[b])
             continue;
@@ -69,18 +127,6 @@ double StackAbsorption::i0SumAt(double e) const
 double StackAbsorption::valueOf(double t, double d) const
 {
     return absorptionValue(t, d, fluorescence);
-}
-
-double StackAbsorption::absorptionValue(double t, double d, bool fluorescence)
-{
-    if (fluorescence) {
-        // A zero I0 (a total I0 shorter than the stack, say) makes the point
-        // unusable, as a non-positive t d does in transmission.
-        const double v = t / d;
-        return std::isfinite(v) ? v : 1;
-    }
-    const double td = t * d;
-    return td > 0 ? std::log(d / t) : 1;
 }
 
 StackAbsorption::BlockScale StackAbsorption::blockScale(int x, int y, int hw, int hh) const
@@ -151,18 +197,31 @@ void StackAbsorption::prepareBlocks()
     tablesFit1 = i1 && i1Tables && i1Tables->stack() == *i1;
     tablesFit0 = i0 && i0Tables && i0Tables->stack() == *i0;
     const qsizetype count = i1 ? i1->size() : 0;
-    bracketLo.assign(size_t(count), 0);
-    bracketHi.assign(size_t(count), 0);
-    if (!i0 || i0->size() < 2)
-        return;
-    for (qsizetype i = 0; i < count; ++i)
-        stackBracket(*i0, i1->at(i)->energy, bracketLo[size_t(i)], bracketHi[size_t(i)]);
+    plans.assign(size_t(count), ImagePlan());
+    const bool bracket = i0 && i0->size() >= 2;
+    for (qsizetype i = 0; i < count; ++i) {
+        ImagePlan &p = plans[size_t(i)];
+        p.energy = i1->at(i)->energy;
+        p.hasDark1 = i1DarkValues && i < i1DarkValues->size();
+        p.dark1 = p.hasDark1 ? i1DarkValues->at(i) : 0.0;
+        p.hasDark0 = i0DarkValues && i < i0DarkValues->size();
+        p.dark0 = p.hasDark0 ? i0DarkValues->at(i) : 0.0;
+        if (bracket) {
+            qsizetype lo = 0;
+            qsizetype hi = 0;
+            stackBracket(*i0, p.energy, lo, hi);
+            p.lo = size_t(lo);
+            p.hi = size_t(hi);
+            p.eLo = i0->at(lo)->energy;
+            p.eHi = i0->at(hi)->energy;
+        }
+    }
 }
 
 bool StackAbsorption::blockInside(int x, int y) const
 {
     return i1 && x >= 0 && y >= 0 && x < imageWidth && y < imageHeight
-           && qsizetype(bracketLo.size()) == i1->size();
+           && qsizetype(plans.size()) == i1->size();
 }
 
 double StackAbsorption::i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const
@@ -187,42 +246,49 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
     const bool byI0 = bs.byI0;
     const qsizetype n0 = byI0 ? i0->size() : 0;
     const qsizetype count = i1->size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const TiffData *img = i1->at(i);
-        double a1 = dark1;
-        if (i1DarkValues && i < i1DarkValues->size())
-            a1 = i1DarkValues->at(i) * n + dark1;
-        double a0 = dark0;
-        if (i0DarkValues && i < i0DarkValues->size())
-            a0 = i0DarkValues->at(i) * n + dark0;
-
-        const double s = out[i];
-        double d;
-        if (byTotal) {
-            d = i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
-        } else if (byI0) {
-            // interpolateOverStack with the bracket kept by prepareBlocks.
-            double sum;
-            if (n0 == 0) {
-                sum = 1;
-            } else if (n0 == 1) {
-                sum = sums0[0];
-            } else {
-                const size_t lo = size_t(bracketLo[size_t(i)]);
-                const size_t hi = size_t(bracketHi[size_t(i)]);
-                sum = interpolateLinear(img->energy, i0->at(qsizetype(lo))->energy, sums0[lo * stride0],
-                                        i0->at(qsizetype(hi))->energy, sums0[hi * stride0]);
-            }
-            d = sum - a0;
-        } else if (useI0) {
-            d = 1 - a0;
+    const ImagePlan *plan = plans.data();
+    // In transmission the quotients d / t are taken first and their
+    // logarithms after, so that the loop doing the arithmetic calls nothing.
+    // A quotient kept is never negative (t d > 0), so -1 marks a point whose
+    // value is 1.
+    auto take = [&](qsizetype i, double t, double d) {
+        if (fluorescence) {
+            out[i] = absorptionValue(t, d, true);
         } else {
-            d = n;
+            const double td = t * d;
+            out[i] = td > 0 ? d / t : -1.0;
         }
-        const double t = s - a1;
-
-        const double v = valueOf(t, d);
-        out[i] = v;
+    };
+    if (byI0 && n0 >= 2) {
+        // The usual case, without the choices below: the I0 value
+        // interpolated between the bracketing I0 images.
+        for (qsizetype i = 0; i < count; ++i) {
+            const ImagePlan &p = plan[i];
+            const double a1 = p.hasDark1 ? p.dark1 * n + dark1 : dark1;
+            const double a0 = p.hasDark0 ? p.dark0 * n + dark0 : dark0;
+            const double sum = interpolateLinear(p.energy, p.eLo, sums0[p.lo * stride0], p.eHi, sums0[p.hi * stride0]);
+            take(i, out[i] - a1, sum - a0);
+        }
+    } else {
+        for (qsizetype i = 0; i < count; ++i) {
+            const ImagePlan &p = plan[i];
+            const double a1 = p.hasDark1 ? p.dark1 * n + dark1 : dark1;
+            const double a0 = p.hasDark0 ? p.dark0 * n + dark0 : dark0;
+            double d;
+            if (byTotal)
+                d = i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
+            else if (byI0)
+                d = (n0 == 0 ? 1 : sums0[0]) - a0;
+            else if (useI0)
+                d = 1 - a0;
+            else
+                d = n;
+            take(i, out[i] - a1, d);
+        }
+    }
+    if (!fluorescence) {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = out[i] >= 0 ? std::log(out[i]) : 1;
     }
 }
 
@@ -268,18 +334,19 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     // Boxes are summed straight from the rows unless they are large and the
     // stack's tables are in use.
     const bool small = smallBin(hw, hh);
+    const BlockSpan span(xs, ys, blocks, ok);
     auto sumsOf = [&](const TiffData *img, bool tables, const QPoint *shift, auto &&boxSum, double *to,
                       size_t stride) {
         const qint64 sx = shift ? shift->x() : img->shiftX;
         const qint64 sy = shift ? shift->y() : img->shiftY;
         const bool direct = small || !tables;
         if (direct && img->pixelKind == TiffData::ImgU32) {
-            rowBoxSums<quint32>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
+            rowBoxSums<quint32>(img, sx, sy, xs, ys, blocks, hw, hh, ok, span, to, stride);
         } else if (direct && img->pixelKind == TiffData::TextF32) {
-            rowBoxSums<float>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
+            rowBoxSums<float>(img, sx, sy, xs, ys, blocks, hw, hh, ok, span, to, stride);
         } else if (direct) {
             // 16-bit pixels, or an image without rows (every sum 0).
-            rowBoxSums<quint16>(img, sx, sy, xs, ys, blocks, hw, hh, ok, to, stride);
+            rowBoxSums<quint16>(img, sx, sy, xs, ys, blocks, hw, hh, ok, span, to, stride);
         } else {
             for (size_t b = 0; b < blocks; ++b)
                 if (ok[b])

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPoint>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -74,7 +76,17 @@ public:
     // One point's value from the corrected I1 sum t and its I0 divisor d:
     // t / d for fluorescence (1 where not finite), else ln(d / t), and 1
     // where t·d is not positive.
-    static double absorptionValue(double t, double d, bool fluorescence);
+    static double absorptionValue(double t, double d, bool fluorescence)
+    {
+        if (fluorescence) {
+            // A zero I0 (a total I0 shorter than the stack, say) makes the
+            // point unusable, as a non-positive t d does in transmission.
+            const double v = t / d;
+            return std::isfinite(v) ? v : 1;
+        }
+        const double td = t * d;
+        return td > 0 ? std::log(d / t) : 1;
+    }
     // Whether block (x, y) has values: what valuesAt returns.
     bool hasBlock(int x, int y) const { return blockInside(x, y); }
 
@@ -113,10 +125,24 @@ private:
     // images.
     void readBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok,
                     std::vector<double> &sums0, const QPoint *shifts1, const QPoint *shifts0) const;
-    // Per I1 image, the two I0 images whose sums its I0 value interpolates
-    // (stackBracket of its energy), made by prepareBlocks.
-    std::vector<qsizetype> bracketLo;
-    std::vector<qsizetype> bracketHi;
+    // What finishBlock reads of each I1 image, taken by prepareBlocks so
+    // that a block's loop reads one array instead of the lists and images:
+    // the image's energy, its dark-area values (when the lists have one),
+    // and the two I0 images whose sums its I0 value interpolates
+    // (stackBracket of its energy) with their energies.
+    struct ImagePlan
+    {
+        double energy = 0;
+        double dark1 = 0;
+        double dark0 = 0;
+        double eLo = 0;
+        double eHi = 0;
+        size_t lo = 0;
+        size_t hi = 0;
+        bool hasDark1 = false;
+        bool hasDark0 = false;
+    };
+    std::vector<ImagePlan> plans;
     bool tablesFit1 = false;  // i1Tables / i0Tables hold the stacks' images
     bool tablesFit0 = false;
 };

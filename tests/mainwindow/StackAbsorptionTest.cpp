@@ -288,6 +288,8 @@ void StackAbsorptionTest::blockValuesThroughTables_data()
     QTest::newRow("one I0 image") << int(TiffData::ImgU16) << 1 << false << true;
     QTest::newRow("empty I0 stack") << int(TiffData::ImgU16) << 0 << false << true;
     QTest::newRow("float pixels, no tables") << int(TiffData::TextF32) << 3 << false << true;
+    // A -0 pixel: its box sum is +0, which fluorescence keeps as it is.
+    QTest::newRow("float pixels, fluorescence, plain") << int(TiffData::TextF32) << 3 << true << false;
 }
 
 void StackAbsorptionTest::blockValuesThroughTables()
@@ -313,6 +315,8 @@ void StackAbsorptionTest::blockValuesThroughTables()
     const double e0[] = {90, 260, 420};
     for (int k = 0; k < i0Images; ++k)
         i0.append(image(9000, k, e0[k]));
+    if (kind == TiffData::TextF32)
+        static_cast<float *>(i1[0]->rows[3])[4] = -0.0f;
     // Shifted images: their boxes move with the shift.
     i1[1]->shiftX = 2;
     i1[3]->shiftY = -3;
@@ -369,6 +373,27 @@ void StackAbsorptionTest::blockValuesThroughTables()
                 QVERIFY(sameBits(many[b * 5 + size_t(i)], one[i]));
         }
     }
+    // Runs along one row, as a scan reads them: shifted images see part of
+    // such a run off their edges.
+    for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1)})
+        for (int y = 0; y < h; ++y)
+            for (int first = 0; first < w; first += 4) {
+                std::vector<int> rx, ry;
+                for (int x = first; x < qMin(w, first + 4); ++x) {
+                    rx.push_back(x);
+                    ry.push_back(y);
+                }
+                std::vector<double> run(rx.size() * 5, -7.0);
+                std::vector<char> ok(rx.size(), 2);
+                a.valuesOfBlocks(rx.data(), ry.data(), int(rx.size()), hb.x(), hb.y(), run.data(), ok.data());
+                for (size_t b = 0; b < rx.size(); ++b) {
+                    double one[5];
+                    QVERIFY(ok[b] && a.valuesAt(rx[b], ry[b], hb.x(), hb.y(), one));
+                    for (int i = 0; i < 5; ++i)
+                        QVERIFY2(sameBits(run[b * 5 + size_t(i)], one[i]),
+                                 qPrintable(QStringLiteral("(%1, %2) image %3").arg(rx[b]).arg(y).arg(i)));
+                }
+            }
     // The copy that other threads read: for small bins the bits of the
     // blocks as they were when it was taken, after the shifts and the
     // dark-area values have changed.
