@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,66 @@ void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const 
             if (cx >= 0 && cx <= lastCol && cy >= 0 && cy <= lastRow)
                 v = pixelSum(static_cast<const T *>(rows[cy])[cx]);
             out[b * stride] = v;
+        }
+        return;
+    }
+    // A run along one row whose boxes all lie inside the image: every box
+    // has the same rows and none is clipped.
+    constexpr qint64 maxRows = 25;
+    const qint64 spanRow = span.y - sy;
+    if (span.oneRow && 2 * ah + 1 <= maxRows && spanRow - ah >= 0 && spanRow + ah <= lastRow
+        && span.xMin - sx - aw >= 0 && span.xMax - sx + aw <= lastCol) {
+        const T *boxRows[maxRows];
+        const qint64 boxHeight = 2 * ah + 1;
+        const qint64 boxWidth = 2 * aw + 1;
+        for (qint64 r = 0; r < boxHeight; ++r)
+            boxRows[r] = static_cast<const T *>(rows[spanRow - ah + r]);
+        const qint64 firstCol = span.xMin - sx - aw;
+        const qint64 spanCols = span.xMax - span.xMin + boxWidth;
+        if constexpr (std::is_integral_v<T>) {
+            // Integer sums are exact in any order: the columns of the box rows
+            // are summed once over the run, then each box sums its columns.
+            // 25 rows of 16-bit pixels fit 32 bits.
+            using Column = std::conditional_t<sizeof(T) <= 2, quint32, quint64>;
+            constexpr qint64 maxSpanCols = 4096;
+            if (spanCols <= maxSpanCols) {
+                thread_local std::vector<Column> columns;
+                columns.assign(size_t(spanCols), 0);
+                Column *col = columns.data();
+                for (qint64 r = 0; r < boxHeight; ++r) {
+                    const T *row = boxRows[r] + firstCol;
+                    for (qint64 c = 0; c < spanCols; ++c)
+                        col[c] += row[c];
+                }
+                for (size_t b = 0; b < blocks; ++b) {
+                    const Column *box = col + (qint64(xs[b]) - span.xMin);
+                    quint64 acc = 0;
+                    for (qint64 c = 0; c < boxWidth; ++c)
+                        acc += box[c];
+                    out[b * stride] = double(acc);
+                }
+                return;
+            }
+        }
+        for (size_t b = 0; b < blocks; ++b) {
+            const qint64 c0 = qint64(xs[b]) - sx - aw;
+            if constexpr (std::is_integral_v<T>) {
+                quint64 acc = 0;
+                for (qint64 r = 0; r < boxHeight; ++r) {
+                    const T *row = boxRows[r] + c0;
+                    for (qint64 c = 0; c < boxWidth; ++c)
+                        acc += row[c];
+                }
+                out[b * stride] = double(acc);
+            } else {
+                double sum = 0;
+                for (qint64 r = 0; r < boxHeight; ++r) {
+                    const T *row = boxRows[r] + c0;
+                    for (qint64 c = 0; c < boxWidth; ++c)
+                        sum += double(row[c]);
+                }
+                out[b * stride] = sum;
+            }
         }
         return;
     }
