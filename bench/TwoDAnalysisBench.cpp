@@ -326,6 +326,12 @@ void BM_TwoDAnalysis(benchmark::State &state)
     Body &b = *w.body;
     w.select(hw, wholeRows());
     b.scanInRuns = true;
+    // TWODA_RUN_BLOCKS and TWODA_RUNS_AHEAD try other run lengths and
+    // numbers of runs in flight than the window's.
+    if (qEnvironmentVariableIntValue("TWODA_RUN_BLOCKS") > 0)
+        b.runBlocks = qEnvironmentVariableIntValue("TWODA_RUN_BLOCKS");
+    if (qEnvironmentVariableIntValue("TWODA_RUNS_AHEAD") > 0)
+        b.runsAhead = qEnvironmentVariableIntValue("TWODA_RUNS_AHEAD");
     const std::vector<QPoint> blocks = w.blocks();
     // Untimed: the pool's threads and kernels are made, the maps' pages
     // touched.

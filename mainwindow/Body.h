@@ -148,9 +148,13 @@ public:
     // A scan hands its blocks to the analyzer in runs of runBlocks, which
     // the worker analyses on a pool of threads while the next run is built;
     // false: one block per request set. Both fill the same maps with the
-    // same bits. Taken when a scan starts.
+    // same bits. Taken when a scan starts. A run's hand-over between the
+    // threads costs as much as a few hundred one-pixel blocks, hence long runs.
     bool scanInRuns = true;
-    int runBlocks = 256;
+    int runBlocks = 1024;
+    // Runs in flight while the scan lasts: enough to keep the pool busy
+    // while answers and new runs cross between the threads.
+    int runsAhead = 4;
     AnalyzeCond scanCond;
     QList<Analyzed2DRes *> lcfMaps;  // not owned
     QList<Analyzed2DRes *> elemMaps;  // not owned
@@ -442,8 +446,7 @@ private:
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the
     // scan: answers that come early wait in runsEarly until the runs before
-    // them are recorded. runsAhead runs are in flight while the scan lasts.
-    static constexpr int runsAhead = 4;
+    // them are recorded.
     void startRuns();
     void sendRun();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
