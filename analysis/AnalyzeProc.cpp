@@ -85,6 +85,44 @@ double meanAbsorption(const QPointF *p, int n, int first, int last)
     return sum / (last - first + 1);
 }
 
+// sysB[l] += row[l] * t over the fit points, t the y of values[j], for m
+// unknowns, the sums held in registers; false for an m it has no kernel for.
+template <int M>
+void addRows(const double *row, const int *fit, size_t count, const QPointF *values, double *sysB)
+{
+    double b[M];
+    for (int l = 0; l < M; l++)
+        b[l] = sysB[l];
+    for (size_t i = 0; i < count; i++) {
+        const double t = values[fit[i]].y();
+        for (int l = 0; l < M; l++)
+            b[l] += row[l] * t;
+        row += M;
+    }
+    for (int l = 0; l < M; l++)
+        sysB[l] = b[l];
+}
+
+bool addTargetRows(int m, const double *row, const int *fit, size_t count, const QPointF *values, double *sysB)
+{
+    switch (m) {
+    case 1:
+        addRows<1>(row, fit, count, values, sysB);
+        return true;
+    case 2:
+        addRows<2>(row, fit, count, values, sysB);
+        return true;
+    case 3:
+        addRows<3>(row, fit, count, values, sysB);
+        return true;
+    case 4:
+        addRows<4>(row, fit, count, values, sysB);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 AnalyzeProc::AnalyzeProc(QObject *parent)
@@ -180,7 +218,8 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
     const int N = static_cast<int>(s.points.size());
     if (N == 0 || lcfrs0.size() < 2 || (kind == FitKind::LCF && s.dMut <= 0)) {
         emptyFitAnswer(lcfrs0.size());
-        emit finished();
+        if (emitsAnswers)
+            emit finished();
         return;
     }
     if (!plainReading) {
@@ -268,8 +307,10 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
     fitCurve = XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
 
     z = goodness(s, lo, hi);
-    emit newZ(z);
-    emit finished();
+    if (emitsAnswers) {
+        emit newZ(z);
+        emit finished();
+    }
 }
 
 void AnalyzeProc::takeResults(bool mlcf, const XafsSpectrum &s, int n, double *weights)
@@ -305,11 +346,12 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     const QPointF *pts = s.points.constData();
     const double o = s.useOffset ? s.offset : 0.0;
     const double eShift = s.eShift;
-    energies.resize(size_t(N));
-    for (int j = 0; j < N; j++)
-        energies[size_t(j)] = pts[j].x() - o - eShift;
-    if (!snapshot.matches(mlcf, lcfrs0, sE0, eE0, energies))
+    if (!snapshot.matches(mlcf, lcfrs0, sE0, eE0, pts, N, o, eShift)) {
+        energies.resize(size_t(N));
+        for (int j = 0; j < N; j++)
+            energies[size_t(j)] = pts[j].x() - o - eShift;
         snapshot.build(mlcf, lcfrs0, sE0, eE0, energies);
+    }
     const int n = snapshot.n;
     const int m = snapshot.m;
 
@@ -320,12 +362,18 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     sol.assign(size_t(m), 0.0);
     const QPointF *target = s.doubleNormalized.points.constData();
     const int targetCount = static_cast<int>(s.doubleNormalized.points.size());
-    const double *row = snapshot.fitRows.data();
-    for (const int j : snapshot.fitPoints) {
-        const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
-        for (int l = 0; l < m; l++)
-            sysB[l] += row[l] * t;
-        row += m;
+    const std::vector<int> &fit = snapshot.fitPoints;
+    // The points' own absorption (MLCF) or their normalised values, when
+    // every fit point has one.
+    const QPointF *values = mlcf ? pts : (fit.empty() || fit.back() < targetCount ? target : nullptr);
+    if (!values || !addTargetRows(m, snapshot.fitRows.data(), fit.data(), fit.size(), values, sysB.data())) {
+        const double *row = snapshot.fitRows.data();
+        for (const int j : fit) {
+            const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
+            for (int l = 0; l < m; l++)
+                sysB[l] += row[l] * t;
+            row += m;
+        }
     }
     if (m > 0)
         substitute(m, snapshot.rowsL.data(), snapshot.rowsU.data(), snapshot.perm.data());
@@ -333,33 +381,106 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     QVarLengthArray<double, 8> weights(n);
     takeResults(mlcf, s, n, weights.data());
 
-    // The fit curve in the buffer the owner no longer shares (it keeps the
-    // previous curve until the next answer), so its lists keep their room.
-    // A curve nobody keeps is written where it stands.
-    if (analyzeFitCurve)
+    if (analyzeFitCurve) {
+        // The fit curve in the buffer the owner no longer shares (it keeps
+        // the previous curve until the next answer), so its lists keep their
+        // room.
         std::swap(fitCurve, spareCurve);
+        writeFitCurve(weights.data());
+        fitCurve.resetBounds();
+        fitCurve.extendBounds(0);
+        fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+        if (!goodnessOnCurvePoints(s, weights.data(), z))
+            z = goodness(s, snapshot.lo, snapshot.hi);
+    } else if (!goodnessOnCurvePoints(s, weights.data(), z)) {
+        // A curve nobody keeps is written where it stands, and only when the
+        // goodness reads it between its points.
+        writeFitCurve(weights.data());
+        z = goodness(s, snapshot.lo, snapshot.hi);
+    }
+    if (emitsAnswers) {
+        emit newZ(z);
+        emit finished();
+    }
+}
+
+void AnalyzeProc::writeFitCurve(const double *weights)
+{
+    const int n = snapshot.n;
     const qsizetype curveSize = qsizetype(snapshot.curvePoints.size());
     if (fitCurve.points.size() != curveSize) {
         fitCurve.points.clear();
         fitCurve.points.resize(curveSize);
     }
+    const double *e = snapshot.energies().data();
     QPointF *out = fitCurve.points.data();
     for (const int j : snapshot.curvePoints) {
         const double *r = snapshot.refValues.data() + size_t(j) * size_t(n);
         double y = 0;
         for (int k = 0; k < n; k++)
             y += weights[k] * r[k];
-        *out++ = QPointF(energies[size_t(j)], y);
+        *out++ = QPointF(e[size_t(j)], y);
     }
-    if (analyzeFitCurve) {
-        fitCurve.resetBounds();
-        fitCurve.extendBounds(0);
-        fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
-    }
+}
 
-    z = goodness(s, snapshot.lo, snapshot.hi);
-    emit newZ(z);
-    emit finished();
+bool AnalyzeProc::goodnessOnCurvePoints(const XafsSpectrum &s, const double *weights, double &g) const
+{
+    const Spectrum &curve = s.doubleNormalized;
+    const int m = static_cast<int>(curve.points.size());
+    const int N = static_cast<int>(s.points.size());
+    if (m < 3 || N == 0) {
+        g = 0;
+        return true;
+    }
+    // goodness reads the curve at its points only through the cursor path,
+    // and compares the curve's energies less its offset: none here.
+    const double cd = fitCurve.useOffset ? fitCurve.offset : 0.0;
+    if (cd != 0)
+        return false;
+    const QPointF *p = curve.points.constData();
+    const double c = curve.useOffset ? curve.offset : 0.0;
+    const double eShift = s.eShift;
+    const double lo = snapshot.lo, hi = snapshot.hi;
+    const double *e = snapshot.energies().data();
+    const int *at = snapshot.curveAt.data();
+    const int *curvePoints = snapshot.curvePoints.data();
+    const int n = snapshot.n;
+    const double *refs = snapshot.refValues.data();
+    // The curve's value at its point k, as writeFitCurve computes it.
+    auto valueAt = [&](int k) {
+        const double *r = refs + size_t(curvePoints[k]) * size_t(n);
+        double y = 0;
+        for (int i = 0; i < n; i++)
+            y += weights[i] * r[i];
+        return y;
+    };
+    // The readings go up the target's points, so up the curve's: the walk of
+    // goodness starts each one from the point of the previous one.
+    int last = -1;
+    double next = 0; // the value at point last + 1
+    double sum = 0;
+    int count = 0;
+    for (int i = 1; i <= m - 2; i++) {
+        const double E = p[i].x() - c - eShift;
+        if (!(lo <= E && E <= hi))
+            continue;
+        if (i >= N || !(E == e[i]))
+            return false;
+        const int k = at[i];
+        if (k < 0)
+            return false;
+        const double y = k == last + 1 && last >= 0 ? next : valueAt(k);
+        next = valueAt(k + 1);
+        if (!(std::fabs(next - y) <= 1e150))
+            return false;
+        last = k;
+        const double F = p[i].y();
+        const double G = F == 0 ? 1.0 : (y - F) / F;
+        sum += G * G;
+        count++;
+    }
+    g = (count > 0 ? sum / count : 0.0) / N;
+    return true;
 }
 
 void AnalyzeProc::prepareSystem(int m)
@@ -479,8 +600,10 @@ void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm 
         result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
     }
     dEdge = result;
-    emit newDEdge(result);
-    emit finished();
+    if (emitsAnswers) {
+        emit newDEdge(result);
+        emit finished();
+    }
 }
 
 void AnalyzeProc::analyzeSpectrumRA(const XafsSpectrum &s, double raFactor, double atEV)
@@ -489,7 +612,8 @@ void AnalyzeProc::analyzeSpectrumRA(const XafsSpectrum &s, double raFactor, doub
     raDMut = s.post.value(atEV) - pre;
     raScaled = raDMut * raFactor;
     raRest = pre - raScaled;
-    emit finished();
+    if (emitsAnswers)
+        emit finished();
 }
 
 void AnalyzeProc::analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se, double, double elimReg, bool)

@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "analysis/RefCurve.h"
@@ -12,6 +13,13 @@ namespace {
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::uint64_t bitsOf(double a)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
 }
 
 // The same shared series: while one copy is held, equal addresses mean equal
@@ -38,13 +46,18 @@ bool LCFSnapshot::sameReference(const LCFRefData &a, const LCFRefData &b) const
 }
 
 bool LCFSnapshot::matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
-                          const std::vector<double> &energies) const
+                          const QPointF *points, int count, double o, double eShift) const
 {
     if (!built || mlcf != heldMlcf || !sameBits(sE0, heldSE0) || !sameBits(eE0, heldEE0))
         return false;
-    if (energies.size() != heldEnergies.size()
-        || (!energies.empty()
-            && std::memcmp(energies.data(), heldEnergies.data(), energies.size() * sizeof(double)) != 0))
+    if (size_t(count) != heldEnergies.size())
+        return false;
+    // Every energy compared, without a branch per point.
+    const double *held = heldEnergies.data();
+    std::uint64_t differ = 0;
+    for (int j = 0; j < count; j++)
+        differ |= bitsOf(points[j].x() - o - eShift) ^ bitsOf(held[j]);
+    if (differ != 0)
         return false;
     if (refs.constData() == heldRefs.constData() && refs.size() == heldRefs.size())
         return true;
@@ -140,6 +153,19 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
     for (int l = 0; l < m; l++) {
         for (int k = 0; k < l; k++)
             rowsA[l][k] = rowsA[k][l];
+    }
+    // Where the goodness may read the curve at its own points: the walk up
+    // to an energy equal to a point's stops on that point only while the
+    // energies rise strictly.
+    curveAt.assign(size_t(N), -1);
+    const int cn = static_cast<int>(curvePoints.size());
+    bool rising = true;
+    for (int k = 0; rising && k + 1 < cn; k++)
+        rising = energies[size_t(curvePoints[k])] < energies[size_t(curvePoints[k + 1])];
+    for (int k = 0; rising && k + 1 < cn; k++) {
+        const double dx = energies[size_t(curvePoints[k + 1])] - energies[size_t(curvePoints[k])];
+        if (dx >= 1e-150)
+            curveAt[size_t(curvePoints[k])] = k;
     }
     // A zero pivot is no failure: the substitutions skip its row.
     if (m > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
 #include <vector>
 
 #include "analysis/LCFRefData.h"
@@ -21,9 +22,11 @@ class LCFSnapshot
 {
 public:
     // True when build() was last called with these inputs (energies compared
-    // bit for bit, references by identity of their shared series).
-    bool matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
-                 const std::vector<double> &energies) const;
+    // bit for bit, references by identity of their shared series). The
+    // energies are given as the n points' x less o less eShift, the way a
+    // fit computes them, so that a scan need not store them to compare them.
+    bool matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0, const QPointF *points,
+                 int count, double o, double eShift) const;
     void build(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
                const std::vector<double> &energies);
     // Drops the held references.
@@ -37,6 +40,14 @@ public:
     std::vector<int> curvePoints; // target points in the curve range, in order
     std::vector<double> fitRows;  // m values per fit point: the row of the normal equations
     std::vector<double> refValues; // n values per target point: the normalised curves (read where needed)
+    // Per target point: the index k in curvePoints when a reading of the fit
+    // curve at that point's energy, walking up from an earlier point of the
+    // curve, stops on point k and takes its value as it stands: k is not the
+    // last point, the next one lies at least 1e-150 eV above it, and the
+    // curve's energies rise strictly. -1 elsewhere.
+    std::vector<int> curveAt;
+    // The shift-corrected energies it was built for, eV.
+    const std::vector<double> &energies() const { return heldEnergies; }
     // LU factors of the normal matrix (rows as MatrixHelper takes them).
     std::vector<double *> rowsL, rowsU;
     std::vector<int> perm;
