@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QVarLengthArray>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "analysis/RefCurve.h"
@@ -85,16 +87,25 @@ double meanAbsorption(const QPointF *p, int n, int first, int last)
     return sum / (last - first + 1);
 }
 
-// sysB[l] += row[l] * t over the fit points, t the y of values[j], for m
-// unknowns, the sums held in registers; false for an m it has no kernel for.
+std::uint64_t bitsOf(double a)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
+}
+
+// sysB[l] += row[l] * t over the fit points, t the y of values[j] (j the
+// fit points, or first, first + 1, ... when fit is null), for M unknowns,
+// the sums held in registers.
 template <int M>
-void addRows(const double *row, const int *fit, size_t count, const QPointF *values, double *sysB)
+void addRows(const double *row, const int *fit, int first, size_t count, const QPointF *values, double *sysB)
 {
     double b[M];
     for (int l = 0; l < M; l++)
         b[l] = sysB[l];
+#pragma GCC unroll 2
     for (size_t i = 0; i < count; i++) {
-        const double t = values[fit[i]].y();
+        const double t = fit ? values[fit[i]].y() : values[size_t(first) + i].y();
         for (int l = 0; l < M; l++)
             b[l] += row[l] * t;
         row += M;
@@ -103,24 +114,68 @@ void addRows(const double *row, const int *fit, size_t count, const QPointF *val
         sysB[l] = b[l];
 }
 
-bool addTargetRows(int m, const double *row, const int *fit, size_t count, const QPointF *values, double *sysB)
+// addRows for m unknowns; false for an m it has no kernel for.
+bool addTargetRows(int m, const double *row, const int *fit, int first, size_t count, const QPointF *values,
+                   double *sysB)
 {
     switch (m) {
     case 1:
-        addRows<1>(row, fit, count, values, sysB);
+        addRows<1>(row, fit, first, count, values, sysB);
         return true;
     case 2:
-        addRows<2>(row, fit, count, values, sysB);
+        addRows<2>(row, fit, first, count, values, sysB);
         return true;
     case 3:
-        addRows<3>(row, fit, count, values, sysB);
+        addRows<3>(row, fit, first, count, values, sysB);
         return true;
     case 4:
-        addRows<4>(row, fit, count, values, sysB);
+        addRows<4>(row, fit, first, count, values, sysB);
         return true;
     default:
         return false;
     }
+}
+
+// The fit curve's value from the references' values r at one point: the
+// sum of the weights times r, from 0, in the references' order. R
+// references, or n when R is 0.
+template <int R>
+double curveValue(const double *w, const double *r, int n)
+{
+    double y = 0;
+    for (int k = 0; k < (R > 0 ? R : n); k++)
+        y += w[k] * r[k];
+    return y;
+}
+
+// The goodness's sum of squared relative deviations of the fit curve from
+// the target's normalised values p[i].y() at the points first .. last, the
+// curve's values read at those points from refs (n values per point).
+template <int R>
+double squaredDeviations(const QPointF *p, int first, int last, const double *w, const double *refs, int n)
+{
+    double sum = 0;
+    if (last < first)
+        return sum;
+    const double *r = refs + size_t(first) * size_t(n);
+    auto add = [&sum](double y, double F) {
+        const double G = F == 0 ? 1.0 : (y - F) / F;
+        sum += G * G;
+    };
+    // Two points a turn; each value read once.
+    double y = curveValue<R>(w, r, n);
+    int i = first;
+    for (; i + 1 <= last; i += 2) {
+        const double y1 = curveValue<R>(w, r + n, n);
+        const double y2 = curveValue<R>(w, r + 2 * n, n);
+        add(y, p[i].y());
+        add(y1, p[i + 1].y());
+        y = y2;
+        r += 2 * n;
+    }
+    if (i == last)
+        add(y, p[i].y());
+    return sum;
 }
 
 } // namespace
@@ -315,8 +370,12 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
 
 void AnalyzeProc::takeResults(bool mlcf, const XafsSpectrum &s, int n, double *weights)
 {
-    lcfFractions.resize(n);
-    lcfAmounts.resize(n);
+    // Every entry is written below: lists shared with an owner's copy (or
+    // handed over) are replaced by new ones, not copied first.
+    if (lcfFractions.size() != n || !lcfFractions.isDetached())
+        lcfFractions = QList<double>(n);
+    if (lcfAmounts.size() != n || !lcfAmounts.isDetached())
+        lcfAmounts = QList<double>(n);
     if (mlcf) {
         double sum = 0;
         for (int k = 0; k < n; k++)
@@ -366,7 +425,9 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     // The points' own absorption (MLCF) or their normalised values, when
     // every fit point has one.
     const QPointF *values = mlcf ? pts : (fit.empty() || fit.back() < targetCount ? target : nullptr);
-    if (!values || !addTargetRows(m, snapshot.fitRows.data(), fit.data(), fit.size(), values, sysB.data())) {
+    if (!values
+        || !addTargetRows(m, snapshot.fitRows.data(), snapshot.fitDense ? nullptr : fit.data(), snapshot.fitFirst,
+                          fit.size(), values, sysB.data())) {
         const double *row = snapshot.fitRows.data();
         for (const int j : fit) {
             const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
@@ -432,53 +493,42 @@ bool AnalyzeProc::goodnessOnCurvePoints(const XafsSpectrum &s, const double *wei
         g = 0;
         return true;
     }
-    // goodness reads the curve at its points only through the cursor path,
-    // and compares the curve's energies less its offset: none here.
+    // goodness compares the curve's energies less its offset: none here.
     const double cd = fitCurve.useOffset ? fitCurve.offset : 0.0;
-    if (cd != 0)
+    if (!snapshot.readsOnPoints || m != N || size_t(N) != snapshot.energies().size() || cd != 0)
         return false;
+    // The target's normalised series at the snapshot's energies, so that it
+    // reads where the snapshot says.
     const QPointF *p = curve.points.constData();
     const double c = curve.useOffset ? curve.offset : 0.0;
     const double eShift = s.eShift;
-    const double lo = snapshot.lo, hi = snapshot.hi;
     const double *e = snapshot.energies().data();
-    const int *at = snapshot.curveAt.data();
-    const int *curvePoints = snapshot.curvePoints.data();
+    std::uint64_t differ = 0;
+    for (int i = 1; i <= N - 2; i++)
+        differ |= bitsOf(p[i].x() - c - eShift) ^ bitsOf(e[i]);
+    if (differ != 0)
+        return false;
+    // No step between neighbouring curve values can exceed 1e150 (each value
+    // is at most n times the largest weight times the largest reference
+    // value, rounding included), so every reading takes the point's value.
     const int n = snapshot.n;
-    const double *refs = snapshot.refValues.data();
-    // The curve's value at its point k, as writeFitCurve computes it.
-    auto valueAt = [&](int k) {
-        const double *r = refs + size_t(curvePoints[k]) * size_t(n);
-        double y = 0;
-        for (int i = 0; i < n; i++)
-            y += weights[i] * r[i];
-        return y;
-    };
-    // The readings go up the target's points, so up the curve's: the walk of
-    // goodness starts each one from the point of the previous one.
-    int last = -1;
-    double next = 0; // the value at point last + 1
-    double sum = 0;
-    int count = 0;
-    for (int i = 1; i <= m - 2; i++) {
-        const double E = p[i].x() - c - eShift;
-        if (!(lo <= E && E <= hi))
-            continue;
-        if (i >= N || !(E == e[i]))
-            return false;
-        const int k = at[i];
-        if (k < 0)
-            return false;
-        const double y = k == last + 1 && last >= 0 ? next : valueAt(k);
-        next = valueAt(k + 1);
-        if (!(std::fabs(next - y) <= 1e150))
-            return false;
-        last = k;
-        const double F = p[i].y();
-        const double G = F == 0 ? 1.0 : (y - F) / F;
-        sum += G * G;
-        count++;
+    double wMax = 0;
+    for (int k = 0; k < n; k++) {
+        const double a = std::fabs(weights[k]);
+        wMax = a > wMax || std::isnan(a) ? a : wMax;
     }
+    if (!(4.0 * n * wMax * snapshot.readBound <= 1e150))
+        return false;
+
+    const int first = snapshot.readFirst;
+    const int last = snapshot.readLast;
+    const double *refs = snapshot.refValues.data();
+    double sum = 0;
+    if (n == 2)
+        sum = squaredDeviations<2>(p, first, last, weights, refs, n);
+    else
+        sum = squaredDeviations<0>(p, first, last, weights, refs, n);
+    const int count = last >= first ? last - first + 1 : 0;
     g = (count > 0 ? sum / count : 0.0) / N;
     return true;
 }

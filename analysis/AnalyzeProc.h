@@ -75,8 +75,8 @@ public:
     // whose curve nobody keeps.
     bool analyzeFitCurve = true;
     // finished, newZ and newDEdge answer the fits, the edge shift and the
-    // residual absorption while this is set.
-    // The run pool's kernels, which nobody listens to, clear it.
+    // residual absorption while this is set. The run pool's kernels, which
+    // nobody listens to, clear it.
     bool emitsAnswers = true;
 
 signals:

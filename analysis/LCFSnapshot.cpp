@@ -2,8 +2,10 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "analysis/RefCurve.h"
 #include "frame/MatrixHelper.h"
@@ -154,18 +156,44 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
         for (int k = 0; k < l; k++)
             rowsA[l][k] = rowsA[k][l];
     }
-    // Where the goodness may read the curve at its own points: the walk up
-    // to an energy equal to a point's stops on that point only while the
-    // energies rise strictly.
-    curveAt.assign(size_t(N), -1);
+    fitDense = fitPoints.empty() || fitPoints.back() - fitPoints.front() + 1 == int(fitPoints.size());
+    fitFirst = fitPoints.empty() ? 0 : fitPoints.front();
+
+    // The goodness's readings. The walk up to an energy equal to a curve
+    // point's stops on that point only while the curve's energies rise
+    // strictly.
     const int cn = static_cast<int>(curvePoints.size());
     bool rising = true;
     for (int k = 0; rising && k + 1 < cn; k++)
         rising = energies[size_t(curvePoints[k])] < energies[size_t(curvePoints[k + 1])];
-    for (int k = 0; rising && k + 1 < cn; k++) {
-        const double dx = energies[size_t(curvePoints[k + 1])] - energies[size_t(curvePoints[k])];
-        if (dx >= 1e-150)
-            curveAt[size_t(curvePoints[k])] = k;
+    std::vector<int> curveAt(size_t(N), -1);
+    for (int k = 0; k < cn; k++)
+        curveAt[size_t(curvePoints[k])] = k;
+    bool onPoints = rising;
+    readFirst = 0;
+    readLast = -1;
+    for (int i = 1; onPoints && i <= N - 2; i++) {
+        const double e = energies[size_t(i)];
+        if (!(lo <= e && e <= hi))
+            continue;
+        if (readLast < readFirst)
+            readFirst = i;
+        else if (i != readLast + 1)
+            onPoints = false;
+        readLast = i;
+        onPoints = onPoints && curveAt[size_t(i)] >= 0 && curveAt[size_t(i) + 1] == curveAt[size_t(i)] + 1
+                   && energies[size_t(i) + 1] - e >= 1e-150;
+    }
+    readsOnPoints = onPoints;
+    readBound = 0;
+    if (onPoints && readLast >= readFirst) {
+        for (size_t v = size_t(readFirst) * size_t(n); v < size_t(readLast + 2) * size_t(n); v++) {
+            const double a = std::fabs(refValues[v]);
+            if (!(a <= std::numeric_limits<double>::max()))
+                readBound = std::numeric_limits<double>::infinity();
+            else if (a > readBound)
+                readBound = a;
+        }
     }
     // A zero pivot is no failure: the substitutions skip its row.
     if (m > 0) {

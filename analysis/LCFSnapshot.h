@@ -40,12 +40,21 @@ public:
     std::vector<int> curvePoints; // target points in the curve range, in order
     std::vector<double> fitRows;  // m values per fit point: the row of the normal equations
     std::vector<double> refValues; // n values per target point: the normalised curves (read where needed)
-    // Per target point: the index k in curvePoints when a reading of the fit
-    // curve at that point's energy, walking up from an earlier point of the
-    // curve, stops on point k and takes its value as it stands: k is not the
-    // last point, the next one lies at least 1e-150 eV above it, and the
-    // curve's energies rise strictly. -1 elsewhere.
-    std::vector<int> curveAt;
+    // The fit points are fitFirst, fitFirst + 1, ... when fitDense.
+    bool fitDense = false;
+    int fitFirst = 0;
+    // How the goodness reads the fit curve when the target's normalised
+    // series has one point per energy, at these very energies: the points
+    // read are readFirst .. readLast (the points 1 .. N - 2 within [lo, hi];
+    // none when readLast < readFirst). readsOnPoints: each such reading
+    // stops on the curve's point at that energy and takes its value as it
+    // stands, the curve's next point being the target's next one, at least
+    // 1e-150 eV above, and the curve's energies rising strictly.
+    bool readsOnPoints = false;
+    int readFirst = 0, readLast = -1;
+    // The largest magnitude of the references' values at the points
+    // readFirst .. readLast + 1; infinite when one of them is not finite.
+    double readBound = 0;
     // The shift-corrected energies it was built for, eV.
     const std::vector<double> &energies() const { return heldEnergies; }
     // LU factors of the normal matrix (rows as MatrixHelper takes them).
