@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QVarLengthArray>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "analysis/RefCurve.h"
@@ -83,6 +85,97 @@ double meanAbsorption(const QPointF *p, int n, int first, int last)
     for (int i = first; i <= last; i++)
         sum += yAt(p, n, i);
     return sum / (last - first + 1);
+}
+
+std::uint64_t bitsOf(double a)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
+}
+
+// sysB[l] += row[l] * t over the fit points, t the y of values[j] (j the
+// fit points, or first, first + 1, ... when fit is null), for M unknowns,
+// the sums held in registers.
+template <int M>
+void addRows(const double *row, const int *fit, int first, size_t count, const QPointF *values, double *sysB)
+{
+    double b[M];
+    for (int l = 0; l < M; l++)
+        b[l] = sysB[l];
+#pragma GCC unroll 2
+    for (size_t i = 0; i < count; i++) {
+        const double t = fit ? values[fit[i]].y() : values[size_t(first) + i].y();
+        for (int l = 0; l < M; l++)
+            b[l] += row[l] * t;
+        row += M;
+    }
+    for (int l = 0; l < M; l++)
+        sysB[l] = b[l];
+}
+
+// addRows for m unknowns; false for an m it has no kernel for.
+bool addTargetRows(int m, const double *row, const int *fit, int first, size_t count, const QPointF *values,
+                   double *sysB)
+{
+    switch (m) {
+    case 1:
+        addRows<1>(row, fit, first, count, values, sysB);
+        return true;
+    case 2:
+        addRows<2>(row, fit, first, count, values, sysB);
+        return true;
+    case 3:
+        addRows<3>(row, fit, first, count, values, sysB);
+        return true;
+    case 4:
+        addRows<4>(row, fit, first, count, values, sysB);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The fit curve's value from the references' values r at one point: the
+// sum of the weights times r, from 0, in the references' order. R
+// references, or n when R is 0.
+template <int R>
+double curveValue(const double *w, const double *r, int n)
+{
+    double y = 0;
+    for (int k = 0; k < (R > 0 ? R : n); k++)
+        y += w[k] * r[k];
+    return y;
+}
+
+// The goodness's sum of squared relative deviations of the fit curve from
+// the target's normalised values p[i].y() at the points first .. last, the
+// curve's values read at those points from refs (n values per point).
+template <int R>
+double squaredDeviations(const QPointF *p, int first, int last, const double *w, const double *refs, int n)
+{
+    double sum = 0;
+    if (last < first)
+        return sum;
+    const double *r = refs + size_t(first) * size_t(n);
+    auto add = [&sum](double y, double F) {
+        const double G = F == 0 ? 1.0 : (y - F) / F;
+        sum += G * G;
+    };
+    // Two points a turn; each value read once.
+    double y = curveValue<R>(w, r, n);
+    int i = first;
+    for (; i + 1 <= last; i += 2) {
+        const double y1 = curveValue<R>(w, r + n, n);
+        const double y2 = curveValue<R>(w, r + 2 * n, n);
+        add(y, p[i].y());
+        add(y1, p[i + 1].y());
+        y = y2;
+        r += 2 * n;
+    }
+    if (i == last)
+        add(y, p[i].y());
+    return sum;
 }
 
 } // namespace
@@ -180,7 +273,8 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
     const int N = static_cast<int>(s.points.size());
     if (N == 0 || lcfrs0.size() < 2 || (kind == FitKind::LCF && s.dMut <= 0)) {
         emptyFitAnswer(lcfrs0.size());
-        emit finished();
+        if (emitsAnswers)
+            emit finished();
         return;
     }
     if (!plainReading) {
@@ -268,14 +362,20 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
     fitCurve = XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
 
     z = goodness(s, lo, hi);
-    emit newZ(z);
-    emit finished();
+    if (emitsAnswers) {
+        emit newZ(z);
+        emit finished();
+    }
 }
 
 void AnalyzeProc::takeResults(bool mlcf, const XafsSpectrum &s, int n, double *weights)
 {
-    lcfFractions.resize(n);
-    lcfAmounts.resize(n);
+    // Every entry is written below: lists shared with an owner's copy (or
+    // handed over) are replaced by new ones, not copied first.
+    if (lcfFractions.size() != n || !lcfFractions.isDetached())
+        lcfFractions = QList<double>(n);
+    if (lcfAmounts.size() != n || !lcfAmounts.isDetached())
+        lcfAmounts = QList<double>(n);
     if (mlcf) {
         double sum = 0;
         for (int k = 0; k < n; k++)
@@ -305,11 +405,12 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     const QPointF *pts = s.points.constData();
     const double o = s.useOffset ? s.offset : 0.0;
     const double eShift = s.eShift;
-    energies.resize(size_t(N));
-    for (int j = 0; j < N; j++)
-        energies[size_t(j)] = pts[j].x() - o - eShift;
-    if (!snapshot.matches(mlcf, lcfrs0, sE0, eE0, energies))
+    if (!snapshot.matches(mlcf, lcfrs0, sE0, eE0, pts, N, o, eShift)) {
+        energies.resize(size_t(N));
+        for (int j = 0; j < N; j++)
+            energies[size_t(j)] = pts[j].x() - o - eShift;
         snapshot.build(mlcf, lcfrs0, sE0, eE0, energies);
+    }
     const int n = snapshot.n;
     const int m = snapshot.m;
 
@@ -320,12 +421,20 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     sol.assign(size_t(m), 0.0);
     const QPointF *target = s.doubleNormalized.points.constData();
     const int targetCount = static_cast<int>(s.doubleNormalized.points.size());
-    const double *row = snapshot.fitRows.data();
-    for (const int j : snapshot.fitPoints) {
-        const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
-        for (int l = 0; l < m; l++)
-            sysB[l] += row[l] * t;
-        row += m;
+    const std::vector<int> &fit = snapshot.fitPoints;
+    // The points' own absorption (MLCF) or their normalised values, when
+    // every fit point has one.
+    const QPointF *values = mlcf ? pts : (fit.empty() || fit.back() < targetCount ? target : nullptr);
+    if (!values
+        || !addTargetRows(m, snapshot.fitRows.data(), snapshot.fitDense ? nullptr : fit.data(), snapshot.fitFirst,
+                          fit.size(), values, sysB.data())) {
+        const double *row = snapshot.fitRows.data();
+        for (const int j : fit) {
+            const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
+            for (int l = 0; l < m; l++)
+                sysB[l] += row[l] * t;
+            row += m;
+        }
     }
     if (m > 0)
         substitute(m, snapshot.rowsL.data(), snapshot.rowsU.data(), snapshot.perm.data());
@@ -333,33 +442,95 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     QVarLengthArray<double, 8> weights(n);
     takeResults(mlcf, s, n, weights.data());
 
-    // The fit curve in the buffer the owner no longer shares (it keeps the
-    // previous curve until the next answer), so its lists keep their room.
-    // A curve nobody keeps is written where it stands.
-    if (analyzeFitCurve)
+    if (analyzeFitCurve) {
+        // The fit curve in the buffer the owner no longer shares (it keeps
+        // the previous curve until the next answer), so its lists keep their
+        // room.
         std::swap(fitCurve, spareCurve);
+        writeFitCurve(weights.data());
+        fitCurve.resetBounds();
+        fitCurve.extendBounds(0);
+        fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+        if (!goodnessOnCurvePoints(s, weights.data(), z))
+            z = goodness(s, snapshot.lo, snapshot.hi);
+    } else if (!goodnessOnCurvePoints(s, weights.data(), z)) {
+        // A curve nobody keeps is written where it stands, and only when the
+        // goodness reads it between its points.
+        writeFitCurve(weights.data());
+        z = goodness(s, snapshot.lo, snapshot.hi);
+    }
+    if (emitsAnswers) {
+        emit newZ(z);
+        emit finished();
+    }
+}
+
+void AnalyzeProc::writeFitCurve(const double *weights)
+{
+    const int n = snapshot.n;
     const qsizetype curveSize = qsizetype(snapshot.curvePoints.size());
     if (fitCurve.points.size() != curveSize) {
         fitCurve.points.clear();
         fitCurve.points.resize(curveSize);
     }
+    const double *e = snapshot.energies().data();
     QPointF *out = fitCurve.points.data();
     for (const int j : snapshot.curvePoints) {
         const double *r = snapshot.refValues.data() + size_t(j) * size_t(n);
         double y = 0;
         for (int k = 0; k < n; k++)
             y += weights[k] * r[k];
-        *out++ = QPointF(energies[size_t(j)], y);
+        *out++ = QPointF(e[size_t(j)], y);
     }
-    if (analyzeFitCurve) {
-        fitCurve.resetBounds();
-        fitCurve.extendBounds(0);
-        fitCurve.reanalyze(mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
-    }
+}
 
-    z = goodness(s, snapshot.lo, snapshot.hi);
-    emit newZ(z);
-    emit finished();
+bool AnalyzeProc::goodnessOnCurvePoints(const XafsSpectrum &s, const double *weights, double &g) const
+{
+    const Spectrum &curve = s.doubleNormalized;
+    const int m = static_cast<int>(curve.points.size());
+    const int N = static_cast<int>(s.points.size());
+    if (m < 3 || N == 0) {
+        g = 0;
+        return true;
+    }
+    // goodness compares the curve's energies less its offset: none here.
+    const double cd = fitCurve.useOffset ? fitCurve.offset : 0.0;
+    if (!snapshot.readsOnPoints || m != N || size_t(N) != snapshot.energies().size() || cd != 0)
+        return false;
+    // The target's normalised series at the snapshot's energies, so that it
+    // reads where the snapshot says.
+    const QPointF *p = curve.points.constData();
+    const double c = curve.useOffset ? curve.offset : 0.0;
+    const double eShift = s.eShift;
+    const double *e = snapshot.energies().data();
+    std::uint64_t differ = 0;
+    for (int i = 1; i <= N - 2; i++)
+        differ |= bitsOf(p[i].x() - c - eShift) ^ bitsOf(e[i]);
+    if (differ != 0)
+        return false;
+    // No step between neighbouring curve values can exceed 1e150 (each value
+    // is at most n times the largest weight times the largest reference
+    // value, rounding included), so every reading takes the point's value.
+    const int n = snapshot.n;
+    double wMax = 0;
+    for (int k = 0; k < n; k++) {
+        const double a = std::fabs(weights[k]);
+        wMax = a > wMax || std::isnan(a) ? a : wMax;
+    }
+    if (!(4.0 * n * wMax * snapshot.readBound <= 1e150))
+        return false;
+
+    const int first = snapshot.readFirst;
+    const int last = snapshot.readLast;
+    const double *refs = snapshot.refValues.data();
+    double sum = 0;
+    if (n == 2)
+        sum = squaredDeviations<2>(p, first, last, weights, refs, n);
+    else
+        sum = squaredDeviations<0>(p, first, last, weights, refs, n);
+    const int count = last >= first ? last - first + 1 : 0;
+    g = (count > 0 ? sum / count : 0.0) / N;
+    return true;
 }
 
 void AnalyzeProc::prepareSystem(int m)
@@ -479,8 +650,10 @@ void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm 
         result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
     }
     dEdge = result;
-    emit newDEdge(result);
-    emit finished();
+    if (emitsAnswers) {
+        emit newDEdge(result);
+        emit finished();
+    }
 }
 
 void AnalyzeProc::analyzeSpectrumRA(const XafsSpectrum &s, double raFactor, double atEV)
@@ -489,7 +662,8 @@ void AnalyzeProc::analyzeSpectrumRA(const XafsSpectrum &s, double raFactor, doub
     raDMut = s.post.value(atEV) - pre;
     raScaled = raDMut * raFactor;
     raRest = pre - raScaled;
-    emit finished();
+    if (emitsAnswers)
+        emit finished();
 }
 
 void AnalyzeProc::analyzeSpectrumFV(const XafsSpectrum &s, const SuggestElm &se, double, double elimReg, bool)

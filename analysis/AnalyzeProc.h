@@ -69,10 +69,15 @@ public:
     // count); read when the first run arrives.
     int runThreads = 0;
     // The fit curve gets its bounds and its own edge analysis (lines, edge,
-    // normalised series) only while this is set; else it holds only its
-    // points, which is all the goodness reads. The run pool clears it for
-    // the blocks whose curve nobody keeps.
+    // normalised series) only while this is set. Else nobody keeps it: its
+    // points are written only when the goodness must read them there, so it
+    // may hold an earlier fit's points. The run pool clears it for the blocks
+    // whose curve nobody keeps.
     bool analyzeFitCurve = true;
+    // finished, newZ and newDEdge answer the fits, the edge shift and the
+    // residual absorption while this is set. The run pool's kernels, which
+    // nobody listens to, clear it.
+    bool emitsAnswers = true;
 
 signals:
     void finished();
@@ -140,6 +145,13 @@ private:
     void substitute(int m, double **l, double **u, int *p);
     // Goodness of fitCurve against s's normalised curve over [lo, hi].
     double goodness(const XafsSpectrum &s, double lo, double hi) const;
+    // The goodness of the fit curve the snapshot and the weights give, into
+    // g, when every reading goodness would make of that curve stops on one of
+    // its points and takes its value as it stands (the fit curve itself need
+    // not be written then); false, g untouched, when some reading would not.
+    bool goodnessOnCurvePoints(const XafsSpectrum &s, const double *weights, double &g) const;
+    // The fit curve's points from the snapshot and the weights, in fitCurve.
+    void writeFitCurve(const double *weights);
 
     // Scratch of the fits, kept between requests so a scan allocates them once.
     std::vector<double> sysA, sysL, sysU, sysB, sysY, sysX, sol;
@@ -148,7 +160,7 @@ private:
     std::vector<double> refValues; // per point of s: one value per used reference
     std::vector<double> rowValues; // one row of the normal equations
     LCFSnapshot snapshot;            // what the fits take from the references alone
-    std::vector<double> energies;    // shift-corrected energies of the request's spectrum
+    std::vector<double> energies;    // shift-corrected energies of the request's spectrum (to build the snapshot)
     XafsSpectrum spareCurve;         // the fit curve before the last one (the owner may still share it)
     std::unique_ptr<RunAnalyzer> runAnalyzer;  // made on the first run
 };

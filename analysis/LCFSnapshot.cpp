@@ -2,7 +2,10 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "analysis/RefCurve.h"
 #include "frame/MatrixHelper.h"
@@ -12,6 +15,13 @@ namespace {
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::uint64_t bitsOf(double a)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
 }
 
 // The same shared series: while one copy is held, equal addresses mean equal
@@ -38,13 +48,18 @@ bool LCFSnapshot::sameReference(const LCFRefData &a, const LCFRefData &b) const
 }
 
 bool LCFSnapshot::matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
-                          const std::vector<double> &energies) const
+                          const QPointF *points, int count, double o, double eShift) const
 {
     if (!built || mlcf != heldMlcf || !sameBits(sE0, heldSE0) || !sameBits(eE0, heldEE0))
         return false;
-    if (energies.size() != heldEnergies.size()
-        || (!energies.empty()
-            && std::memcmp(energies.data(), heldEnergies.data(), energies.size() * sizeof(double)) != 0))
+    if (size_t(count) != heldEnergies.size())
+        return false;
+    // Every energy compared, without a branch per point.
+    const double *held = heldEnergies.data();
+    std::uint64_t differ = 0;
+    for (int j = 0; j < count; j++)
+        differ |= bitsOf(points[j].x() - o - eShift) ^ bitsOf(held[j]);
+    if (differ != 0)
         return false;
     if (refs.constData() == heldRefs.constData() && refs.size() == heldRefs.size())
         return true;
@@ -140,6 +155,45 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
     for (int l = 0; l < m; l++) {
         for (int k = 0; k < l; k++)
             rowsA[l][k] = rowsA[k][l];
+    }
+    fitDense = fitPoints.empty() || fitPoints.back() - fitPoints.front() + 1 == int(fitPoints.size());
+    fitFirst = fitPoints.empty() ? 0 : fitPoints.front();
+
+    // The goodness's readings. The walk up to an energy equal to a curve
+    // point's stops on that point only while the curve's energies rise
+    // strictly.
+    const int cn = static_cast<int>(curvePoints.size());
+    bool rising = true;
+    for (int k = 0; rising && k + 1 < cn; k++)
+        rising = energies[size_t(curvePoints[k])] < energies[size_t(curvePoints[k + 1])];
+    std::vector<int> curveAt(size_t(N), -1);
+    for (int k = 0; k < cn; k++)
+        curveAt[size_t(curvePoints[k])] = k;
+    bool onPoints = rising;
+    readFirst = 0;
+    readLast = -1;
+    for (int i = 1; onPoints && i <= N - 2; i++) {
+        const double e = energies[size_t(i)];
+        if (!(lo <= e && e <= hi))
+            continue;
+        if (readLast < readFirst)
+            readFirst = i;
+        else if (i != readLast + 1)
+            onPoints = false;
+        readLast = i;
+        onPoints = onPoints && curveAt[size_t(i)] >= 0 && curveAt[size_t(i) + 1] == curveAt[size_t(i)] + 1
+                   && energies[size_t(i) + 1] - e >= 1e-150;
+    }
+    readsOnPoints = onPoints;
+    readBound = 0;
+    if (onPoints && readLast >= readFirst) {
+        for (size_t v = size_t(readFirst) * size_t(n); v < size_t(readLast + 2) * size_t(n); v++) {
+            const double a = std::fabs(refValues[v]);
+            if (!(a <= std::numeric_limits<double>::max()))
+                readBound = std::numeric_limits<double>::infinity();
+            else if (a > readBound)
+                readBound = a;
+        }
     }
     // A zero pivot is no failure: the substitutions skip its row.
     if (m > 0) {

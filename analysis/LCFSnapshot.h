@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
 #include <vector>
 
 #include "analysis/LCFRefData.h"
@@ -21,9 +22,11 @@ class LCFSnapshot
 {
 public:
     // True when build() was last called with these inputs (energies compared
-    // bit for bit, references by identity of their shared series).
-    bool matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
-                 const std::vector<double> &energies) const;
+    // bit for bit, references by identity of their shared series). The
+    // energies are given as the n points' x less o less eShift, the way a
+    // fit computes them, so that a scan need not store them to compare them.
+    bool matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0, const QPointF *points,
+                 int count, double o, double eShift) const;
     void build(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
                const std::vector<double> &energies);
     // Drops the held references.
@@ -37,6 +40,23 @@ public:
     std::vector<int> curvePoints; // target points in the curve range, in order
     std::vector<double> fitRows;  // m values per fit point: the row of the normal equations
     std::vector<double> refValues; // n values per target point: the normalised curves (read where needed)
+    // The fit points are fitFirst, fitFirst + 1, ... when fitDense.
+    bool fitDense = false;
+    int fitFirst = 0;
+    // How the goodness reads the fit curve when the target's normalised
+    // series has one point per energy, at these very energies: the points
+    // read are readFirst .. readLast (the points 1 .. N - 2 within [lo, hi];
+    // none when readLast < readFirst). readsOnPoints: each such reading
+    // stops on the curve's point at that energy and takes its value as it
+    // stands, the curve's next point being the target's next one, at least
+    // 1e-150 eV above, and the curve's energies rising strictly.
+    bool readsOnPoints = false;
+    int readFirst = 0, readLast = -1;
+    // The largest magnitude of the references' values at the points
+    // readFirst .. readLast + 1; infinite when one of them is not finite.
+    double readBound = 0;
+    // The shift-corrected energies it was built for, eV.
+    const std::vector<double> &energies() const { return heldEnergies; }
     // LU factors of the normal matrix (rows as MatrixHelper takes them).
     std::vector<double *> rowsL, rowsU;
     std::vector<int> perm;

@@ -10,11 +10,12 @@
 
 namespace {
 
-// Whether AnalyzerMath::pointsInRange(s, lo, hi) keeps every point of s.
-bool keepsEveryPoint(const Spectrum &s, double lo, double hi)
+// Whether AnalyzerMath::pointsInRange(s, lo, hi) keeps every point of a
+// spectrum whose energies are these.
+bool keepsEveryPoint(const std::vector<double> &energies, double lo, double hi)
 {
-    for (const QPointF &p : s.points) {
-        if (!(p.x() >= lo && p.x() <= hi))
+    for (const double e : energies) {
+        if (!(e >= lo && e <= hi))
             return false;
     }
     return true;
@@ -34,9 +35,14 @@ struct RunAnalyzer::Kernel
     // from block `first` on.
     std::vector<double> values;
     int first = 0;
+    // Whether the LCF range keeps every point of the run's blocks (all of
+    // which have the run's energies or no point at all).
+    bool keepsEveryPoint = false;
 
     Kernel()
     {
+        // Nobody listens to a kernel's answers; they are read after each call.
+        proc.emitsAnswers = false;
         // The feature value is only signalled; caught where it is made.
         QObject::connect(&proc, &AnalyzeProc::finishedAFV, &proc, [this](FeatureValue v) { fv = v; },
                          Qt::DirectConnection);
@@ -117,6 +123,7 @@ void RunAnalyzer::runChunk(const std::shared_ptr<Job> &job, int first, int end)
     p.plainReading = job->plainReading;
     p.contAccess = job->run->contAccess;
     const int n = job->run->blockCount();
+    k->keepsEveryPoint = keepsEveryPoint(job->run->energies, job->run->sE0, job->run->eE0);
     if (job->run->readValues) {
         k->values.resize(size_t(end - first) * job->run->energies.size());
         k->first = first;
@@ -151,25 +158,24 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
         // The panel's "limited-S" copy of the spectrum: straight lines of
         // form 1, no suggested element. When the range keeps every point
         // and s was analysed with those very settings, the copy's analysis
-        // is s's own: taken, not redone.
-        const bool same = run.bgType == 1 && !run.sElm.use && keepsEveryPoint(s, run.sE0, run.eE0);
+        // is s's own, and it differs from s only in its name and suggested
+        // element, which the fit does not read: s is fitted as it stands.
+        const bool same = run.bgType == 1 && !run.sElm.use
+                          && (s.points.isEmpty()
+                              || (k.keepsEveryPoint && size_t(s.points.size()) == run.energies.size()));
         if (same) {
-            k.limited = s;
-            k.limited.name = QStringLiteral("limited-S");
-            k.limited.sElm = SuggestElm();
+            p.analyzeSpectrum0(s, run.refs, nullptr, run.isMLCF, run.sE0, run.eE0, run.sElm);
         } else {
             static_cast<Spectrum &>(k.limited) = AnalyzerMath::pointsInRange(s, run.sE0, run.eE0);
             k.limited.reanalyze(QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
-        }
-        p.analyzeSpectrum0(k.limited, run.refs, nullptr, run.isMLCF, run.sE0, run.eE0, run.sElm);
-        out.lcfAmounts = p.lcfAmounts;
-        out.lcfFractions = p.lcfFractions;
-        out.z = p.z;
-        // Let go of the lists it shares with s, which the next block refills.
-        if (same)
-            k.limited = XafsSpectrum();
-        else
+            p.analyzeSpectrum0(k.limited, run.refs, nullptr, run.isMLCF, run.sE0, run.eE0, run.sElm);
+            // Let go of the list it shares with s, which the next block refills.
             k.limited.points = QList<QPointF>();
+        }
+        // Handed over: the kernel's next fit fills lists of its own.
+        out.lcfAmounts = std::move(p.lcfAmounts);
+        out.lcfFractions = std::move(p.lcfFractions);
+        out.z = p.z;
     }
     if (run.sel.dEdge) {
         p.analyzeSpectrumDEdge0(s, run.sElm, run.isMidPoint, run.midRatio, run.dEdgeRef, run.cwRangeEV,

@@ -111,6 +111,27 @@ Request fixture(const QString &name)
         r.target.dMut = 0;
     } else if (name == QLatin1String("energy-shifted target")) {
         r.target.eShift = -1.5;
+    } else if (name == QLatin1String("repeated target energy")) {
+        // Two curve points at one energy: the goodness reads there between
+        // points, not on one.
+        Spectrum mu = mixTarget(0.3, 0.7);
+        mu.points[200].rx() = mu.points[199].x();
+        r.target = analysed(mu);
+    } else if (name == QLatin1String("last target energy falls back")) {
+        // The energies rise but for the last point's (past the goodness's
+        // readings): the curve is read by bisection, not on its points.
+        Spectrum mu = mixTarget(0.3, 0.7);
+        mu.points.last().rx() = 9030;
+        r.target = analysed(mu);
+    } else if (name == QLatin1String("reference NaN past the fit range")) {
+        // The curve point after the last fitted one is NaN: the goodness's
+        // last reading is not taken as the point's value.
+        XafsSpectrum odd = stepRef(9000);
+        for (QPointF &p : odd.doubleNormalized.points) {
+            if (p.x() == r.eE0 + 1)
+                p.ry() = std::numeric_limits<double>::quiet_NaN();
+        }
+        r.refs[0] = LCFRefData(true, odd);
     }
     return r;
 }
@@ -122,7 +143,9 @@ const QStringList Fixtures{QStringLiteral("rising, covering"),      QStringLiter
                            QStringLiteral("identical references"),  QStringLiteral("no point in range"),
                            QStringLiteral("one of three unused"),   QStringLiteral("none used"),
                            QStringLiteral("short normalised target"), QStringLiteral("zero jump"),
-                           QStringLiteral("energy-shifted target")};
+                           QStringLiteral("energy-shifted target"), QStringLiteral("repeated target energy"),
+                           QStringLiteral("last target energy falls back"),
+                           QStringLiteral("reference NaN past the fit range")};
 
 void send(AnalyzeProc &w, int kind, const Request &r)
 {

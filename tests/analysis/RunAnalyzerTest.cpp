@@ -4,7 +4,9 @@
 // position, the residual absorption), and the run keeps the last block's
 // fit curve as that block's request leaves it. The rows cover the cases
 // where the limited copy is analysed differently from the spectrum: a range
-// that drops a point, other line forms, a suggested element.
+// that drops a point, other line forms, a suggested element; and runs whose
+// fit curves the goodness reads between their points (two images at one
+// energy), with a block without points. The fits are also read the plain way.
 
 #include <QtTest>
 
@@ -82,15 +84,21 @@ void RunAnalyzerTest::blocksAsSingleRequests_data()
     QTest::addColumn<bool>("mlcf");
     QTest::addColumn<double>("shift");
     QTest::addColumn<int>("threads");
-    QTest::newRow("range keeps every point") << 0.0 << 30000.0 << 1 << false << false << 0.0 << 1;
-    QTest::newRow("range keeps every point, three threads") << 0.0 << 30000.0 << 1 << false << false << 0.0 << 3;
-    QTest::newRow("range keeps every point, shifted") << 0.0 << 30000.0 << 1 << false << false << 1.5 << 2;
-    QTest::newRow("range keeps every point, MLCF") << 0.0 << 30000.0 << 1 << false << true << 0.0 << 2;
-    QTest::newRow("range drops the first point") << 8901.0 << 30000.0 << 1 << false << false << 0.0 << 2;
-    QTest::newRow("range drops the last point") << 0.0 << 9097.0 << 1 << false << false << 0.0 << 2;
-    QTest::newRow("Victoreen lines") << 0.0 << 30000.0 << 0 << false << false << 0.0 << 2;
-    QTest::newRow("straight lines without join") << 0.0 << 30000.0 << 2 << false << false << 0.0 << 2;
-    QTest::newRow("suggested element") << 0.0 << 30000.0 << 1 << true << false << 0.0 << 2;
+    // Two images at one energy, and a block without points.
+    QTest::addColumn<bool>("uneven");
+    QTest::newRow("range keeps every point") << 0.0 << 30000.0 << 1 << false << false << 0.0 << 1 << false;
+    QTest::newRow("range keeps every point, three threads") << 0.0 << 30000.0 << 1 << false << false << 0.0 << 3 << false;
+    QTest::newRow("range keeps every point, shifted") << 0.0 << 30000.0 << 1 << false << false << 1.5 << 2 << false;
+    QTest::newRow("range keeps every point, MLCF") << 0.0 << 30000.0 << 1 << false << true << 0.0 << 2 << false;
+    QTest::newRow("range drops the first point") << 8901.0 << 30000.0 << 1 << false << false << 0.0 << 2 << false;
+    QTest::newRow("range drops the last point") << 0.0 << 9097.0 << 1 << false << false << 0.0 << 2 << false;
+    QTest::newRow("Victoreen lines") << 0.0 << 30000.0 << 0 << false << false << 0.0 << 2 << false;
+    QTest::newRow("straight lines without join") << 0.0 << 30000.0 << 2 << false << false << 0.0 << 2 << false;
+    QTest::newRow("suggested element") << 0.0 << 30000.0 << 1 << true << false << 0.0 << 2 << false;
+    QTest::newRow("repeated energy, a block without points")
+        << 0.0 << 30000.0 << 1 << false << false << 0.0 << 2 << true;
+    QTest::newRow("repeated energy, MLCF, range drops a point")
+        << 8901.0 << 30000.0 << 1 << false << true << 1.5 << 2 << true;
 }
 
 void RunAnalyzerTest::blocksAsSingleRequests()
@@ -102,6 +110,7 @@ void RunAnalyzerTest::blocksAsSingleRequests()
     QFETCH(bool, mlcf);
     QFETCH(double, shift);
     QFETCH(int, threads);
+    QFETCH(bool, uneven);
 
     QTemporaryDir dir;
     auto run = std::make_shared<BlockRun>();
@@ -113,11 +122,11 @@ void RunAnalyzerTest::blocksAsSingleRequests()
     run->sElm.high = 25;
     const int blocks = 23;
     for (int k = 0; k < energies; k++)
-        run->energies.push_back(energyOf(k));
+        run->energies.push_back(energyOf(uneven && k == 50 ? k - 1 : k));
     for (int b = 0; b < blocks; b++) {
         for (int k = 0; k < energies; k++)
             run->values.push_back(muAt(b, k));
-        run->present.push_back(1);
+        run->present.push_back(uneven && b == 5 ? 0 : 1);
         run->shifts.push_back(shift * (b % 3));
     }
     run->sel.lcf = true;
@@ -141,8 +150,11 @@ void RunAnalyzerTest::blocksAsSingleRequests()
     const std::shared_ptr<const BlockRun::Answers> answers = answered.get_future().get();
     QCOMPARE(int(answers->blocks.size()), blocks);
 
-    // One request set per block, as the panel sends it.
+    // One request set per block, as the panel sends it; the fits also read
+    // the plain way.
     AnalyzeProc single;
+    AnalyzeProc plain;
+    plain.plainReading = true;
     for (int b = 0; b < blocks; b++) {
         // The block's points appended one by one, as the panel's spectrum
         // gets them.
@@ -154,19 +166,25 @@ void RunAnalyzerTest::blocksAsSingleRequests()
         const XafsSpectrum limited(AnalyzerMath::pointsInRange(s, sE0, eE0), QStringLiteral("limited-S"), 1,
                                    s.eShift, SuggestElm());
         single.analyzeSpectrum0(limited, run->refs, nullptr, mlcf, sE0, eE0, run->sElm);
+        plain.analyzeSpectrum0(limited, run->refs, nullptr, mlcf, sE0, eE0, run->sElm);
         single.analyzeSpectrumDEdge0(s, run->sElm, true, run->midRatio, run->dEdgeRef, 0, 0, 0);
         single.analyzeSpectrumRA(s, run->raFactor, run->atEV);
         const BlockRun::Answer &a = answers->blocks[size_t(b)];
         QVERIFY2(sameList(a.lcfFractions, single.lcfFractions), qPrintable(QString::number(b)));
         QVERIFY2(sameList(a.lcfAmounts, single.lcfAmounts), qPrintable(QString::number(b)));
         QVERIFY2(sameBits(a.z, single.z), qPrintable(QString::number(b)));
+        QVERIFY2(sameList(a.lcfFractions, plain.lcfFractions) && sameList(a.lcfAmounts, plain.lcfAmounts)
+                     && sameBits(a.z, plain.z),
+                 qPrintable(QStringLiteral("plain reading, block %1").arg(b)));
         QVERIFY2(sameBits(a.dEdge, single.dEdge), qPrintable(QString::number(b)));
         QVERIFY2(sameBits(a.raDMut, single.raDMut) && sameBits(a.raRest, single.raRest),
                  qPrintable(QString::number(b)));
     }
     QVERIFY(single.lcfFractions.size() == 2 && single.lcfFractions[0] != 0);
-    const QString d = SpectrumBits::diff(answers->fitCurve, single.fitCurve);
+    QString d = SpectrumBits::diff(answers->fitCurve, single.fitCurve);
     QVERIFY2(d.isEmpty(), qPrintable(d));
+    d = SpectrumBits::diff(answers->fitCurve, plain.fitCurve);
+    QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("plain reading: ") + d));
 }
 
 QTEST_GUILESS_MAIN(RunAnalyzerTest)
