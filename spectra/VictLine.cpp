@@ -8,24 +8,27 @@
 
 namespace {
 
-// Solves the n x n normal equations (n <= 3) with the shared LU routines,
-// on stack storage; the solution in natural order goes to out. True when all
-// three steps met non-zero pivots; out is written in any case.
+// Solves the n x n normal equations (n is 2 or 3) as the shared LU routines
+// do, on stack storage; the solution in natural order goes to out. True when
+// all three steps met non-zero pivots; out is written in any case.
 bool solveSmall(int n, double m[3][3], const double rhs[3], double out[3])
 {
-    MatrixHelper mh;
-    double lRows[3][3], uRows[3][3];
-    double *a[3] = {m[0], m[1], m[2]};
-    double *l[3] = {lRows[0], lRows[1], lRows[2]};
-    double *u[3] = {uRows[0], uRows[1], uRows[2]};
-    double b[3] = {rhs[0], rhs[1], rhs[2]};
-    double y[3], x[3];
-    int perm[3];
-    bool ok = mh.luDecompose(n, a, l, u, perm);
-    ok = mh.solveLower(n, l, b, y, perm) && ok;
-    ok = mh.solveUpper(n, u, y, x, perm) && ok;
-    for (int i = 0; i < n; i++)
-        out[i] = x[perm[i]];
+    if (n == 2) {
+        const double a[2][2] = {{m[0][0], m[0][1]}, {m[1][0], m[1][1]}};
+        const double b[2] = {rhs[0], rhs[1]};
+        double x[2];
+        const bool ok = MatrixHelper::solveFixed<2>(a, b, x);
+        out[0] = x[0];
+        out[1] = x[1];
+        return ok;
+    }
+    const double a[3][3] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {m[2][0], m[2][1], m[2][2]}};
+    const double b[3] = {rhs[0], rhs[1], rhs[2]};
+    double x[3];
+    const bool ok = MatrixHelper::solveFixed<3>(a, b, x);
+    out[0] = x[0];
+    out[1] = x[1];
+    out[2] = x[2];
     return ok;
 }
 
@@ -81,17 +84,44 @@ bool VictLine::fit(const Spectrum &s, double from, double to, int type, bool ris
     return fitOk;
 }
 
-void VictLine::valuesAt(const double *E, int n, double *out) const
+void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
 {
+    // The join replaces the line on one side of a bound: over rising
+    // energies that side is one stretch, found by bisection.
+    int ownFirst = 0;
+    int ownEnd = n;
+    if (joined && rising) {
+        int lo = 0;
+        int hi = n;
+        while (lo < hi) {
+            const int m = (lo + hi) / 2;
+            const bool past = joinAbove ? E[m] > fitEnd : !(E[m] < fitStart);
+            if (past)
+                hi = m;
+            else
+                lo = m + 1;
+        }
+        if (joinAbove)
+            ownEnd = lo;
+        else
+            ownFirst = lo;
+    }
     if (lineType != 0) {
-        for (int k = 0; k < n; k++)
+        for (int k = ownFirst; k < ownEnd; k++)
             out[k] = C + slope * E[k];
     } else {
-        for (int k = 0; k < n; k++)
+        for (int k = ownFirst; k < ownEnd; k++)
             out[k] = ownValue(E[k]);
     }
     if (!joined)
         return;
+    if (rising) {
+        const int first = joinAbove ? ownEnd : 0;
+        const int end = joinAbove ? n : ownFirst;
+        for (int k = first; k < end; k++)
+            out[k] = joinValue(E[k]);
+        return;
+    }
     for (int k = 0; k < n; k++) {
         const double e = E[k];
         if ((joinAbove && e > fitEnd) || (!joinAbove && e < fitStart))
@@ -104,21 +134,39 @@ void VictLine::residual(const Spectrum &s, double from, double to, bool includeE
     const int n = static_cast<int>(s.points.size());
     const QPointF *pts = s.points.constData();
     const double d = s.useOffset ? s.offset : 0.0;
-    int first = 0;
-    int end = n;
-    if (rising) {
-        first = firstWhere(pts, n, d, [from](double e) { return e >= from; });
-        end = includeEnd ? firstWhere(pts, n, d, [to](double e) { return !(e <= to); })
-                         : firstWhere(pts, n, d, [to](double e) { return !(e < to); });
+    if (!rising) {
+        residualOver(s, 0, n, true, from, to, includeEnd);
+        return;
     }
+    // Over rising energies the points in range are one stretch: from the
+    // first at or above from to the first past to (none when either is NaN).
+    const int first = firstWhere(pts, n, d, [from](double e) { return e >= from; });
+    const int end = includeEnd ? firstWhere(pts, n, d, [to](double e) { return !(e <= to); })
+                               : firstWhere(pts, n, d, [to](double e) { return !(e < to); });
+    residualOver(s, first, end, false, from, to, includeEnd);
+}
+
+void VictLine::residualOver(const Spectrum &s, int first, int end, bool tested, double from, double to,
+                            bool includeEnd)
+{
+    const QPointF *pts = s.points.constData();
+    const double d = s.useOffset ? s.offset : 0.0;
     double sum = 0;
     int count = 0;
-    for (int k = first; k < end; k++) {
-        const double e = pts[k].x() - d;
-        if (e >= from && (includeEnd ? e <= to : e < to)) {
-            const double r = pts[k].y() - ownValue(e);
+    if (!tested && lineType != 0) {
+        for (int k = first; k < end; k++) {
+            const double r = pts[k].y() - (C + slope * (pts[k].x() - d));
             sum += r * r;
-            count++;
+        }
+        count = std::max(0, end - first);
+    } else {
+        for (int k = first; k < end; k++) {
+            const double e = pts[k].x() - d;
+            if (!tested || (e >= from && (includeEnd ? e <= to : e < to))) {
+                const double r = pts[k].y() - ownValue(e);
+                sum += r * r;
+                count++;
+            }
         }
     }
     nPoints = count;
@@ -205,7 +253,12 @@ bool VictLine::fitStraight(const Spectrum &s, double from, double to, bool risin
         slope = x[0];
         C = x[1];
     }
-    residual(s, from, to, false, rising);
+    // Over rising energies and with both ends numbers, the residual's points
+    // are the sums' own stretch.
+    if (!range.tested && from == from && to == to)
+        residualOver(s, range.first, range.end, false, from, to, false);
+    else
+        residual(s, from, to, false, rising);
     return ok;
 }
 

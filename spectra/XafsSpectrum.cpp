@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 XafsSpectrum::XafsSpectrum()
     : fileKind(1),
       name(QStringLiteral("No Name")),
@@ -100,7 +104,7 @@ struct AnalysisRoom
     std::vector<double> preAt;  // the lines at those energies
     std::vector<double> postAt;
     std::vector<double> level;  // half way between them
-    std::vector<double> y[3];   // normalised values (the fourth is jump + 1)
+    std::vector<double> y[4];   // normalised values
 };
 
 // Minimum and maximum of a series as Spectrum::extendBounds takes them from
@@ -109,19 +113,65 @@ struct YBounds
 {
     double yMin = 1e300, yMax = -1e300;
     qint32 iYMin = Spectrum::NoMinIndex, iYMax = Spectrum::NoMaxIndex;
-
-    void take(double y, qint32 k)
-    {
-        if (y < yMin) {
-            yMin = y;
-            iYMin = k;
-        }
-        if (y > yMax) {
-            yMax = y;
-            iYMax = k;
-        }
-    }
 };
+
+// The first k with v[k] == x; n when there is none.
+int firstEqual(const double *v, int n, double x)
+{
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d xx = _mm_set1_pd(x);
+    for (; k + 2 <= n; k += 2) {
+        if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(v + k), xx)) != 0)
+            break;
+    }
+#endif
+    for (; k < n; k++) {
+        if (v[k] == x)
+            break;
+    }
+    return k;
+}
+
+// YBounds of v[0..n), the values taken one by one. The running minimum that
+// keeps its value unless a value is strictly below it ends on the value of
+// the first point taken with that value: that point is the first to compare
+// equal to it, and its index is the one the point by point walk records.
+// NaN is never taken, nor values beyond the start values.
+YBounds boundsOf(const double *v, int n)
+{
+    double lo = 1e300, hi = -1e300;
+    int k = 0;
+#ifdef __SSE2__
+    // Each lane keeps its own running extremes (min_pd(a, b) is a < b ? a : b,
+    // NaN in a leaving b, as the strict test does).
+    __m128d lo2 = _mm_set1_pd(lo), hi2 = _mm_set1_pd(hi);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d x = _mm_loadu_pd(v + k);
+        lo2 = _mm_min_pd(x, lo2);
+        hi2 = _mm_max_pd(x, hi2);
+    }
+    double l[2], h[2];
+    _mm_storeu_pd(l, lo2);
+    _mm_storeu_pd(h, hi2);
+    lo = l[1] < l[0] ? l[1] : l[0];
+    hi = h[1] > h[0] ? h[1] : h[0];
+#endif
+    for (; k < n; k++) {
+        lo = v[k] < lo ? v[k] : lo;
+        hi = v[k] > hi ? v[k] : hi;
+    }
+    YBounds b;
+    if (lo < b.yMin) {
+        b.iYMin = firstEqual(v, n, lo);
+        b.yMin = v[b.iYMin];
+    }
+    if (hi > b.yMax) {
+        b.iYMax = firstEqual(v, n, hi);
+        b.yMax = v[b.iYMax];
+    }
+    return b;
+}
 
 } // namespace
 
@@ -197,8 +247,8 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     double *preAt = room.preAt.data();
     double *postAt = room.postAt.data();
     double *level = room.level.data();
-    pre.valuesAt(E, n, preAt);
-    post.valuesAt(E, n, postAt);
+    pre.valuesAt(E, n, preAt, rising);
+    post.valuesAt(E, n, postAt, rising);
     for (int k = 0; k < n; k++)
         level[k] = 0.5 * postAt[k] + (1 - 0.5) * preAt[k];
 
@@ -213,9 +263,11 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     // value that is not kept) so that the loop has no branch.
     for (std::vector<double> &v : room.y)
         v.resize(size_t(n));
-    double *jumpY = room.y[0].data();
-    double *postY = room.y[1].data();
-    double *doubleY = room.y[2].data();
+    double *Y[4] = {room.y[0].data(), room.y[1].data(), room.y[2].data(), room.y[3].data()};
+    double *jumpY = Y[0];
+    double *postY = Y[1];
+    double *jumpPlusY = Y[2];
+    double *doubleY = Y[3];
     for (int k = 0; k < n; k++) {
         const double y = pts[k].y();
         const double p = preAt[k];
@@ -228,49 +280,48 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     }
     if (jumpLost) {
         std::fill(jumpY, jumpY + n, 0.0);
+        std::fill(jumpPlusY, jumpPlusY + n, 0.0);
     } else {
-        for (int k = 0; k < n; k++)
-            jumpY[k] = (pts[k].y() - postAt[k]) / dMut;
+        for (int k = 0; k < n; k++) {
+            const double jump = (pts[k].y() - postAt[k]) / dMut;
+            jumpY[k] = jump;
+            jumpPlusY[k] = jump + 1;
+        }
     }
 
     // Written in place (the room kept unless shared), the bounds taken as
     // appending would take them.
     Spectrum *series[4] = {&jumpNormPostBase, &doubleNormPostBase, &jumpNormalized, &doubleNormalized};
-    QPointF *out[4];
-    for (int i = 0; i < 4; i++) {
-        // Every point is written below: a list of the right size is kept.
-        if (series[i]->points.size() != n) {
-            series[i]->points.clear();
-            series[i]->points.resize(n);
-        }
-        out[i] = series[i]->points.data();
-    }
     double xMin = 1e300, xMax = -1e300;
-    YBounds b[4];
-    for (int k = 0; k < n; k++) {
-        const double e = E[k];
-        const double jump = jumpY[k];
-        const double jumpPlus = jumpLost ? 0.0 : jump + 1;
-        out[0][k] = QPointF(e, jump);
-        out[1][k] = QPointF(e, postY[k]);
-        out[2][k] = QPointF(e, jumpPlus);
-        out[3][k] = QPointF(e, doubleY[k]);
-        if (e < xMin)
-            xMin = e;
-        if (e > xMax)
-            xMax = e;
-        b[0].take(jump, k);
-        b[1].take(postY[k], k);
-        b[2].take(jumpPlus, k);
-        b[3].take(doubleY[k], k);
+    if (rising) {
+        xMin = E[0] < xMin ? E[0] : xMin;
+        xMax = E[n - 1] > xMax ? E[n - 1] : xMax;
+    } else {
+        for (int k = 0; k < n; k++) {
+            if (E[k] < xMin)
+                xMin = E[k];
+            if (E[k] > xMax)
+                xMax = E[k];
+        }
     }
     for (int i = 0; i < 4; i++) {
-        series[i]->xMin = xMin;
-        series[i]->xMax = xMax;
-        series[i]->yMin = b[i].yMin;
-        series[i]->yMax = b[i].yMax;
-        series[i]->iYMin = b[i].iYMin;
-        series[i]->iYMax = b[i].iYMax;
+        Spectrum &sp = *series[i];
+        // Every point is written below: a list of the right size is kept.
+        if (sp.points.size() != n) {
+            sp.points.clear();
+            sp.points.resize(n);
+        }
+        QPointF *out = sp.points.data();
+        const double *v = Y[i];
+        for (int k = 0; k < n; k++)
+            out[k] = QPointF(E[k], v[k]);
+        const YBounds b = boundsOf(v, n);
+        sp.xMin = xMin;
+        sp.xMax = xMax;
+        sp.yMin = b.yMin;
+        sp.yMax = b.yMax;
+        sp.iYMin = b.iYMin;
+        sp.iYMax = b.iYMax;
     }
 
     outOfRange = false;
