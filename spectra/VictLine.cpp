@@ -6,6 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+namespace {
+// The x and y of a point as two doubles in a row (QPointF's layout), for
+// loads of two lanes.
+inline const double *xyOf(const QPointF *p)
+{
+    static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
+    return reinterpret_cast<const double *>(p);
+}
+} // namespace
+#endif
+
 namespace {
 
 // Solves the n x n normal equations (n is 2 or 3) as the shared LU routines
@@ -107,8 +121,12 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
             ownFirst = lo;
     }
     if (lineType != 0) {
+        // Copies the compiler knows out cannot overwrite, so the loop runs
+        // in vector lanes.
+        const double c = C;
+        const double m = slope;
         for (int k = ownFirst; k < ownEnd; k++)
-            out[k] = C + slope * E[k];
+            out[k] = c + m * E[k];
     } else {
         for (int k = ownFirst; k < ownEnd; k++)
             out[k] = ownValue(E[k]);
@@ -118,8 +136,9 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
     if (rising) {
         const int first = joinAbove ? ownEnd : 0;
         const int end = joinAbove ? n : ownFirst;
+        const double a0 = h0, a1 = h1, b0 = j0, b1 = j1;
         for (int k = first; k < end; k++)
-            out[k] = joinValue(E[k]);
+            out[k] = a1 / (E[k] + a0) + (b0 * E[k] + b1);
         return;
     }
     for (int k = 0; k < n; k++) {
@@ -154,7 +173,23 @@ void VictLine::residualOver(const Spectrum &s, int first, int end, bool tested, 
     double sum = 0;
     int count = 0;
     if (!tested && lineType != 0) {
-        for (int k = first; k < end; k++) {
+        int k = first;
+#ifdef __SSE2__
+        // The squares in two lanes, summed in order.
+        const __m128d c = _mm_set1_pd(C);
+        const __m128d m = _mm_set1_pd(slope);
+        const __m128d dd = _mm_set1_pd(d);
+        for (; k + 2 <= end; k += 2) {
+            const __m128d a = _mm_loadu_pd(xyOf(pts + k));
+            const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
+            const __m128d e = _mm_sub_pd(_mm_unpacklo_pd(a, b), dd);
+            const __m128d r = _mm_sub_pd(_mm_unpackhi_pd(a, b), _mm_add_pd(c, _mm_mul_pd(m, e)));
+            const __m128d rr = _mm_mul_pd(r, r);
+            sum += _mm_cvtsd_f64(rr);
+            sum += _mm_cvtsd_f64(_mm_unpackhi_pd(rr, rr));
+        }
+#endif
+        for (; k < end; k++) {
             const double r = pts[k].y() - (C + slope * (pts[k].x() - d));
             sum += r * r;
         }

@@ -10,6 +10,16 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+
+namespace {
+// The x and y of a point as two doubles in a row (QPointF's layout), for
+// loads of two lanes.
+inline const double *xyOf(const QPointF *p)
+{
+    static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
+    return reinterpret_cast<const double *>(p);
+}
+} // namespace
 #endif
 
 XafsSpectrum::XafsSpectrum()
@@ -103,74 +113,159 @@ struct AnalysisRoom
     std::vector<double> e;      // energies less the offset
     std::vector<double> preAt;  // the lines at those energies
     std::vector<double> postAt;
-    std::vector<double> level;  // half way between them
-    std::vector<double> y[4];   // normalised values
 };
 
-// Minimum and maximum of a series as Spectrum::extendBounds takes them from
-// its start values (strict comparisons, the first index on ties).
-struct YBounds
+// E[k] = x of point k less d.
+void energiesLess(const QPointF *pts, int n, double d, double *E)
 {
-    double yMin = 1e300, yMax = -1e300;
-    qint32 iYMin = Spectrum::NoMinIndex, iYMax = Spectrum::NoMaxIndex;
-};
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d dd = _mm_set1_pd(d);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d a = _mm_loadu_pd(xyOf(pts + k));
+        const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
+        _mm_storeu_pd(E + k, _mm_sub_pd(_mm_unpacklo_pd(a, b), dd));
+    }
+#endif
+    for (; k < n; k++)
+        E[k] = pts[k].x() - d;
+}
 
-// The first k with v[k] == x; n when there is none.
-int firstEqual(const double *v, int n, double x)
+// Whether E[k - 1] < E[k] for every k of 1 .. n - 1.
+bool risesStrictly(const double *E, int n)
+{
+    int k = 1;
+#ifdef __SSE2__
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (; k + 2 <= n; k += 2)
+        all = _mm_and_pd(all, _mm_cmplt_pd(_mm_loadu_pd(E + k - 1), _mm_loadu_pd(E + k)));
+    if (_mm_movemask_pd(all) != 3)
+        return false;
+#endif
+    for (; k < n; k++) {
+        if (!(E[k - 1] < E[k]))
+            return false;
+    }
+    return true;
+}
+
+// The first k of lo .. hi - 1 with the largest step s[k + 1] - s[k] above 0,
+// as a walk with a strict test keeps it; 0 when no step is above 0.
+int steepestRise(const double *s, int lo, int hi)
+{
+    double best = 0;
+    int k = lo;
+#ifdef __SSE2__
+    // Each lane keeps its largest step (max_pd(a, b) is a > b ? a : b, NaN
+    // in a leaving b); the first step equal to the largest is the walk's.
+    __m128d best2 = _mm_setzero_pd();
+    for (; k + 2 <= hi; k += 2)
+        best2 = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(s + k + 1), _mm_loadu_pd(s + k)), best2);
+    double b[2];
+    _mm_storeu_pd(b, best2);
+    best = b[1] > b[0] ? b[1] : b[0];
+#endif
+    for (; k < hi; k++) {
+        const double step = s[k + 1] - s[k];
+        best = step > best ? step : best;
+    }
+    if (!(best > 0))
+        return 0;
+    for (k = lo; k < hi; k++) {
+        if (s[k + 1] - s[k] == best)
+            return k;
+    }
+    return 0;
+}
+
+// The normalised values of point k into the four series (jump, by gap from
+// post, jump + 1, by gap from pre) with the running extremes of each (strict
+// tests: NaN never taken). Every quotient is taken, a zero gap or a lost
+// jump giving a value that is not kept, so that no step branches.
+void normalise(const QPointF *pts, const double *E, const double *preAt, const double *postAt, int n,
+               double dMut, bool jumpLost, QPointF *const out[4], double lowest[4], double highest[4])
+{
+    for (int i = 0; i < 4; i++) {
+        lowest[i] = 1e300;
+        highest[i] = -1e300;
+    }
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d jump = _mm_set1_pd(dMut);
+    const __m128d keepJump = jumpLost ? zero : _mm_castsi128_pd(_mm_set1_epi32(-1));
+    __m128d lo[4], hi[4];
+    for (int i = 0; i < 4; i++) {
+        lo[i] = _mm_set1_pd(lowest[i]);
+        hi[i] = _mm_set1_pd(highest[i]);
+    }
+    for (; k + 2 <= n; k += 2) {
+        const __m128d a = _mm_loadu_pd(xyOf(pts + k));
+        const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
+        const __m128d y = _mm_unpackhi_pd(a, b);
+        const __m128d e = _mm_loadu_pd(E + k);
+        const __m128d p = _mm_loadu_pd(preAt + k);
+        const __m128d q = _mm_loadu_pd(postAt + k);
+        const __m128d gap = _mm_sub_pd(q, p);
+        const __m128d hasGap = _mm_cmpneq_pd(gap, zero);
+        const __m128d yq = _mm_sub_pd(y, q);
+        const __m128d j = _mm_div_pd(yq, jump);
+        __m128d v[4];
+        v[0] = _mm_and_pd(j, keepJump);
+        v[1] = _mm_and_pd(_mm_div_pd(yq, gap), hasGap);
+        v[2] = _mm_and_pd(_mm_add_pd(j, one), keepJump);
+        v[3] = _mm_and_pd(_mm_div_pd(_mm_sub_pd(y, p), gap), hasGap);
+        for (int i = 0; i < 4; i++) {
+            _mm_storeu_pd(&out[i][k].rx(), _mm_unpacklo_pd(e, v[i]));
+            _mm_storeu_pd(&out[i][k + 1].rx(), _mm_unpackhi_pd(e, v[i]));
+            lo[i] = _mm_min_pd(v[i], lo[i]);
+            hi[i] = _mm_max_pd(v[i], hi[i]);
+        }
+    }
+    for (int i = 0; i < 4; i++) {
+        double l[2], h[2];
+        _mm_storeu_pd(l, lo[i]);
+        _mm_storeu_pd(h, hi[i]);
+        lowest[i] = l[1] < l[0] ? l[1] : l[0];
+        highest[i] = h[1] > h[0] ? h[1] : h[0];
+    }
+#endif
+    for (; k < n; k++) {
+        const double y = pts[k].y();
+        const double p = preAt[k];
+        const double q = postAt[k];
+        const double gap = q - p;
+        const double byGapPost = (y - q) / gap;
+        const double byGap = (y - p) / gap;
+        const double j = (y - q) / dMut;
+        const double v[4] = {jumpLost ? 0.0 : j, gap != 0 ? byGapPost : 0.0, jumpLost ? 0.0 : j + 1,
+                             gap != 0 ? byGap : 0.0};
+        for (int i = 0; i < 4; i++) {
+            out[i][k] = QPointF(E[k], v[i]);
+            lowest[i] = v[i] < lowest[i] ? v[i] : lowest[i];
+            highest[i] = v[i] > highest[i] ? v[i] : highest[i];
+        }
+    }
+}
+
+// The first k whose y equals x; n when there is none.
+int firstYEqual(const QPointF *pts, int n, double x)
 {
     int k = 0;
 #ifdef __SSE2__
     const __m128d xx = _mm_set1_pd(x);
     for (; k + 2 <= n; k += 2) {
-        if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(v + k), xx)) != 0)
+        const __m128d y = _mm_unpackhi_pd(_mm_loadu_pd(xyOf(pts + k)), _mm_loadu_pd(xyOf(pts + k + 1)));
+        if (_mm_movemask_pd(_mm_cmpeq_pd(y, xx)) != 0)
             break;
     }
 #endif
     for (; k < n; k++) {
-        if (v[k] == x)
+        if (pts[k].y() == x)
             break;
     }
     return k;
-}
-
-// YBounds of v[0..n), the values taken one by one. The running minimum that
-// keeps its value unless a value is strictly below it ends on the value of
-// the first point taken with that value: that point is the first to compare
-// equal to it, and its index is the one the point by point walk records.
-// NaN is never taken, nor values beyond the start values.
-YBounds boundsOf(const double *v, int n)
-{
-    double lo = 1e300, hi = -1e300;
-    int k = 0;
-#ifdef __SSE2__
-    // Each lane keeps its own running extremes (min_pd(a, b) is a < b ? a : b,
-    // NaN in a leaving b, as the strict test does).
-    __m128d lo2 = _mm_set1_pd(lo), hi2 = _mm_set1_pd(hi);
-    for (; k + 2 <= n; k += 2) {
-        const __m128d x = _mm_loadu_pd(v + k);
-        lo2 = _mm_min_pd(x, lo2);
-        hi2 = _mm_max_pd(x, hi2);
-    }
-    double l[2], h[2];
-    _mm_storeu_pd(l, lo2);
-    _mm_storeu_pd(h, hi2);
-    lo = l[1] < l[0] ? l[1] : l[0];
-    hi = h[1] > h[0] ? h[1] : h[0];
-#endif
-    for (; k < n; k++) {
-        lo = v[k] < lo ? v[k] : lo;
-        hi = v[k] > hi ? v[k] : hi;
-    }
-    YBounds b;
-    if (lo < b.yMin) {
-        b.iYMin = firstEqual(v, n, lo);
-        b.yMin = v[b.iYMin];
-    }
-    if (hi > b.yMax) {
-        b.iYMax = firstEqual(v, n, hi);
-        b.yMax = v[b.iYMax];
-    }
-    return b;
 }
 
 } // namespace
@@ -189,16 +284,15 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     AnalysisRoom &room = roomOfThread;
     room.e.resize(size_t(n));
     double *E = room.e.data();
-    for (int k = 0; k < n; k++)
-        E[k] = pts[k].x() - d;
+    energiesLess(pts, n, d, E);
     // Energies finite and rising strictly, smoothed values finite: the fits
     // may bisect for their ranges, the edge search read points directly.
-    bool rising = std::fabs(E[0]) <= std::numeric_limits<double>::max();
-    bool smoothedFinite = true;
-    for (int k = 1; k < n; k++)
-        rising &= (E[k - 1] < E[k]) & (std::fabs(E[k]) <= std::numeric_limits<double>::max());
-    for (int k = 0; k < n; k++)
-        smoothedFinite &= std::fabs(s[k]) <= std::numeric_limits<double>::max();
+    // Rising strictly between finite ends, every energy is finite. The
+    // smoothing's running sum, once not finite, stays so to its last value:
+    // that value tells for all.
+    const double most = std::numeric_limits<double>::max();
+    const bool rising = std::fabs(E[0]) <= most && std::fabs(E[n - 1]) <= most && risesStrictly(E, n);
+    const bool smoothedFinite = std::fabs(s[n - 1]) <= most;
 
     // Edge search window in point indices, from the midpoints between points.
     int lo = 0;
@@ -223,17 +317,7 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     }
 
     // Steepest rise of the smoothed values; the first point when none rises.
-    int c = 0;
-    if (lo < hi) {
-        double best = 0;
-        for (int k = lo; k < hi; k++) {
-            const double step = s[k + 1] - s[k];
-            if (step > best) {
-                best = step;
-                c = k;
-            }
-        }
-    }
+    const int c = lo < hi ? steepestRise(s, lo, hi) : 0;
     const double guess = E[c];
     midx = guess;
 
@@ -243,55 +327,34 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     // and the normalised series.
     room.preAt.resize(size_t(n));
     room.postAt.resize(size_t(n));
-    room.level.resize(size_t(n));
     double *preAt = room.preAt.data();
     double *postAt = room.postAt.data();
-    double *level = room.level.data();
     pre.valuesAt(E, n, preAt, rising);
     post.valuesAt(E, n, postAt, rising);
-    for (int k = 0; k < n; k++)
-        level[k] = 0.5 * postAt[k] + (1 - 0.5) * preAt[k];
 
     midFraction = 0.5;
-    midx = edgeAtFractionBy([level](int k) { return level[k]; }, rising && smoothedFinite);
+    midx = edgeAtFractionBy([preAt, postAt](int k) { return 0.5 * postAt[k] + (1 - 0.5) * preAt[k]; },
+                            rising && smoothedFinite);
     dMut = post.value(midx) - pre.value(midx);
     // A zero (or undefined) jump is no edge: it must not spread inf or NaN
     // into the jump-normalised series.
     const bool jumpLost = !(dMut != 0) || !std::isfinite(dMut);
 
-    // The normalised values; every quotient is taken (a zero gap gives a
-    // value that is not kept) so that the loop has no branch.
-    for (std::vector<double> &v : room.y)
-        v.resize(size_t(n));
-    double *Y[4] = {room.y[0].data(), room.y[1].data(), room.y[2].data(), room.y[3].data()};
-    double *jumpY = Y[0];
-    double *postY = Y[1];
-    double *jumpPlusY = Y[2];
-    double *doubleY = Y[3];
-    for (int k = 0; k < n; k++) {
-        const double y = pts[k].y();
-        const double p = preAt[k];
-        const double q = postAt[k];
-        const double gap = q - p;
-        const double byGapPost = (y - q) / gap;
-        const double byGap = (y - p) / gap;
-        postY[k] = gap != 0 ? byGapPost : 0.0;
-        doubleY[k] = gap != 0 ? byGap : 0.0;
-    }
-    if (jumpLost) {
-        std::fill(jumpY, jumpY + n, 0.0);
-        std::fill(jumpPlusY, jumpPlusY + n, 0.0);
-    } else {
-        for (int k = 0; k < n; k++) {
-            const double jump = (pts[k].y() - postAt[k]) / dMut;
-            jumpY[k] = jump;
-            jumpPlusY[k] = jump + 1;
-        }
-    }
-
     // Written in place (the room kept unless shared), the bounds taken as
     // appending would take them.
     Spectrum *series[4] = {&jumpNormPostBase, &doubleNormPostBase, &jumpNormalized, &doubleNormalized};
+    QPointF *out[4];
+    for (int i = 0; i < 4; i++) {
+        // Every point is written below: a list of the right size is kept.
+        if (series[i]->points.size() != n) {
+            series[i]->points.clear();
+            series[i]->points.resize(n);
+        }
+        out[i] = series[i]->points.data();
+    }
+    double lowest[4], highest[4];
+    normalise(pts, E, preAt, postAt, n, dMut, jumpLost, out, lowest, highest);
+
     double xMin = 1e300, xMax = -1e300;
     if (rising) {
         xMin = E[0] < xMin ? E[0] : xMin;
@@ -306,22 +369,24 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     }
     for (int i = 0; i < 4; i++) {
         Spectrum &sp = *series[i];
-        // Every point is written below: a list of the right size is kept.
-        if (sp.points.size() != n) {
-            sp.points.clear();
-            sp.points.resize(n);
-        }
-        QPointF *out = sp.points.data();
-        const double *v = Y[i];
-        for (int k = 0; k < n; k++)
-            out[k] = QPointF(E[k], v[k]);
-        const YBounds b = boundsOf(v, n);
         sp.xMin = xMin;
         sp.xMax = xMax;
-        sp.yMin = b.yMin;
-        sp.yMax = b.yMax;
-        sp.iYMin = b.iYMin;
-        sp.iYMax = b.iYMax;
+        sp.yMin = 1e300;
+        sp.yMax = -1e300;
+        sp.iYMin = NoMinIndex;
+        sp.iYMax = NoMaxIndex;
+        // The extremes a walk point by point would keep (strict tests from
+        // the start values, NaN never taken) are the first points equal to
+        // the lowest and highest values: the walk records each of them and
+        // nothing after it replaces it.
+        if (lowest[i] < sp.yMin) {
+            sp.iYMin = firstYEqual(out[i], n, lowest[i]);
+            sp.yMin = out[i][sp.iYMin].y();
+        }
+        if (highest[i] > sp.yMax) {
+            sp.iYMax = firstYEqual(out[i], n, highest[i]);
+            sp.yMax = out[i][sp.iYMax].y();
+        }
     }
 
     outOfRange = false;
