@@ -125,7 +125,14 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         // in vector lanes.
         const double c = C;
         const double m = slope;
-        for (int k = ownFirst; k < ownEnd; k++)
+        int k = ownFirst;
+#ifdef __SSE2__
+        const __m128d c2 = _mm_set1_pd(c);
+        const __m128d m2 = _mm_set1_pd(m);
+        for (; k + 2 <= ownEnd; k += 2)
+            _mm_storeu_pd(out + k, _mm_add_pd(c2, _mm_mul_pd(m2, _mm_loadu_pd(E + k))));
+#endif
+        for (; k < ownEnd; k++)
             out[k] = c + m * E[k];
     } else {
         for (int k = ownFirst; k < ownEnd; k++)
@@ -137,7 +144,17 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         const int first = joinAbove ? ownEnd : 0;
         const int end = joinAbove ? n : ownFirst;
         const double a0 = h0, a1 = h1, b0 = j0, b1 = j1;
-        for (int k = first; k < end; k++)
+        int k = first;
+#ifdef __SSE2__
+        const __m128d a02 = _mm_set1_pd(a0), a12 = _mm_set1_pd(a1);
+        const __m128d b02 = _mm_set1_pd(b0), b12 = _mm_set1_pd(b1);
+        for (; k + 2 <= end; k += 2) {
+            const __m128d e = _mm_loadu_pd(E + k);
+            _mm_storeu_pd(out + k, _mm_add_pd(_mm_div_pd(a12, _mm_add_pd(e, a02)),
+                                              _mm_add_pd(_mm_mul_pd(b02, e), b12)));
+        }
+#endif
+        for (; k < end; k++)
             out[k] = a1 / (E[k] + a0) + (b0 * E[k] + b1);
         return;
     }

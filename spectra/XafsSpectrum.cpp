@@ -171,7 +171,16 @@ int steepestRise(const double *s, int lo, int hi)
     }
     if (!(best > 0))
         return 0;
-    for (k = lo; k < hi; k++) {
+    k = lo;
+#ifdef __SSE2__
+    const __m128d bb = _mm_set1_pd(best);
+    for (; k + 2 <= hi; k += 2) {
+        const __m128d step = _mm_sub_pd(_mm_loadu_pd(s + k + 1), _mm_loadu_pd(s + k));
+        if (_mm_movemask_pd(_mm_cmpeq_pd(step, bb)) != 0)
+            break;
+    }
+#endif
+    for (; k < hi; k++) {
         if (s[k + 1] - s[k] == best)
             return k;
     }
@@ -254,10 +263,12 @@ int firstYEqual(const QPointF *pts, int n, double x)
 {
     int k = 0;
 #ifdef __SSE2__
+    // Four points a step; the step that holds it is walked point by point.
     const __m128d xx = _mm_set1_pd(x);
-    for (; k + 2 <= n; k += 2) {
-        const __m128d y = _mm_unpackhi_pd(_mm_loadu_pd(xyOf(pts + k)), _mm_loadu_pd(xyOf(pts + k + 1)));
-        if (_mm_movemask_pd(_mm_cmpeq_pd(y, xx)) != 0)
+    for (; k + 4 <= n; k += 4) {
+        const __m128d y01 = _mm_unpackhi_pd(_mm_loadu_pd(xyOf(pts + k)), _mm_loadu_pd(xyOf(pts + k + 1)));
+        const __m128d y23 = _mm_unpackhi_pd(_mm_loadu_pd(xyOf(pts + k + 2)), _mm_loadu_pd(xyOf(pts + k + 3)));
+        if (_mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(y01, xx), _mm_cmpeq_pd(y23, xx))) != 0)
             break;
     }
 #endif
@@ -459,6 +470,7 @@ template <typename LevelAt>
 double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
 {
     const int n = static_cast<int>(points.size());
+    const double *s = smoothed.constData();
 
     // At a point's own energy the smoothed interpolation is that point's
     // smoothed value (it lands on the point and adds 0) when the energies rise
@@ -468,6 +480,15 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
     auto smoothedAtPoint = [&](int k) {
         return (direct && k < n - 1) ? smoothed[k] : smoothedValueAt(energyAt(k));
     };
+    // smoothedValueAt(energyAt(k)) for direct and n >= 2: over energies that
+    // rise strictly its bisection ends on the segment from point k (the last
+    // one for the last point), whose line is taken here as it takes it.
+    auto smoothedAtOwnEnergy = [&](int k) {
+        if (!direct)
+            return smoothedValueAt(energyAt(k));
+        const int a = k < n - 1 ? k : n - 2;
+        return Spectrum::lineAt(energyAt(k), energyAt(a), s[a], energyAt(a + 1), s[a + 1]);
+    };
 
     // Steepest point where the level passes between the smoothed neighbours.
     int a = 0;
@@ -475,8 +496,7 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
         double best = 0;
         double sPrev = smoothedAtPoint(0);
         double sHere = smoothedAtPoint(1);
-        for (int i = 1; i <= n - 2; i++) {
-            const double sNext = smoothedAtPoint(i + 1);
+        auto take = [&](int i, double sNext) {
             const double l = levelAt(i);
             if (l > sPrev && sNext > l) {
                 const double r = sNext - sPrev;
@@ -487,6 +507,14 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
             }
             sPrev = sHere;
             sHere = sNext;
+        };
+        if (direct) {
+            for (int i = 1; i < n - 2; i++)
+                take(i, s[i + 1]);
+            take(n - 2, smoothedAtOwnEnergy(n - 1));
+        } else {
+            for (int i = 1; i <= n - 2; i++)
+                take(i, smoothedAtPoint(i + 1));
         }
     }
     if (a == 0)
@@ -496,9 +524,9 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
     const double e0 = energyAt(a - 1);
     const double e1 = energyAt(a);
     const double e2 = energyAt(a + 1);
-    const double d0 = levelAt(a - 1) - smoothedValueAt(e0);
-    const double d1 = levelAt(a) - smoothedValueAt(e1);
-    const double d2 = levelAt(a + 1) - smoothedValueAt(e2);
+    const double d0 = levelAt(a - 1) - smoothedAtOwnEnergy(a - 1);
+    const double d1 = levelAt(a) - smoothedAtOwnEnergy(a);
+    const double d2 = levelAt(a + 1) - smoothedAtOwnEnergy(a + 1);
     const double root1 = e0 + (e1 - e0) * d0 / (d0 - d1);
     const double root2 = e1 + (e2 - e1) * d1 / (d1 - d2);
     const double root3 = e0 + (e2 - e0) * d0 / (d0 - d2);
