@@ -187,16 +187,34 @@ int steepestRise(const double *s, int lo, int hi)
     return 0;
 }
 
-// The normalised values of point k into the four series (jump, by gap from
-// post, jump + 1, by gap from pre) with the running extremes of each (strict
-// tests: NaN never taken). Every quotient is taken, a zero gap or a lost
-// jump giving a value that is not kept, so that no step branches.
+// Where a series' extreme lies: at point `at`, or (not exact) at the first
+// point equal to v among the Block points from `at`. at is -1 while no
+// point was taken (v the start value).
+struct Extreme
+{
+    double v;
+    int at = -1;
+    bool exact = false;
+};
+
+// Points a step of the two-lane walk below.
+constexpr int Block = 8;
+
+// The normalised values of the n points into the four series (jump, by gap
+// from post, jump + 1, by gap from pre) with the extremes of each as a walk
+// with strict tests from the start values keeps them (NaN never taken).
+// Every quotient is taken, a zero gap or a lost jump giving a value that is
+// not kept, so that no step branches.
+//
+// In lanes the walk goes by blocks: a block whose lowest value lies strictly
+// below the lowest so far holds the new lowest, and its first point equal
+// to it is the one the walk records, since no earlier point equals it.
 void normalise(const QPointF *pts, const double *E, const double *preAt, const double *postAt, int n,
-               double dMut, bool jumpLost, QPointF *const out[4], double lowest[4], double highest[4])
+               double dMut, bool jumpLost, QPointF *const out[4], Extreme lowest[4], Extreme highest[4])
 {
     for (int i = 0; i < 4; i++) {
-        lowest[i] = 1e300;
-        highest[i] = -1e300;
+        lowest[i] = Extreme{1e300};
+        highest[i] = Extreme{-1e300};
     }
     int k = 0;
 #ifdef __SSE2__
@@ -204,40 +222,47 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d jump = _mm_set1_pd(dMut);
     const __m128d keepJump = jumpLost ? zero : _mm_castsi128_pd(_mm_set1_epi32(-1));
-    __m128d lo[4], hi[4];
-    for (int i = 0; i < 4; i++) {
-        lo[i] = _mm_set1_pd(lowest[i]);
-        hi[i] = _mm_set1_pd(highest[i]);
-    }
-    for (; k + 2 <= n; k += 2) {
-        const __m128d a = _mm_loadu_pd(xyOf(pts + k));
-        const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
-        const __m128d y = _mm_unpackhi_pd(a, b);
-        const __m128d e = _mm_loadu_pd(E + k);
-        const __m128d p = _mm_loadu_pd(preAt + k);
-        const __m128d q = _mm_loadu_pd(postAt + k);
-        const __m128d gap = _mm_sub_pd(q, p);
-        const __m128d hasGap = _mm_cmpneq_pd(gap, zero);
-        const __m128d yq = _mm_sub_pd(y, q);
-        const __m128d j = _mm_div_pd(yq, jump);
-        __m128d v[4];
-        v[0] = _mm_and_pd(j, keepJump);
-        v[1] = _mm_and_pd(_mm_div_pd(yq, gap), hasGap);
-        v[2] = _mm_and_pd(_mm_add_pd(j, one), keepJump);
-        v[3] = _mm_and_pd(_mm_div_pd(_mm_sub_pd(y, p), gap), hasGap);
+    for (; k + Block <= n; k += Block) {
+        __m128d lo[4], hi[4];
         for (int i = 0; i < 4; i++) {
-            _mm_storeu_pd(&out[i][k].rx(), _mm_unpacklo_pd(e, v[i]));
-            _mm_storeu_pd(&out[i][k + 1].rx(), _mm_unpackhi_pd(e, v[i]));
-            lo[i] = _mm_min_pd(v[i], lo[i]);
-            hi[i] = _mm_max_pd(v[i], hi[i]);
+            lo[i] = _mm_set1_pd(lowest[i].v);
+            hi[i] = _mm_set1_pd(highest[i].v);
         }
-    }
-    for (int i = 0; i < 4; i++) {
-        double l[2], h[2];
-        _mm_storeu_pd(l, lo[i]);
-        _mm_storeu_pd(h, hi[i]);
-        lowest[i] = l[1] < l[0] ? l[1] : l[0];
-        highest[i] = h[1] > h[0] ? h[1] : h[0];
+        for (int t = k; t < k + Block; t += 2) {
+            const __m128d a = _mm_loadu_pd(xyOf(pts + t));
+            const __m128d b = _mm_loadu_pd(xyOf(pts + t + 1));
+            const __m128d y = _mm_unpackhi_pd(a, b);
+            const __m128d e = _mm_loadu_pd(E + t);
+            const __m128d p = _mm_loadu_pd(preAt + t);
+            const __m128d q = _mm_loadu_pd(postAt + t);
+            const __m128d gap = _mm_sub_pd(q, p);
+            const __m128d hasGap = _mm_cmpneq_pd(gap, zero);
+            const __m128d yq = _mm_sub_pd(y, q);
+            const __m128d j = _mm_div_pd(yq, jump);
+            __m128d v[4];
+            v[0] = _mm_and_pd(j, keepJump);
+            v[1] = _mm_and_pd(_mm_div_pd(yq, gap), hasGap);
+            v[2] = _mm_and_pd(_mm_add_pd(j, one), keepJump);
+            v[3] = _mm_and_pd(_mm_div_pd(_mm_sub_pd(y, p), gap), hasGap);
+            for (int i = 0; i < 4; i++) {
+                _mm_storeu_pd(&out[i][t].rx(), _mm_unpacklo_pd(e, v[i]));
+                _mm_storeu_pd(&out[i][t + 1].rx(), _mm_unpackhi_pd(e, v[i]));
+                // min_pd(a, b) is a < b ? a : b, NaN in a leaving b, as the
+                // strict test does; max_pd likewise.
+                lo[i] = _mm_min_pd(v[i], lo[i]);
+                hi[i] = _mm_max_pd(v[i], hi[i]);
+            }
+        }
+        for (int i = 0; i < 4; i++) {
+            double l[2], h[2];
+            _mm_storeu_pd(l, lo[i]);
+            _mm_storeu_pd(h, hi[i]);
+            // A lane below the lowest so far holds a value of this block.
+            if (l[0] < lowest[i].v || l[1] < lowest[i].v)
+                lowest[i] = Extreme{l[1] < l[0] ? l[1] : l[0], k, false};
+            if (h[0] > highest[i].v || h[1] > highest[i].v)
+                highest[i] = Extreme{h[1] > h[0] ? h[1] : h[0], k, false};
+        }
     }
 #endif
     for (; k < n; k++) {
@@ -252,31 +277,25 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
                              gap != 0 ? byGap : 0.0};
         for (int i = 0; i < 4; i++) {
             out[i][k] = QPointF(E[k], v[i]);
-            lowest[i] = v[i] < lowest[i] ? v[i] : lowest[i];
-            highest[i] = v[i] > highest[i] ? v[i] : highest[i];
+            if (v[i] < lowest[i].v)
+                lowest[i] = Extreme{v[i], k, true};
+            if (v[i] > highest[i].v)
+                highest[i] = Extreme{v[i], k, true};
         }
     }
 }
 
-// The first k whose y equals x; n when there is none.
-int firstYEqual(const QPointF *pts, int n, double x)
+// The index of a series' extreme x found by normalise (x.at >= 0), and the
+// value of that point.
+void resolveExtreme(const QPointF *pts, const Extreme &x, double *value, qint32 *index)
 {
-    int k = 0;
-#ifdef __SSE2__
-    // Four points a step; the step that holds it is walked point by point.
-    const __m128d xx = _mm_set1_pd(x);
-    for (; k + 4 <= n; k += 4) {
-        const __m128d y01 = _mm_unpackhi_pd(_mm_loadu_pd(xyOf(pts + k)), _mm_loadu_pd(xyOf(pts + k + 1)));
-        const __m128d y23 = _mm_unpackhi_pd(_mm_loadu_pd(xyOf(pts + k + 2)), _mm_loadu_pd(xyOf(pts + k + 3)));
-        if (_mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(y01, xx), _mm_cmpeq_pd(y23, xx))) != 0)
-            break;
+    int k = x.at;
+    if (!x.exact) {
+        while (!(pts[k].y() == x.v))
+            k++;
     }
-#endif
-    for (; k < n; k++) {
-        if (pts[k].y() == x)
-            break;
-    }
-    return k;
+    *index = k;
+    *value = pts[k].y();
 }
 
 } // namespace
@@ -363,7 +382,7 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         }
         out[i] = series[i]->points.data();
     }
-    double lowest[4], highest[4];
+    Extreme lowest[4], highest[4];
     normalise(pts, E, preAt, postAt, n, dMut, jumpLost, out, lowest, highest);
 
     double xMin = 1e300, xMax = -1e300;
@@ -386,18 +405,10 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         sp.yMax = -1e300;
         sp.iYMin = NoMinIndex;
         sp.iYMax = NoMaxIndex;
-        // The extremes a walk point by point would keep (strict tests from
-        // the start values, NaN never taken) are the first points equal to
-        // the lowest and highest values: the walk records each of them and
-        // nothing after it replaces it.
-        if (lowest[i] < sp.yMin) {
-            sp.iYMin = firstYEqual(out[i], n, lowest[i]);
-            sp.yMin = out[i][sp.iYMin].y();
-        }
-        if (highest[i] > sp.yMax) {
-            sp.iYMax = firstYEqual(out[i], n, highest[i]);
-            sp.yMax = out[i][sp.iYMax].y();
-        }
+        if (lowest[i].at >= 0)
+            resolveExtreme(out[i], lowest[i], &sp.yMin, &sp.iYMin);
+        if (highest[i].at >= 0)
+            resolveExtreme(out[i], highest[i], &sp.yMax, &sp.iYMax);
     }
 
     outOfRange = false;
