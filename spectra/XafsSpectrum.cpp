@@ -198,7 +198,7 @@ struct Extreme
 };
 
 // Points a step of the two-lane walk below.
-constexpr int Block = 8;
+constexpr int Block = 16;
 
 // The normalised values of the n points into the four series (jump, by gap
 // from post, jump + 1, by gap from pre) with the extremes of each as a walk
@@ -223,10 +223,10 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
     const __m128d jump = _mm_set1_pd(dMut);
     const __m128d keepJump = jumpLost ? zero : _mm_castsi128_pd(_mm_set1_epi32(-1));
     for (; k + Block <= n; k += Block) {
-        __m128d lo[4], hi[4];
+        __m128d lo[4], hi[4], lo0[4], hi0[4];
         for (int i = 0; i < 4; i++) {
-            lo[i] = _mm_set1_pd(lowest[i].v);
-            hi[i] = _mm_set1_pd(highest[i].v);
+            lo[i] = lo0[i] = _mm_set1_pd(lowest[i].v);
+            hi[i] = hi0[i] = _mm_set1_pd(highest[i].v);
         }
         for (int t = k; t < k + Block; t += 2) {
             const __m128d a = _mm_loadu_pd(xyOf(pts + t));
@@ -254,14 +254,17 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
             }
         }
         for (int i = 0; i < 4; i++) {
-            double l[2], h[2];
-            _mm_storeu_pd(l, lo[i]);
-            _mm_storeu_pd(h, hi[i]);
             // A lane below the lowest so far holds a value of this block.
-            if (l[0] < lowest[i].v || l[1] < lowest[i].v)
+            if (_mm_movemask_pd(_mm_cmplt_pd(lo[i], lo0[i])) != 0) {
+                double l[2];
+                _mm_storeu_pd(l, lo[i]);
                 lowest[i] = Extreme{l[1] < l[0] ? l[1] : l[0], k, false};
-            if (h[0] > highest[i].v || h[1] > highest[i].v)
+            }
+            if (_mm_movemask_pd(_mm_cmpgt_pd(hi[i], hi0[i])) != 0) {
+                double h[2];
+                _mm_storeu_pd(h, hi[i]);
                 highest[i] = Extreme{h[1] > h[0] ? h[1] : h[0], k, false};
+            }
         }
     }
 #endif
