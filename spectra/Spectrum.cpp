@@ -112,6 +112,16 @@ void Spectrum::smooth(int w)
     for (; j < wholeFrom; j++)
         general(j);
     const double whole = count;
+    const QPointF *leaving = pts + (j - w);
+    const QPointF *entering = pts + (j + w + 1);
+    for (; j + 2 <= wholeEnd; j += 2, leaving += 2, entering += 2) {
+        out[j] = sum / whole;
+        sum -= leaving[0].y();
+        sum += entering[0].y();
+        out[j + 1] = sum / whole;
+        sum -= leaving[1].y();
+        sum += entering[1].y();
+    }
     for (; j < wholeEnd; j++) {
         out[j] = sum / whole;
         sum -= pts[j - w].y();

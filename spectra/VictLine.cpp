@@ -277,21 +277,35 @@ bool VictLine::fitStraight(const Spectrum &s, double from, double to, bool risin
     const SumRange range = sumRange(pts, total, d, from, to, rising);
     int m = 0;
     double Sx = 0, Sxx = 0, Sy = 0, Sxy = 0, single = 0;
-    for (int k = range.first; k < range.end; k++) {
-        const double e = pts[k].x() - d;
-        if (range.tested) {
+    if (range.tested) {
+        for (int k = range.first; k < range.end; k++) {
+            const double e = pts[k].x() - d;
             if (e >= to)
                 break;
             if (e < from)
                 continue;
+            const double y = pts[k].y();
+            m++;
+            Sx += e;
+            Sxx += e * e;
+            Sy += y;
+            Sxy += e * y;
+            single = y;
         }
-        const double y = pts[k].y();
-        m++;
-        Sx += e;
-        Sxx += e * e;
-        Sy += y;
-        Sxy += e * y;
-        single = y;
+    } else {
+        // Every point of the stretch is summed: the count and the last
+        // value are known.
+        for (int k = range.first; k < range.end; k++) {
+            const double e = pts[k].x() - d;
+            const double y = pts[k].y();
+            Sx += e;
+            Sxx += e * e;
+            Sy += y;
+            Sxy += e * y;
+        }
+        m = range.end - range.first;
+        if (m > 0)
+            single = pts[range.end - 1].y();
     }
     bool ok = false;
     if (m < 2) {

@@ -301,6 +301,46 @@ void resolveExtreme(const QPointF *pts, const Extreme &x, double *value, qint32 
     *value = pts[k].y();
 }
 
+// The edge search's steepest crossing over points read directly: the first
+// i of 1 .. n - 2 with the largest rise s(i + 1) - s(i - 1) above 0 among
+// those whose level 0.5 post + (1 - 0.5) pre lies strictly between
+// s(i - 1) and s(i + 1); sLast stands for the smoothed value of the last
+// point. 0 when there is none. n >= 3.
+int steepestCrossing(const double *s, double sLast, const double *preAt, const double *postAt, int n)
+{
+    double best = 0;
+    int a = 0;
+    auto take = [&](int i, double sPrev, double sNext) {
+        const double l = 0.5 * postAt[i] + (1 - 0.5) * preAt[i];
+        if (l > sPrev && sNext > l) {
+            const double r = sNext - sPrev;
+            if (r > best) {
+                best = r;
+                a = i;
+            }
+        }
+    };
+    int i = 1;
+#ifdef __SSE2__
+    // Two points a step tell whether either crosses; only those are taken.
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; i + 2 <= n - 2; i += 2) {
+        const __m128d l = _mm_add_pd(_mm_mul_pd(half, _mm_loadu_pd(postAt + i)),
+                                     _mm_mul_pd(half, _mm_loadu_pd(preAt + i)));
+        const __m128d below = _mm_cmpgt_pd(l, _mm_loadu_pd(s + i - 1));
+        const __m128d above = _mm_cmpgt_pd(_mm_loadu_pd(s + i + 1), l);
+        if (_mm_movemask_pd(_mm_and_pd(below, above)) != 0) {
+            take(i, s[i - 1], s[i + 1]);
+            take(i + 1, s[i], s[i + 2]);
+        }
+    }
+#endif
+    for (; i < n - 2; i++)
+        take(i, s[i - 1], s[i + 1]);
+    take(n - 2, s[n - 3], sLast);
+    return a;
+}
+
 } // namespace
 
 void XafsSpectrum::analyzeSpectrum(int bgType_)
@@ -366,8 +406,14 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     post.valuesAt(E, n, postAt, rising);
 
     midFraction = 0.5;
+    const bool direct = rising && smoothedFinite;
+    int crossing = -1;
+    if (direct && n >= 3) {
+        const double sLast = Spectrum::lineAt(E[n - 1], E[n - 2], s[n - 2], E[n - 1], s[n - 1]);
+        crossing = steepestCrossing(s, sLast, preAt, postAt, n);
+    }
     midx = edgeAtFractionBy([preAt, postAt](int k) { return 0.5 * postAt[k] + (1 - 0.5) * preAt[k]; },
-                            rising && smoothedFinite);
+                            direct, crossing);
     dMut = post.value(midx) - pre.value(midx);
     // A zero (or undefined) jump is no edge: it must not spread inf or NaN
     // into the jump-normalised series.
@@ -481,7 +527,7 @@ double XafsSpectrum::edgeAtFraction(double f) const
 }
 
 template <typename LevelAt>
-double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
+double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct, int crossing) const
 {
     const int n = static_cast<int>(points.size());
     const double *s = smoothed.constData();
@@ -505,8 +551,8 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
     };
 
     // Steepest point where the level passes between the smoothed neighbours.
-    int a = 0;
-    if (n >= 3) {
+    int a = crossing >= 0 ? crossing : 0;
+    if (crossing < 0 && n >= 3) {
         double best = 0;
         double sPrev = smoothedAtPoint(0);
         double sHere = smoothedAtPoint(1);
