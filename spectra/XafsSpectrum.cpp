@@ -375,8 +375,27 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         const double highE = sElm.E0 + sElm.high;
         lo = n - 1;
         hi = n - 1;
-        bool loFound = false;
-        for (int k = 0; k < n - 1; k++) {
+        if (rising) {
+            // The midpoints rise with the energies: the first above each end
+            // is found by bisection; the walk below stops at the upper one.
+            auto firstMidAbove = [&](double level) {
+                int a = 0;
+                int b = n - 1;
+                while (a < b) {
+                    const int m = (a + b) / 2;
+                    if ((E[m] + E[m + 1]) / 2 > level)
+                        b = m;
+                    else
+                        a = m + 1;
+                }
+                return a;
+            };
+            const int loAt = firstMidAbove(lowE);
+            hi = firstMidAbove(highE);
+            lo = loAt <= hi ? loAt : n - 1;
+        }
+        bool loFound = rising;
+        for (int k = 0; !rising && k < n - 1; k++) {
             const double m = (E[k] + E[k + 1]) / 2;
             if (!loFound && m > lowE) {
                 lo = k;
