@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+#include <utility>
+
 // Small dense square systems for the least-squares fits (line fits, the
 // quadratic surface fit, the linear-combination fits).
 //
@@ -64,4 +67,76 @@ public:
     // Solves a x = b and writes x into b in natural order. On failure b is
     // left unchanged.
     bool solveInPlace(int n, double **a, double *b);
+
+    // luDecompose, solveLower and solveUpper of an N x N system held in
+    // arrays, with every operation of theirs in the same order (the same
+    // pivots, the same bits) but no copies, row pointers or heap: for the
+    // small fits that run once per scan point. The solution goes to x in
+    // natural order, written in any case; true when the three steps would
+    // all have returned true.
+    template <int N>
+    static bool solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N]);
 };
+
+template <int N>
+bool MatrixHelper::solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N])
+{
+    bool ok = true;
+    int perm[N];
+    double l[N][N];
+    for (int i = 0; i < N; i++) {
+        perm[i] = i;
+        for (int j = 0; j < N; j++)
+            l[i][j] = a[i][j];
+    }
+    for (int k = 0; k < N; k++) {
+        double maxAbs = 0;
+        int m = k;
+        for (int r = k; r < N; r++) {
+            const double v = std::fabs(l[perm[r]][k]);
+            if (v > maxAbs) {
+                maxAbs = v;
+                m = r;
+            }
+        }
+        std::swap(perm[k], perm[m]);
+        const double *pivotRow = l[perm[k]];
+        const double p = pivotRow[k];
+        if (p == 0) {
+            ok = false;
+            continue;
+        }
+        for (int f = k + 1; f < N; f++) {
+            double *r = l[perm[f]];
+            r[k] = r[k] / p;
+            for (int h = k + 1; h < N; h++)
+                r[h] = r[h] - r[k] * pivotRow[h];
+        }
+    }
+    // The factors stay in l: row perm[i] holds L's multipliers left of
+    // column i (its diagonal is 1) and U from column i on.
+    double y[N];
+    for (int i = 0; i < N; i++)
+        y[i] = b[i];
+    for (int i = 0; i < N - 1; i++) {
+        y[perm[i]] = y[perm[i]] / 1.0;
+        for (int j = i + 1; j < N; j++)
+            y[perm[j]] = y[perm[j]] - y[perm[i]] * l[perm[j]][i];
+    }
+    double z[N];
+    for (int i = 0; i < N; i++)
+        z[i] = y[i];
+    for (int c = N - 1; c >= 0; c--) {
+        const double d = l[perm[c]][c];
+        if (d == 0) {
+            ok = false;
+            continue;
+        }
+        z[perm[c]] = z[perm[c]] / d;
+        for (int r = c - 1; r >= 0; r--)
+            z[perm[r]] = z[perm[r]] - z[perm[c]] * l[perm[r]][c];
+    }
+    for (int i = 0; i < N; i++)
+        x[i] = z[perm[i]];
+    return ok;
+}

@@ -1,5 +1,7 @@
 #include "spectra/Spectrum.h"
 
+#include <algorithm>
+
 namespace {
 
 // Linear interpolation over the abscissae x_k - d, with yAt(k) the ordinate
@@ -79,17 +81,21 @@ void Spectrum::smooth(int w)
         w = n; // any wider window averages the same points
 
     const QPointF *pts = points.constData();
-    smoothed.clear(); // keeps the room unless shared
-    smoothed.resize(n);
+    if (smoothed.size() != n) {
+        smoothed.clear(); // keeps the room unless shared
+        smoothed.resize(n);
+    }
     double *out = smoothed.data();
+    // A running sum over the window, the point leaving it taken off before
+    // the one entering it is added.
     double sum = 0;
     int count = 0;
     for (int k = 0; k <= w && k < n; k++) {
         sum += pts[k].y();
         count++;
     }
-    for (int j = 0; j < n; j++) {
-        out[j] = count > 0 ? sum / count : 0.0;
+    auto general = [&](int j) {
+        out[j] = sum / count;
         if (j - w >= 0) {
             sum -= pts[j - w].y();
             count--;
@@ -98,6 +104,30 @@ void Spectrum::smooth(int w)
             sum += pts[j + w + 1].y();
             count++;
         }
+    };
+    // Where the window is whole, a point leaves and one enters at every step.
+    const int wholeFrom = std::min(w, n);
+    const int wholeEnd = std::max(wholeFrom, n - w - 1);
+    int j = 0;
+    for (; j < wholeFrom; j++)
+        general(j);
+    const double whole = count;
+    const QPointF *leaving = pts + (j - w);
+    const QPointF *entering = pts + (j + w + 1);
+    for (; j + 2 <= wholeEnd; j += 2, leaving += 2, entering += 2) {
+        out[j] = sum / whole;
+        sum -= leaving[0].y();
+        sum += entering[0].y();
+        out[j + 1] = sum / whole;
+        sum -= leaving[1].y();
+        sum += entering[1].y();
     }
+    for (; j < wholeEnd; j++) {
+        out[j] = sum / whole;
+        sum -= pts[j - w].y();
+        sum += pts[j + w + 1].y();
+    }
+    for (; j < n; j++)
+        general(j);
     smoothedValid = true;
 }

@@ -6,26 +6,43 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+namespace {
+// The x and y of a point as two doubles in a row (QPointF's layout), for
+// loads of two lanes.
+inline const double *xyOf(const QPointF *p)
+{
+    static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
+    return reinterpret_cast<const double *>(p);
+}
+} // namespace
+#endif
+
 namespace {
 
-// Solves the n x n normal equations (n <= 3) with the shared LU routines,
-// on stack storage; the solution in natural order goes to out. True when all
-// three steps met non-zero pivots; out is written in any case.
+// Solves the n x n normal equations (n is 2 or 3) as the shared LU routines
+// do, on stack storage; the solution in natural order goes to out. True when
+// all three steps met non-zero pivots; out is written in any case.
 bool solveSmall(int n, double m[3][3], const double rhs[3], double out[3])
 {
-    MatrixHelper mh;
-    double lRows[3][3], uRows[3][3];
-    double *a[3] = {m[0], m[1], m[2]};
-    double *l[3] = {lRows[0], lRows[1], lRows[2]};
-    double *u[3] = {uRows[0], uRows[1], uRows[2]};
-    double b[3] = {rhs[0], rhs[1], rhs[2]};
-    double y[3], x[3];
-    int perm[3];
-    bool ok = mh.luDecompose(n, a, l, u, perm);
-    ok = mh.solveLower(n, l, b, y, perm) && ok;
-    ok = mh.solveUpper(n, u, y, x, perm) && ok;
-    for (int i = 0; i < n; i++)
-        out[i] = x[perm[i]];
+    if (n == 2) {
+        const double a[2][2] = {{m[0][0], m[0][1]}, {m[1][0], m[1][1]}};
+        const double b[2] = {rhs[0], rhs[1]};
+        double x[2];
+        const bool ok = MatrixHelper::solveFixed<2>(a, b, x);
+        out[0] = x[0];
+        out[1] = x[1];
+        return ok;
+    }
+    const double a[3][3] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {m[2][0], m[2][1], m[2][2]}};
+    const double b[3] = {rhs[0], rhs[1], rhs[2]};
+    double x[3];
+    const bool ok = MatrixHelper::solveFixed<3>(a, b, x);
+    out[0] = x[0];
+    out[1] = x[1];
+    out[2] = x[2];
     return ok;
 }
 
@@ -81,17 +98,66 @@ bool VictLine::fit(const Spectrum &s, double from, double to, int type, bool ris
     return fitOk;
 }
 
-void VictLine::valuesAt(const double *E, int n, double *out) const
+void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
 {
+    // The join replaces the line on one side of a bound: over rising
+    // energies that side is one stretch, found by bisection.
+    int ownFirst = 0;
+    int ownEnd = n;
+    if (joined && rising) {
+        int lo = 0;
+        int hi = n;
+        while (lo < hi) {
+            const int m = (lo + hi) / 2;
+            const bool past = joinAbove ? E[m] > fitEnd : !(E[m] < fitStart);
+            if (past)
+                hi = m;
+            else
+                lo = m + 1;
+        }
+        if (joinAbove)
+            ownEnd = lo;
+        else
+            ownFirst = lo;
+    }
     if (lineType != 0) {
-        for (int k = 0; k < n; k++)
-            out[k] = C + slope * E[k];
+        // Copies the compiler knows out cannot overwrite, so the loop runs
+        // in vector lanes.
+        const double c = C;
+        const double m = slope;
+        int k = ownFirst;
+#ifdef __SSE2__
+        const __m128d c2 = _mm_set1_pd(c);
+        const __m128d m2 = _mm_set1_pd(m);
+        for (; k + 2 <= ownEnd; k += 2)
+            _mm_storeu_pd(out + k, _mm_add_pd(c2, _mm_mul_pd(m2, _mm_loadu_pd(E + k))));
+#endif
+        for (; k < ownEnd; k++)
+            out[k] = c + m * E[k];
     } else {
-        for (int k = 0; k < n; k++)
+        for (int k = ownFirst; k < ownEnd; k++)
             out[k] = ownValue(E[k]);
     }
     if (!joined)
         return;
+    if (rising) {
+        const int first = joinAbove ? ownEnd : 0;
+        const int end = joinAbove ? n : ownFirst;
+        const double a0 = h0, a1 = h1, b0 = j0, b1 = j1;
+        int k = first;
+#ifdef __SSE2__
+        const __m128d a02 = _mm_set1_pd(a0), a12 = _mm_set1_pd(a1);
+        const __m128d b02 = _mm_set1_pd(b0), b12 = _mm_set1_pd(b1);
+        for (; k + 2 <= end; k += 2) {
+            const __m128d e = _mm_loadu_pd(E + k);
+            _mm_storeu_pd(out + k, _mm_add_pd(_mm_div_pd(a12, _mm_add_pd(e, a02)),
+                                              _mm_add_pd(_mm_mul_pd(b02, e), b12)));
+        }
+#endif
+        for (; k < end; k++)
+            out[k] = a1 / (E[k] + a0) + (b0 * E[k] + b1);
+        return;
+    }
     for (int k = 0; k < n; k++) {
         const double e = E[k];
         if ((joinAbove && e > fitEnd) || (!joinAbove && e < fitStart))
@@ -104,21 +170,55 @@ void VictLine::residual(const Spectrum &s, double from, double to, bool includeE
     const int n = static_cast<int>(s.points.size());
     const QPointF *pts = s.points.constData();
     const double d = s.useOffset ? s.offset : 0.0;
-    int first = 0;
-    int end = n;
-    if (rising) {
-        first = firstWhere(pts, n, d, [from](double e) { return e >= from; });
-        end = includeEnd ? firstWhere(pts, n, d, [to](double e) { return !(e <= to); })
-                         : firstWhere(pts, n, d, [to](double e) { return !(e < to); });
+    if (!rising) {
+        residualOver(s, 0, n, true, from, to, includeEnd);
+        return;
     }
+    // Over rising energies the points in range are one stretch: from the
+    // first at or above from to the first past to (none when either is NaN).
+    const int first = firstWhere(pts, n, d, [from](double e) { return e >= from; });
+    const int end = includeEnd ? firstWhere(pts, n, d, [to](double e) { return !(e <= to); })
+                               : firstWhere(pts, n, d, [to](double e) { return !(e < to); });
+    residualOver(s, first, end, false, from, to, includeEnd);
+}
+
+void VictLine::residualOver(const Spectrum &s, int first, int end, bool tested, double from, double to,
+                            bool includeEnd)
+{
+    const QPointF *pts = s.points.constData();
+    const double d = s.useOffset ? s.offset : 0.0;
     double sum = 0;
     int count = 0;
-    for (int k = first; k < end; k++) {
-        const double e = pts[k].x() - d;
-        if (e >= from && (includeEnd ? e <= to : e < to)) {
-            const double r = pts[k].y() - ownValue(e);
+    if (!tested && lineType != 0) {
+        int k = first;
+#ifdef __SSE2__
+        // The squares in two lanes, summed in order.
+        const __m128d c = _mm_set1_pd(C);
+        const __m128d m = _mm_set1_pd(slope);
+        const __m128d dd = _mm_set1_pd(d);
+        for (; k + 2 <= end; k += 2) {
+            const __m128d a = _mm_loadu_pd(xyOf(pts + k));
+            const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
+            const __m128d e = _mm_sub_pd(_mm_unpacklo_pd(a, b), dd);
+            const __m128d r = _mm_sub_pd(_mm_unpackhi_pd(a, b), _mm_add_pd(c, _mm_mul_pd(m, e)));
+            const __m128d rr = _mm_mul_pd(r, r);
+            sum += _mm_cvtsd_f64(rr);
+            sum += _mm_cvtsd_f64(_mm_unpackhi_pd(rr, rr));
+        }
+#endif
+        for (; k < end; k++) {
+            const double r = pts[k].y() - (C + slope * (pts[k].x() - d));
             sum += r * r;
-            count++;
+        }
+        count = std::max(0, end - first);
+    } else {
+        for (int k = first; k < end; k++) {
+            const double e = pts[k].x() - d;
+            if (!tested || (e >= from && (includeEnd ? e <= to : e < to))) {
+                const double r = pts[k].y() - ownValue(e);
+                sum += r * r;
+                count++;
+            }
         }
     }
     nPoints = count;
@@ -177,21 +277,35 @@ bool VictLine::fitStraight(const Spectrum &s, double from, double to, bool risin
     const SumRange range = sumRange(pts, total, d, from, to, rising);
     int m = 0;
     double Sx = 0, Sxx = 0, Sy = 0, Sxy = 0, single = 0;
-    for (int k = range.first; k < range.end; k++) {
-        const double e = pts[k].x() - d;
-        if (range.tested) {
+    if (range.tested) {
+        for (int k = range.first; k < range.end; k++) {
+            const double e = pts[k].x() - d;
             if (e >= to)
                 break;
             if (e < from)
                 continue;
+            const double y = pts[k].y();
+            m++;
+            Sx += e;
+            Sxx += e * e;
+            Sy += y;
+            Sxy += e * y;
+            single = y;
         }
-        const double y = pts[k].y();
-        m++;
-        Sx += e;
-        Sxx += e * e;
-        Sy += y;
-        Sxy += e * y;
-        single = y;
+    } else {
+        // Every point of the stretch is summed: the count and the last
+        // value are known.
+        for (int k = range.first; k < range.end; k++) {
+            const double e = pts[k].x() - d;
+            const double y = pts[k].y();
+            Sx += e;
+            Sxx += e * e;
+            Sy += y;
+            Sxy += e * y;
+        }
+        m = range.end - range.first;
+        if (m > 0)
+            single = pts[range.end - 1].y();
     }
     bool ok = false;
     if (m < 2) {
@@ -205,7 +319,12 @@ bool VictLine::fitStraight(const Spectrum &s, double from, double to, bool risin
         slope = x[0];
         C = x[1];
     }
-    residual(s, from, to, false, rising);
+    // Over rising energies and with both ends numbers, the residual's points
+    // are the sums' own stretch.
+    if (!range.tested && from == from && to == to)
+        residualOver(s, range.first, range.end, false, from, to, false);
+    else
+        residual(s, from, to, false, rising);
     return ok;
 }
 

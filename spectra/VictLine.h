@@ -38,7 +38,8 @@ public:
         return ownValue(E);
     }
     // value at the n energies E into out (the same bits, point by point).
-    void valuesAt(const double *E, int n, double *out) const;
+    // rising: the caller vouches that E rises strictly.
+    void valuesAt(const double *E, int n, double *out, bool rising = false) const;
     // Join of a pre-edge line towards post, above fitEnd (straight form only).
     void correctInPost(const VictLine &post);
     // Join of a post-edge line towards pre, below fitStart (straight form only).
@@ -78,4 +79,8 @@ private:
     double joinValue(double E) const { return h1 / (E + h0) + (j0 * E + j1); }
     // rms and nPoints over the points with from <= E < to (or <= to).
     void residual(const Spectrum &s, double from, double to, bool includeEnd, bool rising);
+    // The same over the points [first, end) of s; without tested the caller
+    // vouches that all of them are in range.
+    void residualOver(const Spectrum &s, int first, int end, bool tested, double from, double to,
+                      bool includeEnd);
 };

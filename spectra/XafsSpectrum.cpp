@@ -8,6 +8,20 @@
 #include <limits>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+namespace {
+// The x and y of a point as two doubles in a row (QPointF's layout), for
+// loads of two lanes.
+inline const double *xyOf(const QPointF *p)
+{
+    static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
+    return reinterpret_cast<const double *>(p);
+}
+} // namespace
+#endif
+
 XafsSpectrum::XafsSpectrum()
     : fileKind(1),
       name(QStringLiteral("No Name")),
@@ -99,29 +113,233 @@ struct AnalysisRoom
     std::vector<double> e;      // energies less the offset
     std::vector<double> preAt;  // the lines at those energies
     std::vector<double> postAt;
-    std::vector<double> level;  // half way between them
-    std::vector<double> y[3];   // normalised values (the fourth is jump + 1)
 };
 
-// Minimum and maximum of a series as Spectrum::extendBounds takes them from
-// its start values (strict comparisons, the first index on ties).
-struct YBounds
+// E[k] = x of point k less d.
+void energiesLess(const QPointF *pts, int n, double d, double *E)
 {
-    double yMin = 1e300, yMax = -1e300;
-    qint32 iYMin = Spectrum::NoMinIndex, iYMax = Spectrum::NoMaxIndex;
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d dd = _mm_set1_pd(d);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d a = _mm_loadu_pd(xyOf(pts + k));
+        const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
+        _mm_storeu_pd(E + k, _mm_sub_pd(_mm_unpacklo_pd(a, b), dd));
+    }
+#endif
+    for (; k < n; k++)
+        E[k] = pts[k].x() - d;
+}
 
-    void take(double y, qint32 k)
-    {
-        if (y < yMin) {
-            yMin = y;
-            iYMin = k;
+// Whether E[k - 1] < E[k] for every k of 1 .. n - 1.
+bool risesStrictly(const double *E, int n)
+{
+    int k = 1;
+#ifdef __SSE2__
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (; k + 2 <= n; k += 2)
+        all = _mm_and_pd(all, _mm_cmplt_pd(_mm_loadu_pd(E + k - 1), _mm_loadu_pd(E + k)));
+    if (_mm_movemask_pd(all) != 3)
+        return false;
+#endif
+    for (; k < n; k++) {
+        if (!(E[k - 1] < E[k]))
+            return false;
+    }
+    return true;
+}
+
+// The first k of lo .. hi - 1 with the largest step s[k + 1] - s[k] above 0,
+// as a walk with a strict test keeps it; 0 when no step is above 0.
+int steepestRise(const double *s, int lo, int hi)
+{
+    double best = 0;
+    int k = lo;
+#ifdef __SSE2__
+    // Each lane keeps its largest step (max_pd(a, b) is a > b ? a : b, NaN
+    // in a leaving b); the first step equal to the largest is the walk's.
+    __m128d best2 = _mm_setzero_pd();
+    for (; k + 2 <= hi; k += 2)
+        best2 = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(s + k + 1), _mm_loadu_pd(s + k)), best2);
+    double b[2];
+    _mm_storeu_pd(b, best2);
+    best = b[1] > b[0] ? b[1] : b[0];
+#endif
+    for (; k < hi; k++) {
+        const double step = s[k + 1] - s[k];
+        best = step > best ? step : best;
+    }
+    if (!(best > 0))
+        return 0;
+    k = lo;
+#ifdef __SSE2__
+    const __m128d bb = _mm_set1_pd(best);
+    for (; k + 2 <= hi; k += 2) {
+        const __m128d step = _mm_sub_pd(_mm_loadu_pd(s + k + 1), _mm_loadu_pd(s + k));
+        if (_mm_movemask_pd(_mm_cmpeq_pd(step, bb)) != 0)
+            break;
+    }
+#endif
+    for (; k < hi; k++) {
+        if (s[k + 1] - s[k] == best)
+            return k;
+    }
+    return 0;
+}
+
+// Where a series' extreme lies: at point `at`, or (not exact) at the first
+// point equal to v among the Block points from `at`. at is -1 while no
+// point was taken (v the start value).
+struct Extreme
+{
+    double v;
+    int at = -1;
+    bool exact = false;
+};
+
+// Points a step of the two-lane walk below.
+constexpr int Block = 16;
+
+// The normalised values of the n points into the four series (jump, by gap
+// from post, jump + 1, by gap from pre) with the extremes of each as a walk
+// with strict tests from the start values keeps them (NaN never taken).
+// Every quotient is taken, a zero gap or a lost jump giving a value that is
+// not kept, so that no step branches.
+//
+// In lanes the walk goes by blocks: a block whose lowest value lies strictly
+// below the lowest so far holds the new lowest, and its first point equal
+// to it is the one the walk records, since no earlier point equals it.
+void normalise(const QPointF *pts, const double *E, const double *preAt, const double *postAt, int n,
+               double dMut, bool jumpLost, QPointF *const out[4], Extreme lowest[4], Extreme highest[4])
+{
+    for (int i = 0; i < 4; i++) {
+        lowest[i] = Extreme{1e300};
+        highest[i] = Extreme{-1e300};
+    }
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d jump = _mm_set1_pd(dMut);
+    const __m128d keepJump = jumpLost ? zero : _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (; k + Block <= n; k += Block) {
+        __m128d lo[4], hi[4], lo0[4], hi0[4];
+        for (int i = 0; i < 4; i++) {
+            lo[i] = lo0[i] = _mm_set1_pd(lowest[i].v);
+            hi[i] = hi0[i] = _mm_set1_pd(highest[i].v);
         }
-        if (y > yMax) {
-            yMax = y;
-            iYMax = k;
+        for (int t = k; t < k + Block; t += 2) {
+            const __m128d a = _mm_loadu_pd(xyOf(pts + t));
+            const __m128d b = _mm_loadu_pd(xyOf(pts + t + 1));
+            const __m128d y = _mm_unpackhi_pd(a, b);
+            const __m128d e = _mm_loadu_pd(E + t);
+            const __m128d p = _mm_loadu_pd(preAt + t);
+            const __m128d q = _mm_loadu_pd(postAt + t);
+            const __m128d gap = _mm_sub_pd(q, p);
+            const __m128d hasGap = _mm_cmpneq_pd(gap, zero);
+            const __m128d yq = _mm_sub_pd(y, q);
+            const __m128d j = _mm_div_pd(yq, jump);
+            __m128d v[4];
+            v[0] = _mm_and_pd(j, keepJump);
+            v[1] = _mm_and_pd(_mm_div_pd(yq, gap), hasGap);
+            v[2] = _mm_and_pd(_mm_add_pd(j, one), keepJump);
+            v[3] = _mm_and_pd(_mm_div_pd(_mm_sub_pd(y, p), gap), hasGap);
+            for (int i = 0; i < 4; i++) {
+                _mm_storeu_pd(&out[i][t].rx(), _mm_unpacklo_pd(e, v[i]));
+                _mm_storeu_pd(&out[i][t + 1].rx(), _mm_unpackhi_pd(e, v[i]));
+                // min_pd(a, b) is a < b ? a : b, NaN in a leaving b, as the
+                // strict test does; max_pd likewise.
+                lo[i] = _mm_min_pd(v[i], lo[i]);
+                hi[i] = _mm_max_pd(v[i], hi[i]);
+            }
+        }
+        for (int i = 0; i < 4; i++) {
+            // A lane below the lowest so far holds a value of this block.
+            if (_mm_movemask_pd(_mm_cmplt_pd(lo[i], lo0[i])) != 0) {
+                double l[2];
+                _mm_storeu_pd(l, lo[i]);
+                lowest[i] = Extreme{l[1] < l[0] ? l[1] : l[0], k, false};
+            }
+            if (_mm_movemask_pd(_mm_cmpgt_pd(hi[i], hi0[i])) != 0) {
+                double h[2];
+                _mm_storeu_pd(h, hi[i]);
+                highest[i] = Extreme{h[1] > h[0] ? h[1] : h[0], k, false};
+            }
         }
     }
-};
+#endif
+    for (; k < n; k++) {
+        const double y = pts[k].y();
+        const double p = preAt[k];
+        const double q = postAt[k];
+        const double gap = q - p;
+        const double byGapPost = (y - q) / gap;
+        const double byGap = (y - p) / gap;
+        const double j = (y - q) / dMut;
+        const double v[4] = {jumpLost ? 0.0 : j, gap != 0 ? byGapPost : 0.0, jumpLost ? 0.0 : j + 1,
+                             gap != 0 ? byGap : 0.0};
+        for (int i = 0; i < 4; i++) {
+            out[i][k] = QPointF(E[k], v[i]);
+            if (v[i] < lowest[i].v)
+                lowest[i] = Extreme{v[i], k, true};
+            if (v[i] > highest[i].v)
+                highest[i] = Extreme{v[i], k, true};
+        }
+    }
+}
+
+// The index of a series' extreme x found by normalise (x.at >= 0), and the
+// value of that point.
+void resolveExtreme(const QPointF *pts, const Extreme &x, double *value, qint32 *index)
+{
+    int k = x.at;
+    if (!x.exact) {
+        while (!(pts[k].y() == x.v))
+            k++;
+    }
+    *index = k;
+    *value = pts[k].y();
+}
+
+// The edge search's steepest crossing over points read directly: the first
+// i of 1 .. n - 2 with the largest rise s(i + 1) - s(i - 1) above 0 among
+// those whose level 0.5 post + (1 - 0.5) pre lies strictly between
+// s(i - 1) and s(i + 1); sLast stands for the smoothed value of the last
+// point. 0 when there is none. n >= 3.
+int steepestCrossing(const double *s, double sLast, const double *preAt, const double *postAt, int n)
+{
+    double best = 0;
+    int a = 0;
+    auto take = [&](int i, double sPrev, double sNext) {
+        const double l = 0.5 * postAt[i] + (1 - 0.5) * preAt[i];
+        if (l > sPrev && sNext > l) {
+            const double r = sNext - sPrev;
+            if (r > best) {
+                best = r;
+                a = i;
+            }
+        }
+    };
+    int i = 1;
+#ifdef __SSE2__
+    // Two points a step tell whether either crosses; only those are taken.
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; i + 2 <= n - 2; i += 2) {
+        const __m128d l = _mm_add_pd(_mm_mul_pd(half, _mm_loadu_pd(postAt + i)),
+                                     _mm_mul_pd(half, _mm_loadu_pd(preAt + i)));
+        const __m128d below = _mm_cmpgt_pd(l, _mm_loadu_pd(s + i - 1));
+        const __m128d above = _mm_cmpgt_pd(_mm_loadu_pd(s + i + 1), l);
+        if (_mm_movemask_pd(_mm_and_pd(below, above)) != 0) {
+            take(i, s[i - 1], s[i + 1]);
+            take(i + 1, s[i], s[i + 2]);
+        }
+    }
+#endif
+    for (; i < n - 2; i++)
+        take(i, s[i - 1], s[i + 1]);
+    take(n - 2, s[n - 3], sLast);
+    return a;
+}
 
 } // namespace
 
@@ -139,16 +357,15 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     AnalysisRoom &room = roomOfThread;
     room.e.resize(size_t(n));
     double *E = room.e.data();
-    for (int k = 0; k < n; k++)
-        E[k] = pts[k].x() - d;
+    energiesLess(pts, n, d, E);
     // Energies finite and rising strictly, smoothed values finite: the fits
     // may bisect for their ranges, the edge search read points directly.
-    bool rising = std::fabs(E[0]) <= std::numeric_limits<double>::max();
-    bool smoothedFinite = true;
-    for (int k = 1; k < n; k++)
-        rising &= (E[k - 1] < E[k]) & (std::fabs(E[k]) <= std::numeric_limits<double>::max());
-    for (int k = 0; k < n; k++)
-        smoothedFinite &= std::fabs(s[k]) <= std::numeric_limits<double>::max();
+    // Rising strictly between finite ends, every energy is finite. The
+    // smoothing's running sum, once not finite, stays so to its last value:
+    // that value tells for all.
+    const double most = std::numeric_limits<double>::max();
+    const bool rising = std::fabs(E[0]) <= most && std::fabs(E[n - 1]) <= most && risesStrictly(E, n);
+    const bool smoothedFinite = std::fabs(s[n - 1]) <= most;
 
     // Edge search window in point indices, from the midpoints between points.
     int lo = 0;
@@ -158,8 +375,27 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         const double highE = sElm.E0 + sElm.high;
         lo = n - 1;
         hi = n - 1;
-        bool loFound = false;
-        for (int k = 0; k < n - 1; k++) {
+        if (rising) {
+            // The midpoints rise with the energies: the first above each end
+            // is found by bisection; the walk below stops at the upper one.
+            auto firstMidAbove = [&](double level) {
+                int a = 0;
+                int b = n - 1;
+                while (a < b) {
+                    const int m = (a + b) / 2;
+                    if ((E[m] + E[m + 1]) / 2 > level)
+                        b = m;
+                    else
+                        a = m + 1;
+                }
+                return a;
+            };
+            const int loAt = firstMidAbove(lowE);
+            hi = firstMidAbove(highE);
+            lo = loAt <= hi ? loAt : n - 1;
+        }
+        bool loFound = rising;
+        for (int k = 0; !rising && k < n - 1; k++) {
             const double m = (E[k] + E[k + 1]) / 2;
             if (!loFound && m > lowE) {
                 lo = k;
@@ -173,17 +409,7 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     }
 
     // Steepest rise of the smoothed values; the first point when none rises.
-    int c = 0;
-    if (lo < hi) {
-        double best = 0;
-        for (int k = lo; k < hi; k++) {
-            const double step = s[k + 1] - s[k];
-            if (step > best) {
-                best = step;
-                c = k;
-            }
-        }
-    }
+    const int c = lo < hi ? steepestRise(s, lo, hi) : 0;
     const double guess = E[c];
     midx = guess;
 
@@ -193,45 +419,24 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     // and the normalised series.
     room.preAt.resize(size_t(n));
     room.postAt.resize(size_t(n));
-    room.level.resize(size_t(n));
     double *preAt = room.preAt.data();
     double *postAt = room.postAt.data();
-    double *level = room.level.data();
-    pre.valuesAt(E, n, preAt);
-    post.valuesAt(E, n, postAt);
-    for (int k = 0; k < n; k++)
-        level[k] = 0.5 * postAt[k] + (1 - 0.5) * preAt[k];
+    pre.valuesAt(E, n, preAt, rising);
+    post.valuesAt(E, n, postAt, rising);
 
     midFraction = 0.5;
-    midx = edgeAtFractionBy([level](int k) { return level[k]; }, rising && smoothedFinite);
+    const bool direct = rising && smoothedFinite;
+    int crossing = -1;
+    if (direct && n >= 3) {
+        const double sLast = Spectrum::lineAt(E[n - 1], E[n - 2], s[n - 2], E[n - 1], s[n - 1]);
+        crossing = steepestCrossing(s, sLast, preAt, postAt, n);
+    }
+    midx = edgeAtFractionBy([preAt, postAt](int k) { return 0.5 * postAt[k] + (1 - 0.5) * preAt[k]; },
+                            direct, crossing);
     dMut = post.value(midx) - pre.value(midx);
     // A zero (or undefined) jump is no edge: it must not spread inf or NaN
     // into the jump-normalised series.
     const bool jumpLost = !(dMut != 0) || !std::isfinite(dMut);
-
-    // The normalised values; every quotient is taken (a zero gap gives a
-    // value that is not kept) so that the loop has no branch.
-    for (std::vector<double> &v : room.y)
-        v.resize(size_t(n));
-    double *jumpY = room.y[0].data();
-    double *postY = room.y[1].data();
-    double *doubleY = room.y[2].data();
-    for (int k = 0; k < n; k++) {
-        const double y = pts[k].y();
-        const double p = preAt[k];
-        const double q = postAt[k];
-        const double gap = q - p;
-        const double byGapPost = (y - q) / gap;
-        const double byGap = (y - p) / gap;
-        postY[k] = gap != 0 ? byGapPost : 0.0;
-        doubleY[k] = gap != 0 ? byGap : 0.0;
-    }
-    if (jumpLost) {
-        std::fill(jumpY, jumpY + n, 0.0);
-    } else {
-        for (int k = 0; k < n; k++)
-            jumpY[k] = (pts[k].y() - postAt[k]) / dMut;
-    }
 
     // Written in place (the room kept unless shared), the bounds taken as
     // appending would take them.
@@ -245,32 +450,33 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         }
         out[i] = series[i]->points.data();
     }
+    Extreme lowest[4], highest[4];
+    normalise(pts, E, preAt, postAt, n, dMut, jumpLost, out, lowest, highest);
+
     double xMin = 1e300, xMax = -1e300;
-    YBounds b[4];
-    for (int k = 0; k < n; k++) {
-        const double e = E[k];
-        const double jump = jumpY[k];
-        const double jumpPlus = jumpLost ? 0.0 : jump + 1;
-        out[0][k] = QPointF(e, jump);
-        out[1][k] = QPointF(e, postY[k]);
-        out[2][k] = QPointF(e, jumpPlus);
-        out[3][k] = QPointF(e, doubleY[k]);
-        if (e < xMin)
-            xMin = e;
-        if (e > xMax)
-            xMax = e;
-        b[0].take(jump, k);
-        b[1].take(postY[k], k);
-        b[2].take(jumpPlus, k);
-        b[3].take(doubleY[k], k);
+    if (rising) {
+        xMin = E[0] < xMin ? E[0] : xMin;
+        xMax = E[n - 1] > xMax ? E[n - 1] : xMax;
+    } else {
+        for (int k = 0; k < n; k++) {
+            if (E[k] < xMin)
+                xMin = E[k];
+            if (E[k] > xMax)
+                xMax = E[k];
+        }
     }
     for (int i = 0; i < 4; i++) {
-        series[i]->xMin = xMin;
-        series[i]->xMax = xMax;
-        series[i]->yMin = b[i].yMin;
-        series[i]->yMax = b[i].yMax;
-        series[i]->iYMin = b[i].iYMin;
-        series[i]->iYMax = b[i].iYMax;
+        Spectrum &sp = *series[i];
+        sp.xMin = xMin;
+        sp.xMax = xMax;
+        sp.yMin = 1e300;
+        sp.yMax = -1e300;
+        sp.iYMin = NoMinIndex;
+        sp.iYMax = NoMaxIndex;
+        if (lowest[i].at >= 0)
+            resolveExtreme(out[i], lowest[i], &sp.yMin, &sp.iYMin);
+        if (highest[i].at >= 0)
+            resolveExtreme(out[i], highest[i], &sp.yMax, &sp.iYMax);
     }
 
     outOfRange = false;
@@ -340,9 +546,10 @@ double XafsSpectrum::edgeAtFraction(double f) const
 }
 
 template <typename LevelAt>
-double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
+double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct, int crossing) const
 {
     const int n = static_cast<int>(points.size());
+    const double *s = smoothed.constData();
 
     // At a point's own energy the smoothed interpolation is that point's
     // smoothed value (it lands on the point and adds 0) when the energies rise
@@ -352,15 +559,23 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
     auto smoothedAtPoint = [&](int k) {
         return (direct && k < n - 1) ? smoothed[k] : smoothedValueAt(energyAt(k));
     };
+    // smoothedValueAt(energyAt(k)) for direct and n >= 2: over energies that
+    // rise strictly its bisection ends on the segment from point k (the last
+    // one for the last point), whose line is taken here as it takes it.
+    auto smoothedAtOwnEnergy = [&](int k) {
+        if (!direct)
+            return smoothedValueAt(energyAt(k));
+        const int a = k < n - 1 ? k : n - 2;
+        return Spectrum::lineAt(energyAt(k), energyAt(a), s[a], energyAt(a + 1), s[a + 1]);
+    };
 
     // Steepest point where the level passes between the smoothed neighbours.
-    int a = 0;
-    if (n >= 3) {
+    int a = crossing >= 0 ? crossing : 0;
+    if (crossing < 0 && n >= 3) {
         double best = 0;
         double sPrev = smoothedAtPoint(0);
         double sHere = smoothedAtPoint(1);
-        for (int i = 1; i <= n - 2; i++) {
-            const double sNext = smoothedAtPoint(i + 1);
+        auto take = [&](int i, double sNext) {
             const double l = levelAt(i);
             if (l > sPrev && sNext > l) {
                 const double r = sNext - sPrev;
@@ -371,6 +586,14 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
             }
             sPrev = sHere;
             sHere = sNext;
+        };
+        if (direct) {
+            for (int i = 1; i < n - 2; i++)
+                take(i, s[i + 1]);
+            take(n - 2, smoothedAtOwnEnergy(n - 1));
+        } else {
+            for (int i = 1; i <= n - 2; i++)
+                take(i, smoothedAtPoint(i + 1));
         }
     }
     if (a == 0)
@@ -380,9 +603,9 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct) const
     const double e0 = energyAt(a - 1);
     const double e1 = energyAt(a);
     const double e2 = energyAt(a + 1);
-    const double d0 = levelAt(a - 1) - smoothedValueAt(e0);
-    const double d1 = levelAt(a) - smoothedValueAt(e1);
-    const double d2 = levelAt(a + 1) - smoothedValueAt(e2);
+    const double d0 = levelAt(a - 1) - smoothedAtOwnEnergy(a - 1);
+    const double d1 = levelAt(a) - smoothedAtOwnEnergy(a);
+    const double d2 = levelAt(a + 1) - smoothedAtOwnEnergy(a + 1);
     const double root1 = e0 + (e1 - e0) * d0 / (d0 - d1);
     const double root2 = e1 + (e2 - e1) * d1 / (d1 - d2);
     const double root3 = e0 + (e2 - e0) * d0 / (d0 - d2);

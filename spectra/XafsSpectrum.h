@@ -100,9 +100,10 @@ private:
     bool fitLines(double e0, int bgType, bool rising);
     // edgeAtFraction with levelAt(k) the level f post + (1 - f) pre at the
     // energy of point k; direct: the energies are finite and rise strictly,
-    // the smoothed values (one per point, valid) are finite.
+    // the smoothed values (one per point, valid) are finite. crossing >= 0:
+    // the steepest crossing (0 for none), found by the caller.
     template <typename LevelAt>
-    double edgeAtFractionBy(LevelAt levelAt, bool direct) const;
+    double edgeAtFractionBy(LevelAt levelAt, bool direct, int crossing = -1) const;
 };
 
 Q_DECLARE_METATYPE(XafsSpectrum)

@@ -1,6 +1,9 @@
 #include "frame/MatrixHelper.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -154,6 +157,62 @@ private slots:
         QVERIFY(!f.mh.solveInPlace(2, f.a, f.b));
         QCOMPARE(f.b[0], 5.0); // failure leaves the right-hand side alone
         QCOMPARE(f.b[1], 6.0);
+    }
+
+    // The fixed-size solver against the three routines it stands for, run
+    // as the line fits ran them: the same bits and the same verdict, also
+    // where a pivot or a diagonal element is 0 or an element is not finite.
+    void solveFixedMatchesRoutines_data()
+    {
+        QTest::addColumn<Rows>("a");
+        QTest::addColumn<Vec>("b");
+        QTest::newRow("straight-line normal equations")
+            << Rows{{81072113.5, 9004.5}, {9004.5, 1.0 + 9}} << Vec{912.25, 0.1};
+        QTest::newRow("rows swapped by the pivot") << Rows{{1e-3, 3}, {7, 0.25}} << Vec{1, 2};
+        QTest::newRow("first pivot 0") << Rows{{0, 1}, {0, 2}} << Vec{1, 2};
+        QTest::newRow("second pivot 0") << Rows{{1, 2}, {2, 4}} << Vec{5, 6};
+        QTest::newRow("all zero") << Rows{{0, 0}, {0, 0}} << Vec{0, 1};
+        QTest::newRow("NaN element") << Rows{{std::nan(""), 1}, {1, 2}} << Vec{1, 1};
+        QTest::newRow("infinite element") << Rows{{1, HUGE_VAL}, {2, 1}} << Vec{1, 3};
+        QTest::newRow("Victoreen normal equations")
+            << Rows{{40, 3.1, 2.2}, {3.1, 0.9, 0.61}, {2.2, 0.61, 0.43}} << Vec{12.5, 1.25, 0.75};
+        QTest::newRow("3 x 3, middle pivot 0") << Rows{{2, 4, 1}, {1, 2, 3}, {0, 0, 5}} << Vec{1, 2, 3};
+        QTest::newRow("3 x 3, pivots swapped twice")
+            << Rows{{1e-9, 2, 3}, {4, 5, 6}, {7, 8, 10}} << Vec{1, -2, 3};
+    }
+
+    void solveFixedMatchesRoutines()
+    {
+        QFETCH(Rows, a);
+        QFETCH(Vec, b);
+        Sys s(a, b);
+        const int n = s.n;
+        bool ok = s.mh.luDecompose(n, s.a, s.l, s.u, s.perm);
+        ok = s.mh.solveLower(n, s.l, s.b, s.y, s.perm) && ok;
+        ok = s.mh.solveUpper(n, s.u, s.y, s.x, s.perm) && ok;
+
+        double x[3] = {-1, -1, -1};
+        bool fixedOk = false;
+        if (n == 2) {
+            const double fa[2][2] = {{a[0][0], a[0][1]}, {a[1][0], a[1][1]}};
+            const double fb[2] = {b[0], b[1]};
+            double fx[2];
+            fixedOk = MatrixHelper::solveFixed<2>(fa, fb, fx);
+            std::copy(fx, fx + 2, x);
+        } else {
+            const double fa[3][3] = {{a[0][0], a[0][1], a[0][2]}, {a[1][0], a[1][1], a[1][2]},
+                                     {a[2][0], a[2][1], a[2][2]}};
+            const double fb[3] = {b[0], b[1], b[2]};
+            double fx[3];
+            fixedOk = MatrixHelper::solveFixed<3>(fa, fb, fx);
+            std::copy(fx, fx + 3, x);
+        }
+        QCOMPARE(fixedOk, ok);
+        for (int i = 0; i < n; i++) {
+            const double want = s.x[s.perm[i]];
+            QVERIFY2(std::memcmp(&want, &x[i], sizeof want) == 0,
+                     qPrintable(QStringLiteral("component %1: %2, routines %3").arg(i).arg(x[i]).arg(want)));
+        }
     }
 
     void elementwise()

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+
 class SpectrumTest : public QObject
 {
     Q_OBJECT
@@ -95,6 +98,49 @@ private slots:
         s.smooth(w);
         QVERIFY(s.smoothedValid);
         QCOMPARE(s.smoothed, expected);
+    }
+
+    // The moving average is the running sum walked point by point: the point
+    // leaving the window taken off before the one entering it is added,
+    // divided by the count; the same bits for every length and half width.
+    void smoothAsRunningSum_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("w");
+        for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 40}) {
+            for (int w : {-1, 0, 1, 2, 3, 5, 50})
+                QTest::newRow(qPrintable(QStringLiteral("%1 points, w %2").arg(count).arg(w))) << count << w;
+        }
+    }
+    void smoothAsRunningSum()
+    {
+        QFETCH(int, count);
+        QFETCH(int, w);
+        Spectrum s;
+        for (int k = 0; k < count; k++)
+            s.append(QPointF(k, (k % 3 == 0 ? 1e8 : 1.0) / (k + 3) - 0.1 * k));
+        s.smooth(w);
+        const int n = count;
+        const int h = std::min(std::max(w, 0), n);
+        double sum = 0;
+        int inWindow = 0;
+        for (int k = 0; k <= h && k < n; k++) {
+            sum += s.points[k].y();
+            inWindow++;
+        }
+        QCOMPARE(s.smoothed.size(), qsizetype(n));
+        for (int j = 0; j < n; j++) {
+            const double want = sum / inWindow;
+            QVERIFY2(std::memcmp(&want, &s.smoothed[j], sizeof want) == 0, qPrintable(QString::number(j)));
+            if (j - h >= 0) {
+                sum -= s.points[j - h].y();
+                inWindow--;
+            }
+            if (j + h + 1 < n) {
+                sum += s.points[j + h + 1].y();
+                inWindow++;
+            }
+        }
     }
 
     void smoothedValueAt()

@@ -381,6 +381,95 @@ private slots:
         }
     }
 
+    // The edge the analysis finds is the literal reading at one half, on
+    // every length the two-point steps and their tails meet.
+    void analysedEdgeIsTheLiteralReading_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int count : {3, 4, 5, 6, 7, 16, 17, 18, 33, 120})
+            QTest::newRow(qPrintable(QStringLiteral("%1 points").arg(count))) << count;
+    }
+
+    void analysedEdgeIsTheLiteralReading()
+    {
+        QFETCH(int, count);
+        QRandomGenerator rng{quint32(count)};
+        for (int round = 0; round < 12; round++) {
+            SpectrumFixtures::Shape shape;
+            shape.width = 0.5 + rng.generateDouble() * 4;
+            Spectrum mu;
+            double e = 8980 - count * 0.5;
+            for (int k = 0; k < count; k++) {
+                e += 0.3 + rng.generateDouble() * 1.5;
+                mu.append(QPointF(e, SpectrumFixtures::mu(shape, e, 8900) + 0.05 * (rng.generateDouble() - 0.5)));
+            }
+            mu.useOffset = (round % 2) == 1;
+            mu.offset = 3.7;
+            XafsSpectrum x(mu, "r", round % 3 == 0 ? 0 : 1, 0, SuggestElm());
+            if (x.dMut == 0)
+                continue; // no edge: the analysis falls back on its guess
+            const double literal = literalEdgeAtFraction(x, 0.5);
+            QVERIFY2(std::memcmp(&x.midx, &literal, sizeof(double)) == 0,
+                     qPrintable(QString("round %1: %2 vs %3").arg(round).arg(x.midx, 0, 'g', 17)
+                                    .arg(literal, 0, 'g', 17)));
+        }
+    }
+
+    // The four normalised series keep the bounds appending their points one
+    // by one would give (strict tests, the first index on ties, NaN never
+    // taken), on lengths around the steps of the walk and with values that
+    // repeat exactly, signed zeros, NaN and energies that do not rise.
+    void normalisedBoundsAsAppended_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("kind");
+        const char *kinds[] = {"edge", "repeated values", "flat: zeros", "NaN value", "energies fall back",
+                               "Victoreen, offset"};
+        for (int kind = 0; kind < 6; kind++) {
+            for (int count : {1, 2, 15, 16, 17, 31, 32, 33, 100}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 points").arg(kinds[kind]).arg(count)))
+                    << count << kind;
+            }
+        }
+    }
+
+    void normalisedBoundsAsAppended()
+    {
+        QFETCH(int, count);
+        QFETCH(int, kind);
+        QRandomGenerator rng{quint32(count * 7 + kind)};
+        Spectrum mu;
+        for (int k = 0; k < count; k++) {
+            double e = 8950 + 1.25 * k;
+            if (kind == 4 && k % 5 == 3)
+                e -= 3;
+            double y = SpectrumFixtures::mu(SpectrumFixtures::Shape(), e, 8950) + 0.01 * rng.generateDouble();
+            if (kind == 1)
+                y = std::round(y * 4) / 4; // plateaus: the same values at many points
+            if (kind == 2)
+                y = 0.25;
+            if (kind == 3 && k == count / 2)
+                y = std::nan("");
+            mu.append(QPointF(e, y));
+        }
+        if (kind == 5) {
+            mu.useOffset = true;
+            mu.offset = -1.5;
+        }
+        const XafsSpectrum x(mu, "b", kind == 5 ? 0 : 1, 0, SuggestElm());
+        const Spectrum *series[] = {&x.jumpNormPostBase, &x.doubleNormPostBase, &x.jumpNormalized,
+                                    &x.doubleNormalized};
+        for (const Spectrum *sp : series) {
+            Spectrum walked;
+            walked.points = sp->points;
+            walked.extendBounds(0);
+            for (double Spectrum::*f : {&Spectrum::xMin, &Spectrum::xMax, &Spectrum::yMin, &Spectrum::yMax})
+                QVERIFY(std::memcmp(&(sp->*f), &(walked.*f), sizeof(double)) == 0);
+            QCOMPARE(sp->iYMin, walked.iYMin);
+            QCOMPARE(sp->iYMax, walked.iYMax);
+        }
+    }
+
     void findEnergyShift_data()
     {
         QTest::addColumn<double>("shift");
