@@ -91,7 +91,7 @@ void RunAnalyzer::start(std::shared_ptr<const BlockRun> run, bool lcfOld, bool p
 
     // Chunks small enough to share a run among the threads, large enough to
     // keep the hand-over cheap.
-    const int chunk = std::clamp(n / (2 * threads), 1, 16);
+    const int chunk = std::clamp(n / (2 * threads), 1, 64);
     const int chunks = (n + chunk - 1) / chunk;
     // Every chunk in flight finds a kernel; they are made here, in one thread.
     {

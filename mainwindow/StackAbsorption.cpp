@@ -259,6 +259,7 @@ void StackAbsorption::prepareBlocks()
     tablesFit0 = i0 && i0Tables && i0Tables->stack() == *i0;
     const qsizetype count = i1 ? i1->size() : 0;
     plans.assign(size_t(count), ImagePlan());
+    plansHaveDark = false;
     const bool bracket = i0 && i0->size() >= 2;
     for (qsizetype i = 0; i < count; ++i) {
         ImagePlan &p = plans[size_t(i)];
@@ -267,6 +268,7 @@ void StackAbsorption::prepareBlocks()
         p.dark1 = p.hasDark1 ? i1DarkValues->at(i) : 0.0;
         p.hasDark0 = i0DarkValues && i < i0DarkValues->size();
         p.dark0 = p.hasDark0 ? i0DarkValues->at(i) : 0.0;
+        plansHaveDark = plansHaveDark || p.hasDark1 || p.hasDark0;
         if (bracket) {
             qsizetype lo = 0;
             qsizetype hi = 0;
@@ -275,6 +277,8 @@ void StackAbsorption::prepareBlocks()
             p.hi = size_t(hi);
             p.eLo = i0->at(lo)->energy;
             p.eHi = i0->at(hi)->energy;
+            p.fromLo = p.energy - p.eLo;
+            p.width = p.eHi - p.eLo;
         }
     }
 }
@@ -320,7 +324,17 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
             out[i] = td > 0 ? d / t : -1.0;
         }
     };
-    if (byI0 && n0 >= 2) {
+    if (byI0 && n0 >= 2 && !plansHaveDark) {
+        // The usual case without dark areas: interpolateLinear's expression
+        // with its energy differences taken once per run.
+        for (qsizetype i = 0; i < count; ++i) {
+            const ImagePlan &p = plan[i];
+            const double y0 = sums0[p.lo * stride0];
+            const double y1 = sums0[p.hi * stride0];
+            const double sum = p.eLo == p.eHi ? (y0 + y1) / 2 : y0 + p.fromLo * (y1 - y0) / p.width;
+            take(i, out[i] - dark1, sum - dark0);
+        }
+    } else if (byI0 && n0 >= 2) {
         // The usual case, without the choices below: the I0 value
         // interpolated between the bracketing I0 images.
         for (qsizetype i = 0; i < count; ++i) {
@@ -395,19 +409,37 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     // Boxes are summed straight from the rows unless they are large and the
     // stack's tables are in use.
     const bool small = smallBin(hw, hh);
-    const BlockSpan span(xs, ys, blocks, ok);
+    // The blocks in pieces along one row each (a run crosses rows).
+    struct Piece
+    {
+        size_t first;
+        size_t end;
+        BlockSpan span;
+    };
+    thread_local std::vector<Piece> pieces;
+    pieces.clear();
+    for (size_t first = 0, end = 0; first < blocks; first = end) {
+        for (end = first + 1; end < blocks && ys[end] == ys[first];)
+            ++end;
+        pieces.push_back({first, end, BlockSpan(xs + first, ys + first, end - first, ok + first)});
+    }
     auto sumsOf = [&](const TiffData *img, bool tables, const QPoint *shift, auto &&boxSum, double *to,
                       size_t stride) {
         const qint64 sx = shift ? shift->x() : img->shiftX;
         const qint64 sy = shift ? shift->y() : img->shiftY;
         const bool direct = small || !tables;
+        auto byPieces = [&](auto rowSums) {
+            for (const Piece &p : pieces)
+                rowSums(img, sx, sy, xs + p.first, ys + p.first, p.end - p.first, hw, hh, ok + p.first, p.span,
+                        to + p.first * stride, stride);
+        };
         if (direct && img->pixelKind == TiffData::ImgU32) {
-            rowBoxSums<quint32>(img, sx, sy, xs, ys, blocks, hw, hh, ok, span, to, stride);
+            byPieces(rowBoxSums<quint32>);
         } else if (direct && img->pixelKind == TiffData::TextF32) {
-            rowBoxSums<float>(img, sx, sy, xs, ys, blocks, hw, hh, ok, span, to, stride);
+            byPieces(rowBoxSums<float>);
         } else if (direct) {
             // 16-bit pixels, or an image without rows (every sum 0).
-            rowBoxSums<quint16>(img, sx, sy, xs, ys, blocks, hw, hh, ok, span, to, stride);
+            byPieces(rowBoxSums<quint16>);
         } else {
             for (size_t b = 0; b < blocks; ++b)
                 if (ok[b])

@@ -137,12 +137,16 @@ private:
         double dark0 = 0;
         double eLo = 0;
         double eHi = 0;
+        // interpolateLinear's energy differences, taken once.
+        double fromLo = 0;  // energy - eLo
+        double width = 0;   // eHi - eLo
         size_t lo = 0;
         size_t hi = 0;
         bool hasDark1 = false;
         bool hasDark0 = false;
     };
     std::vector<ImagePlan> plans;
+    bool plansHaveDark = false;  // some image has a dark-area value
     bool tablesFit1 = false;  // i1Tables / i0Tables hold the stacks' images
     bool tablesFit0 = false;
 };

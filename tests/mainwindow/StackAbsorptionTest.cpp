@@ -279,7 +279,7 @@ void StackAbsorptionTest::reusesItsBuffersAcrossStacks()
 void StackAbsorptionTest::blockValuesThroughTables_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("i0Images");
+    QTest::addColumn<int>("i0Images");  // negative: that many, all at 90 eV
     QTest::addColumn<bool>("fluo");
     QTest::addColumn<bool>("corrections");  // dark image and dark areas
     QTest::newRow("16-bit, I0 interpolated, corrected") << int(TiffData::ImgU16) << 3 << false << true;
@@ -290,6 +290,8 @@ void StackAbsorptionTest::blockValuesThroughTables_data()
     QTest::newRow("float pixels, no tables") << int(TiffData::TextF32) << 3 << false << true;
     // A -0 pixel: its box sum is +0, which fluorescence keeps as it is.
     QTest::newRow("float pixels, fluorescence, plain") << int(TiffData::TextF32) << 3 << true << false;
+    // Every I1 energy lies past two I0 images of one energy: their mean.
+    QTest::newRow("I0 images of one energy") << int(TiffData::ImgU16) << -2 << false << false;
 }
 
 void StackAbsorptionTest::blockValuesThroughTables()
@@ -313,7 +315,12 @@ void StackAbsorptionTest::blockValuesThroughTables()
     for (int k = 0; k < 5; ++k)
         i1.append(image(3000, k, 100 + 75 * k));  // 100 .. 400 eV
     const double e0[] = {90, 260, 420};
-    for (int k = 0; k < i0Images; ++k)
+    if (i0Images < 0) {
+        for (int k = 0; k < -i0Images; ++k)
+            i0.append(image(9000, k, 90));
+        i0Images = -i0Images;
+    }
+    for (int k = int(i0.size()); k < i0Images; ++k)
         i0.append(image(9000, k, e0[k]));
     if (kind == TiffData::TextF32)
         static_cast<float *>(i1[0]->rows[3])[4] = -0.0f;
@@ -373,27 +380,37 @@ void StackAbsorptionTest::blockValuesThroughTables()
                 QVERIFY(sameBits(many[b * 5 + size_t(i)], one[i]));
         }
     }
-    // Runs along one row, as a scan reads them: shifted images see part of
-    // such a run off their edges.
+    // Runs along rows, as a scan reads them: shifted images see part of
+    // such a run off their edges; a run may go on into the next row.
+    auto runMatches = [&](const std::vector<int> &rx, const std::vector<int> &ry, QPoint hb) {
+        std::vector<double> run(rx.size() * 5, -7.0);
+        std::vector<char> ok(rx.size(), 2);
+        a.valuesOfBlocks(rx.data(), ry.data(), int(rx.size()), hb.x(), hb.y(), run.data(), ok.data());
+        for (size_t b = 0; b < rx.size(); ++b) {
+            double one[5];
+            if (!ok[b] || !a.valuesAt(rx[b], ry[b], hb.x(), hb.y(), one))
+                return false;
+            for (int i = 0; i < 5; ++i)
+                if (!sameBits(run[b * 5 + size_t(i)], one[i])) {
+                    qWarning() << "block" << rx[b] << ry[b] << "image" << i;
+                    return false;
+                }
+        }
+        return true;
+    };
     for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1)})
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < h; ++y) {
             for (int first = 0; first < w; first += 4) {
                 std::vector<int> rx, ry;
                 for (int x = first; x < qMin(w, first + 4); ++x) {
                     rx.push_back(x);
                     ry.push_back(y);
                 }
-                std::vector<double> run(rx.size() * 5, -7.0);
-                std::vector<char> ok(rx.size(), 2);
-                a.valuesOfBlocks(rx.data(), ry.data(), int(rx.size()), hb.x(), hb.y(), run.data(), ok.data());
-                for (size_t b = 0; b < rx.size(); ++b) {
-                    double one[5];
-                    QVERIFY(ok[b] && a.valuesAt(rx[b], ry[b], hb.x(), hb.y(), one));
-                    for (int i = 0; i < 5; ++i)
-                        QVERIFY2(sameBits(run[b * 5 + size_t(i)], one[i]),
-                                 qPrintable(QStringLiteral("(%1, %2) image %3").arg(rx[b]).arg(y).arg(i)));
-                }
+                QVERIFY(runMatches(rx, ry, hb));
             }
+            if (y + 1 < h)
+                QVERIFY(runMatches({w - 4, w - 3, 0, 1, 2, 3}, {y, y, y + 1, y + 1, y + 1, y + 1}, hb));
+        }
     // The copy that other threads read: for small bins the bits of the
     // blocks as they were when it was taken, after the shifts and the
     // dark-area values have changed.
