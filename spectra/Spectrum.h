@@ -3,6 +3,14 @@
 #include <QList>
 #include <QPointF>
 
+// The x and y of a point as two doubles in a row (QPointF's layout), for
+// loads of two lanes.
+inline const double *xyOf(const QPointF *p)
+{
+    static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
+    return reinterpret_cast<const double *>(p);
+}
+
 // One series of (x, y) points, usually energy in eV against absorption or
 // intensity, in ascending x. A plain value: copies share the lists until
 // written. The bounds hold the stored x values; the offset does not enter
@@ -21,6 +29,10 @@ public:
         points.append(p);
         extendBounds(points.size() - 1);
     }
+    // Makes (x[k], y[k]) for k < n the points, with the bounds that
+    // appending them one by one to an empty spectrum gives; a list of n
+    // points keeps its room.
+    void assignPoints(const double *x, const double *y, qsizetype n);
     // Updates the bounds with the points from first on, in order, as
     // appending them one by one would: for series written in place.
     void extendBounds(qsizetype first)

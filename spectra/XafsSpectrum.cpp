@@ -10,16 +10,6 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-
-namespace {
-// The x and y of a point as two doubles in a row (QPointF's layout), for
-// loads of two lanes.
-inline const double *xyOf(const QPointF *p)
-{
-    static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
-    return reinterpret_cast<const double *>(p);
-}
-} // namespace
 #endif
 
 XafsSpectrum::XafsSpectrum()

@@ -1,10 +1,13 @@
 #include "spectra/Spectrum.h"
 
+#include "SpectrumBits.h"
 #include "SpectrumFixtures.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 class SpectrumTest : public QObject
@@ -23,6 +26,46 @@ private slots:
         QCOMPARE(s.iYMax, 1879048193);
         QCOMPARE(s.valueAt(42), 0.0);
         QCOMPARE(s.smoothedValueAt(42), 0.0);
+    }
+
+    // Points set at once have the bounds appending them gives: ties keep the
+    // first, NaN is never taken, +0 and -0 keep the sign met first, and a
+    // value at a start bound (1e300) is not taken.
+    void assignedPointsBoundLikeAppended_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        const double nan = std::nan("");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("empty") << QList<double>{};
+        QTest::newRow("one") << QList<double>{3};
+        QTest::newRow("ties") << QList<double>{2, 5, 1, 5, 1, 2, 1};
+        QTest::newRow("+0 then -0") << QList<double>{1, 0.0, 3, -0.0, 2};
+        QTest::newRow("-0 then +0") << QList<double>{1, -0.0, 3, 0.0, 2};
+        QTest::newRow("zeros in the other lane") << QList<double>{5, -0.0, 0.0, 7, 0.0, -0.0};
+        QTest::newRow("zeros across lanes") << QList<double>{9, -0.0, 0.0, 7};
+        QTest::newRow("NaN first and last") << QList<double>{nan, 4, -2, nan, 9, nan};
+        QTest::newRow("all NaN") << QList<double>{nan, nan, nan};
+        QTest::newRow("start bounds") << QList<double>{1e300, -1e300, 1e300};
+        QTest::newRow("at the lowest start bound") << QList<double>{1e300, 1e300, 1e300};
+        QTest::newRow("infinities") << QList<double>{-inf, 2, inf, -inf, inf};
+        QList<double> many;
+        for (int k = 0; k < 41; ++k)
+            many.append(std::sin(k * 1.7) * 10);
+        QTest::newRow("41 values") << many;
+    }
+    void assignedPointsBoundLikeAppended()
+    {
+        QFETCH(QList<double>, values);
+        // x as the values' mirror, so that both axes meet every case.
+        QList<double> xs;
+        for (qsizetype k = values.size(); k-- > 0;)
+            xs.append(values.at(k));
+        Spectrum appended;
+        for (qsizetype k = 0; k < values.size(); ++k)
+            appended.append(QPointF(xs.at(k), values.at(k)));
+        Spectrum assigned = SpectrumFixtures::seriesOf({{9, 9}, {8, 8}});  // bounds and room of earlier points
+        assigned.assignPoints(xs.constData(), values.constData(), values.size());
+        QCOMPARE(SpectrumBits::diff(assigned, appended, QStringLiteral("assigned")), QString());
     }
 
     void boundsKeepFirstOfEqual()
