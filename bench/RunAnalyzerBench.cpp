@@ -45,22 +45,13 @@ double absorptionAt(int x, int y, int k)
     return std::log(i0 / i1);
 }
 
-LCFRefData reference(const QTemporaryDir &dir, const QString &name, double e0)
-{
-    const QString path = dir.filePath(name);
-    writeReference(path, e0, 0.1);
-    XafsSpectrum s;
-    s.readAndAnalyze(path);
-    return LCFRefData(true, s);
-}
-
 // Runs of 256 one-pixel blocks along the rows from y = 100, as the scan
 // walks them.
 std::vector<std::shared_ptr<const BlockRun>> makeRuns(int count)
 {
     static QTemporaryDir dir;
-    const LCFRefData r1 = reference(dir, QStringLiteral("r1.dat"), 8995);
-    const LCFRefData r2 = reference(dir, QStringLiteral("r2.dat"), 9005);
+    const LCFRefData r1 = referenceAt(dir.filePath(QStringLiteral("r1.dat")), 8995, 0.1);
+    const LCFRefData r2 = referenceAt(dir.filePath(QStringLiteral("r2.dat")), 9005, 0.1);
     std::vector<std::shared_ptr<const BlockRun>> runs;
     int block = 0;
     for (int r = 0; r < count; ++r) {

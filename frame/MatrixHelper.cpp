@@ -179,36 +179,10 @@ void MatrixHelper::printVectorPermuted(const char *name, int n, double *v, int *
 
 bool MatrixHelper::luDecompose(int n, double **a, double **l, double **u, int *perm)
 {
-    bool ok = true;
     for (int i = 0; i < n; i++)
         perm[i] = i;
     copyMatrix(n, a, l);
-
-    for (int k = 0; k < n; k++) {
-        double maxAbs = 0;
-        int m = k;
-        for (int r = k; r < n; r++) {
-            const double v = std::fabs(l[perm[r]][k]);
-            if (v > maxAbs) {
-                maxAbs = v;
-                m = r;
-            }
-        }
-        std::swap(perm[k], perm[m]);
-
-        const double *pivotRow = l[perm[k]];
-        const double p = pivotRow[k];
-        if (p == 0) {
-            ok = false;
-            continue;
-        }
-        for (int f = k + 1; f < n; f++) {
-            double *r = l[perm[f]];
-            r[k] = r[k] / p;
-            for (int h = k + 1; h < n; h++)
-                r[h] = r[h] - r[k] * pivotRow[h];
-        }
-    }
+    const bool ok = eliminate(n, l, perm);
 
     for (int i = 0; i < n; i++) {
         const int v = perm[i];
@@ -244,19 +218,8 @@ bool MatrixHelper::solveLower(int n, double **l, double *b, double *y, int *perm
 
 bool MatrixHelper::solveUpper(int n, double **u, double *y, double *x, int *perm)
 {
-    bool ok = true;
     copyVector(n, y, x);
-    for (int c = n - 1; c >= 0; c--) {
-        const double d = u[perm[c]][c];
-        if (d == 0) {
-            ok = false;
-            continue;
-        }
-        x[perm[c]] = x[perm[c]] / d;
-        for (int r = c - 1; r >= 0; r--)
-            x[perm[r]] = x[perm[r]] - x[perm[c]] * u[perm[r]][c];
-    }
-    return ok;
+    return substituteUpper(n, u, x, perm);
 }
 
 bool MatrixHelper::luSolve(int n, double **a, double *b, double *x, int *perm)

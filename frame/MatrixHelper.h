@@ -76,23 +76,27 @@ public:
     // all have returned true.
     template <int N>
     static bool solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N]);
+
+private:
+    // The steps luDecompose / solveUpper and solveFixed share, over rows
+    // reached as rows[i][j] (row pointers or a fixed array): the elimination
+    // with partial pivoting in place (multipliers left of the diagonal, U
+    // from it on), and the back substitution of x in place. False where a
+    // pivot or diagonal element is 0 (that step is skipped).
+    template <typename Rows>
+    static bool eliminate(int n, Rows l, int *perm);
+    template <typename Rows>
+    static bool substituteUpper(int n, Rows u, double *x, const int *perm);
 };
 
-template <int N>
-bool MatrixHelper::solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N])
+template <typename Rows>
+bool MatrixHelper::eliminate(int n, Rows l, int *perm)
 {
     bool ok = true;
-    int perm[N];
-    double l[N][N];
-    for (int i = 0; i < N; i++) {
-        perm[i] = i;
-        for (int j = 0; j < N; j++)
-            l[i][j] = a[i][j];
-    }
-    for (int k = 0; k < N; k++) {
+    for (int k = 0; k < n; k++) {
         double maxAbs = 0;
         int m = k;
-        for (int r = k; r < N; r++) {
+        for (int r = k; r < n; r++) {
             const double v = std::fabs(l[perm[r]][k]);
             if (v > maxAbs) {
                 maxAbs = v;
@@ -100,19 +104,51 @@ bool MatrixHelper::solveFixed(const double (&a)[N][N], const double (&b)[N], dou
             }
         }
         std::swap(perm[k], perm[m]);
+
         const double *pivotRow = l[perm[k]];
         const double p = pivotRow[k];
         if (p == 0) {
             ok = false;
             continue;
         }
-        for (int f = k + 1; f < N; f++) {
+        for (int f = k + 1; f < n; f++) {
             double *r = l[perm[f]];
             r[k] = r[k] / p;
-            for (int h = k + 1; h < N; h++)
+            for (int h = k + 1; h < n; h++)
                 r[h] = r[h] - r[k] * pivotRow[h];
         }
     }
+    return ok;
+}
+
+template <typename Rows>
+bool MatrixHelper::substituteUpper(int n, Rows u, double *x, const int *perm)
+{
+    bool ok = true;
+    for (int c = n - 1; c >= 0; c--) {
+        const double d = u[perm[c]][c];
+        if (d == 0) {
+            ok = false;
+            continue;
+        }
+        x[perm[c]] = x[perm[c]] / d;
+        for (int r = c - 1; r >= 0; r--)
+            x[perm[r]] = x[perm[r]] - x[perm[c]] * u[perm[r]][c];
+    }
+    return ok;
+}
+
+template <int N>
+bool MatrixHelper::solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N])
+{
+    int perm[N];
+    double l[N][N];
+    for (int i = 0; i < N; i++) {
+        perm[i] = i;
+        for (int j = 0; j < N; j++)
+            l[i][j] = a[i][j];
+    }
+    bool ok = eliminate(N, l, perm);
     // The factors stay in l: row perm[i] holds L's multipliers left of
     // column i (its diagonal is 1) and U from column i on.
     double y[N];
@@ -123,20 +159,8 @@ bool MatrixHelper::solveFixed(const double (&a)[N][N], const double (&b)[N], dou
         for (int j = i + 1; j < N; j++)
             y[perm[j]] = y[perm[j]] - y[perm[i]] * l[perm[j]][i];
     }
-    double z[N];
+    ok = substituteUpper(N, l, y, perm) && ok;
     for (int i = 0; i < N; i++)
-        z[i] = y[i];
-    for (int c = N - 1; c >= 0; c--) {
-        const double d = l[perm[c]][c];
-        if (d == 0) {
-            ok = false;
-            continue;
-        }
-        z[perm[c]] = z[perm[c]] / d;
-        for (int r = c - 1; r >= 0; r--)
-            z[perm[r]] = z[perm[r]] - z[perm[c]] * l[perm[r]][c];
-    }
-    for (int i = 0; i < N; i++)
-        x[i] = z[perm[i]];
+        x[i] = y[perm[i]];
     return ok;
 }

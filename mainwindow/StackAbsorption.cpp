@@ -324,26 +324,17 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
             out[i] = td > 0 ? d / t : -1.0;
         }
     };
+    // interpolateOverStack with the bracket and the energy differences
+    // kept by prepareBlocks: interpolateLinear's expression.
+    auto i0Sum = [&](const ImagePlan &p) {
+        const double y0 = sums0[p.lo * stride0];
+        const double y1 = sums0[p.hi * stride0];
+        return p.eLo == p.eHi ? (y0 + y1) / 2 : y0 + p.fromLo * (y1 - y0) / p.width;
+    };
     if (byI0 && n0 >= 2 && !plansHaveDark) {
-        // The usual case without dark areas: interpolateLinear's expression
-        // with its energy differences taken once per run.
-        for (qsizetype i = 0; i < count; ++i) {
-            const ImagePlan &p = plan[i];
-            const double y0 = sums0[p.lo * stride0];
-            const double y1 = sums0[p.hi * stride0];
-            const double sum = p.eLo == p.eHi ? (y0 + y1) / 2 : y0 + p.fromLo * (y1 - y0) / p.width;
-            take(i, out[i] - dark1, sum - dark0);
-        }
-    } else if (byI0 && n0 >= 2) {
-        // The usual case, without the choices below: the I0 value
-        // interpolated between the bracketing I0 images.
-        for (qsizetype i = 0; i < count; ++i) {
-            const ImagePlan &p = plan[i];
-            const double a1 = p.hasDark1 ? p.dark1 * n + dark1 : dark1;
-            const double a0 = p.hasDark0 ? p.dark0 * n + dark0 : dark0;
-            const double sum = interpolateLinear(p.energy, p.eLo, sums0[p.lo * stride0], p.eHi, sums0[p.hi * stride0]);
-            take(i, out[i] - a1, sum - a0);
-        }
+        // The usual case, without dark areas to add.
+        for (qsizetype i = 0; i < count; ++i)
+            take(i, out[i] - dark1, i0Sum(plan[i]) - dark0);
     } else {
         for (qsizetype i = 0; i < count; ++i) {
             const ImagePlan &p = plan[i];
@@ -353,7 +344,7 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
             if (byTotal)
                 d = i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
             else if (byI0)
-                d = (n0 == 0 ? 1 : sums0[0]) - a0;
+                d = (n0 >= 2 ? i0Sum(p) : n0 == 1 ? sums0[0] : 1) - a0;
             else if (useI0)
                 d = 1 - a0;
             else
@@ -471,32 +462,25 @@ StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void
     a.i0Tables = nullptr;
     a.tablesFit1 = false;
     a.tablesFit0 = false;
-    if (from.i1) {
-        i1 = *from.i1;
-        a.i1 = &i1;
-    }
-    if (from.i0) {
-        i0 = *from.i0;
-        a.i0 = &i0;
-    }
-    if (from.i1DarkValues) {
-        i1DarkValues = *from.i1DarkValues;
-        a.i1DarkValues = &i1DarkValues;
-    }
-    if (from.i0DarkValues) {
-        i0DarkValues = *from.i0DarkValues;
-        a.i0DarkValues = &i0DarkValues;
-    }
-    if (from.totalI0) {
-        totalI0 = *from.totalI0;
-        a.totalI0 = &totalI0;
-    }
-    shifts1.reserve(size_t(i1.size()));
-    for (const TiffData *img : std::as_const(i1))
-        shifts1.push_back(QPoint(img->shiftX, img->shiftY));
-    shifts0.reserve(size_t(i0.size()));
-    for (const TiffData *img : std::as_const(i0))
-        shifts0.push_back(QPoint(img->shiftX, img->shiftY));
+    // What a points to is copied here and a pointed at the copy.
+    auto own = [](auto *&pointer, auto &copy) {
+        if (pointer) {
+            copy = *pointer;
+            pointer = &copy;
+        }
+    };
+    own(a.i1, i1);
+    own(a.i0, i0);
+    own(a.i1DarkValues, i1DarkValues);
+    own(a.i0DarkValues, i0DarkValues);
+    own(a.totalI0, totalI0);
+    auto shiftsOf = [](const QList<TiffData *> &stack, std::vector<QPoint> &shifts) {
+        shifts.reserve(size_t(stack.size()));
+        for (const TiffData *img : stack)
+            shifts.push_back(QPoint(img->shiftX, img->shiftY));
+    };
+    shiftsOf(i1, shifts1);
+    shiftsOf(i0, shifts0);
 }
 
 void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const

@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <functional>
 
+#include "analysis/LCFRefData.h"
 #include "spectra/Spectrum.h"
 #include "spectra/SuggestElm.h"
 #include "spectra/XafsSpectrum.h"
@@ -57,6 +58,15 @@ inline bool writeReference(const QString &path, double e0, double base)
         out << e << " " << base + smoothStep(e, e0, 6) << "\n";
     }
     return true;
+}
+
+// A reference panel's snapshot of such a file (written to path), in use.
+inline LCFRefData referenceAt(const QString &path, double e0, double base)
+{
+    writeReference(path, e0, base);
+    XafsSpectrum s;
+    s.readAndAnalyze(path);
+    return LCFRefData(true, s);
 }
 
 } // namespace AnalysisFixtures

@@ -44,15 +44,6 @@ double muAt(int b, int k)
            + ripple;
 }
 
-LCFRefData reference(const QTemporaryDir &dir, const QString &name, double e0)
-{
-    const QString path = dir.filePath(name);
-    writeReference(path, e0, 0.1);
-    XafsSpectrum s;
-    s.readAndAnalyze(path);
-    return LCFRefData(true, s);
-}
-
 bool sameList(const QList<double> &a, const QList<double> &b)
 {
     if (a.size() != b.size())
@@ -132,7 +123,8 @@ void RunAnalyzerTest::blocksAsSingleRequests()
     run->sel.lcf = true;
     run->sel.dEdge = true;
     run->sel.ra = true;
-    run->refs = {reference(dir, QStringLiteral("r1.dat"), 8995), reference(dir, QStringLiteral("r2.dat"), 9005)};
+    run->refs = {referenceAt(dir.filePath(QStringLiteral("r1.dat")), 8995, 0.1),
+                 referenceAt(dir.filePath(QStringLiteral("r2.dat")), 9005, 0.1)};
     run->lcfPanels = {0, 1};
     run->isMLCF = mlcf;
     run->sE0 = sE0;
