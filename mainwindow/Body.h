@@ -78,13 +78,17 @@ public:
     double edgeWindowHigh() const;       // eV from the edge energy
     double noiseFactor() const;
     double darkExpTime() const;  // ms; 0 when the text is not a number
+    // A dark image whose exposure time is a positive number that scales it
+    // to both stacks' exposures without an infinity.
+    bool darkImageUsable() const;
     SuggestElm suggestElmFromUi() const;
 
     // Absorption spectrum of the bin of (2|hw| + 1) x (2|hh| + 1) pixels
     // centred on (x, y), one point (energy, value) per I1 image, with the
     // dark, dark-area and I0 corrections and no energy shift; empty outside
-    // the first I1 image. A dark image whose exposure time is not a positive
-    // number is left out (with a debug line) instead of dividing by it.
+    // the first I1 image. A dark image that is not darkImageUsable is left
+    // out (with a debug line, once per exposure text) instead of dividing by
+    // its time.
     Spectrum rawXafsAt(int x, int y, int hw, int hh);
     // (energy, I1 bin sum) per I1 image, without any correction.
     Spectrum rawSpectrumAt(int x, int y, int hw, int hh) const;
