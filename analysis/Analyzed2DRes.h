@@ -102,7 +102,7 @@ public slots:
     QImage *img();
     // A new cond.width x cond.height buffer that the caller frees with
     // delete[]; null without the shown buffer. asAnalyzed: one value per
-    // block (the centre's, 0 for a centre outside the map), in walk order
+    // block (the centre's scaled, 0 for a centre outside the map), in walk order
     // from the start of the buffer, which then holds at least one cell per
     // block; null when the walk has more than maxTiffBlocks blocks.
     quint16 *tiffDataForSave(bool fixedScale, double scaleMin, double scaleMax, bool asAnalyzed);
@@ -125,7 +125,8 @@ private:
     // fillProcBlock, then the processed range takes v in.
     void storeProc(const AnalyzeCond &c, double v);
     // Walks a copy of cond block by block, writing the debug line "<tag> <row>"
-    // on the first block of every row.
+    // on the first block of every row; f sees only the blocks whose centre
+    // is a cell of the map.
     template<typename F>
     void walk(const char *tag, F &&f);
 

@@ -442,6 +442,10 @@ private:
 
     // Analyses the block at ac's cursor: its spectrum over the view bin.
     void analyzeAPoint(const AnalyzeCond &ac);
+    // Whether the spectrum analyzeAPoint sent last had points: a block
+    // without (its centre off the image) is recorded in no map.
+    bool sentBlockHasPoints = false;
+    qint64 blocksRecorded = 0;  // blocks of the running scan written into its maps
     void beginScan(const QString &additionalTag);
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
@@ -455,7 +459,8 @@ private:
     void sendRun();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
     // The answers of block b into the maps at scanCond's cursor (the LCF
-    // slots that take part are set per run, before its blocks).
+    // slots that take part are set per run, before its blocks); nothing for
+    // a block whose spectrum had no points.
     void recordRunBlock(const BlockRun::Answers &answers, int b);
     // After a recorded block: the step to the next one with its row-change
     // work; false when the scan has ended (and the end steps are done).
