@@ -464,6 +464,8 @@ void Body2DAnalysisTest::blocksOffTheImageAreRecordedNowhere()
             QVERIFY(b.analyzing);
             QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
             QCOMPARE(log.count(QStringLiteral("the maps hold no value")), 0);
+            // The element correlation maps filled again from the maps.
+            b.analyzer->setElemsCorrTh(b.analyzer->corThreshold);
             shots[byRuns][past] = mapShots(b, past ? QList<int>{5, 6, 9, 10} : QList<int>{0, 1, 2, 3});
             const FVAccumulator &acc = b.analyzer->fvAccumulator;
             QCOMPARE(acc.dMValues.size(), 4);
