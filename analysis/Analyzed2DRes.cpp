@@ -195,14 +195,20 @@ double Analyzed2DRes::shownMin() const
 {
     if (fixedScale)
         return fixedMin;
-    return useProc ? procMin : min;
+    const double lo = useProc ? procMin : min;
+    const double hi = useProc ? procMax : max;
+    // No value recorded (the start bounds): shown as the empty range at 0,
+    // the value of every cell.
+    return lo > hi ? 0.0 : lo;
 }
 
 double Analyzed2DRes::shownMax() const
 {
     if (fixedScale)
         return fixedMax;
-    return useProc ? procMax : max;
+    const double lo = useProc ? procMin : min;
+    const double hi = useProc ? procMax : max;
+    return lo > hi ? 0.0 : hi;
 }
 
 namespace {

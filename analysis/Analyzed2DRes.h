@@ -51,7 +51,8 @@ public:
     QString saveAsText(QFileInfo path, bool asAnalyzed, bool csv, bool xyz);
     void writeTextHeader(QTextStream &stream, bool csv, bool xyz);
 
-    // The range and the buffer the picture and the exports show.
+    // The range and the buffer the picture and the exports show; a map
+    // with no value recorded shows the empty range 0 .. 0.
     double shownMin() const;
     double shownMax() const;
     const double *shownBuffer() const { return useProc ? proc : values; }

@@ -511,12 +511,22 @@ void Body2DAnalysisTest::areaOffTheImageRecordsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QCOMPARE(count116(reports), 1);
     QCOMPARE(log.count(QStringLiteral("the maps hold no value")), 1);
-    for (const Analyzed2DRes *m : {&b.analyzer->raDMutMap, &b.analyzer->raRestMap}) {
+    for (Analyzed2DRes *m : {&b.analyzer->raDMutMap, &b.analyzer->raRestMap}) {
         QCOMPARE(m->min, 1e300);
         QCOMPARE(m->max, -1e300);
+        // Shown and saved as the empty range at 0: the lowest colour, TIFF
+        // values of 0.
+        QCOMPARE(m->shownMin(), 0.0);
+        QCOMPARE(m->shownMax(), 0.0);
+        std::unique_ptr<quint16[]> cells(m->tiffDataForSave(false, 0, 0, false));
+        QVERIFY(cells && m->img());
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
+            for (int x = 0; x < W; ++x) {
                 QCOMPARE(m->valueAt(x, y), 0.0);
+                QCOMPARE(int(cells[size_t(y * W + x)]), 0);
+                QCOMPARE(m->img()->pixel(x, y), m->img()->pixel(0, 0));
+            }
+        QCOMPARE(qGray(m->img()->pixel(0, 0)), 0);
     }
 }
 
