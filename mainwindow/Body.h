@@ -44,6 +44,7 @@ class CalibCtrl;
 class CmdExecutor;
 class ErrPoints;
 class LoadTiff;
+struct LoadRefusals;
 class SaveDataCfg;
 class _FileDialog;
 class QCloseEvent;
@@ -190,6 +191,13 @@ public:
     std::unique_ptr<CmdExecutor> cmdExecutor;
     // A calib_exec started the running calibration and waits for its end.
     bool calibCmdPending = false;
+    // True while the command executor carries out a command (the part it
+    // does before it returns).
+    bool executingCommand = false;
+    // A line for the user about what was refused or not written: into the
+    // batch window's log and, when no command asked for the work it reports
+    // on (no batch runs it), onto the main window's status bar too.
+    void tellUser(const QString &line, bool fromCommand);
     bool inShowXafsSpectrum = false;
 
 signals:
@@ -398,6 +406,13 @@ private:
     void calibrationEnded();
     void setupSpectrumWindow();
     void setupLoaders();
+    // The line for a load into the stack ("I1", "I0") whose files the
+    // readers refused.
+    void tellLoadRefused(const QString &stack, const LoadRefusals &refusals, bool byCommand);
+    // Per loader, in request order: whether a command asked for the load
+    // (the loader ends its requests in that order).
+    QList<bool> i1LoadsByCommand;
+    QList<bool> i0LoadsByCommand;
     void connectImageDisplay();
     void connectOverlay();
     // The current image of the shown stack, or null.
@@ -419,6 +434,9 @@ private:
     void setupEachSpectrumDialog();
     // The global colour bar's picture under name; false when not written.
     bool saveCBarPicture(const QString &name);
+    // The analyzer's current map when it holds values; else null, and the
+    // user is told that path is not saved.
+    Analyzed2DRes *mapToSave(const QString &path);
     // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
     void saveEachSpectrumOfKind(const QString &fname, int kind);
 
@@ -441,6 +459,7 @@ private:
     void beginScan(const QString &additionalTag);
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
+    bool scanByCommand = false;     // a command started the running or last scan
     QString waitingTag;
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
