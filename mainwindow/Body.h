@@ -285,7 +285,8 @@ public slots:
     void askedBatchExec(EX_CMD_ID id, QString params);
 
     // Energy calibration, one block per event-loop turn: a start while a run
-    // goes on stops it; no start without I1 images or a standard spectrum.
+    // goes on stops it; no start without I1 images or a standard spectrum,
+    // nor while a 2D analysis runs (the user is told).
     void newStdFile();
     void execCalibration();
     void calibNextPoint();
@@ -335,7 +336,9 @@ public slots:
     // Starts a scan, or stops the running one; every request ends with
     // exactly one finishBatchExec(116). A non-empty tag becomes the
     // auto-save's additional tag. A start while the analyzer still has
-    // answers pending waits for them, so no stale answer is recorded.
+    // answers pending waits for them, so no stale answer is recorded. A
+    // start while a calibration runs is refused (the user is told) and
+    // reports at once.
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
     void stop2DAnalysis();
@@ -357,7 +360,8 @@ public slots:
     // The display's picture as a screen picture dir/base.png.
     void saveScreenAs(QString fname);
     // The visible part of the display, its colour bar (dir/base-cBar.suffix)
-    // and the information file dir/base.info.
+    // and the information file dir/base.info; nothing (the user is told)
+    // when the display shows no picture.
     void saveImage(QString fname);
     void saveImageInfo(QString fname);
     // saveImage under dir/base-num.suffix; a num that holds a path part
@@ -368,6 +372,7 @@ public slots:
     void showSaveDataDialog();
     // The analyzer's current map, as TIFF with its colour bar or as text,
     // as saveDataCfg says; numbered by the first reference whose Show is on.
+    // Nothing (the user is told) when the map holds no values.
     void saveData(QString fname);
     void saveDataAsTiff(QString fname, int ext);
     void saveDataAsText(QString fname, int ext);
