@@ -382,7 +382,7 @@ void Body::releaseBoxSums()
 void Body::finishScan()
 {
     if (blocksRecorded == 0)
-        debugLog(QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value"));
+        tellUser(tr("2D analysis: no block of the area lies on the image; the maps hold no value"), scanByCommand);
     releaseBoxSums();
     generateResImages();
     // The earlier edition saves nothing and leaves the display on the map

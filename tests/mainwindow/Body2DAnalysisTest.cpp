@@ -4,6 +4,7 @@
 #include "analysis/Analyzer.h"
 #include "analysis/FVAccumulator.h"
 #include "analysis/LCFReference.h"
+#include "automation/BatchCtrl.h"
 #include "calibration/CalibCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
@@ -17,7 +18,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -459,11 +462,10 @@ void Body2DAnalysisTest::blocksOffTheImageAreRecordedNowhere()
             b.dispA->areaW = area.width();
             b.dispA->areaH = area.height();
             b.scanInRuns = byRuns;
-            TestUtil::MessageCapture log;
             b.start2DAnalysis0();
             QVERIFY(b.analyzing);
             QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-            QCOMPARE(log.count(QStringLiteral("the maps hold no value")), 0);
+            QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("the maps hold no value")));
             // The element correlation maps filled again from the maps.
             b.analyzer->setElemsCorrTh(b.analyzer->corThreshold);
             shots[byRuns][past] = mapShots(b, past ? QList<int>{5, 6, 9, 10} : QList<int>{0, 1, 2, 3});
@@ -506,11 +508,12 @@ void Body2DAnalysisTest::areaOffTheImageRecordsNothing()
     BodyFixture::selectArea(b, QRect(20, -9, 6, 6), 1, -1);
     enableResidualAbsorption(*b.analyzer, true);
     QSignalSpy reports(&b, &Body::finishBatchExec);
-    TestUtil::MessageCapture log;
     b.start2DAnalysis0();
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QCOMPARE(count116(reports), 1);
-    QCOMPARE(log.count(QStringLiteral("the maps hold no value")), 1);
+    const QString said = QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value");
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().count(said), 1);
+    QCOMPARE(b.statusBar()->currentMessage(), said);  // no command asked for the scan
     for (Analyzed2DRes *m : {&b.analyzer->raDMutMap, &b.analyzer->raRestMap}) {
         QCOMPARE(m->min, 1e300);
         QCOMPARE(m->max, -1e300);
