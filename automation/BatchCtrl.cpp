@@ -2,6 +2,7 @@
 
 #include "automation/BatchDispatcher.h"
 #include "frame/Globals.h"
+#include "frame/Utils.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -158,6 +159,6 @@ void BatchCtrl::setBatchFile(QString fname)
 
 void BatchCtrl::showCmdErr(CmdLine cmd)
 {
-    qDebug() << "cmd" << cmd.cleanLine;
+    qDebug() << "cmd" << lineExcerpt(cmd.cleanLine);
     Log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
 }

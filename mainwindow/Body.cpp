@@ -303,6 +303,8 @@ void Body::setupCommandEntry()
     connect(batchDispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot);
     connect(&ctLink, &CTLink::askBatchExecRaw, this, &Body::askedBatchExecRaw);
     connect(&ctLink, &CTLink::askBatchExec, this, &Body::askedBatchExec);
+    // Stop drops the link's batches with the others: their lines never report.
+    connect(batchCtrl->Stop, &QAbstractButton::clicked, &ctLink, &CTLink::batchesStopped);
 }
 
 void Body::execCmdSlot(CmdLine cmd, bool inRem)
