@@ -19,10 +19,10 @@ class QTimer;
 // completion report (finishBatchExec, whose id is not matched) before going
 // on. A command line it refuses is sent too, to be reported without being
 // carried out, so every command line of a batch that runs to its end gets one
-// report. Progress texts leave through Log; the texts of a run of control lines go
-// out together, at most every logInterval ms ("end" always on its own, and
-// everything before a command ahead of it), so a long loop does not send the
-// window one signal per pass, nor more lines than it keeps.
+// report. Progress texts leave through Log; the texts of a run of control
+// lines go out together, at most every logInterval ms ("end" always on its
+// own, and everything before a command ahead of it), so a long loop does not
+// send the window one signal per pass, nor more lines than it keeps.
 //
 // Lives in a thread of its own; every slot must run in that thread and is
 // reached through queued connections. Fields are touched only there, so there
@@ -47,8 +47,9 @@ public:
     static constexpr int linesPerSlice = 1000;
     // The longest text (in UTF-16 characters) that substituting one line's
     // parameters may produce; a line that would grow beyond it is refused with
-    // "Err: <line>\n" in the log (and a command line sent to be skipped). Variables that name later ones double the
-    // text with every level, so without a bound a few lines take all memory.
+    // "Err: <line>\n" in the log (a command line is sent to be skipped).
+    // Variables that name later ones double the text with every level, so
+    // without a bound a few lines take all memory.
     static constexpr qsizetype maxSubstitutedChars = 1 << 20;
     // The most lines and characters of log texts that are held back for one
     // Log: the window keeps no more than that (older text goes first).

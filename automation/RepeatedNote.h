@@ -24,8 +24,6 @@ public:
     void add(const QString &detail = QString());
     // Writes the burst now, if one is open.
     void flush();
-    // Repeats of the open burst, not written yet.
-    qint64 pending() const { return count; }
 
     static constexpr int quietMs = 1000;
     static constexpr int burstMs = 10000;

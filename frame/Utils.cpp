@@ -29,8 +29,16 @@ QString lineExcerpt(QStringView text)
 
 namespace {
 
-const QString UnclosedQuote = QStringLiteral("In a line [%1] item is started from quote but not ended by quote");
-const QString EndsInQuote = QStringLiteral("In a line [%1] item is started from not quote but ended by quote");
+// The debug lines of odd quoting, showing lineExcerpt of text.
+QString unclosedQuoteNote(QStringView text)
+{
+    return QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(lineExcerpt(text));
+}
+
+QString endsInQuoteNote(QStringView text)
+{
+    return QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(lineExcerpt(text));
+}
 
 // takeItemAt; odd quoting is counted into tally, or written at once without one.
 qsizetype takeItemCounted(QStringView line, qsizetype from, QString &item, QuoteTally *tally)
@@ -50,7 +58,7 @@ qsizetype takeItemCounted(QStringView line, qsizetype from, QString &item, Quote
             if (tally)
                 ++tally->unclosed;
             else
-                qDebug().noquote() << UnclosedQuote.arg(lineExcerpt(line.mid(start)));
+                qDebug().noquote() << unclosedQuoteNote(line.mid(start));
             item = line.mid(f + 1).toString();
             return n;
         }
@@ -66,7 +74,7 @@ qsizetype takeItemCounted(QStringView line, qsizetype from, QString &item, Quote
         if (tally)
             ++tally->endsInQuote;
         else
-            qDebug().noquote() << EndsInQuote.arg(lineExcerpt(line.mid(start)));
+            qDebug().noquote() << endsInQuoteNote(line.mid(start));
     }
     return w;
 }
@@ -86,13 +94,13 @@ qsizetype takeItemAt(QStringView line, qsizetype from, QString &item, QuoteTally
 void writeQuoteTally(QStringView line, const QuoteTally &tally)
 {
     if (tally.endsInQuote > 0) {
-        QString text = EndsInQuote.arg(lineExcerpt(line));
+        QString text = endsInQuoteNote(line);
         if (tally.endsInQuote > 1)
             text += QStringLiteral(" (%1 items)").arg(tally.endsInQuote);
         qDebug().noquote() << text;
     }
     if (tally.unclosed > 0)
-        qDebug().noquote() << UnclosedQuote.arg(lineExcerpt(line));
+        qDebug().noquote() << unclosedQuoteNote(line);
 }
 
 QString takeItem(const QString &line, QString &item)

@@ -18,6 +18,9 @@ using TestUtil::MessageCapture;
 namespace {
 
 constexpr int WaitMs = 180000;
+// For what comes after a short timer of the server, so that a test of it
+// fails in reasonable time.
+constexpr int TimerWaitMs = 30000;
 
 // Server settings for a link on a loopback port the system picks.
 void setServer(const QString &use = "1", const QString &ip = "127.0.0.1", const QString &port = "0")
@@ -371,7 +374,7 @@ void CTLinkTest::connectionsAreCapped()
     Controller extra(link);
     QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
-    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many connections"), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many connections"), 1, TimerWaitMs);
 
     // A place that frees up takes a new controller, which is heard.
     ctrls.front()->socket.disconnectFromHost();
@@ -447,7 +450,7 @@ void CTLinkTest::waitingCommandsAreCapped()
     QCOMPARE(link.lastCommand(), QString("analyzer_exec_2da"));
     QCOMPARE(ctrl.lines(most).size(), most);
     // The refusals of the burst are written once, with their count.
-    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many commands waiting"), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many commands waiting"), 1, TimerWaitMs);
     QCOMPARE(quiet.count("(5 times, the last analyzer_exec_2da)"), 1);
 
     // Once one is done there is room for another.
@@ -563,7 +566,7 @@ void CTLinkTest::idlePeerMakesRoom()
 
     Controller ctrl(link);
     QVERIFY(ctrl.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(idle.at(1)->socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
     ctrl.send("analyzer_exec_2da r\n");
     QCOMPARE(ctrl.lines(1), QList<QByteArray>{"IsBusy 1\n"});
