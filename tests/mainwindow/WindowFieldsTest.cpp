@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSet>
 #include <QTranslator>
 #include <QtTest>
 
@@ -191,7 +192,9 @@ private:
     QTranslator translator;
     bool japanese = false;
     QHash<QString, Writes> texts;
-    Narrowest narrowest;
+    Narrowest narrowestNumber;
+    Narrowest narrowestName;
+    QSet<QString> cutFields;
 };
 
 void WindowFieldsTest::initTestCase()
@@ -234,13 +237,22 @@ QStringList WindowFieldsTest::check(QWidget *window, const QString &state)
         }
         QStringList shown = it->texts;
         shown << e->text();
+        // The text that needs the most room.
+        QString widest;
+        int needed = 0;
         for (QString t : std::as_const(shown)) {
             if (it->names)
                 t = QFileInfo(t).fileName();
-            const int needed = FieldWidth::widthFor(e, t);
-            narrowest.see(key, t, e->width(), needed);
-            if (!FieldWidth::showsWhole(e, t))
-                cut << QStringLiteral("%1: %2 is %3 px wide, \"%4\" needs %5").arg(state, key).arg(e->width()).arg(t).arg(needed);
+            const int n = FieldWidth::widthFor(e, t);
+            if (n > needed) {
+                needed = n;
+                widest = t;
+            }
+        }
+        (it->names ? narrowestName : narrowestNumber).see(key, widest, e->width(), needed);
+        if (!FieldWidth::showsWhole(e, widest)) {
+            cut << QStringLiteral("%1: %2 is %3 px wide, \"%4\" needs %5").arg(state, key).arg(e->width()).arg(widest).arg(needed);
+            cutFields.insert(key);
         }
     }
     return cut;
@@ -304,10 +316,14 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
         mode->setChecked(false);
     }
 
-    qInfo("narrowest field (%s): %s is %d px wide for \"%s\", which needs %d px", japanese ? "Japanese" : "English",
-          qPrintable(narrowest.field), narrowest.width, qPrintable(narrowest.text), narrowest.needed);
-    qInfo("%d cut", int(cut.size()));
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    // Figures without a screenshot: the narrowest field against its text.
+    for (const Narrowest *n : {&narrowestNumber, &narrowestName})
+        qInfo("%s, narrowest %s field: %s is %d px wide for \"%s\", which needs %d px", japanese ? "Japanese" : "English",
+              n == &narrowestNumber ? "number" : "name", qPrintable(n->field), n->width, qPrintable(n->text), n->needed);
+    qInfo("%d fields cut a text", int(cutFields.size()));
+    for (const QString &line : std::as_const(cut))
+        qInfo("%s", qPrintable(line));
+    QVERIFY2(cut.isEmpty(), "a field is too narrow for its text, or a window opens below its size hint");
 }
 
 QTEST_MAIN(WindowFieldsTest)
