@@ -23,8 +23,10 @@ ElemCtrl::ElemCtrl(QWidget *parent)
     setupUi(this);
     FieldWidth::fit({Name}, FieldWidth::elementEdges());
     FieldWidth::fit({No}, FieldWidth::wholeNumber(3));
-    FieldWidth::fit({Eng, PrePostDE, Th, DE, ROIs, ROIe, ThDMut, StdRatio}, FieldWidth::parameter());
-    FieldWidth::fit({DMuT, Ratio}, FieldWidth::result());
+    FieldWidth::fit({Eng, ROIs, ROIe}, FieldWidth::energy());
+    FieldWidth::fit({PrePostDE, Th, ThDMut}, FieldWidth::parameter());
+    // The standard ratio is set from the ratio found.
+    FieldWidth::fit({DMuT, Ratio, DE, StdRatio}, FieldWidth::result());
     // Five characters of the value at most.
     FieldWidth::fit({ROI, NROI}, FieldWidth::wholeNumber(5));
     connect(StdRatio, &QLineEdit::editingFinished, this, &ElemCtrl::newStdRatio);

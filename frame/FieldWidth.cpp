@@ -1,5 +1,6 @@
 #include "frame/FieldWidth.h"
 
+#include "earlier/Edition.h"
 #include "frame/ElementTable.h"
 
 #include <QFontMetrics>
@@ -98,6 +99,8 @@ bool showsWhole(const QLineEdit *e, const QString &text)
 
 void fit(std::initializer_list<QLineEdit *> fields, const QStringList &texts)
 {
+    if (Edition::isEarlier())
+        return;
     for (QLineEdit *e : fields) {
         if (!e)
             continue;
@@ -118,7 +121,7 @@ void fit(std::initializer_list<QLineEdit *> fields, const QString &text)
 
 void openAtSizeHint(QWidget *window)
 {
-    if (!window || window->parentWidget())
+    if (!window || window->parentWidget() || Edition::isEarlier())
         return;
     QSize s = window->size().expandedTo(window->sizeHint());
     if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())

@@ -4,8 +4,9 @@
 // window opens at. A field is given the minimum width at which it shows the
 // longest text the program writes into it whole, measured at run time with
 // the field's own font, style and margins, so neither a layout nor a
-// translation with other fonts can squeeze it below its text.
-// GUI thread only.
+// translation with other fonts can squeeze it below its text. The earlier
+// edition keeps its forms as they were: fit and openAtSizeHint do nothing
+// there. GUI thread only.
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,10 @@ namespace FieldWidth {
 // QString::number(v, 'g', 6) writes energies (eV), exposures (ms), steps,
 // ratios and offsets.
 inline QString parameter() { return QStringLiteral("-888.888"); }
+// An energy in eV with six significant digits: the edges of the element
+// table (up to five digits before the point) and the energies of windows
+// and ranges.
+inline QString energy() { return QStringLiteral("88888.8"); }
 // Results of QString::number(v, 'g', 6) of any sign and size up to a
 // two-digit exponent: mean, deviation, extremes, edge jumps.
 inline QStringList result() { return {QStringLiteral("-0.000888888"), QStringLiteral("-8.88888e-88")}; }

@@ -120,9 +120,11 @@ QHash<QString, Writes> writtenTexts()
             elementEdges << s + QLatin1Char('-') + QLatin1String(edge);
     put("ElemCtrl", list("Name"), elementEdges);
     put("ElemCtrl", list("No"), {"109"});
-    put("ElemCtrl", list("Eng"), edges + params);
-    put("ElemCtrl", list("PrePostDE Th DE ROIs ROIe ThDMut StdRatio"), params);
-    put("ElemCtrl", list("DMuT Ratio"), results);
+    // Energies of the edges and of the regions of interest (eV).
+    put("ElemCtrl", list("Eng ROIs ROIe"), edges + QStringList{"7000", "8984.36", "12345.6"});
+    put("ElemCtrl", list("PrePostDE Th ThDMut"), params);
+    // The standard ratio is set from the ratio found.
+    put("ElemCtrl", list("DMuT Ratio DE StdRatio"), results);
     put("ElemCtrl", list("ROI NROI"), {"-5.26", "12345", "0.123"});
     put("AElemsConds", list("BGVDMut BGVDMutR BGVDE BGVROI BGVNROI"), params);
     put("LCFReference", list("DeltaE"), params);
@@ -297,6 +299,7 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
                            .arg(name).arg(w->width()).arg(w->height()).arg(wanted.width()).arg(wanted.height());
         }
         cut << check(w, name);
+        qInfo("%s opens at %d x %d", qPrintable(name), w->width(), w->height());
     }
 
     // The analyzer with each of its pages alone, as its boxes show them.
@@ -307,6 +310,7 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
             b->setChecked(b == page);
         QCoreApplication::processEvents();
         cut << check(analyzer, QStringLiteral("Analyzer/") + page->objectName());
+        qInfo("Analyzer/%s opens at %d x %d", qPrintable(page->objectName()), analyzer->width(), analyzer->height());
     }
     for (QAbstractButton *mode : {static_cast<QAbstractButton *>(analyzer->SelZZImgProc1_SumUp),
                                   static_cast<QAbstractButton *>(analyzer->SelZZImgProc2_ProcMaps)}) {
