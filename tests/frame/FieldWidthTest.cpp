@@ -1,5 +1,7 @@
 #include "frame/FieldWidth.h"
 
+#include "earlier/Edition.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -70,6 +72,7 @@ private slots:
     void widthShowsTheTextWhole();
     void fitRaisesMinimumAndMaximum();
     void windowOpensAtItsSizeHint();
+    void earlierEditionKeepsItsForms();
 };
 
 void FieldWidthTest::widthShowsTheTextWhole_data()
@@ -154,6 +157,23 @@ void FieldWidthTest::windowOpensAtItsSizeHint()
     line->resize(3, 3);
     FieldWidth::openAtSizeHint(line);
     QCOMPARE(line->size(), QSize(3, 3));
+}
+
+void FieldWidthTest::earlierEditionKeepsItsForms()
+{
+    QWidget window;
+    auto *line = new QLineEdit(&window);
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(line);
+    line->setMaximumWidth(20);
+    window.resize(10, 10);
+    Edition::set(Edition::Earlier);
+    FieldWidth::fit({line}, FieldWidth::result());
+    FieldWidth::openAtSizeHint(&window);
+    Edition::set(Edition::Main);
+    QCOMPARE(line->minimumWidth(), 0);
+    QCOMPARE(line->maximumWidth(), 20);
+    QCOMPARE(window.size(), QSize(10, 10));
 }
 
 QTEST_MAIN(FieldWidthTest)
