@@ -1,6 +1,7 @@
 #include "automation/BatchCtrl.h"
 
 #include "automation/BatchDispatcher.h"
+#include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/_FileDialog.h"
@@ -44,6 +45,7 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     connect(Load, &QPushButton::clicked, loadDialog.get(), &QWidget::show);
     connect(loadDialog.get(), &QFileDialog::fileSelected, this, &BatchCtrl::load);
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
+    FieldWidth::openAtSizeHint(this);
 }
 
 BatchCtrl::~BatchCtrl() = default;
