@@ -403,6 +403,9 @@ private:
     // Earlier edition: its form has no read-out frame frame_16 (the edge
     // jump and fit deviations) and opens at 1011 x 1025.
     void applyEarlierForm();
+    // Minimum widths of the number and name fields for the longest texts
+    // the window writes into them.
+    void fitFields();
     // Earlier edition: the lines of the settings key "batch" listed on the
     // debug log between two banners and handed over as they are, without
     // ":end", also when there are none.
