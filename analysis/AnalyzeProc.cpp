@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "analysis/AnalyzerMath.h"
 #include "analysis/LCFSums.h"
 #include "analysis/RefCurve.h"
 #include "analysis/RunAnalyzer.h"
@@ -741,4 +742,21 @@ void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemD
     for (double d : std::as_const(elemDMut))
         elemNDMut.append(d / R);
     emit finishedAElems();
+}
+
+void AnalyzeProc::elemResults(QList<double> (&to)[7]) const
+{
+    to[0] = elemDMut;
+    to[1] = elemNDMut;
+    to[2] = elemPostMean;
+    to[3] = elemPreMean;
+    to[4] = elemDE;
+    to[5] = elemROI;
+    to[6] = elemNROI;
+}
+
+void AnalyzeProc::lcfTarget(const XafsSpectrum &s, double lo, double hi, XafsSpectrum &into)
+{
+    static_cast<Spectrum &>(into) = AnalyzerMath::pointsInRange(s, lo, hi);
+    into.reanalyze(QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
 }

@@ -55,6 +55,14 @@ public:
     QList<double> elemDE;
     QList<double> elemROI;
     QList<double> elemNROI;
+    // The element results in the order of the element maps: dmut,
+    // normalised dmut, post mean, pre mean, edge shift, ROI, ROI / dmut.
+    void elemResults(QList<double> (&to)[7]) const;
+    // The spectrum an LCF request of the panel fits for s, into `into`: the
+    // points of s in [lo, hi] (eV), analysed as "limited-S" with straight
+    // lines (form 1), s's energy shift and no suggested element. Keeps the
+    // room of into's lists.
+    static void lcfTarget(const XafsSpectrum &s, double lo, double hi, XafsSpectrum &into);
     bool lcfOld;              // plain LCF requests use the old LCF
     double raDMut;            // residual absorption: edge jump at the chosen energy
     double raScaled;          // raDMut times the factor
