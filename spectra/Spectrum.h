@@ -51,6 +51,10 @@ public:
     // Makes (x[k], y[k]) for k < n the points, with the bounds that
     // appending them one by one to an empty spectrum gives; a list of n
     // points keeps its room.
+    // Fast path (the points written and their extremes kept in two lanes,
+    // the point of a zero extreme found after): must give append's points
+    // and extendBounds's bounds and indices bit for bit; held by
+    // SpectrumTest::assignedPointsBoundLikeAppended.
     void assignPoints(const double *x, const double *y, qsizetype n);
     // Updates the bounds with the points from first on, in order, as
     // appending them one by one would: for series written in place.

@@ -147,6 +147,9 @@ void energiesLess(const QPointF *pts, int n, double d, double *E)
 }
 
 // Whether E[k - 1] < E[k] for every k of 1 .. n - 1.
+// Fast path (two comparisons a step): the plain twin is its scalar tail;
+// held by XafsSpectrumDigestTest (spectra whose energies repeat or fall
+// back).
 bool risesStrictly(const double *E, int n)
 {
     int k = 1;

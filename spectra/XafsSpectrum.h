@@ -36,6 +36,12 @@ public:
     // Edge search, line fits, midx, dMut, normalised series and flags.
     // bgType 0 fits Victoreen lines, any other value straight lines; the
     // member bgType is not changed. An empty spectrum is left untouched.
+    // Fast paths (the per-point loops in two lanes, the ranges and the
+    // crossing found directly over energies that rise strictly): every field
+    // must be what the plain walks (fitPrePostLines, edgeAtFraction, append)
+    // give, bit for bit; held by XafsSpectrumTest (...IsExact,
+    // analysedEdgeIsTheLiteralReading, normalisedBoundsAsAppended) and, over
+    // hundreds of spectra, XafsSpectrumDigestTest.
     void analyzeSpectrum(int bgType);
     // Fits both lines around the edge energy e0 (eV) and joins them; true when
     // both fits succeeded.
