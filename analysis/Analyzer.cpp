@@ -398,12 +398,7 @@ const QList<ElemData> &Analyzer::elemSnapshot()
 
 ElemBGValues Analyzer::bgSnapshot() const
 {
-    ElemBGValues bg;
-    bg.bgvDMut = AElemsCds->bgvDMut();
-    bg.bgvDE = AElemsCds->bgvDE();
-    bg.bgvROI = AElemsCds->bgvROI();
-    bg.bgvNROI = AElemsCds->bgvNROI();
-    return bg;
+    return AElemsCds->bgValues();
 }
 
 void Analyzer::emptySetAnswered()
