@@ -131,8 +131,7 @@ public slots:
     void analyzeRun(std::shared_ptr<const BlockRun> run);
 
 private:
-    // OldLCF: the LCF without its test of the edge jump: a spectrum with
-    // dMut <= 0 is fitted too, its weights kept and every amount 0.
+    // OldLCF ("the old LCF"): the LCF without its edge-jump test; fits dMut <= 0 too, amounts 0.
     enum class FitKind { LCF, OldLCF, MLCF };
 
     void runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, double sE0,

@@ -2,8 +2,8 @@
 // (lines, edge, jump, flags, smoothed values, the four normalised series and
 // their bounds, and edges read at other fractions) is hashed for fixed cases
 // and for a few hundred generated spectra, and the hashes are held against
-// those the analysis gave when its arithmetic was fixed. A faster analysis
-// must give the same hashes. The fixtures use only +, -, *, / (no library
+// those of the plain arithmetic (each operation in the written order, no
+// fused multiply-add). A faster analysis must give the same hashes. The fixtures use only +, -, *, / (no library
 // function), so the hashes do not hang on the maths library.
 //
 // Where a hash differs, the test names the fields that differ (and, for the
