@@ -102,6 +102,11 @@ CmdExecutor::Report CmdExecutor::stackAction(EX_CMD_ID id, const QStringList &p)
     case load_I0_files_of_pattern: {
         const bool ofPattern = id == load_I1_files_of_pattern || id == load_I0_files_of_pattern;
         const CmdLoadRequest r = ofPattern ? loadRequestOfPattern(p) : loadRequestOfFiles(p);
+        if (!r.refusal.isEmpty()) {
+            const QString line = QStringLiteral("%1: %2").arg(exCmdName(id), r.refusal);
+            qDebug().noquote() << line;
+            b.batchCtrl->Log(line + QLatin1Char('\n'));
+        }
         if (!r.made)
             return Report::Now;
         // The loader reports the end of the job this queues, also of one
