@@ -146,7 +146,25 @@ void BatchCtrl::setBatchFile(QString fname)
     QFile file(fname);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QTextStream in(&file);
+    // The editor holds the whole file, at many times its size: a file larger
+    // than any batch needs is refused before it is read. A device or pipe
+    // tells no size; of it one byte more than the bound is read at most.
+    const auto refuse = [this, &fname] {
+        const QString line =
+            QStringLiteral("Batch file larger than %1 bytes not loaded: %2").arg(maxBatchFileBytes).arg(fname);
+        qDebug().noquote() << line;
+        Log(line + QLatin1Char('\n'));
+    };
+    if (file.size() > maxBatchFileBytes) {
+        refuse();
+        return;
+    }
+    const QByteArray bytes = file.read(maxBatchFileBytes + 1);
+    if (bytes.size() > maxBatchFileBytes) {
+        refuse();
+        return;
+    }
+    QTextStream in(bytes);
     QString text;
     QString line;
     while (in.readLineInto(&line)) {

@@ -33,6 +33,8 @@ public:
     std::unique_ptr<_FileDialog> loadDialog;
 
     static constexpr qsizetype logLineChars = 10000;
+    // The largest batch file setBatchFile reads (16 MiB).
+    static constexpr qint64 maxBatchFileBytes = qint64(16) << 20;
 
 signals:
     void doDispatchCmds(QStringList cmdLines);
@@ -55,7 +57,8 @@ public slots:
     void save(QString fname);
     void load(QString fname);
     // Replaces the editor's text by the file's lines, each followed by "\n";
-    // the editor keeps its text when the file cannot be opened.
+    // the editor keeps its text when the file cannot be opened, and when it
+    // holds more than maxBatchFileBytes bytes (a line in the log says so).
     void setBatchFile(QString fname);
     // "Err: <cleanLine>\n" in the log, for a command the executor cannot carry out.
     void showCmdErr(CmdLine cmd);

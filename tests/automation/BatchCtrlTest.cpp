@@ -97,6 +97,42 @@ private slots:
         QCOMPARE(w2.BatchCmds->toPlainText(), w.BatchCmds->toPlainText());
     }
 
+    // A file larger than any batch is not read into the editor: the editor
+    // keeps its text and the log says why. A device reports no size and is
+    // read up to the bound only.
+    void oversizedBatchFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one byte over the bound") << "big.bat" << BatchCtrl::maxBatchFileBytes + 1;
+        QTest::newRow("50 MB") << "huge.bat" << qint64(50) * 1000 * 1000;
+        QTest::newRow("endless device") << "/dev/zero" << qint64(-1);
+    }
+    void oversizedBatchFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        if (size >= 0) {
+            // Comment lines of 64 bytes.
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray chunk = QByteArray("#").leftJustified(63, ' ') + '\n';
+            chunk = chunk.repeated((1 << 20) / chunk.size());
+            for (qint64 left = size; left > 0; left -= chunk.size())
+                QVERIFY(f.write(chunk.constData(), std::min<qint64>(left, chunk.size())) > 0);
+            f.close();
+            name = f.fileName();
+        }
+        BatchCtrl w;
+        w.BatchCmds->setPlainText("keep");
+        w.load(name);
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(w.BatchLogs->toPlainText(),
+                 QStringLiteral("Batch file larger than 16777216 bytes not loaded: %1\n").arg(name));
+        if (size >= 0)
+            QFile::remove(name);
+    }
+
     void unopenableFilesChangeNothing()
     {
         BatchCtrl w;
