@@ -28,6 +28,18 @@ AnalyzeCond ScanArea::scanCond(int width, int height, int hw, int hh, const QRec
 {
     AnalyzeCond c;
     c.init(width, height, hw, hh, area, -1, -1);
+    // Further out than the image's own size a walk would cost far more than
+    // the image and meet none of it (the energy-shift map file refuses such
+    // an area likewise).
+    const auto bound = [](int &a, int side) {
+        if (side > 0)
+            a = int(std::clamp<qint64>(a, -qint64(side), 2 * qint64(side)));
+    };
+    bound(c.x0, c.width);
+    bound(c.x1, c.width);
+    bound(c.y0, c.height);
+    bound(c.y1, c.height);
+    c.restart();
     return c;
 }
 

@@ -10,13 +10,16 @@
 // spectra of an area visit. The area is taken as it is, not clipped to the
 // image, so the blocks sit where the area puts them: a block centre may lie
 // outside the image, and the first block is visited whatever the area.
-// Whatever reads or writes a block keeps to the image's pixels.
+// Whatever reads or writes a block keeps to the image's pixels. Only an area
+// that reaches past the image by more than the image's width (height) is cut
+// there, so that no walk visits more than nine times the image's blocks.
 class ScanArea
 {
 public:
     // A scan condition over a width x height image with the half sizes
     // |hw|, |hh|, blocks side by side, the grid starting at the area's
-    // x0 + xw, y0 + yw.
+    // x0 + xw, y0 + yw; x0 and x1 within -width .. 2 width, y0 and y1 within
+    // -height .. 2 height (a side of 0, no image, bounds nothing).
     static AnalyzeCond scanCond(int width, int height, int hw, int hh, const QRectF &area);
     // Blocks per row and block rows of a walk of c (at least 1 each).
     static QSize blockCounts(const AnalyzeCond &c);
