@@ -43,18 +43,18 @@ private slots:
             << QSize(5, 5);
         QTest::newRow("no image") << 0 << 0 << 0 << 0 << QRectF(0, 0, 10, 10) << QRect(0, 0, 10, 10)
                                   << QPoint(0, 0) << QSize(10, 10);
-        // Beyond one image size past an edge the area is cut.
-        QTest::newRow("one image size past every edge is kept")
-            << 10 << 8 << 0 << 0 << QRectF(-10, -8, 30, 24) << QRect(-10, -8, 30, 24) << QPoint(-10, -8)
-            << QSize(30, 24);
+        // Beyond three times the longer side past an edge the area is cut.
+        QTest::newRow("three longer sides past every edge are kept")
+            << 10 << 8 << 0 << 0 << QRectF(-30, -30, 70, 68) << QRect(-30, -30, 70, 68) << QPoint(-30, -30)
+            << QSize(70, 68);
         QTest::newRow("area far past every edge is cut")
-            << 10 << 8 << 0 << 0 << QRectF(-1e9, -1e9, 3e9, 3e9) << QRect(-10, -8, 30, 24) << QPoint(-10, -8)
-            << QSize(30, 24);
+            << 10 << 8 << 0 << 0 << QRectF(-1e9, -1e9, 3e9, 3e9) << QRect(-30, -30, 70, 68) << QPoint(-30, -30)
+            << QSize(70, 68);
         QTest::newRow("full 32-bit corners")
             << 10 << 8 << 1 << 1 << QRectF(-2147483648.0, -2147483648.0, 4294967295.0, 4294967295.0)
-            << QRect(-10, -8, 30, 24) << QPoint(-9, -7) << QSize(10, 8);
+            << QRect(-30, -30, 70, 68) << QPoint(-29, -29) << QSize(23, 23);
         QTest::newRow("area wholly beyond the bound: one block per row")
-            << 100 << 50 << 0 << 0 << QRectF(1e6, 5, 10, 3) << QRect(200, 5, 0, 3) << QPoint(200, 5)
+            << 100 << 50 << 0 << 0 << QRectF(1e6, 5, 10, 3) << QRect(400, 5, 0, 3) << QPoint(400, 5)
             << QSize(1, 3);
     }
     void gridAndCounts()
