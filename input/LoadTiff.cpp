@@ -15,6 +15,7 @@ LoadTiff::LoadTiff(QObject *parent)
     qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
     qRegisterMetaType<ErrPoints *>("ErrPoints*");
     qRegisterMetaType<TiffData *>("TiffData*");
+    qRegisterMetaType<LoadRefusals>("LoadRefusals");
     connect(this, &LoadTiff::loadStart, this, &LoadTiff::treatQues, Qt::DirectConnection);
     connect(this, &LoadTiff::loadNext, this, &LoadTiff::treatQues, Qt::DirectConnection);
 }
@@ -107,9 +108,11 @@ void LoadTiff::treatQues()
 
         const QString path = job.files.at(int(i));
         TiffData *record = nullptr;
+        QString refusal;
         if (Edition::isEarlier() && job.ignoreLive && path.contains(QLatin1String("Live")))
             qDebug() << "ignoe" << path;
-        if (!(job.ignoreLive && path.contains(QLatin1String("Live")))) {
+        const bool tried = !(job.ignoreLive && path.contains(QLatin1String("Live")));
+        if (tried) {
             record = new TiffData;
             // The read uses the request's own copy of the list; the record
             // then points at the panel's list, which outlives it.
@@ -117,6 +120,7 @@ void LoadTiff::treatQues()
                 if (job.errPoints)
                     record->errPoints = job.errPoints;
             } else {
+                refusal = record->refusalReason;
                 delete record;
                 record = nullptr;
             }
@@ -130,8 +134,14 @@ void LoadTiff::treatQues()
                 delete record;
                 continue;
             }
+            LoadRefusals &r = queue.first().refusals;
+            r.tried += tried ? 1 : 0;
+            if (tried && !record && r.refused++ == 0) {
+                r.firstFile = path;
+                r.firstReason = refusal;
+            }
             if (record)
-                post = postLocked({record, int(i), int(job.files.size()), job.loadCmdId});
+                post = postLocked({record, int(i), int(job.files.size()), job.loadCmdId, {}});
             index = i + job.skip;
             if (index >= qint64(job.files.size()) - job.cutLast)
                 post = endFirstJob() || post;
@@ -144,12 +154,13 @@ void LoadTiff::treatQues()
 bool LoadTiff::endFirstJob()
 {
     const EX_CMD_ID id = queue.first().loadCmdId;
+    const LoadRefusals refusals = queue.first().refusals;
     queue.removeFirst();
     if (queue.isEmpty())
         busy = false;
     else
         index = queue.first().cutFirst;
-    return postLocked({nullptr, 0, 0, id});
+    return postLocked({nullptr, 0, 0, id, refusals});
 }
 
 bool LoadTiff::postLocked(const Delivery &d)
@@ -184,7 +195,7 @@ void LoadTiff::stop()
         }
         outbox = kept;
         for (const LoadTiffJob &job : std::as_const(queue))
-            post = postLocked({nullptr, 0, 0, job.loadCmdId}) || post;
+            post = postLocked({nullptr, 0, 0, job.loadCmdId, {}}) || post;
         queue.clear();
         busy = false;
     }
@@ -207,9 +218,12 @@ void LoadTiff::drain()
             }
             d = outbox.takeFirst();
         }
-        if (d.record)
+        if (d.record) {
             emit loaded(d.record, d.fNo, d.totalFiles);
-        else
-            emit finishLoadFiles(d.id);
+            continue;
+        }
+        if (d.refusals.refused > 0)
+            emit filesRefused(d.id, d.refusals);
+        emit finishLoadFiles(d.id);
     }
 }
