@@ -166,12 +166,12 @@ void BatchCtrl::setBatchFile(QString fname)
     // file larger, longer or wider than any batch needs is refused, and the
     // editor keeps its text. A device or pipe tells no size; of it one byte
     // more than the bound is read at most.
-    const auto refuse = [this, &fname](const QString &why) {
-        const QString line = QStringLiteral("Batch file %1 not loaded: %2").arg(why, fname);
+    const auto refuse = [this](const QString &line) {
         qDebug().noquote() << line;
         Log(line + QLatin1Char('\n'));
     };
-    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(maxBatchFileBytes);
+    const QString tooLarge =
+        tr("%1 not loaded: larger than %2 bytes").arg(fname, QString::number(maxBatchFileBytes));
     if (file.size() > maxBatchFileBytes) {
         refuse(tooLarge);
         return;
@@ -187,12 +187,13 @@ void BatchCtrl::setBatchFile(QString fname)
     qint64 lines = 0;
     while (in.readLineInto(&line)) {
         if (line.size() > maxBatchLineChars) {
-            refuse(QStringLiteral("with a line longer than %1 characters").arg(maxBatchLineChars));
+            refuse(tr("%1 not loaded: a line longer than %2 characters")
+                       .arg(fname, QString::number(maxBatchLineChars)));
             return;
         }
         lines += 1 + editorBreaks(line);
         if (lines > maxBatchFileLines) {
-            refuse(QStringLiteral("of more than %1 lines").arg(maxBatchFileLines));
+            refuse(tr("%1 not loaded: more than %2 lines").arg(fname, QString::number(maxBatchFileLines)));
             return;
         }
         text += line;

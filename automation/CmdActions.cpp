@@ -31,13 +31,9 @@ CmdLoadRequest loadRequestOfFiles(const QStringList &params)
 CmdLoadRequest loadRequestOfPattern(const QStringList &params)
 {
     CmdLoadRequest r;
-    const qsizetype filters = std::max<qsizetype>(0, params.size() - 2);
-    if (filters > kMaxNameFilters) {
-        r.refusal = QStringLiteral("Too many name filters (%1, at most %2): no files loaded")
-                        .arg(filters)
-                        .arg(kMaxNameFilters);
+    r.filters = std::max<qsizetype>(0, params.size() - 2);
+    if (r.filters > kMaxNameFilters)
         return r;
-    }
     r.made = true;
     r.newStack = isNewMode(params.value(0));
     r.files = filesOfPattern(params.value(1), params.mid(2));

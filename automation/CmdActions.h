@@ -20,7 +20,7 @@ struct CmdLoadRequest
     bool made = false;     // false: the command loads nothing and reports at once
     bool newStack = false; // the mode parameter upper-cased is "NEW"
     QStringList files;
-    QString refusal;       // why a request was not made, for the batch log; empty otherwise
+    qsizetype filters = 0; // name filters given (pattern loads)
 };
 
 // The most name filters one pattern load takes: every listed file is matched
@@ -34,8 +34,7 @@ CmdLoadRequest loadRequestOfFiles(const QStringList &params);
 
 // load_I1_files_of_pattern mode folder filter...: a request, also with an
 // empty list (filesOfPattern), unless more than kMaxNameFilters filters are
-// given: then no request (the stack is left as it is) and a refusal that
-// names the count.
+// given: then no request, and the stack is left as it is.
 CmdLoadRequest loadRequestOfPattern(const QStringList &params);
 
 // The regular files of folder whose names match one of the wildcard filters

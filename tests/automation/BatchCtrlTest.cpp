@@ -113,12 +113,12 @@ private slots:
         QTest::newRow("50 MB") << "huge.bat" << comment << qint64(50) * 1000 * 1000 << tooLarge;
         QTest::newRow("endless device") << "/dev/zero" << QByteArray() << qint64(-1) << tooLarge;
         QTest::newRow("a million and one lines") << "lines.bat" << QByteArray("\n") << qint64(1000001)
-                                                 << "of more than 1000000 lines";
+                                                 << "more than 1000000 lines";
         QTest::newRow("a million and one paragraph separators")
-            << "separators.bat" << QByteArray("\xe2\x80\xa9") << qint64(3000003) << "of more than 1000000 lines";
+            << "separators.bat" << QByteArray("\xe2\x80\xa9") << qint64(3000003) << "more than 1000000 lines";
         QTest::newRow("a line longer than the interpreter runs")
             << "wide.bat" << QByteArray("a") << BatchCtrl::maxBatchLineChars + 1
-            << "with a line longer than 1048576 characters";
+            << "a line longer than 1048576 characters";
     }
     void oversizedBatchFilesAreRefused()
     {
@@ -139,7 +139,7 @@ private slots:
         w.BatchCmds->setPlainText("keep");
         w.load(name);
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
-        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Batch file %1 not loaded: %2\n").arg(why, name));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("%1 not loaded: %2\n").arg(name, why));
         if (size >= 0)
             QFile::remove(name);
     }

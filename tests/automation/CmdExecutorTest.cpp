@@ -477,8 +477,7 @@ void CmdExecutorTest::tooManyNameFiltersLoadNothing()
     QCOMPARE(idsOf(spy), reports);
     QCOMPARE(int(b.i1Data.size()), images);
     const QString refusal =
-        QStringLiteral("load_I1_files_of_pattern: Too many name filters (%1, at most 256): no files loaded\n")
-            .arg(filters);
+        QStringLiteral("load_I1_files_of_pattern: %1 name filters, at most 256 taken; no files loaded\n").arg(filters);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().contains(refusal), filters > 256);
 }
 
