@@ -27,7 +27,7 @@ class TiffData
 public:
     // Element type of the rows.
     enum PixelKind {
-        TiffU16 = 0,  // unsigned 16-bit, rows from libtiff's allocator
+        TiffU16 = 0,  // unsigned 16-bit; rows allocated one by one come from libtiff's allocator
         ImgU16 = 1,   // unsigned 16-bit
         ImgU32 = 2,   // unsigned 32-bit
         TextF32 = 3,  // 32-bit float
@@ -115,10 +115,16 @@ public:
 
 private:
     int imgBytesPerPixel = 2;  // IMG pixel size chosen by the header: 2 or 4
-    // The readers' rows share this one block of pixelKind elements (owned),
-    // so an image costs its pixels and one pointer per row; null when the
-    // rows were allocated one by one.
+    // The readers' rows share this one block of pixelKind elements (owned,
+    // from allocLargeBuffer), so an image costs its pixels and one pointer
+    // per row; null when the rows were allocated one by one.
     void *pixelBlock = nullptr;
+    size_t pixelBlockBytes = 0;
+    size_t displayBytes = 0;  // of displayBuffer (from allocLargeBuffer)
+
+    // A new uninitialised pixel block of `bytes`, kept as pixelBlock; null
+    // (and nothing kept) when the memory cannot be had.
+    void *newPixelBlock(size_t bytes);
 
     void resetRange();
     void beginPixels(const QString &name);
