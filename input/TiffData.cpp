@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -283,10 +284,34 @@ qint64 largestExpansion(int compression)
     }
 }
 
+// Reads `bytes` of the raw bytes of strip s into dst in pieces small enough
+// to stay in the core's cache, handing each piece to `piece` as it arrives;
+// false when the strip holds fewer bytes or they cannot be read.
+template <typename Piece>
+bool readRawStrip(TIFF *tif, uint32_t s, char *dst, qint64 bytes, Piece &&piece)
+{
+    constexpr qint64 pieceBytes = 256 * 1024;
+    const uint64_t offset = TIFFGetStrileOffset(tif, s);
+    if (TIFFGetStrileByteCount(tif, s) < uint64_t(bytes) || offset > uint64_t(std::numeric_limits<qint64>::max()))
+        return false;
+    const thandle_t file = TIFFClientdata(tif);
+    if (TIFFGetSeekProc(tif)(file, toff_t(offset), SEEK_SET) != toff_t(offset))
+        return false;
+    const TIFFReadWriteProc read = TIFFGetReadProc(tif);
+    for (qint64 done = 0; done < bytes;) {
+        const qint64 n = qMin(pieceBytes, bytes - done);
+        if (read(file, dst + done, tmsize_t(n)) != tmsize_t(n))
+            return false;
+        piece(dst + done, n);
+        done += n;
+    }
+    return true;
+}
+
 // Reads the strips of the current directory into rows (height rows of
-// lineBytes, one block) and folds each strip's values into lo and hi while
-// they are fresh; false when any strip is missing or cannot be read. Every
-// row is written: the block is not cleared beforehand.
+// lineBytes, one block) and folds their values into lo and hi while they
+// are fresh; false when any strip is missing or cannot be read. Every row is
+// written: the block is not cleared beforehand.
 bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width, qint64 lineBytes,
                 double &lo, double &hi)
 {
@@ -298,26 +323,39 @@ bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width
     const qint64 perStrip = qBound<qint64>(1, rowsPerStrip, height);
     if (qint64(TIFFNumberOfStrips(tif)) < (height + perStrip - 1) / perStrip)
         return false;
+    // Rows without padding are folded as one run of samples.
+    const bool flat = lineBytes == qint64(width) * 2;
+    auto foldBytes = [&](const char *p, qint64 n) {
+        foldRange(reinterpret_cast<const quint16 *>(p), n / 2, lo, hi);
+    };
     // Uncompressed samples in the file's bit order are the pixels already:
     // their bytes go straight into the block, then into the machine's byte
     // order, as libtiff's own decoding would leave them.
-    const bool raw = compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB;
+    const bool raw = flat && compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB;
     const bool swapped = TIFFIsByteSwapped(tif);
     uint32_t strip = 0;
     for (qint64 first = 0; first < height; first += perStrip, ++strip) {
         const qint64 n = qMin(perStrip, height - first);
-        const auto bytes = tmsize_t(n * lineBytes);
-        void *dst = rows.at(first);
+        const qint64 bytes = n * lineBytes;
+        auto *dst = static_cast<char *>(rows.at(first));
         if (raw) {
-            if (TIFFReadRawStrip(tif, strip, dst, bytes) != bytes)
+            const bool read = readRawStrip(tif, strip, dst, bytes, [&](char *p, qint64 k) {
+                if (swapped)
+                    TIFFSwabArrayOfShort(reinterpret_cast<uint16_t *>(p), tmsize_t(k / 2));
+                foldBytes(p, k);
+            });
+            if (!read)
                 return false;
-            if (swapped)
-                TIFFSwabArrayOfShort(static_cast<uint16_t *>(dst), bytes / 2);
-        } else if (TIFFReadEncodedStrip(tif, strip, dst, bytes) != bytes) {
-            return false;
+            continue;
         }
-        for (qint64 r = first; r < first + n; ++r)
-            foldRange(static_cast<const quint16 *>(rows.at(r)), width, lo, hi);
+        if (TIFFReadEncodedStrip(tif, strip, dst, tmsize_t(bytes)) != tmsize_t(bytes))
+            return false;
+        if (flat) {
+            foldBytes(dst, bytes);
+        } else {
+            for (qint64 r = first; r < first + n; ++r)
+                foldRange(static_cast<const quint16 *>(rows.at(r)), width, lo, hi);
+        }
     }
     return true;
 }
