@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QDebug>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -39,7 +40,11 @@ void CmdExecutor::execute(const CmdLine &cmd, bool inRem)
         return;
     }
     const EX_CMD_ID id = exCmdId(cmd);
-    const Report r = id >= not_ex_cmd || id < 0 ? Report::Unknown : act(id, cmd.params);
+    Report r = Report::Unknown;
+    if (id < not_ex_cmd && id >= 0) {
+        const QScopedValueRollback<bool> inCommand(b.executingCommand, true);
+        r = act(id, cmd.params);
+    }
     switch (r) {
     case Report::Now:
         emit b.finishBatchExec(id);
@@ -333,7 +338,12 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         b.dispA->setRealMousePos(integer(p, 0) + 0.5, integer(p, 1) + 0.5);
         break;
     case save_spectra:
-        b.spectrumView->saveData(text(p, 0));
+        // Without a spectrum at the position there is nothing to write; the
+        // standard and the screen alone would pass for a saved spectrum.
+        if (b.spectrumView->target.points.isEmpty())
+            b.tellUser(Body::tr("%1 not saved: no spectrum at the position").arg(text(p, 0)), true);
+        else
+            b.spectrumView->saveData(text(p, 0));
         break;
     case cbar_set_range:
         b.CBar->min = real(p, 0);

@@ -14,12 +14,14 @@
 
 int LoadTiff::readThreads = 0;
 
-// One file under way: the reader fills record (null when the file is refused
-// or its request was dropped before the read began) and then releases done.
+// One file under way: the reader fills record (null when the file is refused,
+// with the reason in refusal, or when its request was dropped before the
+// read began) and then releases done.
 struct LoadTiff::Read
 {
     QSemaphore done;
     TiffData *record = nullptr;
+    QString refusal;  // the reader's reason when it refused the file
 };
 
 namespace {
@@ -45,6 +47,7 @@ LoadTiff::LoadTiff(QObject *parent)
     qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
     qRegisterMetaType<ErrPoints *>("ErrPoints*");
     qRegisterMetaType<TiffData *>("TiffData*");
+    qRegisterMetaType<LoadRefusals>("LoadRefusals");
     readers->setMaxThreadCount(readerCount());
     connect(this, &LoadTiff::loadStart, this, &LoadTiff::treatQues, Qt::DirectConnection);
     connect(this, &LoadTiff::loadNext, this, &LoadTiff::treatQues, Qt::DirectConnection);
@@ -183,6 +186,7 @@ void LoadTiff::startReadsLocked()
                         if (panelList)
                             record->errPoints = panelList;
                     } else {
+                        read->refusal = record->refusalReason;
                         delete record;
                         record = nullptr;
                     }
@@ -205,20 +209,29 @@ bool LoadTiff::settleLocked(const Started &s, QList<TiffData *> &stale)
     if (!s.read) {
         if (!live)
             return false;
+        const LoadRefusals refusals = queue.first().job.refusals;
         queue.removeFirst();
         if (queue.isEmpty())
             busy = false;
-        return postLocked({nullptr, 0, 0, s.id});
+        return postLocked({nullptr, 0, 0, s.id, refusals});
     }
     --reading;
     TiffData *record = std::exchange(s.read->record, nullptr);
-    if (!record)
-        return false;
     if (!live) {
-        stale.append(record);
+        if (record)
+            stale.append(record);
         return false;
     }
-    return postLocked({record, s.fNo, s.totalFiles, s.id});
+    LoadRefusals &r = queue.first().job.refusals;
+    ++r.tried;
+    if (!record) {
+        if (r.refused++ == 0) {
+            r.firstFile = queue.first().job.files.at(s.fNo);
+            r.firstReason = s.read->refusal;
+        }
+        return false;
+    }
+    return postLocked({record, s.fNo, s.totalFiles, s.id, {}});
 }
 
 bool LoadTiff::postLocked(const Delivery &d)
@@ -253,7 +266,7 @@ void LoadTiff::stop()
         }
         outbox = kept;
         for (const Request &r : std::as_const(queue))
-            post = postLocked({nullptr, 0, 0, r.job.loadCmdId}) || post;
+            post = postLocked({nullptr, 0, 0, r.job.loadCmdId, {}}) || post;
         queue.clear();
         // Files of the dropped requests not yet begun are passed over; those
         // being read are dropped by the loader's thread when done.
@@ -279,9 +292,12 @@ void LoadTiff::drain()
             }
             d = outbox.takeFirst();
         }
-        if (d.record)
+        if (d.record) {
             emit loaded(d.record, d.fNo, d.totalFiles);
-        else
-            emit finishLoadFiles(d.id);
+            continue;
+        }
+        if (d.refusals.refused > 0)
+            emit filesRefused(d.id, d.refusals);
+        emit finishLoadFiles(d.id);
     }
 }

@@ -4,6 +4,7 @@
 #include "input/ErrPoints.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
@@ -13,6 +14,16 @@
 #include <memory>
 
 class TiffData;
+
+// The files of one load request that the readers refused: how many of the
+// files tried, and the first of them with the reader's reason.
+struct LoadRefusals
+{
+    int refused = 0;
+    int tried = 0;  // files read or refused ("Live" files passed over are not tried)
+    QString firstFile;
+    QString firstReason;  // TiffData::refusalReason
+};
 
 // One load request: a stack's file list and how to thin it out.
 struct LoadTiffJob
@@ -29,6 +40,7 @@ struct LoadTiffJob
     std::shared_ptr<ErrPoints> errPointsCopy;
     bool repairTiff = false;  // globalErrPoints' use flag when queued
     quint64 serial = 0;       // stamp that tells a dropped request from a live one
+    LoadRefusals refusals;    // kept by the loader while the request runs
 };
 
 // Reads the image files of a stack and hands the images over in the order of
@@ -67,6 +79,9 @@ signals:
     // request's list of totalFiles names.
     void loaded(TiffData *data, int fNo, int totalFiles);
     void finishLoadFiles(EX_CMD_ID id);
+    // Right before the finishLoadFiles of a request that ran to its end
+    // when the readers refused at least one of its files.
+    void filesRefused(EX_CMD_ID id, LoadRefusals refusals);
 
 public slots:
     // Queues a request. Safe from any thread: called directly from the thread
@@ -95,6 +110,7 @@ private:
         int fNo = 0;
         int totalFiles = 0;
         EX_CMD_ID id = EX_CMD_ID(0);
+        LoadRefusals refusals;  // of the request that ends
     };
     // A queued request and how far its files have been handed to readers.
     struct Request
@@ -141,3 +157,5 @@ private:
     // Lives in the constructing thread; deliveries run there.
     std::unique_ptr<QObject> deliveryContext;
 };
+
+Q_DECLARE_METATYPE(LoadRefusals)

@@ -10,6 +10,7 @@
 #include "frame/LargeBuffer.h"
 #include "frame/Utils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -360,6 +361,13 @@ bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width
     return true;
 }
 
+// A refusal reason in the user's language; the loaders call it in their
+// own threads, which translation allows.
+QString reasonText(const char *source)
+{
+    return QCoreApplication::translate("TiffData", source);
+}
+
 void logCannotOpen(const QString &name, const QFile &f)
 {
     qDebug().noquote() << "Can not open" << name << QStringLiteral("[%1]").arg(int(f.error()));
@@ -468,13 +476,18 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
 {
     if (errPs)
         errPoints = errPs;
+    refusalReason.clear();
     QByteArray head;
     {
         QFile f(name);
+        const QFileInfo info(name);
         // A FIFO or device named as an image would block the open or the
         // read for good: only regular files are images.
-        if (!QFileInfo(name).isFile() || !f.open(QIODevice::ReadOnly)) {
+        if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
             qDebug().noquote() << "Can not open (1)" << name;
+            refusalReason = !info.exists()   ? reasonText("no such file")
+                            : !info.isFile() ? reasonText("not a regular file")
+                                             : reasonText("cannot be opened");
             failRead();
             return false;
         }
@@ -482,19 +495,26 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
     }
     if (head.size() < 15) {
         qDebug().noquote() << "Error on reading file (1)" << name;
+        refusalReason = reasonText("too short for an image");
         failRead();
         return false;
     }
+    // A reader that refused without a reason of its own gets the kind's.
+    const auto refused = [this](const char *unreadable) {
+        if (refusalReason.isEmpty())
+            refusalReason = reasonText(unreadable);
+        return false;
+    };
     if (head.startsWith("II") || head.startsWith("MM"))
-        return readTiff(name, repairTiff);
+        return readTiff(name, repairTiff) || refused("unreadable TIFF image");
     if (head.startsWith("IM"))
-        return readImg(name);
+        return readImg(name) || refused("unreadable IMG image");
     if (QString::fromUtf8(head).left(11) == QLatin1String("#ZBRQ-CTImg"))
-        return readTextImage(name);
+        return readTextImage(name) || refused("unreadable ZBRQ image");
     // Not an image of a known kind: the record must not keep showing the
     // image it held before.
     failRead();
-    return false;
+    return refused("not a TIFF, IMG or ZBRQ image");
 }
 
 bool TiffData::readTiff(const QString &name)
@@ -525,6 +545,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
         refusal = QStringLiteral("overlapping strips");
     if (!refusal.isEmpty()) {
         qDebug().noquote() << QStringLiteral("Unsupported TIFF layout %1: %2").arg(name, refusal);
+        refusalReason = reasonText("unsupported TIFF layout (%1)").arg(refusal);
         failRead();
         return false;
     }

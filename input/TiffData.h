@@ -48,7 +48,8 @@ public:
     // globalErrPoints' use flag is on; the three-argument form takes that
     // switch from the caller instead, so a loader thread can pass the value it
     // took with its request. False (with a debug line) for a file that cannot
-    // be read; the record then holds no rows and a size of 0 x 0.
+    // be read; the record then holds no rows and a size of 0 x 0, and
+    // refusalReason says why.
     bool openImageFile(const QString &fileName, ErrPoints *errPs);
     bool openImageFile(const QString &fileName, ErrPoints *errPs, bool repairTiff);
 
@@ -111,6 +112,10 @@ public:
     int shiftX;             // image shift in pixels
     int shiftY;
     int pixelKind;          // PixelKind
+    // Why the last openImageFile() refused its file, for the user and in
+    // the user's language (e.g. "unsupported TIFF layout (8-bit samples)");
+    // empty after a successful one.
+    QString refusalReason;
 
 
 private:

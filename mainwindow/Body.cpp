@@ -46,6 +46,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 
 #include <cmath>
@@ -310,6 +313,15 @@ void Body::execCmdSlot(CmdLine cmd, bool inRem)
     cmdExecutor->execute(cmd, inRem);
 }
 
+void Body::tellUser(const QString &line, bool fromCommand)
+{
+    // A text the interpreter left without a line end (an echo) keeps its line.
+    const bool midLine = batchCtrl->BatchLogs->document()->lastBlock().length() > 1;
+    batchCtrl->Log((midLine ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
+    if (!fromCommand)
+        statusBar()->showMessage(line);
+}
+
 void Body::askedBatchExecRaw(QStringList cmds)
 {
     batchCtrl->dispatchCmds(batchOfLines(cmds));
@@ -347,6 +359,13 @@ void Body::setupLoaders()
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { emit finishBatchExec(int(id)); });
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
+    connect(i1Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
+        tellLoadRefused(QStringLiteral("I1"), r, i1LoadsByCommand.value(0));
+    });
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this] {
+        if (!i1LoadsByCommand.isEmpty())
+            i1LoadsByCommand.removeFirst();
+    });
     i1LoaderThread->start(QThread::InheritPriority);
 
     i0LoaderThread = new QThread;
@@ -356,6 +375,13 @@ void Body::setupLoaders()
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { emit finishBatchExec(int(id)); });
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
+    connect(i0Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
+        tellLoadRefused(QStringLiteral("I0"), r, i0LoadsByCommand.value(0));
+    });
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this] {
+        if (!i0LoadsByCommand.isEmpty())
+            i0LoadsByCommand.removeFirst();
+    });
     i0LoaderThread->start(QThread::InheritPriority);
 
     connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);

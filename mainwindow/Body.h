@@ -44,6 +44,7 @@ class CalibCtrl;
 class CmdExecutor;
 class ErrPoints;
 class LoadTiff;
+struct LoadRefusals;
 class SaveDataCfg;
 class _FileDialog;
 class QCloseEvent;
@@ -190,6 +191,13 @@ public:
     std::unique_ptr<CmdExecutor> cmdExecutor;
     // A calib_exec started the running calibration and waits for its end.
     bool calibCmdPending = false;
+    // True while the command executor carries out a command (the part it
+    // does before it returns).
+    bool executingCommand = false;
+    // A line for the user about what was refused or not written: into the
+    // batch window's log and, when no command asked for the work it reports
+    // on (no batch runs it), onto the main window's status bar too.
+    void tellUser(const QString &line, bool fromCommand);
     bool inShowXafsSpectrum = false;
 
 signals:
@@ -277,7 +285,8 @@ public slots:
     void askedBatchExec(EX_CMD_ID id, QString params);
 
     // Energy calibration, one block per event-loop turn: a start while a run
-    // goes on stops it; no start without I1 images or a standard spectrum.
+    // goes on stops it; no start without I1 images or a standard spectrum,
+    // nor while a 2D analysis runs (the user is told).
     void newStdFile();
     void execCalibration();
     void calibNextPoint();
@@ -327,7 +336,9 @@ public slots:
     // Starts a scan, or stops the running one; every request ends with
     // exactly one finishBatchExec(116). A non-empty tag becomes the
     // auto-save's additional tag. A start while the analyzer still has
-    // answers pending waits for them, so no stale answer is recorded.
+    // answers pending waits for them, so no stale answer is recorded. A
+    // start while a calibration runs is refused (the user is told) and
+    // reports at once.
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
     void stop2DAnalysis();
@@ -349,7 +360,8 @@ public slots:
     // The display's picture as a screen picture dir/base.png.
     void saveScreenAs(QString fname);
     // The visible part of the display, its colour bar (dir/base-cBar.suffix)
-    // and the information file dir/base.info.
+    // and the information file dir/base.info; nothing (the user is told)
+    // when the display shows no picture.
     void saveImage(QString fname);
     void saveImageInfo(QString fname);
     // saveImage under dir/base-num.suffix; a num that holds a path part
@@ -360,6 +372,7 @@ public slots:
     void showSaveDataDialog();
     // The analyzer's current map, as TIFF with its colour bar or as text,
     // as saveDataCfg says; numbered by the first reference whose Show is on.
+    // Nothing (the user is told) when the map holds no values.
     void saveData(QString fname);
     void saveDataAsTiff(QString fname, int ext);
     void saveDataAsText(QString fname, int ext);
@@ -398,6 +411,13 @@ private:
     void calibrationEnded();
     void setupSpectrumWindow();
     void setupLoaders();
+    // The line for a load into the stack ("I1", "I0") whose files the
+    // readers refused.
+    void tellLoadRefused(const QString &stack, const LoadRefusals &refusals, bool byCommand);
+    // Per loader, in request order: whether a command asked for the load
+    // (the loader ends its requests in that order).
+    QList<bool> i1LoadsByCommand;
+    QList<bool> i0LoadsByCommand;
     void connectImageDisplay();
     void connectOverlay();
     // The current image of the shown stack, or null.
@@ -419,6 +439,9 @@ private:
     void setupEachSpectrumDialog();
     // The global colour bar's picture under name; false when not written.
     bool saveCBarPicture(const QString &name);
+    // The analyzer's current map when it holds values; else null, and the
+    // user is told that path is not saved.
+    Analyzed2DRes *mapToSave(const QString &path);
     // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
     void saveEachSpectrumOfKind(const QString &fname, int kind);
 
@@ -441,6 +464,7 @@ private:
     void beginScan(const QString &additionalTag);
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
+    bool scanByCommand = false;     // a command started the running or last scan
     QString waitingTag;
 
     // Block runs. Runs carry runSerial, which every start and stop changes,

@@ -81,6 +81,12 @@ void Body::execCalibration()
         calibrationEnded();
         return;
     }
+    // Both walks would share eShiftMap: the scan reads what the calibration
+    // writes.
+    if (analyzing || scanStartWaiting) {
+        tellUser(tr("Calibration not started: a 2D analysis is running"), executingCommand);
+        return;
+    }
     if (i1Data.isEmpty())
         return;
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();

@@ -114,7 +114,15 @@ void Body::saveImage(QString fname)
 {
     const QString name = SaveDataFiles::imageName(fname);
     const QImage view = dispA->currentViewImage();
-    const bool written = !view.isNull() && view.save(name);
+    // Without a picture the colour bar and the information file would
+    // describe nothing.
+    if (view.isNull()) {
+        tellUser(tr("%1 not saved: the display shows no picture").arg(name), executingCommand);
+        return;
+    }
+    const bool written = view.save(name);
+    if (!written)
+        tellUser(tr("Can't write %1").arg(name), executingCommand);
     saveCBarPicture(SaveDataFiles::cBarName(name));
     if (written)
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedImage"), name));
@@ -160,10 +168,23 @@ void Body::showSaveDataDialog()
     dataSaveDialog->show();
 }
 
+Analyzed2DRes *Body::mapToSave(const QString &path)
+{
+    Analyzed2DRes *map = analyzer->currentMap();
+    // A map never laid over an image has nothing to save.
+    if (map && map->values)
+        return map;
+    tellUser(tr("%1 not saved: the selected map holds no values").arg(path), executingCommand);
+    return nullptr;
+}
+
 void Body::saveData(QString fname)
 {
     const int n = analyzer->firstCheckedImage();
-    if (saveDataCfg->SaveAsTiff->isChecked()) {
+    const bool tiff = saveDataCfg->SaveAsTiff->isChecked();
+    if (!mapToSave(tiff ? SaveDataFiles::dataTiffName(fname, n) : SaveDataFiles::dataTextName(fname, n)))
+        return;
+    if (tiff) {
         qDebug() << "selected tiff";
         saveDataAsTiff(fname, n);
         saveCBarPicture(SaveDataFiles::dataCBarName(fname, n));
@@ -176,24 +197,28 @@ void Body::saveData(QString fname)
 void Body::saveDataAsTiff(QString fname, int ext)
 {
     qDebug() << "saveDataAsTiff";
-    Analyzed2DRes *map = analyzer->currentMap();
+    const QString path = SaveDataFiles::dataTiffName(fname, ext);
+    Analyzed2DRes *map = mapToSave(path);
     if (!map)
         return;
-    SaveDataFiles::saveMapAsTiff(*map, SaveDataFiles::dataTiffName(fname, ext), saveDataCfg->TiffFixedScale->isChecked(),
-                                 saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
-                                 saveDataCfg->TiffAsAnalyzed->isChecked());
+    if (!SaveDataFiles::saveMapAsTiff(*map, path, saveDataCfg->TiffFixedScale->isChecked(),
+                                      saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
+                                      saveDataCfg->TiffAsAnalyzed->isChecked()))
+        tellUser(tr("Can't write %1").arg(path), executingCommand);
 }
 
 void Body::saveDataAsText(QString fname, int ext)
 {
-    Analyzed2DRes *map = analyzer->currentMap();
+    const QString name = SaveDataFiles::dataTextName(fname, ext);
+    Analyzed2DRes *map = mapToSave(name);
     if (!map)
         return;
-    const QString path = SaveDataFiles::saveMapAsText(*map, SaveDataFiles::dataTextName(fname, ext),
-                                                      saveDataCfg->TiffAsAnalyzed->isChecked(),
+    const QString path = SaveDataFiles::saveMapAsText(*map, name, saveDataCfg->TiffAsAnalyzed->isChecked(),
                                                       saveDataCfg->DataCommaSeparated->isChecked(),
                                                       saveDataCfg->DataXYVal->isChecked());
-    if (!path.isEmpty())
+    if (path.isEmpty())
+        tellUser(tr("Can't write %1").arg(name), executingCommand);
+    else
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedDataAsText"), path));
 }
 

@@ -74,10 +74,17 @@ void Body::start2DAnalysis(QString additionalTag)
         stop2DAnalysis();
         return;
     }
+    // The scan would read eShiftMap while the calibration writes it.
+    if (calibrating) {
+        tellUser(tr("2D analysis not started: a calibration is running"), executingCommand);
+        emit finishBatchExec(116);
+        return;
+    }
     if (i1Data.isEmpty()) {
         emit finishBatchExec(116);
         return;
     }
+    scanByCommand = executingCommand;
     if (analyzer->isPending()) {
         // The answers in flight belong to no block of this scan.
         scanStartWaiting = true;
@@ -460,8 +467,14 @@ void Body::saveResImages()
 {
     if (!analyzer->is2DAAutoSave())
         return;
-    resultMaps.saveImages(analyzer->twoDASaveFolder(), analyzer->twoDASaveBaseName(),
-                          analyzer->twoDASaveAdditionalTag());
+    QStringList unwritten;
+    const QStringList written = resultMaps.saveImages(analyzer->twoDASaveFolder(), analyzer->twoDASaveBaseName(),
+                                                      analyzer->twoDASaveAdditionalTag(), &unwritten);
+    if (!unwritten.isEmpty())
+        tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
+                     .arg(QString::number(unwritten.size()), QString::number(written.size() + unwritten.size()),
+                          unwritten.first()),
+                 scanByCommand);
 }
 
 void Body::saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img)

@@ -96,6 +96,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         analyzer->spectrumView->autoXRange = true;
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
+    i1LoadsByCommand.append(executingCommand);
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
                      SelectI1Files->cutLast(), errPs, load_I1_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
@@ -112,9 +113,18 @@ void Body::readI0Files(QStringList files, bool newFile)
         i0DarkValues.clear();
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
+    i0LoadsByCommand.append(executingCommand);
     emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
                      SelectI0Files->cutLast(), errPs, load_I0_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+}
+
+void Body::tellLoadRefused(const QString &stack, const LoadRefusals &refusals, bool byCommand)
+{
+    tellUser(tr("%1 load: %2 of %3 files refused; the first, %4: %5")
+                 .arg(stack, QString::number(refusals.refused), QString::number(refusals.tried),
+                      refusals.firstFile, refusals.firstReason),
+             byCommand);
 }
 
 void Body::loadedI1(TiffData *data, int fNo, int totalFiles)

@@ -139,7 +139,8 @@ void ResultMaps::generateShownImage(Analyzed2DRes *shown)
     shown->genImg();
 }
 
-QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const
+QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
+                                   QStringList *unwritten) const
 {
     QDir dir = QDir::current();
     dir.mkpath(baseFolder);
@@ -147,9 +148,12 @@ QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &bas
         dir = QDir::current();
     QStringList written;
     for (const auto &e : autoSaveEntries()) {
-        const QString path = SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img());
+        QString failed;
+        const QString path = SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img(), &failed);
         if (!path.isEmpty())
             written << path;
+        else if (unwritten && !failed.isEmpty())
+            *unwritten << failed;
     }
     return written;
 }

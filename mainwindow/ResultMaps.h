@@ -79,6 +79,8 @@ public:
     // The auto-save: creates baseFolder (relative to the working directory
     // when relative; the working directory when it cannot be entered) and
     // saves the rendered picture of every entry as sub-folder/N.png
-    // (SaveDataFiles::saveAnImg). The paths written, in order.
-    QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
+    // (SaveDataFiles::saveAnImg). The paths written, in order; those that
+    // could not be written go to unwritten, when given.
+    QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
+                           QStringList *unwritten = nullptr) const;
 };

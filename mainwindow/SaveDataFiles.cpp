@@ -173,7 +173,7 @@ QString SaveDataFiles::autoSaveBaseName(const QString &baseName, const QString &
 }
 
 QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
-                                 const QString &addTag, const QImage *img)
+                                 const QString &addTag, const QImage *img, QString *unwritten)
 {
     if (!img || img->isNull())
         return QString();
@@ -189,6 +189,8 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
                                            .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
     if (!img->save(path)) {
         qDebug() << "Can't write" << qPrintable(path);
+        if (unwritten)
+            *unwritten = path;
         return QString();
     }
     return path;

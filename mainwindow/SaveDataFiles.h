@@ -83,7 +83,8 @@ public:
     // Saves img as dir/subDir/N.png (N from autoSaveBaseName, the names
     // used as given), creating subDir. The path written, or empty: null or
     // empty picture, a subDir that is not safe (isSafeName), a folder or file
-    // that cannot be written (logged with the file's name).
+    // that cannot be written (logged with the file's name, which goes to
+    // unwritten when given).
     static QString saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
-                             const QString &addTag, const QImage *img);
+                             const QString &addTag, const QImage *img, QString *unwritten = nullptr);
 };

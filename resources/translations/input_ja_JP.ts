@@ -186,4 +186,43 @@
         <translation>エラー点マスクを使用</translation>
     </message>
 </context>
+<context>
+    <name>TiffData</name>
+    <message>
+        <source>no such file</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>開けません</translation>
+    </message>
+    <message>
+        <source>too short for an image</source>
+        <translation>画像としては短すぎます</translation>
+    </message>
+    <message>
+        <source>not a TIFF, IMG or ZBRQ image</source>
+        <translation>TIFF、IMG、ZBRQ のいずれの画像でもありません</translation>
+    </message>
+    <message>
+        <source>unsupported TIFF layout (%1)</source>
+        <translation>未対応の TIFF 形式 (%1)</translation>
+    </message>
+    <message>
+        <source>unreadable TIFF image</source>
+        <translation>読み取れない TIFF 画像</translation>
+    </message>
+    <message>
+        <source>unreadable IMG image</source>
+        <translation>読み取れない IMG 画像</translation>
+    </message>
+    <message>
+        <source>unreadable ZBRQ image</source>
+        <translation>読み取れない ZBRQ 画像</translation>
+    </message>
+</context>
 </TS>

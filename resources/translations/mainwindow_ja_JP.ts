@@ -239,5 +239,37 @@
         <source>BG Specturm</source>
         <translation>BG スペクトル</translation>
     </message>
+    <message>
+        <source>2D analysis not started: a calibration is running</source>
+        <translation>2D 解析を開始しません: 校正の実行中です</translation>
+    </message>
+    <message>
+        <source>Calibration not started: a 2D analysis is running</source>
+        <translation>校正を開始しません: 2D 解析の実行中です</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the display shows no picture</source>
+        <translation>%1 は保存しません: 表示中の画像がありません</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the selected map holds no values</source>
+        <translation>%1 は保存しません: 選択中のマップに値がありません</translation>
+    </message>
+    <message>
+        <source>%1 not saved: no spectrum at the position</source>
+        <translation>%1 は保存しません: この位置のスペクトルがありません</translation>
+    </message>
+    <message>
+        <source>Can't write %1</source>
+        <translation>%1 に書き込めません</translation>
+    </message>
+    <message>
+        <source>%1 load: %2 of %3 files refused; the first, %4: %5</source>
+        <translation>%1 の読み込み: %3 ファイル中 %2 ファイルを読み込めません。最初のファイル %4: %5</translation>
+    </message>
+    <message>
+        <source>Auto-save: %1 of %2 pictures not written; the first: Can't write %3</source>
+        <translation>自動保存: %2 枚中 %1 枚の画像を書き込めません。最初: %3 に書き込めません</translation>
+    </message>
 </context>
 </TS>

@@ -22,6 +22,7 @@
 #include "spectra/SpectrumFixtures.h"
 
 #include <QDirIterator>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +102,11 @@ private slots:
     void calibrationReportsWhenItEnds();
     void stoppedBatchLeavesNoCalibrationReport();
     void remoteBatchesEndWithEnd();
+    void calibrationAndAnalysisRefuseEachOther_data();
+    void calibrationAndAnalysisRefuseEachOther();
+    void savesWithNothingToSaveWriteNothing_data();
+    void savesWithNothingToSaveWriteNothing();
+    void refusedFilesSaidOncePerLoad();
 
 private:
     std::unique_ptr<Body> body;
@@ -665,6 +671,167 @@ void CmdExecutorTest::remoteBatchesEndWithEnd()
     QCOMPARE(idsOf(reports), QList<int>({58, 4, 4}));
     QVERIFY(b.ShowI0->isChecked());
     QCOMPARE(b.i1Data.size(), 2);
+}
+
+void CmdExecutorTest::calibrationAndAnalysisRefuseEachOther_data()
+{
+    QTest::addColumn<bool>("calibrationFirst");
+    QTest::addColumn<bool>("byCommand");
+    QTest::newRow("analysis command during a calibration") << true << true;
+    QTest::newRow("analyzer's button during a calibration") << true << false;
+    QTest::newRow("calibration command during an analysis") << false << true;
+    QTest::newRow("calibration panel during an analysis") << false << false;
+}
+
+// The 2D analysis reads the energy-shift map that a calibration writes
+// block by block: neither starts while the other runs. A refused command
+// reports at once, the refusal is told in the batch window's log and, when
+// no command asked, on the status bar; the running one goes on to its end.
+void CmdExecutorTest::calibrationAndAnalysisRefuseEachOther()
+{
+    QFETCH(bool, calibrationFirst);
+    QFETCH(bool, byCommand);
+    Body b;
+    addCalibrationStack(b);
+    exec(b, QStringLiteral("select_region 0 0 8 3"));
+    Analyzer &a = *b.analyzer;
+    a.Sel2DA->setChecked(true);
+    a.Sel2DAMLCFA->setChecked(false);
+    a.Sel2DADEdgeA->setChecked(true);
+    a.Sel2DAElemA->setChecked(false);
+    a.Sel2DAFVA->setChecked(false);
+    a.Sel2DARAA->setChecked(false);
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+
+    QString told;
+    if (calibrationFirst) {
+        b.execCalibration();
+        QVERIFY(b.calibrating);
+        if (byCommand)
+            exec(b, QStringLiteral("analyzer_exec_2da run"));
+        else
+            emit a.askAnalyze();
+        QVERIFY(!b.analyzing);
+        QCOMPARE(idsOf(spy), QList<int>{116});
+        told = QStringLiteral("2D analysis not started: a calibration is running");
+    } else {
+        b.start2DAnalysis(QString());
+        QVERIFY(b.analyzing);
+        if (byCommand)
+            exec(b, QStringLiteral("calib_exec"));
+        else
+            b.execCalibration();  // where the panel's queued signal lands
+        QVERIFY(!b.calibrating);
+        QCOMPARE(idsOf(spy), byCommand ? QList<int>{141} : QList<int>{});
+        QCOMPARE(b.eShiftMap.cond.width, 0);
+        told = QStringLiteral("Calibration not started: a 2D analysis is running");
+    }
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), byCommand ? QString() : told);
+
+    QVERIFY(QTest::qWaitFor([&b] { return !b.calibrating && !b.analyzing; }, 180000));
+    QTest::qWait(50);
+    if (calibrationFirst) {
+        QCOMPARE(b.calibration.calibCount, 8 * 3);
+        QCOMPARE(idsOf(spy), QList<int>{116});
+    } else {
+        QCOMPARE(b.calibration.calibCount, 0);
+        QCOMPARE(idsOf(spy).count(116), 1);
+    }
+}
+
+void CmdExecutorTest::savesWithNothingToSaveWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("told");
+    const QStringList elements{"analyzer_target_elements Cu", "select_disp_image_analyzed"};
+    QTest::newRow("image after new target elements")
+        << elements << "save_image $Dpic.png" << "$Dpic.png not saved: the display shows no picture";
+    QTest::newRow("text data after new target elements")
+        << (QStringList(elements) << "saveDataCfg_save_as_text") << "save_data $Dmap"
+        << "$Dmap-0.dat not saved: the selected map holds no values";
+    QTest::newRow("tiff data after new target elements")
+        << (QStringList(elements) << "saveDataCfg_save_as_tiff") << "save_data $Dmap"
+        << "$Dmap-0.tif not saved: the selected map holds no values";
+    // An element analysis leaves the edge-position map, shown, empty.
+    const QStringList elementRun{"select_region 0 0 6 6", "set_analyze_w 2", "set_analyze_h 2",
+                                 "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 0 0 1 0 0",
+                                 "analyzer_target_elements Cu", "analyzer_exec_elems",
+                                 "select_disp_image_analyzed"};
+    QTest::newRow("image of the edge map after an element run")
+        << elementRun << "save_image $Dpic.png" << "$Dpic.png not saved: the display shows no picture";
+    QTest::newRow("data of the edge map after an element run")
+        << (QStringList(elementRun) << "saveDataCfg_save_as_text") << "save_data $Dmap"
+        << "$Dmap-0.dat not saved: the selected map holds no values";
+    QTest::newRow("spectra without images")
+        << QStringList{"load_I1_files NEW $Dmissing.tif"} << "save_spectra $Dsp"
+        << "$Dsp not saved: no spectrum at the position";
+}
+
+// A save with nothing to save writes no file (no colour bar, no information
+// file) and says so in the batch window's log; the command reports at once.
+void CmdExecutorTest::savesWithNothingToSaveWriteNothing()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, save);
+    QFETCH(QString, told);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString d = out.path() + QLatin1Char('/');
+    Body b;
+    addStack(b);
+    b.showData(0);
+    b.analyzer->ShowDEdge->setChecked(true);
+    for (const QString &line : std::as_const(setup)) {
+        QSignalSpy done(&b, &Body::finishBatchExec);
+        exec(b, QString(line).replace(QLatin1String("$D"), d));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 180000);
+    }
+    QTest::qWait(50);
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QString(save).replace(QLatin1String("$D"), d));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    told.replace(QLatin1String("$D"), d);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), QString());
+}
+
+// A load whose readers refuse files says so once, with the count and the
+// first file's reason: in the batch window's log, and on the status bar when
+// the user, not a command, asked for it. A load without refusals says nothing.
+void CmdExecutorTest::refusedFilesSaidOncePerLoad()
+{
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString junk = other.filePath(QStringLiteral("junk.tif"));
+    QVERIFY(TestUtil::writeTextFile(junk, "not an image at all"));
+    const QString missing = other.filePath(QStringLiteral("missing.tif"));
+    const QString said = QStringLiteral("I1 load: 2 of 3 files refused; the first, %1: not a TIFF, IMG or ZBRQ image")
+                             .arg(junk);
+    Body b;
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("load_I1_files NEW %1a.tif %2 %3").arg(dir, junk, missing));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    QTest::qWait(50);
+    QCOMPARE(b.i1Data.size(), 1);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
+             QStringList{said});
+    QCOMPARE(b.statusBar()->currentMessage(), QString());
+
+    // The same files from the panel, then good ones only.
+    spy.clear();
+    emit b.SelectI1Files->filesSelected({dir + QStringLiteral("a.tif"), junk, missing}, true);
+    emit b.SelectI1Files->filesSelected({dir + QStringLiteral("b.tif")}, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
+    QTest::qWait(50);
+    QCOMPARE(b.i1Data.size(), 2);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
+             QStringList({said, said}));
+    QCOMPARE(b.statusBar()->currentMessage(), said);
 }
 
 QTEST_MAIN(CmdExecutorTest)

@@ -4,6 +4,7 @@
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <sys/stat.h>
 
 using ImageFixtures::imgBytes;
 using ImageFixtures::zbrqBytes;
@@ -257,6 +259,7 @@ private slots:
         QVERIFY2(log.messages().contains("Unsupported TIFF layout " + path("layout.tif") + ": " + reason),
                  qPrintable(log.messages().join('\n')));
         verifyEmpty(d);
+        QCOMPARE(d.refusalReason, "unsupported TIFF layout (" + reason + ")");
     }
 
     // A well-formed detector frame that compresses extremely well (2048 x
@@ -807,6 +810,56 @@ private slots:
         QVERIFY(!d.openImageFile(bad, nullptr));
         verifyEmpty(d);
         QVERIFY(!d.image);
+    }
+
+    // Why a file was refused, for the user: one reason for every way the
+    // readers refuse, none after a read that succeeds.
+    void refusalReasons_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << "no such file";
+        QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("FIFO") << "fifo" << "not a regular file";
+        QTest::newRow("14 bytes") << "short" << "too short for an image";
+        QTest::newRow("unknown format") << "unknown" << "not a TIFF, IMG or ZBRQ image";
+        QTest::newRow("TIFF magic, garbage") << "tiff garbage" << "unreadable TIFF image";
+        QTest::newRow("IMG cut short") << "img short" << "unreadable IMG image";
+        QTest::newRow("ZBRQ without a size") << "zbrq" << "unreadable ZBRQ image";
+        QTest::newRow("8-bit TIFF") << "8-bit" << "unsupported TIFF layout (8-bit samples)";
+    }
+    void refusalReasons()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString file = path("why-" + QString(kind).replace(' ', '-'));
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else if (kind == "short") {
+            QVERIFY(writeBytes(file, QByteArray(14, 'x')));
+        } else if (kind == "unknown") {
+            QVERIFY(writeBytes(file, QByteArray(40, 'x')));
+        } else if (kind == "tiff garbage") {
+            QVERIFY(writeBytes(file, QByteArray("II*\0garbage-garbage", 19)));
+        } else if (kind == "img short") {
+            QVERIFY(writeBytes(file, imgBytes(4, 4, 0, 0, "BytesPerPixel=2", 2, QList<quint32>(16, 1)).left(70)));
+        } else if (kind == "zbrq") {
+            QVERIFY(writeBytes(file, "#ZBRQ-CTImg\n# no size\n"));
+        } else if (kind == "8-bit") {
+            Layout l;
+            l.bits = 8;
+            QVERIFY(writeTiffLayout(file, 4, 4, l));
+        }
+        const std::vector<quint16> px = {1, 2};
+        QVERIFY(TiffWriter().writeTiff16(path("good.tif"), 2, 1, px.data()));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(file, nullptr, false));
+        QCOMPARE(d.refusalReason, reason);
+        QVERIFY(d.openImageFile(path("good.tif"), nullptr, false));
+        QVERIFY(d.refusalReason.isEmpty());
     }
 
     void missingFile()

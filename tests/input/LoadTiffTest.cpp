@@ -259,6 +259,7 @@ private slots:
         const QString blocker = dir.filePath("blocker.tif");
         LineGate gate(QStringLiteral("blocker.tif"));
         LoaderRig rig;
+        QSignalSpy refused(rig.loader, &LoadTiff::filesRefused);
         auto letGo = qScopeGuard([&gate] { gate.release.release(); });
         rig.request({ten.at(0), ten.at(1), blocker, ten.at(2)}, false, 1, 0, 0, I1);
 
@@ -279,6 +280,8 @@ private slots:
         QVERIFY(rig.waitFinishes(1));
         QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I1});
         QVERIFY(rig.fileNos.isEmpty());
+        // The blocker was refused, but its request was dropped.
+        QVERIFY(refused.isEmpty());
 
         rig.request(ten.mid(0, 2), false, 1, 0, 0, I0);
         QVERIFY(rig.waitFinishes(2));
@@ -364,6 +367,35 @@ private slots:
         QVERIFY(rig.waitFinishes(1));
         QCOMPARE(rig.centres, QList<double>{10.0});
         QCOMPARE(rig.errLists, QList<ErrPoints *>{&panelList});
+    }
+
+    // The readers' refusals of a request come out once, right before its
+    // end: how many of the files tried, the first one and why. A request
+    // without refusals tells none (nor does one dropped by stop,
+    // stopDuringLoad).
+    void refusalsToldRightBeforeTheEnd()
+    {
+        QTemporaryDir d;
+        const QString junk = d.filePath("junk.tif");
+        QVERIFY(TestUtil::writeTextFile(junk, "not an image at all"));
+        const QString missing = d.filePath("missing.tif");
+        LoaderRig rig;
+        QStringList events;
+        QObject::connect(rig.loader, &LoadTiff::loaded, &rig.ctx,
+                         [&events](TiffData *, int fNo, int) { events << QStringLiteral("image %1").arg(fNo); });
+        QObject::connect(rig.loader, &LoadTiff::filesRefused, &rig.ctx, [&events](EX_CMD_ID id, LoadRefusals r) {
+            events << QStringLiteral("refused %1: %2 of %3, %4: %5")
+                          .arg(QString::number(int(id)), QString::number(r.refused), QString::number(r.tried),
+                               r.firstFile, r.firstReason);
+        });
+        QObject::connect(rig.loader, &LoadTiff::finishLoadFiles, &rig.ctx,
+                         [&events](EX_CMD_ID id) { events << QStringLiteral("end %1").arg(int(id)); });
+        rig.request({ten.at(0), junk, d.filePath("Live.tif"), missing, ten.at(1)}, true, 1, 0, 0, I1);
+        rig.request(ten.mid(2, 2), false, 1, 0, 0, I0);
+        QVERIFY(rig.waitFinishes(2));
+        QCOMPARE(events, (QStringList{"image 0", "image 4",
+                                      QStringLiteral("refused 4: 2 of 4, %1: not a TIFF, IMG or ZBRQ image").arg(junk),
+                                      "end 4", "image 0", "image 1", "end 5"}));
     }
 
     void stopWhenIdleReportsNothing()

@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
+#include "automation/BatchCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
@@ -16,6 +17,7 @@
 #include <QDirIterator>
 #include <QImageWriter>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -106,6 +108,7 @@ private slots:
     void areaSpectraKindFromButtons();
     void autoSaveAfterScan();
     void saveAnImgUsesTypedNames();
+    void autoSaveTellsWhatItCouldNotWrite();
 
 private:
     // One window for the whole run (it is slow to build); init() takes it
@@ -207,12 +210,16 @@ void BodySaveTest::unsafeNumberWritesNothing()
 void BodySaveTest::noPictureNoImageEvent()
 {
     Body &b = *body;
+    b.batchCtrl->BatchLogs->clear();
     QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
-    // Nothing shown: no picture, so no event; the information file still.
+    // Nothing shown: nothing to save, so no file at all (no colour bar, no
+    // information file) and no event; the user is told.
     b.saveImage(at(QStringLiteral("a.png")));
-    QVERIFY(!QFile::exists(at(QStringLiteral("a.png"))));
-    QVERIFY(QFile::exists(at(QStringLiteral("a.info"))));
+    QCOMPARE(filesBelow(tmp->path()), QStringList());
     QVERIFY(events.isEmpty());
+    const QString told = at(QStringLiteral("a.png")) + QStringLiteral(" not saved: the display shows no picture");
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
 void BodySaveTest::screenPicture()
@@ -639,6 +646,40 @@ void BodySaveTest::saveAnImgUsesTypedNames()
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Can't write " + dir.absoluteFilePath("LCF0-1/res2DA-x/y.png")));
     b.saveAnImg(dir, QStringLiteral("LCF0-1"), QStringLiteral("res2DA"), QStringLiteral("x/y"), &img);
     QCOMPARE(filesBelow(tmp->path()), (QStringList{"DEdge/.png", "ZanSa/v1..2-run:3.png"}));
+}
+
+// Pictures the auto-save cannot write are told in one line, with their
+// count and the first of them.
+void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
+{
+    Body &b = *body;
+    addStack(b);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    Analyzer &a = *b.analyzer;
+    a.Sel2DA->setChecked(true);
+    a.Sel2DAMLCFA->setChecked(false);
+    a.Sel2DADEdgeA->setChecked(false);
+    a.Sel2DAElemA->setChecked(false);
+    a.Sel2DAFVA->setChecked(false);
+    a.Sel2DARAA->setChecked(true);
+    a.RAAtEV->setText(QStringLiteral("250"));
+    a.RAFactor->setText(QStringLiteral("1"));
+    a.saveConds.setAutoSaveAfterAnalysis(true);
+    a.saveConds.setBaseFolder(QStringLiteral("runs/r2"));
+    a.saveConds.setBaseName(QStringLiteral("res2DA"));
+    a.saveConds.setAdditionalTag(QString());
+    // A file where the ratio map's folder would go.
+    QVERIFY(QDir().mkpath(QStringLiteral("runs/r2")));
+    QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
+    b.batchCtrl->BatchLogs->clear();
+    b.start2DAnalysis(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QCOMPARE(filesBelow(tmp->path()),
+             (QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}));
+    const QString told = QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write ")
+                         + QDir::current().absoluteFilePath(QStringLiteral("runs/r2/RAARati/res2DA.png"));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
 QTEST_MAIN(BodySaveTest)
