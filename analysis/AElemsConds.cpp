@@ -1,5 +1,7 @@
 #include "analysis/AElemsConds.h"
 
+#include "frame/FieldWidth.h"
+
 namespace {
 
 QString sixDigits(double v)
@@ -13,6 +15,7 @@ AElemsConds::AElemsConds(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({BGVDMut, BGVDMutR, BGVDE, BGVROI, BGVNROI}, FieldWidth::parameter());
 }
 
 AElemsConds::~AElemsConds() = default;

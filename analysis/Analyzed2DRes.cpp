@@ -195,14 +195,20 @@ double Analyzed2DRes::shownMin() const
 {
     if (fixedScale)
         return fixedMin;
-    return useProc ? procMin : min;
+    const double lo = useProc ? procMin : min;
+    const double hi = useProc ? procMax : max;
+    // No value recorded (the start bounds): shown as the empty range at 0,
+    // the value of every cell.
+    return lo > hi ? 0.0 : lo;
 }
 
 double Analyzed2DRes::shownMax() const
 {
     if (fixedScale)
         return fixedMax;
-    return useProc ? procMax : max;
+    const double lo = useProc ? procMin : min;
+    const double hi = useProc ? procMax : max;
+    return lo > hi ? 0.0 : hi;
 }
 
 namespace {
@@ -414,8 +420,9 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double scaleMin, double scal
         c.restart();
         qsizetype k = 0;
         do {
-            const double v = inside(c.ix, c.iy) ? src[qsizetype(c.iy) * bufW + c.ix] : 0.0;
-            out[k++] = scaled(v);
+            // A block whose centre lies off the map holds no value: 0, like
+            // the text export, whatever the scale.
+            out[k++] = inside(c.ix, c.iy) ? scaled(src[qsizetype(c.iy) * bufW + c.ix]) : 0;
         } while (k < n && c.step());
     } else {
         for (qsizetype i = 0; i < n; ++i)
@@ -432,7 +439,9 @@ void Analyzed2DRes::walk(const char *tag, F &&f)
     do {
         if (c.newLine)
             qDebug() << tag << c.iy;
-        f(c);
+        // A block centred off the map holds no value to process.
+        if (inside(c.ix, c.iy))
+            f(c);
     } while (c.step());
 }
 
@@ -482,7 +491,7 @@ void Analyzed2DRes::deglitch()
     // Second pass: replace spikes by the mean of their step neighbours.
     walk("deglitch 2", [&](const AnalyzeCond &c) {
         double v = centreValue(c);
-        const double measure = inside(c.ix, c.iy) ? proc[qsizetype(c.iy) * bufW + c.ix] : 0.0;
+        const double measure = proc[qsizetype(c.iy) * bufW + c.ix];
         if (measure > threshold && (v < min + band || v > max - band)) {
             const long long nb[4][2] = {{static_cast<long long>(c.ix) - c.dx, c.iy},
                                         {static_cast<long long>(c.ix) + c.dx, c.iy},

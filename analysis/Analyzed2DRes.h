@@ -51,7 +51,8 @@ public:
     QString saveAsText(QFileInfo path, bool asAnalyzed, bool csv, bool xyz);
     void writeTextHeader(QTextStream &stream, bool csv, bool xyz);
 
-    // The range and the buffer the picture and the exports show.
+    // The range and the buffer the picture and the exports show; a map
+    // with no value recorded shows the empty range 0 .. 0.
     double shownMin() const;
     double shownMax() const;
     const double *shownBuffer() const { return useProc ? proc : values; }
@@ -102,7 +103,7 @@ public slots:
     QImage *img();
     // A new cond.width x cond.height buffer that the caller frees with
     // delete[]; null without the shown buffer. asAnalyzed: one value per
-    // block (the centre's, 0 for a centre outside the map), in walk order
+    // block (the centre's scaled, 0 for a centre outside the map), in walk order
     // from the start of the buffer, which then holds at least one cell per
     // block; null when the walk has more than maxTiffBlocks blocks.
     quint16 *tiffDataForSave(bool fixedScale, double scaleMin, double scaleMax, bool asAnalyzed);
@@ -125,7 +126,8 @@ private:
     // fillProcBlock, then the processed range takes v in.
     void storeProc(const AnalyzeCond &c, double v);
     // Walks a copy of cond block by block, writing the debug line "<tag> <row>"
-    // on the first block of every row.
+    // on the first block of every row; f sees only the blocks whose centre
+    // is a cell of the map.
     template<typename F>
     void walk(const char *tag, F &&f);
 

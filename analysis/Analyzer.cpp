@@ -9,6 +9,7 @@
 #include "display/ColorTables.h"
 #include "earlier/EarlierAnalyzerForm.h"
 #include "earlier/Edition.h"
+#include "frame/FieldWidth.h"
 #include "spectra/XafsView.h"
 
 #include <QButtonGroup>
@@ -47,6 +48,12 @@ Analyzer::Analyzer(QWidget *parent)
         sumUpButton = EarlierAnalyzerForm::install(this, *this);
         earlierFormSize = size();
     }
+    FieldWidth::fit({DispDEdge, DispZansa, ElemsCorrelation, FVdM, FVdE12}, FieldWidth::result());
+    FieldWidth::fit({DEdgeMidRatio, DEdgeCWStepAt, DEdgeCWStepWeV, DEdgeCWStepDEeV, DEdgeCWFullRangeEV,
+                     DEdgeCWInitDEeV, DEdgeCWMinDEeV, LCFRange1, LCFRange2, RatioScaleMax, RatioScaleMin,
+                     DMutScaleMax, DMutScaleMin, UpperLimitV, CorTh, RAAtEV, RAFactor, FVeStep, FVElimReg},
+                    FieldWidth::parameter());
+    FieldWidth::fit({AElemNames, Map1Name, Map2Name}, FieldWidth::fileName());
 
     // Start visibility of the parameter frames; only the LCF page is open.
     showPage(TwoDA_1_DEdge_Params1, TwoDA_1_DEdge_Params2, false);

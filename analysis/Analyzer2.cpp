@@ -1,6 +1,7 @@
 #include "analysis/Analyzer2.h"
 
 #include "earlier/Edition.h"
+#include "frame/FieldWidth.h"
 
 #include <QDebug>
 
@@ -8,9 +9,13 @@ Analyzer2::Analyzer2(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({DarkTh, HistgMax}, FieldWidth::parameter());
+    FieldWidth::fit({HistgBins}, FieldWidth::wholeNumber(6));
     // The earlier edition's form opens smaller; it is otherwise the same.
     if (Edition::isEarlier())
         resize(325, 229);
+    else
+        FieldWidth::openAtSizeHint(this);
     connect(CollectQInfo, &QPushButton::clicked, this, &Analyzer2::startCollectQInfo);
     connect(DarkCheck, &QPushButton::clicked, this, &Analyzer2::askedDarkCheck);
     connect(UseErrPMask, &QCheckBox::toggled, this, &Analyzer2::useErrPMaskToggled);

@@ -149,6 +149,9 @@ void Analyzer::recalcCorMap()
     do {
         if (walk.newLine)
             setProgress(rowProgress(walk.iy, walk.y0, walk.y1));
+        // A block centred off the map had no spectrum: it holds no value.
+        if (!elemCorMap.containsCell(walk.ix, walk.iy))
+            continue;
         CorrelationSums sums;
         for (ElemCtrl *c : std::as_const(elemCtrls)) {
             if (c->Use->isChecked())

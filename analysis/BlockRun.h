@@ -84,6 +84,7 @@ public:
     // block's request set.
     struct Answer
     {
+        bool hasPoints = false;  // the block's spectrum had points
         QList<double> lcfAmounts;
         QList<double> lcfFractions;
         double z = 0;

@@ -1,5 +1,6 @@
 #include "analysis/ElemCtrl.h"
 
+#include "frame/FieldWidth.h"
 #include "frame/VictoreenTable.h"
 
 namespace {
@@ -20,6 +21,14 @@ ElemCtrl::ElemCtrl(QWidget *parent)
     for (int k = 0; k < MapKinds; ++k)
         maps[k].name = QStringLiteral("Elem Ctrl %1").arg(QLatin1String(kMapSuffix[k]));
     setupUi(this);
+    FieldWidth::fit({Name}, FieldWidth::elementEdges());
+    FieldWidth::fit({No}, FieldWidth::wholeNumber(3));
+    FieldWidth::fit({Eng, ROIs, ROIe}, FieldWidth::energy());
+    FieldWidth::fit({PrePostDE, Th, ThDMut}, FieldWidth::parameter());
+    // The standard ratio is set from the ratio found.
+    FieldWidth::fit({DMuT, Ratio, DE, StdRatio}, FieldWidth::result());
+    // Five characters of the value at most.
+    FieldWidth::fit({ROI, NROI}, FieldWidth::wholeNumber(5));
     connect(StdRatio, &QLineEdit::editingFinished, this, &ElemCtrl::newStdRatio);
 }
 

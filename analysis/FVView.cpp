@@ -1,6 +1,7 @@
 #include "analysis/FVView.h"
 
 #include "analysis/FVAccumulator.h"
+#include "frame/FieldWidth.h"
 
 #include <QPainter>
 
@@ -26,9 +27,12 @@ FVView::FVView(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({kernelHW_}, FieldWidth::wholeNumber(4));
+    FieldWidth::fit({kernelBVal_, cRange_}, FieldWidth::parameter());
     accumulator = nullptr;
     connect(dispA_, &DispA::drawImage2, this, &FVView::draw);
     connect(reDraw_, &QPushButton::clicked, this, &FVView::updateMap);
+    FieldWidth::openAtSizeHint(this);
 }
 
 FVView::~FVView() = default;

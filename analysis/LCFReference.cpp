@@ -1,5 +1,7 @@
 #include "analysis/LCFReference.h"
 
+#include "frame/FieldWidth.h"
+
 #include <QDebug>
 
 namespace {
@@ -33,6 +35,8 @@ LCFReference::LCFReference(QWidget *parent)
     , XafsSpectrum()
 {
     setupUi(this);
+    FieldWidth::fit({DeltaE, MidE, R}, FieldWidth::parameter());
+    FieldWidth::fit({DMut, T}, FieldWidth::result());
     Show->setStyleSheet(QLatin1String(kShowIndicator));
     maps.append(new Analyzed2DRes(QStringLiteral("LCF Ref 1")));
     maps.append(new Analyzed2DRes(QStringLiteral("LCF Ref 2")));

@@ -152,6 +152,7 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
     XafsSpectrum &s = k.s;
     run.setPoints(b, s, run.readValues ? k.values.data() + size_t(b - k.first) * run.energies.size() : nullptr);
     s.reanalyze(run.name, run.bgType, run.shifts[size_t(b)], run.sElm);
+    out.hasPoints = !s.points.isEmpty();
 
     AnalyzeProc &p = k.proc;
     if (run.sel.lcf) {

@@ -36,7 +36,8 @@ bool AMsg::parseMessage(const QString &received)
     // after each item would make a line of many items cost the square of its
     // length.
     const qsizetype n = line.size();
-    qsizetype pos = takeItemAt(line, 0, head);
+    QuoteTally tally;
+    qsizetype pos = takeItemAt(line, 0, head, tally);
     rest = line.mid(pos);
     const qsizetype gt = head.indexOf(QLatin1Char('>'));
     if (pos < n && gt >= 0) {
@@ -45,11 +46,11 @@ bool AMsg::parseMessage(const QString &received)
         splitAddress(from, fromNode, fromCh);
         splitAddress(to, toNode, toCh);
 
-        pos = takeItemAt(line, pos, cmd);
+        pos = takeItemAt(line, pos, cmd, tally);
         paramText = line.mid(pos);
         QString item;
         while (pos < n) {
-            pos = takeItemAt(line, pos, item);
+            pos = takeItemAt(line, pos, item, tally);
             params.append(item);
         }
         if (!params.isEmpty())
@@ -66,6 +67,8 @@ bool AMsg::parseMessage(const QString &received)
         }
         valid = true;
     }
+
+    writeQuoteTally(line, tally);
 
     fromFull = fullAddress(fromNode, fromCh);
     toFull = fullAddress(toNode, toCh);

@@ -17,7 +17,8 @@ public:
 
     // Fills this record, which must be freshly made, from one received line.
     // Returns valid: the line has a head holding ">" and text after it. The
-    // routing fields (fromFull, toFull) are set in every case.
+    // routing fields (fromFull, toFull) are set in every case. Odd quoting is
+    // written to the debug output once for the line (writeQuoteTally).
     bool parseMessage(const QString &line);
 
     bool valid = false;

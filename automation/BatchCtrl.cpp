@@ -1,7 +1,9 @@
 #include "automation/BatchCtrl.h"
 
 #include "automation/BatchDispatcher.h"
+#include "frame/FieldWidth.h"
 #include "frame/Globals.h"
+#include "frame/Utils.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -43,6 +45,7 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     connect(Load, &QPushButton::clicked, loadDialog.get(), &QWidget::show);
     connect(loadDialog.get(), &QFileDialog::fileSelected, this, &BatchCtrl::load);
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
+    FieldWidth::openAtSizeHint(this);
 }
 
 BatchCtrl::~BatchCtrl() = default;
@@ -158,6 +161,6 @@ void BatchCtrl::setBatchFile(QString fname)
 
 void BatchCtrl::showCmdErr(CmdLine cmd)
 {
-    qDebug() << "cmd" << cmd.cleanLine;
+    qDebug() << "cmd" << lineExcerpt(cmd.cleanLine);
     Log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
 }

@@ -241,11 +241,13 @@ void BatchDispatcher::execNextLineSlot()
             }
         }
         ++index;
-        if (isCommand && !refused) {
+        if (isCommand) {
             // Its log text reaches the window before anything the executor
-            // shows for it.
+            // shows for it. A refused line goes too, to be reported done
+            // without being carried out: whoever handed it on (the TCP link)
+            // counts on one report per command line.
             flushLog();
-            emit execCmdSig(cmd, inRem);
+            emit execCmdSig(cmd, inRem || refused);
             return;
         }
     }

@@ -17,10 +17,12 @@ class QTimer;
 // backslash) and sends every line that names a command to the command
 // executor with execCmdSig, one at a time: after sending it waits for a
 // completion report (finishBatchExec, whose id is not matched) before going
-// on. Progress texts leave through Log; the texts of a run of control lines go
-// out together, at most every logInterval ms ("end" always on its own, and
-// everything before a command ahead of it), so a long loop does not send the
-// window one signal per pass, nor more lines than it keeps.
+// on. A command line it refuses is sent too, to be reported without being
+// carried out, so every command line of a batch that runs to its end gets one
+// report. Progress texts leave through Log; the texts of a run of control
+// lines go out together, at most every logInterval ms ("end" always on its
+// own, and everything before a command ahead of it), so a long loop does not
+// send the window one signal per pass, nor more lines than it keeps.
 //
 // Lives in a thread of its own; every slot must run in that thread and is
 // reached through queued connections. Fields are touched only there, so there
@@ -45,8 +47,9 @@ public:
     static constexpr int linesPerSlice = 1000;
     // The longest text (in UTF-16 characters) that substituting one line's
     // parameters may produce; a line that would grow beyond it is refused with
-    // "Err: <line>\n" in the log. Variables that name later ones double the
-    // text with every level, so without a bound a few lines take all memory.
+    // "Err: <line>\n" in the log (a command line is sent to be skipped).
+    // Variables that name later ones double the text with every level, so
+    // without a bound a few lines take all memory.
     static constexpr qsizetype maxSubstitutedChars = 1 << 20;
     // The most lines and characters of log texts that are held back for one
     // Log: the window keeps no more than that (older text goes first).
@@ -56,9 +59,10 @@ public:
 
 signals:
     void execNextLineSig();
-    // One command for the executor; inRem: inside a comment block, to be
-    // reported done without being carried out.
-    void execCmdSig(CmdLine cmd, bool inRem);
+    // One command for the executor, one per command line met, so each is
+    // reported once. skip: to be reported done without being carried out; the
+    // line stands inside a comment block, or its substitution was refused.
+    void execCmdSig(CmdLine cmd, bool skip);
     void Log(QString Log);
     void batchExecEndSig();
     // A step was cut short; it goes on once the GUI thread has passed this on

@@ -3,11 +3,11 @@
 #include "automation/CmdLine.h"
 #include "frame/Utils.h"
 
-#include <QDebug>
 #include <QTcpSocket>
 
 CTLink::CTLink(QObject *parent)
     : TcpServer(parent)
+    , waitingNote(QStringLiteral("CTLink : too many commands waiting, dropped"))
 {
 }
 
@@ -21,7 +21,12 @@ void CTLink::readyRead(TcpSocket *s)
 
 void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
 {
-    const CmdLine line(QString::fromUtf8(raw.simplified()));
+    // Parsed without debug lines: a line handed on is parsed again, and
+    // noted, by the interpreter; one dropped needs none.
+    CmdLine line;
+    QuoteTally unused;
+    line.rawLine = QString::fromUtf8(raw.simplified());
+    parseCmdLine(line, line.rawLine, unused);
     if (ctrlCmdId(line) != ctrl_none)
         return;
 
@@ -51,13 +56,21 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
     }
 
     if (pending + lines.size() > MaxPendingLines) {
-        qDebug() << "CTLink : too many commands waiting, dropped" << line.cmd;
+        waitingNote.add(line.cmd);
         return;
     }
     lastCmd = line.cmd;
     pending += int(lines.size());
     sendAll(QStringLiteral("IsBusy %1\n").arg(1));
     emit askBatchExecRaw(lines);
+}
+
+void CTLink::batchesStopped()
+{
+    if (pending < 1)
+        return;
+    pending = 0;
+    sendAll(QStringLiteral("IsBusy 0 %1\n").arg(lastCmd));
 }
 
 void CTLink::finishBatchExecSlot(int id)

@@ -10,10 +10,13 @@
 //
 // Every connected controller is told "IsBusy 1\n" when a command is taken and
 // "IsBusy 0 <command word>\n" when the completion reports have used up the
-// batch lines handed on. Reports are counted, not matched to commands.
-// GUI thread only.
+// batch lines handed on. Reports are counted, not matched to commands. Each
+// line handed on is reported once: the interpreter reports also a line it
+// refuses; the lines a Stop of the batch window drops are all reported by
+// batchesStopped. GUI thread only.
 
 #include "automation/CmdTables.h"
+#include "automation/RepeatedNote.h"
 #include "automation/TcpServer.h"
 
 #include <QString>
@@ -44,6 +47,11 @@ signals:
 public slots:
     // A completion report of the main window; the id is not used.
     void finishBatchExecSlot(int id);
+    // The batch window's Stop: the interpreter drops every batch, so no line
+    // handed on reports any more (one already sent to the executor still
+    // may, and is then counted like any report). The link is idle again and,
+    // when it was busy, says so.
+    void batchesStopped();
 
     void readyRead(TcpSocket *s) override;
 
@@ -53,4 +61,6 @@ private:
 
     int pending = 0;
     QString lastCmd;
+    // Commands dropped for MaxPendingLines, written once per burst.
+    RepeatedNote waitingNote;
 };

@@ -33,9 +33,9 @@ CmdExecutor::CmdExecutor(Body &body)
 {
 }
 
-void CmdExecutor::execute(const CmdLine &cmd, bool inRem)
+void CmdExecutor::execute(const CmdLine &cmd, bool skip)
 {
-    if (inRem) {
+    if (skip) {
         emit b.finishBatchExec(not_ex_cmd);
         return;
     }

@@ -5,8 +5,9 @@
 // calibration, the statistics window and the save settings, and sees to it
 // that the command reports its end with Body::finishBatchExec exactly once:
 //
-//   - inside a comment block, or a word the table does not name: 162 at once
-//     (the latter after the batch window's error line);
+//   - skip (inside a comment block, or refused by the interpreter), or a
+//     word the table does not name: 162 at once (the latter after the batch
+//     window's error line);
 //   - a load that queued a request: 4 (I1) or 5 (I0) from the loader when
 //     the job has ended;
 //   - a 2D-analysis command: 116 from the driver when the analysis ends, is
@@ -36,7 +37,7 @@ class CmdExecutor
 public:
     explicit CmdExecutor(Body &body);
 
-    void execute(const CmdLine &cmd, bool inRem);
+    void execute(const CmdLine &cmd, bool skip);
 
 private:
     // What is left to do about the report once an action has returned.

@@ -5,6 +5,25 @@
 
 #include <QDebug>
 
+namespace {
+
+// The parameters joined with blanks as far as lineExcerpt shows them; costs
+// no more than that however many there are.
+QString paramsExcerpt(const QStringList &params)
+{
+    QString text;
+    for (const QString &p : params) {
+        if (text.size() > lineExcerptChars)
+            break;
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringView(p).left(lineExcerptChars + 1);
+    }
+    return lineExcerpt(text);
+}
+
+} // namespace
+
 CmdLine::CmdLine(const QString &line)
 {
     setLine(line);
@@ -17,6 +36,13 @@ void CmdLine::setLine(const QString &line)
 }
 
 void parseCmdLine(CmdLine &cmdLine, const QString &line)
+{
+    QuoteTally tally;
+    parseCmdLine(cmdLine, line, tally);
+    writeQuoteTally(line, tally);
+}
+
+void parseCmdLine(CmdLine &cmdLine, const QString &line, QuoteTally &tally)
 {
     // A record parsed before must not keep claiming a command for a line
     // without one.
@@ -33,12 +59,12 @@ void parseCmdLine(CmdLine &cmdLine, const QString &line)
         return;
 
     // Item by item along the line, never copying what is left of it.
-    qsizetype pos = takeItemAt(line, 0, cmdLine.cmd);
+    qsizetype pos = takeItemAt(line, 0, cmdLine.cmd, tally);
     if (cmdLine.cmd.isEmpty())
         return;
     QString item;
     while (pos < line.size()) {
-        pos = takeItemAt(line, pos, item);
+        pos = takeItemAt(line, pos, item, tally);
         if (!item.isEmpty())
             cmdLine.params.append(item);
     }
@@ -62,7 +88,7 @@ bool isCtrlCmd(const CmdLine &cmdLine)
 {
     // The earlier edition tests without a trace.
     if (!Edition::isEarlier())
-        qDebug() << "isCtrlCmd" << cmdLine.cmd << cmdLine.params;
+        qDebug() << "isCtrlCmd" << lineExcerpt(cmdLine.cmd) << paramsExcerpt(cmdLine.params);
     return ctrlCmdId(cmdLine) != ctrl_none;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct QuoteTally;
+
 class CmdLine
 {
 public:
@@ -37,16 +39,19 @@ public:
 Q_DECLARE_METATYPE(CmdLine)
 
 // Fills everything but rawLine from line. Items come from the line itself, so
-// a "#" ends only cleanLine: after a command word it is a parameter.
+// a "#" ends only cleanLine: after a command word it is a parameter. Odd
+// quoting is written to the debug output once for the line (writeQuoteTally).
 void parseCmdLine(CmdLine &cmdLine, const QString &line);
+// The same, counting odd quoting into tally and writing nothing.
+void parseCmdLine(CmdLine &cmdLine, const QString &line, QuoteTally &tally);
 
 // Parameter i, or "" when there is none.
 QString param(const CmdLine &cmdLine, int i = 0);
 
 // The control word named by cmd, ctrl_none when none.
 BATCH_CTRL_ID ctrlCmdId(const CmdLine &cmdLine);
-// Writes the command word and parameters to the debug output, then tells
-// whether cmd is a control word.
+// Writes the command word and parameters (lineExcerpt of each) to the debug
+// output, then tells whether cmd is a control word.
 bool isCtrlCmd(const CmdLine &cmdLine);
 
 // The command named by cmd, not_ex_cmd when none.

@@ -27,6 +27,7 @@ bool listenAddressOf(const QString &text, QHostAddress &address)
 
 TcpServer::TcpServer(QObject *parent)
     : QObject(parent)
+    , refusedNote(QStringLiteral("tcpServer : too many connections, closing a new one"))
 {
     // The earlier edition has no command server: it reads none of its
     // settings and listens nowhere.
@@ -82,6 +83,7 @@ void TcpServer::readyRead0()
 {
     for (TcpSocket *qs : std::as_const(connections)) {
         if (qs->socket == sender()) {
+            qs->lastHeard.start();
             if (!qs->dropping)
                 readyRead(qs);
             return;
@@ -135,8 +137,8 @@ void TcpServer::dropLater(TcpSocket *qs)
 void TcpServer::newConnection()
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
-        if (connections.size() >= MaxConnections) {
-            qDebug() << "tcpServer : too many connections, closing a new one";
+        if (connections.size() >= MaxConnections && !replaceIdlePeer()) {
+            refusedNote.add();
             socket->abort();
             socket->deleteLater();
             continue;
@@ -146,6 +148,7 @@ void TcpServer::newConnection()
         socket->setReadBufferSize(MaxLineBytes);
         auto *qs = new TcpSocket;
         qs->socket = socket;
+        qs->lastHeard.start();
         connect(socket, &QTcpSocket::readyRead, this, &TcpServer::readyRead0);
         connect(socket, &QTcpSocket::disconnected, this, &TcpServer::disconnected);
         emit connectedASocket(socket);
@@ -153,18 +156,44 @@ void TcpServer::newConnection()
     }
 }
 
+bool TcpServer::replaceIdlePeer()
+{
+    qsizetype idlest = -1;
+    qint64 longest = -1;
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        const qint64 idle = connections.at(i)->lastHeard.elapsed();
+        if (idle > longest) {
+            longest = idle;
+            idlest = i;
+        }
+    }
+    if (idlest < 0 || longest < idleLimitMs)
+        return false;
+    TcpSocket *qs = connections.at(idlest);
+    qDebug() << "tcpServer : full, closing the peer idle longest" << qs->name << longest / 1000 << "s";
+    // The record goes here, whether or not the socket reports its closing.
+    QTcpSocket *socket = qs->socket;
+    forget(idlest);
+    socket->abort();
+    return true;
+}
+
+void TcpServer::forget(qsizetype i)
+{
+    TcpSocket *qs = connections.takeAt(i);
+    qDebug() << "tcpServer : disconnecting" << qs->name;
+    emit disconnectedASocket(qs->socket);
+    qs->socket->disconnect(this);
+    qs->socket->deleteLater();
+    delete qs;
+}
+
 void TcpServer::disconnected()
 {
     for (qsizetype i = 0; i < connections.size(); ++i) {
-        TcpSocket *qs = connections.at(i);
-        if (qs->socket != sender())
-            continue;
-        connections.removeAt(i);
-        qDebug() << "tcpServer : disconnecting" << qs->name;
-        emit disconnectedASocket(qs->socket);
-        qs->socket->disconnect(this);
-        qs->socket->deleteLater();
-        delete qs;
-        return;
+        if (connections.at(i)->socket == sender()) {
+            forget(i);
+            return;
+        }
     }
 }

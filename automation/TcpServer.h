@@ -12,6 +12,7 @@
 // A port that is taken or an address that does not parse leaves the program
 // without the server and with a debug line only. GUI thread only.
 
+#include "automation/RepeatedNote.h"
 #include "automation/TcpSocket.h"
 
 #include <QHostAddress>
@@ -35,11 +36,18 @@ public:
     quint16 listenPort() const { return server.serverPort(); }
     // Open connections in the order of acceptance.
     const QList<TcpSocket *> &connectionList() const { return connections; }
+    // The idle limit in ms (IdleLimitMs unless set); >= 0.
+    qint64 idleLimit() const { return idleLimitMs; }
+    void setIdleLimit(qint64 ms) { idleLimitMs = qMax<qint64>(0, ms); }
 
     // Limits that keep what peers can make the server hold bounded, far above
     // what a controller needs (a command line, one reply per command):
-    // - open connections; a further one is closed as soon as it is accepted;
+    // - open connections; when all are taken, a further one replaces the peer
+    //   that has sent nothing for longest, if that is at least the idle
+    //   limit, and is otherwise closed as soon as it is accepted (so idle
+    //   peers cannot lock controllers out);
     static constexpr int MaxConnections = 32;
+    static constexpr qint64 IdleLimitMs = 60000;
     // - bytes of one line, its line end included; a longer line is thrown
     //   away unread up to its line end, and the connection stays;
     static constexpr qint64 MaxLineBytes = 1 << 20;
@@ -71,9 +79,18 @@ protected:
     // Cuts the peer off on the next turn of the event loop, so that the
     // record stays valid for a caller that is still reading its lines.
     void dropLater(TcpSocket *qs);
+    // Takes record i out of the list and frees it; its socket goes on the
+    // next turn of the event loop.
+    void forget(qsizetype i);
+    // Makes room for a new connection when all are taken: cuts off the peer
+    // idle longest if it has been idle for the idle limit. False when none has.
+    bool replaceIdlePeer();
 
     bool useServer = true;
     quint16 port = 0;
     QTcpServer server;
     QList<TcpSocket *> connections;
+    qint64 idleLimitMs = IdleLimitMs;
+    // New connections closed for MaxConnections, written once per burst.
+    RepeatedNote refusedNote;
 };

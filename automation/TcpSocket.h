@@ -4,6 +4,7 @@
 // connection list.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 class QTcpSocket;
@@ -21,4 +22,6 @@ struct TcpSocket
     // The peer leaves its replies unread and is being cut off: nothing more
     // is written to it or read from it.
     bool dropping = false;
+    // Since the peer last sent bytes, or since it was accepted.
+    QElapsedTimer lastHeard;
 };

@@ -1,6 +1,7 @@
 #include "calibration/CalibCtrl.h"
 
 #include "calibration/EShiftMapDialog.h"
+#include "frame/FieldWidth.h"
 #include "spectra/XafsSpectrum.h"
 
 #include <QButtonGroup>
@@ -34,6 +35,11 @@ CalibCtrl::CalibCtrl(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({EdgeEeV, DEw, DEs, MinDEs}, FieldWidth::parameter());
+    FieldWidth::fit({DEMin, DEMax, DEAvr, DESigma}, FieldWidth::result());
+    FieldWidth::fit({Width, Height}, FieldWidth::wholeNumber(5));
+    FieldWidth::fit({XOffset, YOffset}, FieldWidth::wholeNumber(5, true));
+    FieldWidth::fit({EMPFileName}, FieldWidth::fileName());
 
     for (const Crystal &c : crystals)
         SelCrystal->addItem(QString::fromLatin1(c.name), c.spacing);
@@ -61,6 +67,7 @@ CalibCtrl::CalibCtrl(QWidget *parent)
     connect(ExecCalib, &QPushButton::clicked, this, &CalibCtrl::execCalibration);
     connect(StdBGVictreen, &QRadioButton::toggled, this, &CalibCtrl::stdBGToggled);
     connect(ClearMap, &QPushButton::clicked, this, &CalibCtrl::clearMap);
+    FieldWidth::openAtSizeHint(this);
 }
 
 CalibCtrl::~CalibCtrl() = default;

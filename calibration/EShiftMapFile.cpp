@@ -55,6 +55,24 @@ bool hasBraggAngle(const Units &u, double e)
     return std::isfinite(e) && e > 0 && u.energyToAngle(e) > 0;
 }
 
+// One axis of a walk whose block centres are lo + half + k step (k < n):
+// [lo, hi) narrowed, in whole steps, to the centres that lie in [0, size).
+// Blocks centred off the map hold no value, and an area that reached far
+// past the map would not be read back. Kept as it is when no centre lies
+// on the map or none lies off it.
+void narrowToMap(qint64 lo, qint64 hi, qint64 half, qint64 step, qint64 n, qint64 size, int &outLo, int &outHi)
+{
+    const qint64 first = lo + half;
+    const qint64 kMin = first >= 0 ? 0 : (step - 1 - first) / step;
+    const qint64 lastOn = size - 1 - first;
+    const qint64 kMax = lastOn < 0 ? -1 : std::min(n - 1, lastOn / step);
+    if (kMin > kMax)
+        return;
+    outLo = int(lo + kMin * step);
+    if (hi > size)
+        outHi = int(first + kMax * step + 1);
+}
+
 quint64 bitsOf(double v)
 {
     quint64 b;
@@ -376,10 +394,18 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
     out << label("Height [pix]") << h << "\n";
     out << label("Bin Half Width [pix]") << calibCond.xw << "\n";
     out << label("Bin Half Height [pix]") << calibCond.yw << "\n";
-    out << label("Area X0") << calibCond.x0 << "\n";
-    out << label("Area X1") << calibCond.x1 << "\n";
-    out << label("Area Y0") << calibCond.y0 << "\n";
-    out << label("Area Y1") << calibCond.y1 << "\n";
+    int areaX0 = calibCond.x0;
+    int areaX1 = calibCond.x1;
+    int areaY0 = calibCond.y0;
+    int areaY1 = calibCond.y1;
+    narrowToMap(calibCond.x0, calibCond.x1, calibCond.xw, std::max(calibCond.dx, 1), calibCond.blocksPerRow(), w,
+                areaX0, areaX1);
+    narrowToMap(calibCond.y0, calibCond.y1, calibCond.yw, std::max(calibCond.dy, 1), calibCond.blockRows(), h,
+                areaY0, areaY1);
+    out << label("Area X0") << areaX0 << "\n";
+    out << label("Area X1") << areaX1 << "\n";
+    out << label("Area Y0") << areaY0 << "\n";
+    out << label("Area Y1") << areaY1 << "\n";
     out << label("Std File Name") << stdFileName << "\n";
     out << label("Map Height") << h << "\n";
     const QString mapWidth = label("Map Width");

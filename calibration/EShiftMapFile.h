@@ -70,7 +70,8 @@ public:
                            int &imageHeight);
 
     // Writes map to withSuffix(fname, "emp", keep, absolute): the header
-    // (size := the map's own, bin half sizes and area from calibCond,
+    // (size := the map's own, bin half sizes and area from calibCond, the
+    // area narrowed in whole blocks to those whose centre lies on the map,
     // E_std := stdEdgeEnergyFor(panelEdgeEnergy, stdSpectrumEdgeEnergy),
     // "Std File Name" := stdFileName) and one angle difference per map pixel.
     // A map without values is written as shifts of 0 with calibCond's size.

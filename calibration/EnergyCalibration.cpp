@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzed2DRes.h"
 #include "frame/Utils.h"
+#include "mainwindow/ScanArea.h"
 #include "spectra/Spectrum.h"
 #include "spectra/XafsSpectrum.h"
 
@@ -23,19 +24,12 @@ double EnergyCalibration::blockShift(const Spectrum &mu, const XafsSpectrum &std
 AnalyzeCond EnergyCalibration::scanCondition(int imageWidth, int imageHeight, int halfW,
                                              int halfH, const QRectF &area)
 {
-    const double w = std::max(imageWidth, 0);
-    const double h = std::max(imageHeight, 0);
-    QRectF a = area.normalized();
+    QRectF a = area;
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(a.width())
         || !std::isfinite(a.height()))
-        a = QRectF(0, 0, w, h);
-    const double x0 = std::clamp(a.left(), 0.0, w);
-    const double x1 = std::clamp(a.right(), 0.0, w);
-    const double y0 = std::clamp(a.top(), 0.0, h);
-    const double y1 = std::clamp(a.bottom(), 0.0, h);
+        a = QRectF(0, 0, std::max(imageWidth, 0), std::max(imageHeight, 0));
     AnalyzeCond c;
-    c.init(imageWidth, imageHeight, std::max(halfW, 0), std::max(halfH, 0),
-           QRectF(x0, y0, x1 - x0, y1 - y0), -1, -1);
+    c.init(imageWidth, imageHeight, std::max(halfW, 0), std::max(halfH, 0), a, -1, -1);
     return c;
 }
 
@@ -65,7 +59,8 @@ bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, i
         return false;
     }
     const AnalyzeCond c = scanCondition(imageWidth, imageHeight, halfW, halfH, area);
-    if (c.x0 >= c.x1 || c.y0 >= c.y1) {
+    // Blocks whose centre lies on the image are the ones with a spectrum.
+    if (ScanArea::boxesMeetingImage(c, 0, 0) == 0) {
         qDebug() << "Calibration area lies outside the image";
         return false;
     }
@@ -76,6 +71,7 @@ bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, i
     calibSum = 0;
     calibRms = 0;
     calibCount = 0;
+    calibratedAt.clear();
     calibrating = true;
     debugLog(QStringLiteral("Start Calibration"));
     return true;
@@ -103,6 +99,7 @@ bool EnergyCalibration::calibrateBlock(const Spectrum &mu, const XafsSpectrum &s
             calibMax = std::max(calibMax, shift);
             calibSum += shift;
             ++calibCount;
+            calibratedAt.push_back(QPoint(calibCond.ix, calibCond.iy));
         } else {
             qDebug() << "Calibration: no finite shift at" << calibCond.ix << calibCond.iy;
         }
@@ -116,19 +113,16 @@ void EnergyCalibration::finish(Analyzed2DRes &map, bool useSurface)
     calibSum = calibCount > 0 ? calibSum / calibCount : 0.0;
     if (useSurface)
         map.surfaceFit.solve();
-    AnalyzeCond c = calibCond;
-    c.restart();
+    // Over the blocks of the average: those without a spectrum or a finite
+    // shift hold no value of this run.
     double squares = 0;
-    int terms = 0;
-    do {
-        // The blocks whose centre lies outside the image were not calibrated.
-        if (!c.centreInside())
-            continue;
-        const double g = useSurface ? map.surfaceAt(c.ix, c.iy) : map.valueAt(c.ix, c.iy);
+    for (const QPoint &p : calibratedAt) {
+        const double g = useSurface ? map.surfaceAt(p.x(), p.y()) : map.valueAt(p.x(), p.y());
         squares += (g - calibSum) * (g - calibSum);
-        ++terms;
-    } while (c.step());
-    calibRms = terms > 0 ? std::sqrt(squares / terms) : 0.0;
+    }
+    calibRms = calibratedAt.empty() ? 0.0 : std::sqrt(squares / double(calibratedAt.size()));
+    calibratedAt.clear();
+    calibratedAt.shrink_to_fit();
     map.genImg();
     debugLog(QStringLiteral("End Calibration   "));
 }

@@ -3,7 +3,10 @@
 #include "analysis/AnalyzeCond.h"
 #include "spectra/SuggestElm.h"
 
+#include <QPoint>
 #include <QRectF>
+
+#include <vector>
 
 class Analyzed2DRes;
 class Spectrum;
@@ -42,8 +45,10 @@ public:
     static double blockShift(const Spectrum &mu, const XafsSpectrum &stdSpectrum,
                              const Settings &settings);
 
-    // The scan record of a run: the area clipped to the image, half sizes
-    // below 0 taken as 0, blocks side by side.
+    // The scan record of a run: the area as it is (not clipped to the image,
+    // as the 2D analysis takes it; the whole image for an area that is not
+    // finite), half sizes below 0 taken as 0, blocks side by side. Block
+    // centres may lie outside the image.
     static AnalyzeCond scanCondition(int imageWidth, int imageHeight, int halfW, int halfH,
                                      const QRectF &area);
 
@@ -53,7 +58,8 @@ public:
     static void normalizeEShift(Analyzed2DRes &map);
 
     // Starts a run: false, with nothing changed, without a standard spectrum
-    // (no points) or without an image (a side <= 0). Otherwise the map takes
+    // (no points), without an image (a side <= 0) or when no block centre
+    // lies on the image (nothing to calibrate). Otherwise the map takes
     // the scan record (zero-filled, its fit cleared), the statistics start
     // afresh and the cursor stands on the first block.
     bool begin(const XafsSpectrum &stdSpectrum, int imageWidth, int imageHeight, int halfW,
@@ -78,9 +84,10 @@ public:
                         const Settings &settings, Analyzed2DRes &map);
 
     // Ends the run: calibSum becomes the average shift and calibRms the RMS
-    // deviation from it, over the run's own blocks, of the map value (or,
-    // with useSurface, of the surface fitted to this run's shifts) at each
-    // block centre. Renders the map's picture.
+    // deviation from it of the map value (or, with useSurface, of the
+    // surface fitted to this run's shifts) at the centre of each block
+    // calibrated, the blocks the average is taken over. Renders the map's
+    // picture.
     void finish(Analyzed2DRes &map, bool useSurface);
 
     // Statistics of the run, eV.
@@ -93,4 +100,6 @@ public:
 private:
     bool calibrating = false;
     AnalyzeCond calibCond;
+    // Centres of the blocks calibrated by this run, in walk order.
+    std::vector<QPoint> calibratedAt;
 };

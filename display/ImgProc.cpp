@@ -2,6 +2,7 @@
 
 #include "display/ColorBar.h"
 #include "display/ProcDispA.h"
+#include "frame/FieldWidth.h"
 #include "input/TiffData.h"
 
 #include <QDebug>
@@ -32,6 +33,9 @@ ImgProc::ImgProc(QWidget *parent)
 {
     qRegisterMetaType<TiffData *>("TiffData*");
     setupUi(this);
+    FieldWidth::fit({BinThV, MinEdgeV, MaxEdgeV}, FieldWidth::result());
+    FieldWidth::fit({NormScolarP}, FieldWidth::wholeNumber(6));
+    FieldWidth::fit({ShiftX, ShiftY}, FieldWidth::wholeNumber(5, true));
     sp = NormScolarP->text().toDouble();
     CBar->setImageFormat(kHeatFormat);
     CBar->paintCBar();
@@ -54,6 +58,7 @@ ImgProc::ImgProc(QWidget *parent)
     connect(ClearAllShifts, &QPushButton::clicked, this, &ImgProc::clearAllShifts);
     connect(CBar, &ColorBar::cBarUpdating, this, &ImgProc::drawOnImage);
     connect(this, &ImgProc::updateImg, this, &ImgProc::drawOnImage);
+    FieldWidth::openAtSizeHint(this);
 }
 
 ImgProc::~ImgProc()

@@ -5,6 +5,7 @@
 #include "display/MouseC.h"
 #include "display/StatsMath.h"
 #include "frame/DrawText.h"
+#include "frame/FieldWidth.h"
 
 #include <QPainter>
 
@@ -17,8 +18,28 @@ namespace {
 // the widget: a marker far outside the values must not reach the rasteriser
 // as an int near its limit.
 constexpr double kScreenLimit = 1 << 20;
+// Pixels the tick marks of the histogram reach below its axis.
+constexpr int kTickLength = 10;
 
 } // namespace
+
+QRectF histogramLabelBox(const QRectF &preferred, const QRectF &room)
+{
+    if (room.isEmpty())
+        return {};
+    QRectF box = preferred;
+    box.setWidth(std::min(box.width(), room.width()));
+    box.setHeight(std::min(box.height(), room.height()));
+    if (box.right() > room.right())
+        box.moveRight(room.right());
+    if (box.left() < room.left())
+        box.moveLeft(room.left());
+    if (box.bottom() > room.bottom())
+        box.moveBottom(room.bottom());
+    if (box.top() < room.top())
+        box.moveTop(room.top());
+    return box;
+}
 
 bool Stats::SourceKey::operator==(const SourceKey &o) const
 {
@@ -56,6 +77,9 @@ Stats::Stats(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({Bins}, FieldWidth::wholeNumber(6));
+    FieldWidth::fit({Num}, FieldWidth::wholeNumber(8));
+    FieldWidth::fit({X, Val, Mean, Sigma, SelMean, SelSigma, SelMin, SelMax}, FieldWidth::result());
     coord = &DA->cc;
     mouse = &DA->mc;
     pen = QPen(Qt::black);
@@ -70,6 +94,7 @@ Stats::Stats(QWidget *parent)
     connect(DA, &DispA::mouseReleased0, this, &Stats::mouseReleased);
     connect(ShowOverImage, &QCheckBox::toggled, this, &Stats::toggledShowOverImage);
     connect(ShowStatsInSelectedArea, &QCheckBox::toggled, DA, qOverload<>(&QWidget::update));
+    FieldWidth::openAtSizeHint(this);
 }
 
 Stats::~Stats() = default;
@@ -199,14 +224,22 @@ void Stats::draw(QPainter *p)
     p->setPen(QPen(Qt::black, 1));
     const int m = int((coord->outerX1 - coord->outerX0) * coord->marginX0);
     const int labelH = int(int((coord->innerY1 - coord->innerY0) / coord->labelRowsDiv) * coord->labelScale);
+    // Labels read downwards from under the tick marks: a box 2 m along the
+    // text and labelH across it, centred on the tick, kept on the canvas.
+    const double across = std::abs(labelH);
+    const QRectF room(coord->outerX0, iy0 + kTickLength, coord->outerX1 - coord->outerX0,
+                      coord->outerY0 - (iy0 + kTickLength));
     const int step = labelStep(bins);
     DrawText dt;
     const QFont font = p->font();
     for (int c = 0; c <= bins; c += step) {
         const double x = c * w + min;
         const int sx = screenX(x);
-        p->drawLine(sx, iy0, sx, iy0 + 10);
-        dt.drawRotatedText(p, 90, QRectF(sx, iy0 + 1.5 * m, 2 * m, labelH), font,
+        p->drawLine(sx, iy0, sx, iy0 + kTickLength);
+        const QRectF box = histogramLabelBox(QRectF(sx - across / 2, iy0 + 0.5 * m - across, across, 2 * m), room);
+        if (box.isEmpty())
+            continue;
+        dt.drawRotatedText(p, 90, QRectF(box.center().x(), box.center().y(), box.height(), box.width()), font,
                            Qt::AlignLeft | Qt::AlignVCenter, 1, QString::number(x, 'g', 4), 16, false,
                            QColor());
     }

@@ -6,11 +6,18 @@
 #include <QFrame>
 #include <QList>
 #include <QPen>
+#include <QRectF>
 
 class Analyzed2DRes;
 class ChCoord;
 class MouseC;
 class QPainter;
+
+// The box a value label of the histogram is drawn in (canvas pixels): the
+// `preferred` box moved the least distance that brings it into `room`, and
+// cut to the room's width or height where it is larger. A box inside the
+// room is returned as it is; an empty room gives an empty box.
+QRectF histogramLabelBox(const QRectF &preferred, const QRectF &room);
 
 // The "Statistics" window of a result map: block count, mean and deviation of
 // the map values over a scan area, their histogram, and a value range set by

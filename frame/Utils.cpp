@@ -20,22 +20,28 @@ bool isAsciiSpace(QChar c)
     }
 }
 
-namespace {
-
-// The text a tokenizer debug line shows: the line as given, cut after 1024
-// characters so that a hostile line of many odd items cannot turn the log
-// into output quadratic in its length.
-QString shownLine(QStringView text)
+QString lineExcerpt(QStringView text)
 {
-    constexpr qsizetype limit = 1024;
-    if (text.size() <= limit)
+    if (text.size() <= lineExcerptChars)
         return text.toString();
-    return text.left(limit).toString() + QStringLiteral("...");
+    return text.left(lineExcerptChars).toString() + QStringLiteral("...");
 }
 
-} // namespace
+namespace {
 
-qsizetype takeItemAt(QStringView line, qsizetype from, QString &item)
+// The debug lines of odd quoting, showing lineExcerpt of text.
+QString unclosedQuoteNote(QStringView text)
+{
+    return QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(lineExcerpt(text));
+}
+
+QString endsInQuoteNote(QStringView text)
+{
+    return QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(lineExcerpt(text));
+}
+
+// takeItemAt; odd quoting is counted into tally, or written at once without one.
+qsizetype takeItemCounted(QStringView line, qsizetype from, QString &item, QuoteTally *tally)
 {
     item.clear();
     const qsizetype n = line.size();
@@ -49,8 +55,10 @@ qsizetype takeItemAt(QStringView line, qsizetype from, QString &item)
     if (line.at(f) == QLatin1Char('"')) {
         const qsizetype p = line.indexOf(QLatin1Char('"'), f + 1);
         if (p < 0) {
-            qDebug().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
-                                      .arg(shownLine(line.mid(start)));
+            if (tally)
+                ++tally->unclosed;
+            else
+                qDebug().noquote() << unclosedQuoteNote(line.mid(start));
             item = line.mid(f + 1).toString();
             return n;
         }
@@ -62,10 +70,37 @@ qsizetype takeItemAt(QStringView line, qsizetype from, QString &item)
     while (w < n && !isAsciiSpace(line.at(w)))
         ++w;
     item = line.mid(f, w - f).toString();
-    if (item.endsWith(QLatin1Char('"')))
-        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
-                                  .arg(shownLine(line.mid(start)));
+    if (item.endsWith(QLatin1Char('"'))) {
+        if (tally)
+            ++tally->endsInQuote;
+        else
+            qDebug().noquote() << endsInQuoteNote(line.mid(start));
+    }
     return w;
+}
+
+} // namespace
+
+qsizetype takeItemAt(QStringView line, qsizetype from, QString &item)
+{
+    return takeItemCounted(line, from, item, nullptr);
+}
+
+qsizetype takeItemAt(QStringView line, qsizetype from, QString &item, QuoteTally &tally)
+{
+    return takeItemCounted(line, from, item, &tally);
+}
+
+void writeQuoteTally(QStringView line, const QuoteTally &tally)
+{
+    if (tally.endsInQuote > 0) {
+        QString text = endsInQuoteNote(line);
+        if (tally.endsInQuote > 1)
+            text += QStringLiteral(" (%1 items)").arg(tally.endsInQuote);
+        qDebug().noquote() << text;
+    }
+    if (tally.unclosed > 0)
+        qDebug().noquote() << unclosedQuoteNote(line);
 }
 
 QString takeItem(const QString &line, QString &item)
@@ -119,11 +154,13 @@ QStringList itemsAfterKeyword(const QString &line, const QString &keyword)
 {
     QStringList items;
     QString item;
+    QuoteTally tally;
     qsizetype pos = keyword.size();
     while (pos < line.size()) {
-        pos = takeItemAt(line, pos, item);
+        pos = takeItemAt(line, pos, item, tally);
         items.append(item);
     }
+    writeQuoteTally(line, tally);
     return items;
 }
 

@@ -20,13 +20,34 @@ bool isAsciiSpace(QChar c);
 // item and an empty rest. Every call on a non-empty text consumes at least one
 // character, so feeding the rest back in always ends.
 // Writes a debug line for an unclosed quote and for an unquoted item that
-// ends in a quote; the item is returned all the same.
+// ends in a quote, showing lineExcerpt of the text from the item on; the item
+// is returned all the same.
 QString takeItem(const QString &line, QString &item);
 // takeItem on line.mid(from) without copying the rest: the same item and
 // debug lines; returns the position in line where the rest begins
 // (line.size() when the rest is empty). Costs the length of what it passes
 // over, so walking a line item by item is linear in the line.
 qsizetype takeItemAt(QStringView line, qsizetype from, QString &item);
+
+// Odd quoting met while a line is walked item by item: counted rather than
+// written item by item, so that a line of many odd items (a peer's line can
+// hold a million) costs one debug line, not one per item.
+struct QuoteTally
+{
+    qsizetype unclosed = 0;    // items begun with a quote that nothing closes
+    qsizetype endsInQuote = 0; // unquoted items whose last character is a quote
+};
+// takeItemAt counting its odd quoting into tally instead of writing it.
+qsizetype takeItemAt(QStringView line, qsizetype from, QString &item, QuoteTally &tally);
+// The debug lines of takeItem once for a whole line walked with tally: at
+// most one of each kind, showing lineExcerpt of the line and, when several
+// items ended in a quote, their count.
+void writeQuoteTally(QStringView line, const QuoteTally &tally);
+
+// What a debug line shows of a text that may come from a file or a peer: its
+// first lineExcerptChars characters, followed by "..." when it goes on.
+constexpr qsizetype lineExcerptChars = 80;
+QString lineExcerpt(QStringView text);
 
 // The text before the first "#" outside quotes. One flag, flipped by every
 // apostrophe and every double quote, decides what is inside quotes.
@@ -45,6 +66,7 @@ bool beginsWithKeyword(const QString &line, const QString &keyword);
 
 // The items (takeItem) of the line after the keyword's length. Every item is
 // kept, also an empty one (trailing whitespace gives an empty last item).
+// Odd quoting is written once for the line (writeQuoteTally).
 QStringList itemsAfterKeyword(const QString &line, const QString &keyword);
 
 // When the line begins with the keyword: args := its items after the keyword

@@ -1,5 +1,7 @@
 #include "input/EOFSetup.h"
 
+#include "frame/FieldWidth.h"
+
 #include <QButtonGroup>
 #include <QDebug>
 #include <QFile>
@@ -35,6 +37,13 @@ EOFSetup::EOFSetup(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    QStringList patterns{FieldWidth::fileName()};
+    for (const char *p : storedPatterns)
+        patterns << QString::fromLatin1(p);
+    FieldWidth::fit({Pattern}, patterns);
+    FieldWidth::fit({Factor, Start, Delta, End}, FieldWidth::parameter());
+    FieldWidth::fit({NumOfPoints}, FieldWidth::wholeNumber(6));
+    FieldWidth::fit({RefFilePath}, FieldWidth::fileName());
 
     methodGroup = new QButtonGroup(this);
     methodGroup->setExclusive(true);
@@ -68,6 +77,7 @@ EOFSetup::EOFSetup(QWidget *parent)
     refFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     connect(SelRefFile, &QPushButton::clicked, &refFileDialog, &QWidget::show);
     connect(&refFileDialog, &QFileDialog::fileSelected, this, &EOFSetup::refFileSelected);
+    FieldWidth::openAtSizeHint(this);
 }
 
 EOFSetup::~EOFSetup() = default;

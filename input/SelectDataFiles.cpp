@@ -1,5 +1,6 @@
 #include "input/SelectDataFiles.h"
 
+#include "frame/FieldWidth.h"
 #include "frame/SelectImgDialog.h"
 #include "input/EOFSetup.h"
 
@@ -22,6 +23,8 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({ExpTime}, FieldWidth::parameter());
+    FieldWidth::fit({CutFirst, Skip, CutLast}, FieldWidth::wholeNumber(4));
     auto *newOrAdd = new QButtonGroup(this);
     newOrAdd->setExclusive(true);
     newOrAdd->addButton(LoadNewFiles);

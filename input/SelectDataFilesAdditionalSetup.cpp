@@ -1,6 +1,7 @@
 #include "input/SelectDataFilesAdditionalSetup.h"
 
 #include "frame/ConfigStore.h"
+#include "frame/FieldWidth.h"
 
 #include <cmath>
 #include <limits>
@@ -39,6 +40,7 @@ SelectDataFilesAdditionalSetup::SelectDataFilesAdditionalSetup(QWidget *parent)
     connect(&errPsDialog, &QFileDialog::fileSelected, this,
             &SelectDataFilesAdditionalSetup::errPsDefSelected);
     connect(UseErrPs, &QCheckBox::toggled, this, &SelectDataFilesAdditionalSetup::toggledUseErrPs);
+    FieldWidth::openAtSizeHint(this);
 }
 
 SelectDataFilesAdditionalSetup::~SelectDataFilesAdditionalSetup() = default;

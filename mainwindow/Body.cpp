@@ -18,6 +18,7 @@
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
+#include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
@@ -75,6 +76,7 @@ Body::Body(QWidget *parent)
     setupUi(this);
     if (Edition::isEarlier())
         applyEarlierForm();
+    fitFields();
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
@@ -128,8 +130,10 @@ Body::Body(QWidget *parent)
     runStartupBatch();
     // Kept at its minimum size by its layout; not shown. The earlier panel
     // keeps its form size.
-    if (!Edition::isEarlier())
+    if (!Edition::isEarlier()) {
         analyzer->resize(1, 1);
+        FieldWidth::openAtSizeHint(this);
+    }
     stars.connectToStars();
 }
 
@@ -306,6 +310,8 @@ void Body::setupCommandEntry()
     connect(batchDispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot);
     connect(&ctLink, &CTLink::askBatchExecRaw, this, &Body::askedBatchExecRaw);
     connect(&ctLink, &CTLink::askBatchExec, this, &Body::askedBatchExec);
+    // Stop drops the link's batches with the others: their lines never report.
+    connect(batchCtrl->Stop, &QAbstractButton::clicked, &ctLink, &CTLink::batchesStopped);
 }
 
 void Body::execCmdSlot(CmdLine cmd, bool inRem)
@@ -488,6 +494,22 @@ void Body::applyEarlierForm()
     // The earlier edition's catalogue has no Japanese for it.
     SelAreaFull->setText(QStringLiteral("Full"));
     resize(1011, 1025);
+}
+
+void Body::fitFields()
+{
+    FieldWidth::fit({vHWidth_, vVWidth_, aHWidth_, aVWidth_, ImgNo}, FieldWidth::wholeNumber(4));
+    // Image pixels as "% 4d" writes them.
+    FieldWidth::fit({PosX, PosY}, FieldWidth::wholeNumber(4, true));
+    // A map value with four decimals and thousands separators, or a pixel
+    // value with four significant digits.
+    FieldWidth::fit({Value}, QStringList{QStringLiteral("-88,888.8888")} + FieldWidth::result4());
+    // A position label as the window counts them on.
+    FieldWidth::fit({PosLbl}, QStringLiteral("MM000"));
+    FieldWidth::fit({SuggestingElm}, FieldWidth::elementSymbols());
+    FieldWidth::fit({DeGlitchFactor, DeGlitchRatio, SuggestingEeV, DPreE, DPostS, ThJumpSigma, DarkExpTime},
+                    FieldWidth::parameter());
+    FieldWidth::fit({DMut, SigmaPre, SigmaPost}, FieldWidth::result4());
 }
 
 void Body::runEarlierStartupBatch()

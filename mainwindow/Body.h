@@ -79,13 +79,17 @@ public:
     double edgeWindowHigh() const;       // eV from the edge energy
     double noiseFactor() const;
     double darkExpTime() const;  // ms; 0 when the text is not a number
+    // A dark image whose exposure time is a positive number that scales it
+    // to both stacks' exposures without an infinity.
+    bool darkImageUsable() const;
     SuggestElm suggestElmFromUi() const;
 
     // Absorption spectrum of the bin of (2|hw| + 1) x (2|hh| + 1) pixels
     // centred on (x, y), one point (energy, value) per I1 image, with the
     // dark, dark-area and I0 corrections and no energy shift; empty outside
-    // the first I1 image. A dark image whose exposure time is not a positive
-    // number is left out (with a debug line) instead of dividing by it.
+    // the first I1 image. A dark image that is not darkImageUsable is left
+    // out (with a debug line, once per exposure text) instead of dividing by
+    // its time.
     Spectrum rawXafsAt(int x, int y, int hw, int hh);
     // (energy, I1 bin sum) per I1 image, without any correction.
     Spectrum rawSpectrumAt(int x, int y, int hw, int hh) const;
@@ -399,6 +403,9 @@ private:
     // Earlier edition: its form has no read-out frame frame_16 (the edge
     // jump and fit deviations) and opens at 1011 x 1025.
     void applyEarlierForm();
+    // Minimum widths of the number and name fields for the longest texts
+    // the window writes into them.
+    void fitFields();
     // Earlier edition: the lines of the settings key "batch" listed on the
     // debug log between two banners and handed over as they are, without
     // ":end", also when there are none.
@@ -461,6 +468,10 @@ private:
 
     // Analyses the block at ac's cursor: its spectrum over the view bin.
     void analyzeAPoint(const AnalyzeCond &ac);
+    // Whether the spectrum analyzeAPoint sent last had points: a block
+    // without (its centre off the image) is recorded in no map.
+    bool sentBlockHasPoints = false;
+    qint64 blocksRecorded = 0;  // blocks of the running scan written into its maps
     void beginScan(const QString &additionalTag);
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
@@ -475,7 +486,8 @@ private:
     void sendRun();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
     // The answers of block b into the maps at scanCond's cursor (the LCF
-    // slots that take part are set per run, before its blocks).
+    // slots that take part are set per run, before its blocks); nothing for
+    // a block whose spectrum had no points.
     void recordRunBlock(const BlockRun::Answers &answers, int b);
     // After a recorded block: the step to the next one with its row-change
     // work; false when the scan has ended (and the end steps are done).

@@ -174,6 +174,7 @@ void Body::beginScan(const QString &additionalTag)
         qDebug() << "setup for LCF/MLCF" << scanCond.toDebugText();
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
+    blocksRecorded = 0;
 
     scanByRuns = scanInRuns;
     if (scanByRuns)
@@ -294,6 +295,12 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
 void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
 {
     const BlockRun::Answer &r = answers.blocks[size_t(b)];
+    // A block without a spectrum holds no value: whatever its analysis
+    // gave stays out of the maps, their ranges and fits and the feature
+    // values.
+    if (!r.hasPoints)
+        return;
+    ++blocksRecorded;
     ResultMaps::Answers a;
     if (answers.sel.lcf) {
         a.lcfAmounts = r.lcfAmounts;
@@ -374,6 +381,8 @@ void Body::releaseBoxSums()
 
 void Body::finishScan()
 {
+    if (blocksRecorded == 0)
+        tellUser(tr("2D analysis: no block of the area lies on the image; the maps hold no value"), scanByCommand);
     releaseBoxSums();
     generateResImages();
     // The earlier edition saves nothing and leaves the display on the map
@@ -395,6 +404,7 @@ void Body::analyzeAPoint(const AnalyzeCond &ac)
     const SuggestElm sElm = suggestElmFromUi();
     // The map blocks follow the analyze bin; the spectrum is taken over the view bin.
     const Spectrum mu = rawXafsAt(ac.ix, ac.iy, viewHalfW(), viewHalfH());
+    sentBlockHasPoints = !mu.points.isEmpty();
     const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     XafsSpectrum spectrum(mu, QStringLiteral("Body-AaP"), bgType, shift, sElm);
     analyzer->analyzeSpectrum(spectrum, sElm);
@@ -419,6 +429,10 @@ void Body::analyzeASpectrumFinished()
 
 void Body::recordResForAPoint()
 {
+    // As recordRunBlock: a block without a spectrum holds no value.
+    if (!sentBlockHasPoints)
+        return;
+    ++blocksRecorded;
     const AnalyzeProc *w = analyzer->worker;
     ResultMaps::Answers a;
     const AnalysisSelection &got = analyzer->answeredSelection();

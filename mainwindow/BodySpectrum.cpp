@@ -55,12 +55,24 @@
 
 // ---- spectrum at a point
 
+bool Body::darkImageUsable() const
+{
+    const double ms = darkExpTime();
+    return darkData && ms > 0 && std::isfinite(ms)
+           && StackAbsorption::darkScalesFinitely(*darkData, ms, SelectI1Files->expTimeMS())
+           && StackAbsorption::darkScalesFinitely(*darkData, ms, SelectI0Files->expTimeMS());
+}
+
 Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
 {
     const double darkMs = darkExpTime();
-    const bool darkUsable = darkData && darkMs > 0 && std::isfinite(darkMs);
+    const bool darkUsable = darkImageUsable();
     if (darkData && !darkUsable && DarkExpTime->text() != refusedDarkExpText) {
-        qDebug() << "Dark exposure time" << DarkExpTime->text() << "is not a positive number: dark image not used";
+        if (!(darkMs > 0 && std::isfinite(darkMs)))
+            qDebug() << "Dark exposure time" << DarkExpTime->text() << "is not a positive number: dark image not used";
+        else
+            qDebug() << "Dark exposure time" << DarkExpTime->text()
+                     << "scales the dark image beyond the range of numbers: dark image not used";
         refusedDarkExpText = DarkExpTime->text();
     }
     if (i1DarkAreaOn)

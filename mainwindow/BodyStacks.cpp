@@ -299,8 +299,7 @@ void Body::followDarkUse()
 {
     // A refused dark image is left out of the dark areas too; values taken
     // with the other choice are taken again.
-    const double ms = darkExpTime();
-    const bool use = darkData && ms > 0 && std::isfinite(ms);
+    const bool use = darkImageUsable();
     if (use == darkValuesWithDark)
         return;
     darkValuesWithDark = use;

@@ -1,14 +1,18 @@
 #include "mainwindow/SaveDataCfg.h"
 
+#include "frame/FieldWidth.h"
+
 SaveDataCfg::SaveDataCfg(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({TiffScaleMin, TiffScaleMax}, FieldWidth::parameter());
     // The form marks the other button of each pair; these are the defaults.
     DataCommaSeparated->setChecked(true);
     DataXYVal->setChecked(true);
     connect(SaveAsTiff, &QRadioButton::toggled, this, &SaveDataCfg::toggledSaveAs);
     toggledSaveAs(SaveAsTiff->isChecked());
+    FieldWidth::openAtSizeHint(this);
 }
 
 SaveDataCfg::~SaveDataCfg() = default;

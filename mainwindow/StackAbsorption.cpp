@@ -5,8 +5,10 @@
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -190,6 +192,28 @@ double StackAbsorption::valueOf(double t, double d) const
     return absorptionValue(t, d, fluorescence);
 }
 
+bool StackAbsorption::darkScalesFinitely(const TiffData &dark, double darkMs, double expMs)
+{
+    double pixelMax = 0;
+    switch (dark.pixelKind) {
+    case TiffData::TiffU16:
+    case TiffData::ImgU16:
+        pixelMax = 65535;
+        break;
+    case TiffData::ImgU32:
+        pixelMax = 4294967295.0;
+        break;
+    case TiffData::TextF32:
+        pixelMax = double(std::numeric_limits<float>::max());
+        break;
+    default:
+        break;
+    }
+    const double largestSum = pixelMax * std::max(dark.width, 0) * double(std::max(dark.height, 0));
+    // The order of blockScale: divided first, then multiplied.
+    return std::isfinite(2 * largestSum / darkMs * expMs);
+}
+
 StackAbsorption::BlockScale StackAbsorption::blockScale(int x, int y, int hw, int hh) const
 {
     BlockScale bs;
@@ -315,7 +339,8 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
     // In transmission the quotients d / t are taken first and their
     // logarithms after, so that the loop doing the arithmetic calls nothing.
     // A quotient kept is never negative (t d > 0), so -1 marks a point whose
-    // value is 1.
+    // value is 1; a kept quotient may be NaN (inf / inf), whose logarithm is
+    // the NaN itself, as in rawXafsAt.
     auto take = [&](qsizetype i, double t, double d) {
         if (fluorescence) {
             out[i] = absorptionValue(t, d, true);
@@ -354,7 +379,7 @@ void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *su
     }
     if (!fluorescence) {
         for (qsizetype i = 0; i < count; ++i)
-            out[i] = out[i] >= 0 ? std::log(out[i]) : 1;
+            out[i] = out[i] < 0 ? 1 : std::log(out[i]);
     }
 }
 

@@ -25,7 +25,7 @@ public:
     const QList<TiffData *> *i0 = nullptr;  // ascending energy; may be empty
     // Dark image, or none; its bin sum is scaled from darkExpMs to each
     // stack's exposure time (all ms). The caller passes no dark image when
-    // darkExpMs is not a positive number.
+    // darkExpMs is not a positive number or darkScalesFinitely refuses it.
     const TiffData *dark = nullptr;
     double darkExpMs = 0;
     double i1ExpMs = 0;
@@ -87,6 +87,12 @@ public:
         const double td = t * d;
         return td > 0 ? std::log(d / t) : 1;
     }
+    // Whether every bin sum of dark, scaled from darkMs to expMs (ms) as the
+    // blocks scale it, is finite: checked on the largest sum the image's
+    // pixel type allows over all its pixels (twice that, for the rounding
+    // of float sums), so that no bin can scale to an infinity. False for a
+    // darkMs or expMs that is not a number.
+    static bool darkScalesFinitely(const TiffData &dark, double darkMs, double expMs);
     // Whether block (x, y) has values: what valuesAt returns.
     bool hasBlock(int x, int y) const { return blockInside(x, y); }
 

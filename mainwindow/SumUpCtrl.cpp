@@ -1,9 +1,13 @@
 #include "mainwindow/SumUpCtrl.h"
 
+#include "frame/FieldWidth.h"
+
 SumUpCtrl::SumUpCtrl(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    // Image numbers.
+    FieldWidth::fit({SumUpFrom, SumUpTo}, FieldWidth::wholeNumber(4));
     connect(AddSumUp, &QAbstractButton::clicked, this, &SumUpCtrl::add);
     connect(DelSumUp, &QAbstractButton::clicked, this, &SumUpCtrl::del);
 }

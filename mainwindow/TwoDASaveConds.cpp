@@ -1,5 +1,6 @@
 #include "mainwindow/TwoDASaveConds.h"
 
+#include "frame/FieldWidth.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -8,6 +9,7 @@ TwoDASaveConds::TwoDASaveConds(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({BaseFolder, BaseName, AdditionalTag}, FieldWidth::fileName());
     folderDialog = std::make_unique<_FileDialog>(QString(), nullptr);
     folderDialog->setFileMode(QFileDialog::Directory);
     folderDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -15,6 +17,7 @@ TwoDASaveConds::TwoDASaveConds(QWidget *parent)
 
     connect(SelBaseFolderB, &QPushButton::clicked, folderDialog.get(), &QWidget::show);
     connect(folderDialog.get(), &QFileDialog::fileSelected, BaseFolder, &QLineEdit::setText);
+    FieldWidth::openAtSizeHint(this);
 }
 
 TwoDASaveConds::~TwoDASaveConds() = default;

@@ -1,5 +1,6 @@
 #include "spectra/XafsFileSelect.h"
 
+#include "frame/FieldWidth.h"
 #include "frame/_FileDialog.h"
 
 #include <QFileInfo>
@@ -8,6 +9,7 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({Selected}, FieldWidth::fileName());
     Use->hide();
 
     dialog = std::make_unique<_FileDialog>();
@@ -19,6 +21,7 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     connect(dialog.get(), &QFileDialog::fileSelected, this, &XafsFileSelect::fileSelected);
     connect(Use, &QCheckBox::toggled, this, &XafsFileSelect::changedUse);
     connect(Clear, &QPushButton::clicked, this, &XafsFileSelect::clear);
+    FieldWidth::openAtSizeHint(this);
 }
 
 XafsFileSelect::~XafsFileSelect() = default;

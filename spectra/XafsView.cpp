@@ -4,6 +4,7 @@
 #include "display/ColorTables.h"
 #include "display/DispA.h"
 #include "display/MouseC.h"
+#include "frame/FieldWidth.h"
 #include "frame/Utils.h"
 #include "frame/_FileDialog.h"
 #include "spectra/XafsViewMath.h"
@@ -35,6 +36,7 @@ XafsView::XafsView(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    FieldWidth::fit({XVal, YVal}, FieldWidth::result());
     mouse = &Xafs->mc;
     toStars_->hide();
     // The view zooms and pans its energy axis itself.
@@ -53,6 +55,7 @@ XafsView::XafsView(QWidget *parent)
     connect(Xafs, &DispA::wheelMoved0, this, &XafsView::onWheelMoved);
     connect(ResetXScale, &QPushButton::clicked, this, &XafsView::resetXScale);
     connect(toStars_, &QPushButton::clicked, this, &XafsView::toStars);
+    FieldWidth::openAtSizeHint(this);
 }
 
 XafsView::~XafsView() = default;

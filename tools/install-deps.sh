@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libgl-dev libtiff-dev libfftw3-dev libbenchmark-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-ipafont-gothic
 )
 
 missing=()

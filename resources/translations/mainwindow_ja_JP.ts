@@ -244,6 +244,10 @@
         <translation>2D 解析を開始しません: 校正の実行中です</translation>
     </message>
     <message>
+        <source>2D analysis: no block of the area lies on the image; the maps hold no value</source>
+        <translation>2D 解析: 領域のどのブロックも画像上にありません。マップに値はありません</translation>
+    </message>
+    <message>
         <source>Calibration not started: a 2D analysis is running</source>
         <translation>校正を開始しません: 2D 解析の実行中です</translation>
     </message>

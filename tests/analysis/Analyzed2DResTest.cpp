@@ -407,6 +407,39 @@ private slots:
         QVERIFY(m.blockSum(-100, -100, 3, 3) == 0.0);
     }
 
+    // Blocks centred off the map hold no value: deglitching leaves them out
+    // of its means and ranges, and the per-block TIFF writes them as 0.
+    void blocksCentredOffTheMapHoldNoValue()
+    {
+        Analyzed2DRes m("m");
+        // 6 x 5 map, centres x, y = -2, 1, 4, 7: four blocks on the map.
+        m.setCond(condOf(6, 5, 1, 1, QRectF(-3, -3, 12, 11)));
+        m.setData(1, 1, 1, 1, 5);
+        m.setData(4, 1, 1, 1, 6);
+        m.setData(1, 4, 1, 1, 7);
+        m.setData(4, 4, 1, 1, 8);
+        m.deglitch2(40);
+        QCOMPARE(m.procMin, 5.0);
+        QCOMPARE(m.procMax, 8.0);
+        m.deglitch();
+        QCOMPARE(m.procMin, 5.0);
+        QCOMPARE(m.procMax, 8.0);
+        // Scaled over 5 .. 8 (the range, not 0): 0, 21845, 43690, 65535.
+        std::unique_ptr<quint16[]> out(m.tiffDataForSave(false, 0, 0, true));
+        QVERIFY(out);
+        for (int k = 0; k < 16; ++k) {
+            const int row = k / 4;
+            const int col = k % 4;
+            const bool on = (row == 1 || row == 2) && (col == 1 || col == 2);
+            const int want = on ? int((5 + (col - 1) + 2 * (row - 1) - 5) / 3.0 * 65535) : 0;
+            QCOMPARE(int(out[k]), want);
+        }
+        // Against a fixed scale whose top lies below 0 as well.
+        std::unique_ptr<quint16[]> low(m.tiffDataForSave(true, -10, -1, true));
+        QCOMPARE(int(low[0]), 0);
+        QCOMPARE(int(low[5]), 65535);
+    }
+
     void saveAsTextFormats_data()
     {
         QTest::addColumn<bool>("csv");

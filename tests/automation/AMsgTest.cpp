@@ -16,6 +16,8 @@ private slots:
     void routing_data();
     void routing();
     void lineOfManyItems();
+    void oddQuotingWritesOneLine_data();
+    void oddQuotingWritesOneLine();
     void registry();
     void duplicatesAreRefused();
     void travelsThroughQueuedSignals();
@@ -129,6 +131,37 @@ void AMsgTest::lineOfManyItems()
     QCOMPARE(m.paramText, text);
     QCOMPARE(m.rest, QStringLiteral(" Set") + text);
     QCOMPARE(quiet.count("not ended by quote"), 1);
+}
+
+void AMsgTest::oddQuotingWritesOneLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("said");
+
+    const int n = 20000;
+    QTest::newRow("parameters ending in a quote")
+        << QStringLiteral("term>node Set ") + QStringLiteral("a\" ").repeated(n) << QStringLiteral("(%1 items)").arg(n);
+    QTest::newRow("and an unclosed one") << QStringLiteral("term>node Set ") + QStringLiteral("a\" ").repeated(n)
+                                                + QStringLiteral("\"") + QString(1 << 20, QLatin1Char('z'))
+                                         << QStringLiteral("not ended by quote");
+    QTest::newRow("head ending in a quote") << QStringLiteral("term>node\"") << QStringLiteral("[term>node\"]");
+}
+
+// A Stars line writes its odd quoting once, with a short excerpt, however
+// many items show it.
+void AMsgTest::oddQuotingWritesOneLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, said);
+    MessageCapture capture;
+    AMsg m;
+    (void)m.parseMessage(line);
+    qsizetype written = 0;
+    for (const QString &msg : capture.messages())
+        written += msg.size() + 1;
+    QVERIFY2(capture.messages().size() <= 2, qPrintable(QString::number(capture.messages().size())));
+    QVERIFY2(written <= 400, qPrintable(QString::number(written)));
+    QVERIFY(capture.messages().join(QLatin1Char('\n')).contains(said));
 }
 
 void AMsgTest::registry()

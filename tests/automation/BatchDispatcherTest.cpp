@@ -8,7 +8,8 @@
 namespace {
 
 // Stands in for the main window's command executor: records every command as
-// "word param param ..." (with " [rem]" inside a comment block) and reports
+// "word param param ..." (with " [skip]" when it is only to be reported: in a
+// comment block, or refused) and reports
 // its completion through a queued signal, at once or when told to.
 class FakeExecutor : public QObject
 {
@@ -29,11 +30,11 @@ signals:
     void finishBatchExec(int id);
 
 public slots:
-    void execCmdSlot(CmdLine cmd, bool inRem)
+    void execCmdSlot(CmdLine cmd, bool skip)
     {
         QString text = (QStringList{cmd.cmd} + cmd.params).join(QLatin1Char(' '));
-        if (inRem)
-            text += QStringLiteral(" [rem]");
+        if (skip)
+            text += QStringLiteral(" [skip]");
         received.append(text);
         maxPending = std::max(maxPending, ++pending);
         if (answerAtOnce)
@@ -195,7 +196,7 @@ void BatchDispatcherTest::batches_data()
         << "# comment\n\n  \nfoo bar\n:zzz 1\nseek_image 1" << seeks({"1"});
     QTest::newRow("comment block")
         << ":rem_start\nseek_image $DataRoot$\n:for a $i$ 1 3\n:rem_end\nseek_image 2"
-        << (QStringList() << "seek_image $DataRoot$ [rem]"
+        << (QStringList() << "seek_image $DataRoot$ [skip]"
                           << "seek_image 2");
     QTest::newRow("empty batch") << "" << QStringList();
     QTest::newRow("quoted parameter") << "save_image \"a  b\" \"\" c" << (QStringList() << "save_image a  b c");
@@ -249,7 +250,7 @@ void BatchDispatcherTest::unclosedCommentBlockDoesNotLeak()
     rig.dispatch({":rem_start", "seek_image 1", ":end"});
     rig.dispatch({"seek_image 2", ":end"});
     QTRY_COMPARE(rig.ends, 2);
-    QCOMPARE(rig.executor.received, (QStringList{"seek_image 1 [rem]", "seek_image 2"}));
+    QCOMPARE(rig.executor.received, (QStringList{"seek_image 1 [skip]", "seek_image 2"}));
     QCOMPARE(rig.log, QStringLiteral("endseek_image : 2\nend"));
 }
 
@@ -369,7 +370,8 @@ void BatchDispatcherTest::substitutionBound_data()
 }
 
 // A line that substitution would grow beyond the bound is refused with the
-// error line and passed over; the batch goes on.
+// error line; a command line is still sent, unsubstituted, to be reported
+// without being carried out (one report per command line); the batch goes on.
 void BatchDispatcherTest::substitutionBound()
 {
     QFETCH(QStringList, lets);
@@ -381,7 +383,9 @@ void BatchDispatcherTest::substitutionBound()
     QTRY_COMPARE(rig.ends, 1);
     const bool echo = line.startsWith(QLatin1Char(':'));
     if (expanded < 0) {
-        QCOMPARE(rig.executor.received, QStringList{"seek_image done"});
+        const QStringList sent =
+            echo ? QStringList{"seek_image done"} : QStringList{line + " [skip]", "seek_image done"};
+        QCOMPARE(rig.executor.received, sent);
         QVERIFY(rig.log.endsWith(QStringLiteral("Err: %1\nseek_image : done\nend").arg(line)));
         return;
     }

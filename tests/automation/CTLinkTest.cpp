@@ -3,6 +3,7 @@
 #include "common/TestUtil.h"
 #include "frame/ConfigStore.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +18,9 @@ using TestUtil::MessageCapture;
 namespace {
 
 constexpr int WaitMs = 180000;
+// For what comes after a short timer of the server, so that a test of it
+// fails in reasonable time.
+constexpr int TimerWaitMs = 30000;
 
 // Server settings for a link on a loopback port the system picks.
 void setServer(const QString &use = "1", const QString &ip = "127.0.0.1", const QString &port = "0")
@@ -83,6 +87,10 @@ private slots:
     void connectionsAreCapped();
     void peerThatReadsNothingIsDropped();
     void waitingCommandsAreCapped();
+    void floodOfRefusedCommands();
+    void oddQuotingWritesNoDebugLines();
+    void stopMakesTheLinkIdle();
+    void idlePeerMakesRoom();
     void destroyedWithOpenConnections();
     void baseServerLogsLines();
 };
@@ -366,7 +374,7 @@ void CTLinkTest::connectionsAreCapped()
     Controller extra(link);
     QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
-    QCOMPARE(quiet.count("too many connections"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many connections"), 1, TimerWaitMs);
 
     // A place that frees up takes a new controller, which is heard.
     ctrls.front()->socket.disconnectFromHost();
@@ -441,7 +449,9 @@ void CTLinkTest::waitingCommandsAreCapped()
     QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
     QCOMPARE(link.lastCommand(), QString("analyzer_exec_2da"));
     QCOMPARE(ctrl.lines(most).size(), most);
-    QCOMPARE(quiet.count("too many commands waiting"), 5);
+    // The refusals of the burst are written once, with their count.
+    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many commands waiting"), 1, TimerWaitMs);
+    QCOMPARE(quiet.count("(5 times, the last analyzer_exec_2da)"), 1);
 
     // Once one is done there is room for another.
     link.finishBatchExecSlot(100);
@@ -449,6 +459,127 @@ void CTLinkTest::waitingCommandsAreCapped()
     ctrl.send("load_I1_files new a.tif\n");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), most + 1, WaitMs);
     QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
+}
+
+// A flood of commands beyond the waiting limit costs a few debug lines, not
+// one per command.
+void CTLinkTest::floodOfRefusedCommands()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    MessageCapture capture;
+
+    const int most = CTLink::MaxPendingLines / 2;
+    const int refused = 50000;
+    QByteArray flood;
+    for (int i = 0; i < most + refused; ++i)
+        flood += "load_I1_files new a" + QByteArray::number(i) + ".tif\n";
+    ctrl.send(flood + "myName last\n");
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("last"), WaitMs);
+    QCOMPARE(spy.count(), most);
+    // Every refusal is counted in a line written once its burst has ended (a
+    // slow delivery may split the flood into a few bursts).
+    const QRegularExpression times(QStringLiteral("\\((\\d+) times, the last load_I1_files\\)$"));
+    const auto counted = [&] {
+        qint64 n = 0;
+        for (const QString &m : capture.messages()) {
+            const QRegularExpressionMatch match = times.match(m);
+            n += match.hasMatch() ? match.captured(1).toLongLong() : m.contains("too many commands waiting");
+        }
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(counted(), qint64(refused), WaitMs);
+    qsizetype written = 0;
+    for (const QString &m : capture.messages())
+        written += m.size() + 1;
+    QVERIFY2(written < 1000, qPrintable(QString::number(written)));
+}
+
+// Items ending in a quote cost the link no debug line: a line it drops needs
+// none, and the interpreter notes a line handed on once when it parses it.
+void CTLinkTest::oddQuotingWritesNoDebugLines()
+{
+    setServer();
+    CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    MessageCapture capture;
+
+    QByteArray items;
+    for (int i = 0; i < 20000; ++i)
+        items += "a\" ";
+    ctrl.send("load_I1_files NEW " + items + "\nhello " + items + "\"open\nanalyzer_exec_2da probe\n");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    QCOMPARE(spy.first().at(0).toStringList().last().size(), qsizetype(18 + items.size() - 1));
+    QCOMPARE(capture.messages(), QStringList());
+}
+
+// The batch window's Stop drops the batches the link handed on: the link is
+// idle at once, and a report that still comes changes nothing.
+void CTLinkTest::stopMakesTheLinkIdle()
+{
+    setServer();
+    CTLink link;
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    link.batchesStopped(); // idle: nothing is sent
+    ctrl.send("load_I1_files new a.tif\nanalyzer_exec_2da r\n");
+    QCOMPARE(ctrl.lines(2).size(), 2);
+    link.finishBatchExecSlot(58);
+    QCOMPARE(link.pendingCount(), 3);
+    link.batchesStopped();
+    QCOMPARE(link.pendingCount(), 0);
+    QCOMPARE(ctrl.lines(3).last(), QByteArray("IsBusy 0 analyzer_exec_2da\n"));
+    link.finishBatchExecSlot(116);
+    link.batchesStopped();
+    QTest::qWait(50);
+    QCOMPARE(ctrl.lines(3).size(), 3);
+    QCOMPARE(link.pendingCount(), 0);
+}
+
+// Idle peers holding every connection do not lock a controller out: it
+// replaces the one that has sent nothing for longest, once that one has been
+// idle for the limit.
+void CTLinkTest::idlePeerMakesRoom()
+{
+    setServer();
+    CTLink link;
+    QCOMPARE(link.idleLimit(), TcpServer::IdleLimitMs);
+    QCOMPARE(TcpServer::IdleLimitMs, qint64(60000));
+    link.setIdleLimit(400);
+    MessageCapture quiet;
+    std::vector<std::unique_ptr<Controller>> idle;
+    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
+        idle.push_back(std::make_unique<Controller>(link));
+        QVERIFY(idle.back()->connected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QTest::qWait(500);
+    // The first peer speaks: the second is now the one idle longest.
+    idle.front()->send("myName first\n");
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("first"), WaitMs);
+
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
+    ctrl.send("analyzer_exec_2da r\n");
+    QCOMPARE(ctrl.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    QCOMPARE(idle.front()->socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(link.connectionList().first()->name, QString("first"));
+    QCOMPARE(quiet.count("too many connections"), 0);
+
+    // Every peer left was heard within the limit: one more is refused.
+    link.setIdleLimit(TcpServer::IdleLimitMs);
+    Controller extra(link);
+    QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
 }
 
 void CTLinkTest::destroyedWithOpenConnections()

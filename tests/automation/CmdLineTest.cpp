@@ -24,6 +24,8 @@ private slots:
     void param_data();
     void param();
     void isCtrlCmdWritesOneDebugLine();
+    void debugOutputPerLine_data();
+    void debugOutputPerLine();
     void travelsThroughQueuedSignals();
 };
 
@@ -237,6 +239,46 @@ void CmdLineTest::isCtrlCmdWritesOneDebugLine()
     QCOMPARE(capture.messages().size(), 2);
     QVERIFY(capture.messages().first().contains(QStringLiteral(":echo")));
     QVERIFY(capture.messages().first().contains(QStringLiteral("hello")));
+}
+
+void CmdLineTest::debugOutputPerLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("said"); // a text the debug output must hold
+
+    const int n = 20000;
+    QTest::newRow("items ending in a quote")
+        << QStringLiteral("load_I1_files NEW ") + QStringLiteral("a\" ").repeated(n)
+        << QStringLiteral("load_I1_files NEW a\" a\" a\"");
+    QTest::newRow("count of those items") << QStringLiteral("x ") + QStringLiteral("a\" ").repeated(n)
+                                          << QStringLiteral("(%1 items)").arg(n);
+    QTest::newRow("unclosed quote after many items")
+        << QStringLiteral(":echo ") + QStringLiteral("b ").repeated(n) + QStringLiteral("\"open")
+        << QStringLiteral("not ended by quote");
+    QTest::newRow("long command word") << QString(1 << 20, QLatin1Char('w')) << QStringLiteral("isCtrlCmd");
+    QTest::newRow("many parameters") << QStringLiteral("no_such_cmd ") + QStringLiteral("p ").repeated(n)
+                                     << QStringLiteral("no_such_cmd");
+    QTest::newRow("long parameters")
+        << QStringLiteral("no_such_cmd ") + QString(1 << 20, QLatin1Char('q')) + QStringLiteral(" r")
+        << QStringLiteral("qqq");
+}
+
+// Parsing a line and testing it for a control word (what the executor does
+// with a word it cannot carry out) write a few short lines whatever the line
+// holds, not a line or an excerpt per item.
+void CmdLineTest::debugOutputPerLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, said);
+    MessageCapture capture;
+    const CmdLine c(line);
+    (void)isCtrlCmd(c);
+    qsizetype written = 0;
+    for (const QString &m : capture.messages())
+        written += m.size() + 1;
+    QVERIFY2(capture.messages().size() <= 3, qPrintable(QString::number(capture.messages().size())));
+    QVERIFY2(written <= 600, qPrintable(QString::number(written)));
+    QVERIFY(capture.messages().join(QLatin1Char('\n')).contains(said));
 }
 
 class CmdLineCarrier : public QObject

@@ -1,6 +1,7 @@
 #include "mainwindow/Body.h"
 
 #include "analysis/Analyzer.h"
+#include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -35,8 +36,19 @@ class RemoteControlTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void controllerLoadsAndAnalyses();
+    void everyLineTakenIsReported_data();
+    void everyLineTakenIsReported();
+
+private:
+    QTemporaryDir empty;
 };
+
+void RemoteControlTest::initTestCase()
+{
+    QVERIFY(empty.isValid());
+}
 
 void RemoteControlTest::controllerLoadsAndAnalyses()
 {
@@ -109,6 +121,82 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     controller.write("analyzer_exec_2da tcp2 \\\n");
     QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp2"));
+    QCOMPARE(b.ctLink.pendingCount(), 0);
+}
+
+void RemoteControlTest::everyLineTakenIsReported_data()
+{
+    QTest::addColumn<QStringList>("before"); // a batch of the batch window run first
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("stop"); // the batch window's Stop once the link is busy
+    QTest::addColumn<QByteArray>("idle");
+
+    const QByteArray dir = empty.path().toUtf8() + '/';
+    QTest::newRow("load of a missing file")
+        << QStringList() << "load_I1_files NEW " + dir + "none.tif\n" << false << QByteArray("load_I1_files");
+    QTest::newRow("pattern with a comment") << QStringList() << "load_I1_files_of_pattern new " + dir + " *.tif # c\n"
+                                            << false << QByteArray("load_I1_files_of_pattern");
+    QTest::newRow("continuation mark")
+        << QStringList() << QByteArray("analyzer_exec_2da x \\\n") << false << QByteArray("analyzer_exec_2da");
+    // 100,000 keys of 6 characters whose value has 12: 1.2M characters.
+    QTest::newRow("substitution over the bound")
+        << QStringList{":let Long abcdefghijkl", ":end"}
+        << "load_I1_files_of_pattern NEW " + QByteArray("$Long$").repeated(100000) + '\n' << false
+        << QByteArray("load_I1_files_of_pattern");
+    QTest::newRow("parameter empty after substitution")
+        << QStringList{":let Empty", ":end"} << QByteArray("analyzer_exec_2da $Empty$\n") << false
+        << QByteArray("analyzer_exec_2da");
+    QTest::newRow("after a comment block left open")
+        << QStringList{":rem_start", ":end"} << QByteArray("analyzer_exec_2da r\n") << false
+        << QByteArray("analyzer_exec_2da");
+    QTest::newRow("behind a batch of control lines")
+        << QStringList{":for i 1 20000", ":next i", ":end"} << QByteArray("analyzer_exec_2da r\n") << false
+        << QByteArray("analyzer_exec_2da");
+    QTest::newRow("Stop while waiting behind a batch")
+        << QStringList{":for i 1 2000000000", ":next i", ":end"} << QByteArray("analyzer_exec_2da r\n") << true
+        << QByteArray("analyzer_exec_2da");
+}
+
+// Whatever becomes of a line the link hands on (carried out, refused by the
+// interpreter, dropped by Stop), the controller is told when the program is
+// idle again, and the next command is served and reported too.
+void RemoteControlTest::everyLineTakenIsReported()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, stop);
+    QFETCH(QByteArray, idle);
+
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+    Body b;
+    QVERIFY(b.ctLink.isListening());
+    QTcpSocket controller;
+    QByteArray heard;
+    connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
+    controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
+    QVERIFY(controller.waitForConnected(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 180000);
+
+    if (!before.isEmpty())
+        b.batchCtrl->dispatchCmds(before);
+    controller.write(line);
+    if (stop) {
+        QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\n"), 180000);
+        QTest::qWait(100);
+        QCOMPARE(heard, QByteArray("IsBusy 1\n"));
+        b.batchCtrl->Stop->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(heard, "IsBusy 1\nIsBusy 0 " + idle + '\n', 60000);
+    QCOMPARE(b.ctLink.pendingCount(), 0);
+
+    heard.clear();
+    controller.write("analyzer_exec_2da probe\n");
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.ctLink.pendingCount(), 0);
 }
 

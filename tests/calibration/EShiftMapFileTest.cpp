@@ -77,6 +77,7 @@ private slots:
     void labelsArePaddedTo26();
     void roundTripOfSignedShifts();
     void manyDistinctValuesRoundTrip();
+    void calibrationOfAViewFarPastTheMapReadsBack();
     void fileNameSuffix_data();
     void fileNameSuffix();
     void writerUsesTheReadersEdgeEnergy();
@@ -182,6 +183,41 @@ void EShiftMapFileTest::manyDistinctValuesRoundTrip()
         for (int x = 0; x < 300; ++x)
             worst = std::max(worst, qAbs(back.valueAt(x, y) - shiftOf(x, y)));
     QVERIFY2(worst < 2e-3, qPrintable(QString::number(worst)));
+}
+
+// A calibration walks its area as it is, so over a view zoomed out far past
+// the image: the file keeps the blocks centred on the map, on the same grid,
+// and reads back.
+void EShiftMapFileTest::calibrationOfAViewFarPastTheMapReadsBack()
+{
+    QTemporaryDir dir;
+    Analyzed2DRes map("a2d esm");
+    // Centres x = -100 + 3k (on the 6 x 4 map: 2, 5) and y = -50 + 3k (on
+    // it: 1); the area is 50 map widths wide.
+    const AnalyzeCond c = condOf(6, 4, 1, 1, QRectF(-101, -51, 300, 120));
+    fillFixture(map, c);
+    const QString name = dir.filePath("far");
+    QVERIFY(EShiftMapFile::save(name, map, c, 0, kEStd, kSi111, 0, 0, ""));
+    Analyzed2DRes back("a2d esm");
+    EMPHeader h;
+    int iw = -1, ih = -1;
+    QCOMPARE(EShiftMapFile::load(dir.filePath("far.emp"), back, h, 0, false, iw, ih),
+             EShiftMapFile::LoadResult::Loaded);
+    QCOMPARE((QList<int>{h.areaX0, h.areaX1, h.areaY0, h.areaY1}), (QList<int>{1, 6, 0, 2}));
+    QList<QPoint> centres;
+    AnalyzeCond walk = back.cond;
+    walk.restart();
+    do
+        centres << QPoint(walk.ix, walk.iy);
+    while (walk.step());
+    QCOMPARE(centres, (QList<QPoint>{{2, 1}, {5, 1}}));
+
+    // An area within the map is written as it is.
+    const AnalyzeCond inside = condOf(6, 4, 1, 0, QRectF(0, 0, 6, 4));
+    QVERIFY(EShiftMapFile::save(name, map, inside, 0, kEStd, kSi111, 0, 0, ""));
+    QCOMPARE(EShiftMapFile::load(dir.filePath("far.emp"), back, h, 0, false, iw, ih),
+             EShiftMapFile::LoadResult::Loaded);
+    QCOMPARE((QList<int>{h.areaX0, h.areaX1, h.areaY0, h.areaY1}), (QList<int>{0, 6, 0, 4}));
 }
 
 void EShiftMapFileTest::fileNameSuffix_data()

@@ -61,6 +61,29 @@ QList<double> runAll(EnergyCalibration &cal, const XafsSpectrum &stdS,
     return progress;
 }
 
+// Drives a run over a width x height image as the main window does: a block
+// whose centre lies off the image gets a spectrum without points, and the
+// block centred on noFinite one whose shift is not finite. Returns the
+// number of blocks walked.
+int runOverImage(EnergyCalibration &cal, const XafsSpectrum &stdS, const EnergyCalibration::Settings &s,
+                 Analyzed2DRes &map, int width, int height, QPoint noFinite = QPoint(-1, -1))
+{
+    int walked = 0;
+    bool more = true;
+    while (more) {
+        const int x = cal.cond().ix;
+        const int y = cal.cond().iy;
+        Spectrum mu;
+        if (QPoint(x, y) == noFinite)
+            mu.append(QPointF(qInf(), 1.0));  // its edge lies at infinity
+        else if (x >= 0 && y >= 0 && x < width && y < height)
+            mu = blockSpectrum(x, 0.5);
+        ++walked;
+        more = cal.calibrateBlock(mu, stdS, s, map);
+    }
+    return walked;
+}
+
 } // namespace
 
 class EnergyCalibrationTest : public QObject
@@ -73,9 +96,13 @@ private slots:
     void stopMidRunKeepsWrittenBlocks();
     void refusals_data();
     void refusals();
-    void scanConditionClipsToTheImage_data();
-    void scanConditionClipsToTheImage();
+    void scanConditionTakesTheAreaAsItIs_data();
+    void scanConditionTakesTheAreaAsItIs();
     void blockWithoutSpectrumIsSkipped();
+    void sigmaOverTheBlocksOfTheMean_data();
+    void sigmaOverTheBlocksOfTheMean();
+    void areaPastTheImageGivesTheImageStatistics_data();
+    void areaPastTheImageGivesTheImageStatistics();
     void normalizeReplacesSpikesAndKeepsOtherCells();
 };
 
@@ -162,6 +189,8 @@ void EnergyCalibrationTest::refusals_data()
     QTest::newRow("no standard") << false << 12 << QRectF(0, 0, 12, 6);
     QTest::newRow("no image") << true << 0 << QRectF(0, 0, 12, 6);
     QTest::newRow("area beside the image") << true << 12 << QRectF(20, 0, 5, 6);
+    // Block centres -9, -6, -3: blocks past the image, none with a spectrum.
+    QTest::newRow("area reaching the image, no centre on it") << true << 12 << QRectF(-10, 0, 9, 6);
 }
 
 void EnergyCalibrationTest::refusals()
@@ -181,20 +210,21 @@ void EnergyCalibrationTest::refusals()
     QCOMPARE(map.valueAt(1, 1), 7.0);
 }
 
-void EnergyCalibrationTest::scanConditionClipsToTheImage_data()
+void EnergyCalibrationTest::scanConditionTakesTheAreaAsItIs_data()
 {
     QTest::addColumn<QRectF>("area");
     QTest::addColumn<int>("half");
     QTest::addColumn<QList<int>>("expected"); // x0, x1, y0, y1, xw
+    // The grid starts at the area's corner, as the 2D analysis's does.
     QTest::newRow("view larger than the image") << QRectF(-5, -5, 100, 100) << 1
-                                                << QList<int>{0, 12, 0, 6, 1};
+                                                << QList<int>{-5, 95, -5, 95, 1};
     QTest::newRow("reversed selection") << QRectF(10, 5, -6, -3) << 0
                                         << QList<int>{4, 10, 2, 5, 0};
     QTest::newRow("negative half size") << QRectF(0, 0, 12, 6) << -2 << QList<int>{0, 12, 0, 6, 0};
     QTest::newRow("not finite") << QRectF(qQNaN(), 0, 5, 5) << 0 << QList<int>{0, 12, 0, 6, 0};
 }
 
-void EnergyCalibrationTest::scanConditionClipsToTheImage()
+void EnergyCalibrationTest::scanConditionTakesTheAreaAsItIs()
 {
     QFETCH(QRectF, area);
     QFETCH(int, half);
@@ -222,6 +252,86 @@ void EnergyCalibrationTest::blockWithoutSpectrumIsSkipped()
     QCOMPARE(cal.calibCount, 7);
     QVERIFY(std::isfinite(cal.calibSum));
     QVERIFY(std::isfinite(cal.calibRms));
+}
+
+void EnergyCalibrationTest::sigmaOverTheBlocksOfTheMean_data()
+{
+    QTest::addColumn<bool>("useSurface");
+    QTest::newRow("map values") << false;
+    QTest::newRow("fitted surface") << true;
+}
+
+// A block whose shift is not finite is left out of the average, and so of
+// the spread around it: the sigma is that of the other blocks.
+void EnergyCalibrationTest::sigmaOverTheBlocksOfTheMean()
+{
+    QFETCH(bool, useSurface);
+    const XafsSpectrum stdS = standard();
+    EnergyCalibration::Settings s;
+    Analyzed2DRes map;
+    EnergyCalibration cal;
+    QVERIFY(cal.begin(stdS, 12, 9, 1, 1, QRectF(0, 0, 12, 9), map));
+    TestUtil::MessageCapture log;
+    QCOMPARE(runOverImage(cal, stdS, s, map, 12, 9, QPoint(4, 4)), 12);
+    QCOMPARE(log.count(QStringLiteral("no finite shift")), 1);
+    cal.finish(map, useSurface);
+    QCOMPARE(cal.calibCount, 11);
+    QCOMPARE(map.valueAt(4, 4), 0.0);  // nothing written there
+    double sum = 0;
+    QList<QPoint> centres;
+    for (int y : {1, 4, 7})
+        for (int x : {1, 4, 7, 10})
+            if (QPoint(x, y) != QPoint(4, 4)) {
+                centres << QPoint(x, y);
+                sum += map.valueAt(x, y);
+            }
+    const double mean = sum / 11;
+    double squares = 0;
+    for (const QPoint &c : std::as_const(centres)) {
+        const double g = useSurface ? map.surfaceAt(c.x(), c.y()) : map.valueAt(c.x(), c.y());
+        squares += (g - mean) * (g - mean);
+    }
+    QVERIFY(TestUtil::near(cal.calibSum, mean, 1e-12));
+    QVERIFY2(TestUtil::near(cal.calibRms, std::sqrt(squares / 11), 1e-12), qPrintable(QString::number(cal.calibRms)));
+}
+
+void EnergyCalibrationTest::areaPastTheImageGivesTheImageStatistics_data()
+{
+    QTest::addColumn<bool>("useSurface");
+    QTest::newRow("map values") << false;
+    QTest::newRow("fitted surface") << true;
+}
+
+// The calibration walks its area as it is; the blocks centred off the
+// image have no spectrum and leave the map, the statistics and the sigma
+// as the run over the image alone leaves them.
+void EnergyCalibrationTest::areaPastTheImageGivesTheImageStatistics()
+{
+    QFETCH(bool, useSurface);
+    const XafsSpectrum stdS = standard();
+    EnergyCalibration::Settings s;
+    Analyzed2DRes maps[2];
+    EnergyCalibration cals[2];
+    // Centres x = 1, 4, 7, 10 and y = 1, 4, 7 on the 12 x 9 image; the wider
+    // area adds x = -2, 13 and y = -2, 10 around them.
+    const QRectF areas[2] = {QRectF(0, 0, 12, 9), QRectF(-3, -3, 18, 15)};
+    const int walked[2] = {4 * 3, 6 * 5};
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(cals[k].begin(stdS, 12, 9, 1, 1, areas[k], maps[k]));
+        QCOMPARE(runOverImage(cals[k], stdS, s, maps[k], 12, 9), walked[k]);
+        cals[k].finish(maps[k], useSurface);
+    }
+    QCOMPARE(cals[1].calibCount, 12);
+    for (auto field : {&EnergyCalibration::calibMin, &EnergyCalibration::calibMax, &EnergyCalibration::calibSum,
+                       &EnergyCalibration::calibRms})
+        QVERIFY(TestUtil::sameBits(cals[1].*field, cals[0].*field));
+    QVERIFY(cals[0].calibRms > 0);
+    QVERIFY(TestUtil::sameBits(maps[1].min, maps[0].min));
+    QVERIFY(TestUtil::sameBits(maps[1].max, maps[0].max));
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(TestUtil::sameBits(maps[1].surfaceFit.c[i], maps[0].surfaceFit.c[i]));
+    QCOMPARE(maps[1].cellCount(), maps[0].cellCount());
+    QVERIFY(std::equal(maps[0].values, maps[0].values + maps[0].cellCount(), maps[1].values));
 }
 
 void EnergyCalibrationTest::normalizeReplacesSpikesAndKeepsOtherCells()

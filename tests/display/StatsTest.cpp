@@ -5,7 +5,9 @@
 #include "display/ColorTables.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -93,6 +95,10 @@ private slots:
     void pressBetweenNearMarkersDragsHi();
     void dragLoAboveHiEmptiesRange();
     void japaneseTexts();
+    void labelBox_data();
+    void labelBox();
+    void canvasTakesTheSpareHeight();
+    void labelsStayOnTheCanvas();
 };
 
 void StatsTest::initialState()
@@ -309,6 +315,72 @@ void StatsTest::japaneseTexts()
     QVERIFY(tr.load(":Lumetra_ja_JP"));
     QCOMPARE(tr.translate("Stats", "Sigam"), QString::fromUtf8("標準偏差"));
     QCOMPARE(tr.translate("ImgProc", "Auto Shift"), QString::fromUtf8("自動シフト"));
+}
+
+void StatsTest::labelBox_data()
+{
+    QTest::addColumn<QRectF>("preferred");
+    QTest::addColumn<QRectF>("room");
+    QTest::addColumn<QRectF>("placed");
+    // The room of a 450 x 280 canvas under its axis (y 252) and ticks.
+    const QRectF room(0, 262, 450, 18);
+    QTest::newRow("inside stays") << QRectF(100, 263, 9, 15) << room << QRectF(100, 263, 9, 15);
+    QTest::newRow("below the canvas: moved up") << QRectF(100, 270, 9, 15) << room << QRectF(100, 265, 9, 15);
+    // 1.5 m under the axis with m a tenth of the width, 2 m long.
+    QTest::newRow("longer than the room: cut to it") << QRectF(95.5, 265.5, 9, 90) << room << QRectF(95.5, 262, 9, 18);
+    QTest::newRow("above the room: moved down") << QRectF(20, 250, 9, 10) << room << QRectF(20, 262, 9, 10);
+    QTest::newRow("past the right edge") << QRectF(446, 263, 9, 15) << room << QRectF(441, 263, 9, 15);
+    QTest::newRow("past the left edge") << QRectF(-4, 263, 9, 15) << room << QRectF(0, 263, 9, 15);
+    QTest::newRow("wider than the room") << QRectF(-10, 263, 500, 15) << room << QRectF(0, 263, 450, 15);
+    QTest::newRow("no room") << QRectF(100, 270, 9, 15) << QRectF(0, 290, 450, 0) << QRectF();
+}
+
+void StatsTest::labelBox()
+{
+    QFETCH(QRectF, preferred);
+    QFETCH(QRectF, room);
+    QTEST(histogramLabelBox(preferred, room), "placed");
+}
+
+void StatsTest::canvasTakesTheSpareHeight()
+{
+    Window w;
+    // The two rows of fields keep the height they ask for; the rest is the
+    // histogram's.
+    QCOMPARE(w.s.frame_2->height(), w.s.frame_2->sizeHint().height());
+    QCOMPARE(w.s.frame->height(), w.s.frame->sizeHint().height());
+    QVERIFY(w.s.DA->height() > w.s.height() - 2 * (w.s.frame->height() + w.s.frame_2->height()) - 60);
+}
+
+void StatsTest::labelsStayOnTheCanvas()
+{
+    // Values from -5.26379 to -0.213351, as a map of edge shifts gives them.
+    Map m(10, 10, [](int x, int y) { return -5.26379 + 0.0510 * (x + 10 * y); });
+    Window w;
+    w.s.calcStatistics(&m.res, m.cond);
+    // The canvas's drawing on a picture that reaches 300 pixels below it,
+    // so what would fall off its bottom edge shows.
+    const int width = w.s.DA->width();
+    const int h = w.s.DA->height();
+    QImage picture(width, h + 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        w.s.DA->cc.setScreen(0, h, width, 0);
+        emit w.s.DA->drawImage2(&p);
+    }
+    auto inkInRows = [&picture](int from, int to) {
+        int ink = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += picture.pixel(x, y) != qRgb(255, 255, 255);
+        return ink;
+    };
+    // Below the tick marks only the labels are drawn.
+    const int below = int(w.s.coord->innerY0) + 11;
+    QVERIFY(below < h);
+    QVERIFY(inkInRows(below, h) > 0);
+    QCOMPARE(inkInRows(h, picture.height()), 0);
 }
 
 QTEST_MAIN(StatsTest)

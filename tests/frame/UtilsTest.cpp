@@ -22,6 +22,7 @@ private slots:
     void keywords_data();
     void keywords();
     void matchKeywordArgsLeavesArgsOnMismatch();
+    void keywordItemsNoteOddQuotingOnce();
     void thousands_data();
     void thousands();
     void leftPadded_data();
@@ -187,6 +188,18 @@ void UtilsTest::matchKeywordArgsLeavesArgsOnMismatch()
     QStringList args{"keep"};
     QVERIFY(!matchKeywordArgs("1 2", args, 0, "# Size"));
     QCOMPARE(args, QStringList{"keep"});
+}
+
+// A header line of many items ending in a quote writes one short debug line.
+void UtilsTest::keywordItemsNoteOddQuotingOnce()
+{
+    MessageCapture capture;
+    const QString line = QStringLiteral("# Size") + QStringLiteral(" 1\"").repeated(20000);
+    QCOMPARE(itemsAfterKeyword(line, QStringLiteral("# Size")).size(), 20000);
+    QCOMPARE(capture.messages().size(), 1);
+    QVERIFY(capture.messages().first().startsWith(QStringLiteral("In a line [# Size 1\" 1\"")));
+    QVERIFY(capture.messages().first().endsWith(QStringLiteral("ended by quote (20000 items)")));
+    QVERIFY(capture.messages().first().size() < 200);
 }
 
 void UtilsTest::thousands_data()

@@ -4,6 +4,7 @@
 #include "analysis/Analyzer.h"
 #include "analysis/FVAccumulator.h"
 #include "analysis/LCFReference.h"
+#include "automation/BatchCtrl.h"
 #include "calibration/CalibCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
@@ -17,13 +18,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -200,6 +204,73 @@ void setView(Body &b, const QRectF &v)
     b.dispA->viewH = v.height();
 }
 
+// What a map shows and saves after a scan: its range and where it was met,
+// its fitted surface, its picture and values, and its 16-bit TIFF values per
+// cell and (of the blocks listed, in walk order) per block.
+struct MapShot
+{
+    QString name;
+    double min = 0;
+    double max = 0;
+    QPoint minAt;
+    QPoint maxAt;
+    QByteArray fit;
+    QImage picture;
+    QByteArray values;
+    QList<int> cells;
+    QList<int> blocks;
+
+    bool operator==(const MapShot &o) const
+    {
+        return name == o.name && TestUtil::sameBits(min, o.min) && TestUtil::sameBits(max, o.max)
+               && minAt == o.minAt && maxAt == o.maxAt && fit == o.fit && picture == o.picture
+               && values == o.values && cells == o.cells && blocks == o.blocks;
+    }
+};
+
+QList<Analyzed2DRes *> scannedMaps(const ResultMaps &r)
+{
+    QList<Analyzed2DRes *> maps = r.lcfMaps;
+    maps << r.zansa << r.dEdgeMap;
+    maps += r.elemMaps;
+    maps << r.raDMut << r.raRest << r.raRatio;
+    maps.removeAll(nullptr);
+    return maps;
+}
+
+// realBlocks: walk indices of the blocks whose per-block TIFF value is
+// kept; every other block of the walk must have been written as 0.
+QList<MapShot> mapShots(Body &b, const QList<int> &realBlocks)
+{
+    QList<MapShot> shots;
+    for (Analyzed2DRes *m : scannedMaps(b.resultMaps)) {
+        MapShot s;
+        s.name = m->name;
+        s.min = m->min;
+        s.max = m->max;
+        s.minAt = m->minAt;
+        s.maxAt = m->maxAt;
+        s.fit = QByteArray(reinterpret_cast<const char *>(m->surfaceFit.c), sizeof m->surfaceFit.c);
+        s.picture = m->img() ? m->img()->copy() : QImage();
+        s.values = QByteArray(reinterpret_cast<const char *>(m->values), qsizetype(sizeof(double)) * m->cellCount());
+        std::unique_ptr<quint16[]> cells(m->tiffDataForSave(false, 0, 0, false));
+        std::unique_ptr<quint16[]> blocks(m->tiffDataForSave(false, 0, 0, true));
+        if (!cells || !blocks)
+            return {};
+        for (qsizetype i = 0; i < m->cellCount(); ++i)
+            s.cells << cells[size_t(i)];
+        const int walked = m->cond.blocksPerRow() * m->cond.blockRows();
+        for (int k = 0; k < walked; ++k) {
+            if (realBlocks.contains(k))
+                s.blocks << blocks[size_t(k)];
+            else if (blocks[size_t(k)] != 0)
+                return {};
+        }
+        shots << s;
+    }
+    return shots;
+}
+
 int count116(const QSignalSpy &spy)
 {
     int n = 0;
@@ -220,6 +291,9 @@ private slots:
     void scanConditionOfTheDisplay();
     void scanOverAnAreaPastTheImage_data();
     void scanOverAnAreaPastTheImage();
+    void blocksOffTheImageAreRecordedNowhere();
+    void areaOffTheImageRecordsNothing_data();
+    void areaOffTheImageRecordsNothing();
     void twoByTwoBlockScan();
     void secondStartStopsTheScan();
     void nothingToDoEndsAtOnce_data();
@@ -356,6 +430,107 @@ void Body2DAnalysisTest::scanOverAnAreaPastTheImage()
     QCOMPARE(rest.valueAt(2, 4), rest.valueAt(4, 2));
     QVERIFY(rest.valueAt(1, 1) != rest.valueAt(2, 2));
     QVERIFY(rest.valueAt(4, 4) != rest.valueAt(5, 5));
+}
+
+// The blocks whose centre lies off the image have no spectrum: a scan over
+// an area reaching past the image gives the maps (range, fit, picture,
+// TIFF values of its real blocks) the scan of the image alone gives, in
+// runs and one request set per block alike.
+void Body2DAnalysisTest::blocksOffTheImageAreRecordedNowhere()
+{
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    enableEverything(b, dir);
+    b.analyzer->DispOnTime->setChecked(false);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("1"));
+    b.runBlocks = 5;
+    // Over the 7 x 5 image, block centres x = 1, 4 and y = 1, 4; the wider
+    // area walks x, y = -2, 1, 4, 7: its real blocks are walk blocks 5, 6,
+    // 9 and 10 of 16, and the block at x = 7 reaches the image's last
+    // column, which the image alone leaves unwritten.
+    const QRect image(0, 0, edgeW, edgeH);
+    const QRect wide(-3, -3, 13, 11);
+    QList<MapShot> shots[2][2];
+    QByteArray fv[2][2];
+    for (int byRuns = 0; byRuns < 2; ++byRuns)
+        for (int past = 0; past < 2; ++past) {
+            const QRect area = past ? wide : image;
+            b.dispA->areaX = area.x();
+            b.dispA->areaY = area.y();
+            b.dispA->areaW = area.width();
+            b.dispA->areaH = area.height();
+            b.scanInRuns = byRuns;
+            b.start2DAnalysis0();
+            QVERIFY(b.analyzing);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+            QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("the maps hold no value")));
+            // The element correlation maps filled again from the maps.
+            b.analyzer->setElemsCorrTh(b.analyzer->corThreshold);
+            shots[byRuns][past] = mapShots(b, past ? QList<int>{5, 6, 9, 10} : QList<int>{0, 1, 2, 3});
+            const FVAccumulator &acc = b.analyzer->fvAccumulator;
+            QCOMPARE(acc.dMValues.size(), 4);
+            for (const QList<double> *l : {&acc.dMValues, &acc.gapValues})
+                fv[byRuns][past] += QByteArray(reinterpret_cast<const char *>(l->constData()),
+                                               qsizetype(sizeof(double)) * l->size());
+        }
+    // LCF amounts and fractions of 4 slots, Zansa, dEdge, 7 maps of one
+    // element and the two correlation maps, DMut, Rest, Rati.
+    QCOMPARE(shots[0][0].size(), 8 + 1 + 1 + 9 + 3);
+    QVERIFY(shots[0][0].at(9).min < shots[0][0].at(9).max);  // dEdge
+    for (int byRuns = 0; byRuns < 2; ++byRuns) {
+        QCOMPARE(shots[byRuns][1].size(), shots[byRuns][0].size());
+        for (int k = 0; k < shots[byRuns][0].size(); ++k)
+            QVERIFY2(shots[byRuns][1].at(k) == shots[byRuns][0].at(k),
+                     qPrintable(QStringLiteral("%1, runs %2").arg(shots[byRuns][0].at(k).name).arg(byRuns)));
+        QVERIFY(fv[byRuns][1] == fv[byRuns][0]);
+    }
+    QVERIFY(shots[1][1] == shots[0][1]);
+}
+
+void Body2DAnalysisTest::areaOffTheImageRecordsNothing_data()
+{
+    QTest::addColumn<bool>("byRuns");
+    QTest::newRow("one block per request") << false;
+    QTest::newRow("block runs") << true;
+}
+
+// A selection wholly off the image: the scan walks its blocks and ends, its
+// maps hold no value, and the log says so once.
+void Body2DAnalysisTest::areaOffTheImageRecordsNothing()
+{
+    QFETCH(bool, byRuns);
+    Body b;
+    b.scanInRuns = byRuns;
+    b.runBlocks = 3;
+    addStack(b);
+    BodyFixture::selectArea(b, QRect(20, -9, 6, 6), 1, -1);
+    enableResidualAbsorption(*b.analyzer, true);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    b.start2DAnalysis0();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QCOMPARE(count116(reports), 1);
+    const QString said = QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value");
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().count(said), 1);
+    QCOMPARE(b.statusBar()->currentMessage(), said);  // no command asked for the scan
+    for (Analyzed2DRes *m : {&b.analyzer->raDMutMap, &b.analyzer->raRestMap}) {
+        QCOMPARE(m->min, 1e300);
+        QCOMPARE(m->max, -1e300);
+        // Shown and saved as the empty range at 0: the lowest colour, TIFF
+        // values of 0.
+        QCOMPARE(m->shownMin(), 0.0);
+        QCOMPARE(m->shownMax(), 0.0);
+        std::unique_ptr<quint16[]> cells(m->tiffDataForSave(false, 0, 0, false));
+        QVERIFY(cells && m->img());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                QCOMPARE(m->valueAt(x, y), 0.0);
+                QCOMPARE(int(cells[size_t(y * W + x)]), 0);
+                QCOMPARE(m->img()->pixel(x, y), m->img()->pixel(0, 0));
+            }
+        QCOMPARE(qGray(m->img()->pixel(0, 0)), 0);
+    }
 }
 
 void Body2DAnalysisTest::twoByTwoBlockScan()

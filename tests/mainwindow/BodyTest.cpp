@@ -95,6 +95,7 @@ private slots:
     void energyShiftLookup();
     void spectrumAtThePointer();
     void zeroDarkExposureIsRefused();
+    void darkExposureScalingPastTheNumbersIsRefused();
     void displayPointersFollowRecolouring();
     void closingEmitsFinishing();
     void cleanupTestCase();
@@ -614,6 +615,36 @@ void BodyTest::zeroDarkExposureIsRefused()
     QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - (103 - 3) - 6)));
     b.DarkExpTime->setText(QStringLiteral("0"));
     QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - 103)));
+}
+
+void BodyTest::darkExposureScalingPastTheNumbersIsRefused()
+{
+    Body b;
+    addImages(b, b.i1Data, 2, 100);
+    b.UseI0->setChecked(false);
+    QList<double> dv(25, 3.0);
+    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU16, 5, 5, dv);
+    b.SelectI1Files->setExpTimeMS(100, true);
+    // A positive time so small that 3 / t overflows: refused like 0, the
+    // spectrum taken without the dark image.
+    b.DarkExpTime->setText(QStringLiteral("1e-310"));
+    TestUtil::MessageCapture capture;
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / 112));
+    b.rawXafsAt(2, 2, 0, 0);
+    QCOMPARE(capture.count(QStringLiteral("scales the dark image beyond the range of numbers")), 1);
+    // The dark-area values leave it out too (the area's mean of image 0 is
+    // 103, the dark image's 3).
+    b.i1DarkAreaOn = true;
+    b.i1DarkArea = QRectF(0, 0, 1, 1);
+    b.i1DarkValues.clear();
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - 103)));
+    // An exposure of the stack that scales past the numbers is refused the
+    // same way; a small time that scales finitely is used.
+    b.DarkExpTime->setText(QStringLiteral("1e-200"));
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), 1.0);  // 112 - 100 - 3e202 < 0
+    b.SelectI1Files->setExpTimeMS(1e200, true);
+    QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - 103)));
+    QCOMPARE(capture.count(QStringLiteral("scales the dark image beyond the range of numbers")), 2);
 }
 
 void BodyTest::displayPointersFollowRecolouring()

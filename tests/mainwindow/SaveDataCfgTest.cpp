@@ -10,7 +10,8 @@ private slots:
     {
         SaveDataCfg p;
         QCOMPARE(p.windowTitle(), QStringLiteral("Save Data Configuration"));
-        QCOMPARE(p.size(), QSize(509, 127));
+        // At least the size its layout asks for (the form's own is smaller).
+        QCOMPARE(p.size(), p.sizeHint().expandedTo(QSize(509, 127)));
         QCOMPARE(p.SaveAsTiff->text(), QStringLiteral("Save as Tiff"));
         QCOMPARE(p.SaveAsTextData->text(), QStringLiteral("Save as Text data"));
         QCOMPARE(p.DataCommaSeparated->text(), QStringLiteral("Comma Separated"));

@@ -282,16 +282,20 @@ void StackAbsorptionTest::blockValuesThroughTables_data()
     QTest::addColumn<int>("i0Images");  // negative: that many, all at 90 eV
     QTest::addColumn<bool>("fluo");
     QTest::addColumn<bool>("corrections");  // dark image and dark areas
-    QTest::newRow("16-bit, I0 interpolated, corrected") << int(TiffData::ImgU16) << 3 << false << true;
-    QTest::newRow("16-bit, plain") << int(TiffData::ImgU16) << 3 << false << false;
-    QTest::newRow("32-bit, fluorescence") << int(TiffData::ImgU32) << 3 << true << true;
-    QTest::newRow("one I0 image") << int(TiffData::ImgU16) << 1 << false << true;
-    QTest::newRow("empty I0 stack") << int(TiffData::ImgU16) << 0 << false << true;
-    QTest::newRow("float pixels, no tables") << int(TiffData::TextF32) << 3 << false << true;
+    QTest::addColumn<double>("darkMs");     // the dark image's exposure time
+    QTest::newRow("16-bit, I0 interpolated, corrected") << int(TiffData::ImgU16) << 3 << false << true << 7.0;
+    QTest::newRow("16-bit, plain") << int(TiffData::ImgU16) << 3 << false << false << 7.0;
+    QTest::newRow("32-bit, fluorescence") << int(TiffData::ImgU32) << 3 << true << true << 7.0;
+    QTest::newRow("one I0 image") << int(TiffData::ImgU16) << 1 << false << true << 7.0;
+    QTest::newRow("empty I0 stack") << int(TiffData::ImgU16) << 0 << false << true << 7.0;
+    QTest::newRow("float pixels, no tables") << int(TiffData::TextF32) << 3 << false << true << 7.0;
     // A -0 pixel: its box sum is +0, which fluorescence keeps as it is.
-    QTest::newRow("float pixels, fluorescence, plain") << int(TiffData::TextF32) << 3 << true << false;
+    QTest::newRow("float pixels, fluorescence, plain") << int(TiffData::TextF32) << 3 << true << false << 7.0;
     // Every I1 energy lies past two I0 images of one energy: their mean.
-    QTest::newRow("I0 images of one energy") << int(TiffData::ImgU16) << -2 << false << false;
+    QTest::newRow("I0 images of one energy") << int(TiffData::ImgU16) << -2 << false << false << 7.0;
+    // The scaled dark sums overflow: t and d are both -inf, t d > 0 and
+    // d / t is NaN, whose logarithm is NaN.
+    QTest::newRow("infinite corrected sums") << int(TiffData::ImgU16) << 3 << false << true << 1e-310;
 }
 
 void StackAbsorptionTest::blockValuesThroughTables()
@@ -300,6 +304,7 @@ void StackAbsorptionTest::blockValuesThroughTables()
     QFETCH(int, i0Images);
     QFETCH(bool, fluo);
     QFETCH(bool, corrections);
+    QFETCH(double, darkMs);
     constexpr int w = 13;
     constexpr int h = 11;
     auto image = [&](double base, int k, double energy) {
@@ -346,13 +351,15 @@ void StackAbsorptionTest::blockValuesThroughTables()
     a.fluorescence = fluo;
     if (corrections) {
         a.dark = dark.get();
-        a.darkExpMs = 7;
+        a.darkExpMs = darkMs;
         a.i1ExpMs = 50;
         a.i0ExpMs = 20;
         a.i1DarkValues = &d1;
         a.i0DarkValues = &d0;
     }
     a.prepareBlocks();
+    if (corrections && darkMs < 1e-300)
+        QVERIFY(std::isnan(a.rawXafsAt(5, 5, 1, 1).points.at(0).y()));
     // Every position, bins of 1 to 7 x 9 pixels (the larger through the
     // tables), bins past the edges included.
     for (int y = 0; y < h; ++y)

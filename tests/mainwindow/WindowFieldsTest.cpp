@@ -1,0 +1,334 @@
+// The windows of the program opened as a user opens them, in the language of
+// the environment: under LANG=ja... the embedded Japanese catalogue is
+// installed, as the program does without "-e", and the fonts are those
+// fontconfig picks for Japanese. CMake runs this test once in English and
+// once in Japanese.
+//
+// Every line edit the program writes a number or a name into must show the
+// longest such text whole at the size its window opens at. The texts are
+// this test's own account of what the program writes, field by field; a
+// field it has no account of fails the test, so a new field is looked at.
+
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/ElementTable.h"
+#include "frame/FieldWidth.h"
+#include "frame/Globals.h"
+#include "frame/Startup.h"
+#include "frame/VictoreenTable.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSet>
+#include <QTranslator>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// What the program writes into one field.
+struct Writes
+{
+    QStringList texts;
+    bool names = false; // paths: the file's name must show whole, the folder may scroll off
+};
+
+// The forms whose fields are listed, by class name.
+const QStringList kForms{
+    QStringLiteral("Body"),        QStringLiteral("SelectDataFiles"), QStringLiteral("XafsFileSelect"),
+    QStringLiteral("Analyzer"),    QStringLiteral("LCFReference"),    QStringLiteral("ElemCtrl"),
+    QStringLiteral("AElemsConds"), QStringLiteral("CalibCtrl"),       QStringLiteral("EOFSetup"),
+    QStringLiteral("FVView"),      QStringLiteral("ImgProc"),         QStringLiteral("SaveDataCfg"),
+    QStringLiteral("TwoDASaveConds"), QStringLiteral("XafsView"),     QStringLiteral("Analyzer2"),
+    QStringLiteral("Stats"), QStringLiteral("SumUpCtrl")};
+
+QString formOf(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const QString c = QString::fromLatin1(p->metaObject()->className());
+        if (kForms.contains(c))
+            return c;
+    }
+    return QStringLiteral("?");
+}
+
+// The longest texts of each field, keyed "Form.Field".
+QHash<QString, Writes> writtenTexts()
+{
+    // QString::number(v, 'g', 6) of results: any sign and size.
+    const QStringList results{QStringLiteral("-5.26379e-05"), QStringLiteral("-0.000123457"),
+                              QStringLiteral("-123457"), QStringLiteral("1.05444")};
+    // The same of parameters: energies, exposures, steps, offsets.
+    const QStringList params{QStringLiteral("-123.456"), QStringLiteral("8984.36"), QStringLiteral("12345.6"),
+                             QStringLiteral("0.00125"), QStringLiteral("-20")};
+    // QString::number(v, 'g', 4).
+    const QStringList results4{QStringLiteral("-5.264e-05"), QStringLiteral("0.005674"), QStringLiteral("-0.0001235")};
+    const QStringList files{QStringLiteral("/tmp/lumetra-demo/refB_Cu2O.dat"),
+                            QStringLiteral("/home/user/2024-05-17/Cu_foil_ref.dat"),
+                            QStringLiteral("/home/user/maps/phaseA_edge.png")};
+    // Every edge energy of the table, as the element and edge fields write them.
+    QStringList edges;
+    for (int z = 1; z < victoreenTable.rowCount; ++z)
+        for (int e = 0; e < 4; ++e) {
+            const double ev = victoreenTable.edgeEnergy(z, e) * 1000;
+            if (std::isfinite(ev) && ev > 0)
+                edges << QString::number(ev, 'g', 6);
+        }
+    QStringList symbols;
+    for (int z = 1; z < ElementCount; ++z)
+        symbols << elementTable[z].symbol;
+
+    QHash<QString, Writes> t;
+    auto put = [&t](const QString &form, const QStringList &fields, const QStringList &texts, bool names = false) {
+        for (const QString &f : fields)
+            t.insert(form + QLatin1Char('.') + f, Writes{texts, names});
+    };
+    auto list = [](const char *names) { return QString::fromLatin1(names).split(QLatin1Char(' ')); };
+
+    put("Body", list("vHWidth_ vVWidth_ aHWidth_ aVWidth_ ImgNo"), {"2048", "9999"});
+    put("Body", list("PosX PosY"), {QString::asprintf("% 4d", 2047), QString::asprintf("% 4d", -2048)});
+    put("Body", list("Value"), {"-12,345.6789", "6.554e+04", "-5.2638"});
+    put("Body", list("PosLbl"), {"A00", "P007", "pos01"});
+    put("Body", list("SuggestingElm"), symbols);
+    put("Body", list("SuggestingEeV"), edges);
+    put("Body", list("DeGlitchFactor DeGlitchRatio DPreE DPostS ThJumpSigma DarkExpTime"), params);
+    put("Body", list("DMut SigmaPre SigmaPost"), results4);
+    put("SelectDataFiles", list("ExpTime"), params);
+    put("SelectDataFiles", list("CutFirst Skip CutLast"), {"9999"});
+    put("XafsFileSelect", list("Selected"), files, true);
+    put("Analyzer", list("DispDEdge DispZansa ElemsCorrelation FVdM FVdE12"), results);
+    put("Analyzer",
+        list("DEdgeMidRatio DEdgeCWStepAt DEdgeCWStepWeV DEdgeCWStepDEeV DEdgeCWFullRangeEV DEdgeCWInitDEeV "
+             "DEdgeCWMinDEeV LCFRange1 LCFRange2 RatioScaleMax RatioScaleMin DMutScaleMax DMutScaleMin "
+             "UpperLimitV CorTh RAAtEV RAFactor FVeStep FVElimReg"),
+        params);
+    put("Analyzer", list("AElemNames"), {"Fe Co Ni-LIII Cu Zn"});
+    put("Analyzer", list("Map1Name Map2Name"), files, true);
+    QStringList elementEdges;
+    for (const QString &s : std::as_const(symbols))
+        for (const char *edge : {"K", "LI", "LII", "LIII"})
+            elementEdges << s + QLatin1Char('-') + QLatin1String(edge);
+    put("ElemCtrl", list("Name"), elementEdges);
+    put("ElemCtrl", list("No"), {"109"});
+    // Energies of the edges and of the regions of interest (eV).
+    put("ElemCtrl", list("Eng ROIs ROIe"), edges + QStringList{"7000", "8984.36", "12345.6"});
+    put("ElemCtrl", list("PrePostDE Th ThDMut"), params);
+    // The standard ratio is set from the ratio found.
+    put("ElemCtrl", list("DMuT Ratio DE StdRatio"), results);
+    put("ElemCtrl", list("ROI NROI"), {"-5.26", "12345", "0.123"});
+    put("AElemsConds", list("BGVDMut BGVDMutR BGVDE BGVROI BGVNROI"), params);
+    put("LCFReference", list("DeltaE"), params);
+    put("LCFReference", list("MidE"), edges + params);
+    put("LCFReference", list("DMut T"), results);
+    put("LCFReference", list("R"), {QString::asprintf("%5.2f", 12.3456), "-123.45", "100.00"});
+    put("CalibCtrl", list("EdgeEeV"), edges + params);
+    put("CalibCtrl", list("DEw DEs MinDEs"), params);
+    put("CalibCtrl", list("DEMin DEMax DEAvr DESigma"), results);
+    put("CalibCtrl", list("Width Height XOffset YOffset"), {"2048", "-2048", "20480"});
+    put("CalibCtrl", list("EMPFileName"), files, true);
+    put("EOFSetup", list("Pattern"), {"(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d", "\\d\\d\\d\\d\\.\\d\\deV"});
+    put("EOFSetup", list("Factor Start Delta End"), params);
+    put("EOFSetup", list("NumOfPoints"), {"1000", "99999"});
+    put("EOFSetup", list("RefFilePath"), files, true);
+    put("FVView", list("kernelHW_"), {"10", "9999"});
+    put("FVView", list("kernelBVal_ cRange_"), params);
+    put("ImgProc", list("BinThV MinEdgeV MaxEdgeV"), results);
+    put("ImgProc", list("NormScolarP"), {"-0.123", "0.9876"});
+    put("ImgProc", list("ShiftX ShiftY"), {"-2048", "12"});
+    put("SaveDataCfg", list("TiffScaleMin TiffScaleMax"), params);
+    put("TwoDASaveConds", list("BaseFolder"), {"/home/user/maps/2024-05-17_Cu"}, true);
+    put("TwoDASaveConds", list("BaseName AdditionalTag"), {"res2DA", "phaseA_Cu2O_run12"}, true);
+    put("XafsView", list("XVal YVal"), results + QStringList{"8984.4", "-0.123"});
+    put("Analyzer2", list("DarkTh HistgMax"), params);
+    put("Analyzer2", list("HistgBins"), {"100", "9999"});
+    put("SumUpCtrl", list("SumUpFrom SumUpTo"), {"0", "1000", "9999"});
+    put("Stats", list("Bins"), {"100", "100000"});
+    put("Stats", list("Num"), {"4194304"});
+    put("Stats", list("X Val Mean Sigma SelMean SelSigma SelMin SelMax"), results);
+    return t;
+}
+
+// The narrowest field seen: its width against the width its text needs.
+struct Narrowest
+{
+    QString field;
+    QString text;
+    int width = 0;
+    int needed = 1;
+    void see(const QString &f, const QString &t, int w, int n)
+    {
+        if (field.isEmpty() || double(w) / n < double(width) / needed) {
+            field = f;
+            text = t;
+            width = w;
+            needed = n;
+        }
+    }
+};
+
+} // namespace
+
+class WindowFieldsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fieldsShowTheirTextsWhole();
+    void cleanupTestCase();
+
+private:
+    // Checks the visible fields of `window` (opened as `state`) and returns
+    // one line per field that cuts a text.
+    QStringList check(QWidget *window, const QString &state);
+
+    QTranslator translator;
+    bool japanese = false;
+    QHash<QString, Writes> texts;
+    Narrowest narrowestNumber;
+    Narrowest narrowestName;
+    QSet<QString> cutFields;
+};
+
+void WindowFieldsTest::initTestCase()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    japanese = QLocale::system().language() == QLocale::Japanese;
+    if (japanese) {
+        QVERIFY(Startup::installTranslation(translator, QCoreApplication::applicationDirPath()));
+        // Measured with a font that has the Japanese glyphs, as on a desktop
+        // in Japanese; tools/install-deps.sh installs one.
+        const QString family = QFontInfo(QApplication::font()).family();
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese),
+                 qPrintable(QStringLiteral("no Japanese font: the windows are measured with %1").arg(family)));
+    }
+    qInfo("%s, font %s, screen %dx%d", japanese ? "Japanese" : "English",
+          qPrintable(QFontInfo(QApplication::font()).family()), QGuiApplication::primaryScreen()->availableSize().width(),
+          QGuiApplication::primaryScreen()->availableSize().height());
+}
+
+void WindowFieldsTest::cleanupTestCase()
+{
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QStringList WindowFieldsTest::check(QWidget *window, const QString &state)
+{
+    QStringList cut;
+    for (QLineEdit *e : window->findChildren<QLineEdit *>()) {
+        if (!e->isVisible() || qobject_cast<QComboBox *>(e->parentWidget()))
+            continue;
+        const QString key = formOf(e) + QLatin1Char('.') + e->objectName();
+        const auto it = texts.constFind(key);
+        if (it == texts.constEnd()) {
+            cut << QStringLiteral("%1: %2 is not accounted for").arg(state, key);
+            continue;
+        }
+        QStringList shown = it->texts;
+        shown << e->text();
+        // The text that needs the most room.
+        QString widest;
+        int needed = 0;
+        for (QString t : std::as_const(shown)) {
+            if (it->names)
+                t = QFileInfo(t).fileName();
+            const int n = FieldWidth::widthFor(e, t);
+            if (n > needed) {
+                needed = n;
+                widest = t;
+            }
+        }
+        (it->names ? narrowestName : narrowestNumber).see(key, widest, e->width(), needed);
+        if (!FieldWidth::showsWhole(e, widest)) {
+            cut << QStringLiteral("%1: %2 is %3 px wide, \"%4\" needs %5").arg(state, key).arg(e->width()).arg(widest).arg(needed);
+            cutFields.insert(key);
+        }
+    }
+    return cut;
+}
+
+void WindowFieldsTest::fieldsShowTheirTextsWhole()
+{
+    auto body = std::make_unique<Body>();
+    texts = writtenTexts();
+    Analyzer *analyzer = body->analyzer;
+    // Element rows, as a target list makes them.
+    analyzer->setTargetElements(QStringLiteral("Cu Zn"));
+    QCoreApplication::processEvents();
+
+    QStringList cut;
+    // The windows the program creates, each opened as its button opens it.
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const QString c = QString::fromLatin1(w->metaObject()->className());
+        // Qt's own widgets and dialogs, and the never shown Stars settings.
+        if (c.startsWith(QLatin1Char('Q')) || qobject_cast<QDialog *>(w) || c == QLatin1String("Stars"))
+            continue;
+        windows << w;
+    }
+    QVERIFY(windows.contains(body.get()));
+    QVERIFY(windows.contains(analyzer));
+    QVERIFY(windows.contains(&body->stats));
+    for (QWidget *w : std::as_const(windows)) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    QCoreApplication::processEvents();
+    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    for (QWidget *w : std::as_const(windows)) {
+        const QString name = QString::fromLatin1(w->metaObject()->className());
+        // The analyzer shrinks to its layout's minimum after each page it
+        // shows; every other window opens at least at its size hint.
+        if (w != analyzer) {
+            const QSize wanted = w->sizeHint().boundedTo(screen);
+            if (w->width() < wanted.width() || w->height() < wanted.height())
+                cut << QStringLiteral("%1 opens at %2 x %3, below its size hint %4 x %5")
+                           .arg(name).arg(w->width()).arg(w->height()).arg(wanted.width()).arg(wanted.height());
+        }
+        cut << check(w, name);
+        qInfo("%s opens at %d x %d", qPrintable(name), w->width(), w->height());
+    }
+
+    // The analyzer with each of its pages alone, as its boxes show them.
+    const QList<QAbstractButton *> pages{analyzer->Sel2DADEdgeA, analyzer->Sel2DAMLCFA, analyzer->Sel2DAElemA,
+                                         analyzer->Sel2DARAA, analyzer->Sel2DAFVA};
+    for (QAbstractButton *page : pages) {
+        for (QAbstractButton *b : pages)
+            b->setChecked(b == page);
+        QCoreApplication::processEvents();
+        cut << check(analyzer, QStringLiteral("Analyzer/") + page->objectName());
+        qInfo("Analyzer/%s opens at %d x %d", qPrintable(page->objectName()), analyzer->width(), analyzer->height());
+    }
+    for (QAbstractButton *mode : {static_cast<QAbstractButton *>(analyzer->SelZZImgProc1_SumUp),
+                                  static_cast<QAbstractButton *>(analyzer->SelZZImgProc2_ProcMaps)}) {
+        mode->setChecked(true);
+        QCoreApplication::processEvents();
+        cut << check(analyzer, QStringLiteral("Analyzer/") + mode->objectName());
+        mode->setChecked(false);
+    }
+
+    // Figures without a screenshot: the narrowest field against its text.
+    for (const Narrowest *n : {&narrowestNumber, &narrowestName})
+        qInfo("%s, narrowest %s field: %s is %d px wide for \"%s\", which needs %d px", japanese ? "Japanese" : "English",
+              n == &narrowestNumber ? "number" : "name", qPrintable(n->field), n->width, qPrintable(n->text), n->needed);
+    qInfo("%d fields cut a text", int(cutFields.size()));
+    for (const QString &line : std::as_const(cut))
+        qInfo("%s", qPrintable(line));
+    QVERIFY2(cut.isEmpty(), "a field is too narrow for its text, or a window opens below its size hint");
+}
+
+QTEST_MAIN(WindowFieldsTest)
+#include "WindowFieldsTest.moc"
