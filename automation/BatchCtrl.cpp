@@ -13,6 +13,9 @@
 #include <QTextDocument>
 #include <QTextStream>
 
+static_assert(BatchCtrl::maxBatchLineChars == BatchDispatcher::maxSubstitutedChars,
+              "a batch file may hold the longest line the interpreter runs");
+
 namespace {
 
 std::unique_ptr<_FileDialog> batchFileDialog(QFileDialog::AcceptMode mode)
@@ -23,6 +26,18 @@ std::unique_ptr<_FileDialog> batchFileDialog(QFileDialog::AcceptMode mode)
     dialog->setNameFilters({QStringLiteral("Batch File (*.bat)"), QStringLiteral("Any Files (* *.*)")});
     dialog->setAcceptMode(mode);
     return dialog;
+}
+
+// Characters within a line that start a new line (block) of the editor all
+// the same: a carriage return, a paragraph separator, a frame mark.
+qint64 editorBreaks(const QString &line)
+{
+    qint64 n = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        n += u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+    }
+    return n;
 }
 
 } // namespace
@@ -149,10 +164,41 @@ void BatchCtrl::setBatchFile(QString fname)
     QFile file(fname);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    QTextStream in(&file);
+    // The editor holds the whole file at many times its size, a hundred
+    // bytes and more for every line and far more for a line it lays out: a
+    // file larger, longer or wider than any batch needs is refused, and the
+    // editor keeps its text. A device or pipe tells no size; of it one byte
+    // more than the bound is read at most.
+    const auto refuse = [this](const QString &line) {
+        qDebug().noquote() << line;
+        Log(line + QLatin1Char('\n'));
+    };
+    const QString tooLarge =
+        tr("%1 not loaded: larger than %2 bytes").arg(fname, QString::number(maxBatchFileBytes));
+    if (file.size() > maxBatchFileBytes) {
+        refuse(tooLarge);
+        return;
+    }
+    const QByteArray bytes = file.read(maxBatchFileBytes + 1);
+    if (bytes.size() > maxBatchFileBytes) {
+        refuse(tooLarge);
+        return;
+    }
+    QTextStream in(bytes);
     QString text;
     QString line;
+    qint64 lines = 0;
     while (in.readLineInto(&line)) {
+        if (line.size() > maxBatchLineChars) {
+            refuse(tr("%1 not loaded: a line longer than %2 characters")
+                       .arg(fname, QString::number(maxBatchLineChars)));
+            return;
+        }
+        lines += 1 + editorBreaks(line);
+        if (lines > maxBatchFileLines) {
+            refuse(tr("%1 not loaded: more than %2 lines").arg(fname, QString::number(maxBatchFileLines)));
+            return;
+        }
         text += line;
         text += QLatin1Char('\n');
     }

@@ -33,6 +33,11 @@ public:
     std::unique_ptr<_FileDialog> loadDialog;
 
     static constexpr qsizetype logLineChars = 10000;
+    // The largest batch file setBatchFile reads: 16 MiB, a million lines,
+    // no line longer than the interpreter runs.
+    static constexpr qint64 maxBatchFileBytes = qint64(16) << 20;
+    static constexpr qint64 maxBatchFileLines = 1000000;
+    static constexpr qsizetype maxBatchLineChars = qsizetype(1) << 20;
 
 signals:
     void doDispatchCmds(QStringList cmdLines);
@@ -55,7 +60,10 @@ public slots:
     void save(QString fname);
     void load(QString fname);
     // Replaces the editor's text by the file's lines, each followed by "\n";
-    // the editor keeps its text when the file cannot be opened.
+    // the editor keeps its text when the file cannot be opened, and when it
+    // holds more than maxBatchFileBytes bytes or maxBatchFileLines lines or a
+    // line longer than maxBatchLineChars characters (a line in the log says
+    // which).
     void setBatchFile(QString fname);
     // "Err: <cleanLine>\n" in the log, for a command the executor cannot carry out.
     void showCmdErr(CmdLine cmd);

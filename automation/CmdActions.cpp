@@ -31,6 +31,9 @@ CmdLoadRequest loadRequestOfFiles(const QStringList &params)
 CmdLoadRequest loadRequestOfPattern(const QStringList &params)
 {
     CmdLoadRequest r;
+    r.filters = std::max<qsizetype>(0, params.size() - 2);
+    if (r.filters > kMaxNameFilters)
+        return r;
     r.made = true;
     r.newStack = isNewMode(params.value(0));
     r.files = filesOfPattern(params.value(1), params.mid(2));

@@ -20,14 +20,21 @@ struct CmdLoadRequest
     bool made = false;     // false: the command loads nothing and reports at once
     bool newStack = false; // the mode parameter upper-cased is "NEW"
     QStringList files;
+    qsizetype filters = 0; // name filters given (pattern loads)
 };
+
+// The most name filters one pattern load takes: every listed file is matched
+// against each filter, so a line of thousands of filters would cost the GUI
+// thread minutes. No one types more than a handful.
+constexpr qsizetype kMaxNameFilters = 256;
 
 // load_I1_files mode file...: a request only with a mode and at least one
 // file name; any mode other than "NEW" (in any case) adds to the stack.
 CmdLoadRequest loadRequestOfFiles(const QStringList &params);
 
-// load_I1_files_of_pattern mode folder filter...: always a request, also with
-// an empty list (filesOfPattern).
+// load_I1_files_of_pattern mode folder filter...: a request, also with an
+// empty list (filesOfPattern), unless more than kMaxNameFilters filters are
+// given: then no request, and the stack is left as it is.
 CmdLoadRequest loadRequestOfPattern(const QStringList &params);
 
 // The regular files of folder whose names match one of the wildcard filters

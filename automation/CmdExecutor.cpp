@@ -107,6 +107,12 @@ CmdExecutor::Report CmdExecutor::stackAction(EX_CMD_ID id, const QStringList &p)
     case load_I0_files_of_pattern: {
         const bool ofPattern = id == load_I1_files_of_pattern || id == load_I0_files_of_pattern;
         const CmdLoadRequest r = ofPattern ? loadRequestOfPattern(p) : loadRequestOfFiles(p);
+        if (r.filters > kMaxNameFilters)
+            b.tellUser(Body::tr("%1: %2 name filters, at most %3 taken; no files loaded")
+                           .arg(exCmdName(id))
+                           .arg(r.filters)
+                           .arg(kMaxNameFilters),
+                       true);
         if (!r.made)
             return Report::Now;
         // The loader reports the end of the job this queues, also of one

@@ -6,6 +6,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "calibration/EShiftMapFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -58,8 +59,41 @@ void BM_loadEMap(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
 
+// A header of a few hundred bytes that declares 4096 x 4096 values and no
+// value after it: every value is missing and reads as 0.
+void BM_loadShortEMap(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("short.emp");
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+    QByteArray header = "###Lumetra::LMTR\n";
+    const auto line = [&header](const char *label, const char *value) {
+        header += EShiftMapFile::label(label).toLatin1() + value + "\n";
+    };
+    line("Std Edge Energy [eV]", "8979");
+    line("Spacing [nm]", "3.1355316");
+    line("Width [pix]", "4096");
+    line("Height [pix]", "4096");
+    line("Area X0", "0");
+    line("Area X1", "4096");
+    line("Area Y0", "0");
+    line("Area Y1", "4096");
+    header += "##-----------------\n";
+    f.write(header);
+    f.close();
+    for (auto _ : state) {
+        Analyzed2DRes back;
+        EMPHeader h;
+        int w = -1, hh = -1;
+        benchmark::DoNotOptimize(EShiftMapFile::load(name, back, h, 0, false, w, hh));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(4096) * 4096);
+}
+
 } // namespace
 
 BENCHMARK(BM_saveEMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loadEMap)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_loadShortEMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

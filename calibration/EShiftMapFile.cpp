@@ -93,16 +93,22 @@ class NumberReader
 public:
     explicit NumberReader(QIODevice &dev) : dev(dev) {}
 
-    // False at the end of the data.
+    // False at the end of the data, and on every call after it: once the
+    // device has ended it is not asked again.
     bool next(double &v, bool &ok)
     {
+        if (ended)
+            return false;
         for (;;) {
             while (pos < line.size() && isSpaceByte(line.at(pos)))
                 ++pos;
             if (pos < line.size())
                 break;
-            if (dev.atEnd())
+            if (dev.atEnd()) {
+                ended = true;
+                line.clear();
                 return false;
+            }
             line = dev.readLine();
             pos = 0;
         }
@@ -128,6 +134,7 @@ private:
     QIODevice &dev;
     QByteArray line;
     qsizetype pos = 0;
+    bool ended = false;
 };
 
 } // namespace
@@ -315,14 +322,24 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     NumberReader numbers(f);
     qint64 missing = 0;
     qint64 unreadable = 0;
+    // The shift of an angle difference of 0: missing values, tokens that are
+    // not numbers and differences that reach no energy all take it.
+    const double noShift = eStd - u.angleToEnergy(thetaStd);
+    bool more = true;
     for (int iy = 0; iy < h.height; ++iy) {
         for (int ix = 0; ix < h.width; ++ix) {
             double v = 0;
             bool ok = false;
-            if (!numbers.next(v, ok)) {
-                v = 0;
+            if (more && !numbers.next(v, ok))
+                more = false;
+            if (!more) {
+                // The file has ended: the rest of the map is filled without
+                // reading (a short file may declare 16M values).
                 ++missing;
-            } else if (!ok || !std::isfinite(v)) {
+                map.setData(ix, iy, 0, 0, noShift);
+                continue;
+            }
+            if (!ok || !std::isfinite(v)) {
                 v = 0;
                 ++unreadable;
             }
@@ -330,7 +347,7 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
             if (!std::isfinite(shift)) {
                 // An angle difference that reaches no energy (a sine of 0)
                 // counts as no difference, like a value that is not a number.
-                shift = eStd - u.angleToEnergy(thetaStd);
+                shift = noShift;
                 ++unreadable;
             }
             map.setData(ix, iy, 0, 0, shift);

@@ -15,10 +15,12 @@
 // draggable limits and the real range min..max as labels.
 //
 // Threads: the widget, its drags and its own colour calls belong to the GUI
-// thread. A worker thread colours through snapshot(), taken once per image;
-// the limits and the format are written under a lock (setLimits,
-// setImageFormat, drags) so that a snapshot is always consistent. Once
-// workers may run, write lower, upper and imageFormat only through those.
+// thread. A worker thread (the loaders' reader threads, several at once)
+// colours through snapshot(), taken once per image; the limits and the
+// format are written under stateLock (setLimits, setImageFormat, drags) so
+// that a snapshot is always consistent. The GUI thread, their only writer,
+// reads them without the lock. Once workers may run, write lower, upper and
+// imageFormat only through those.
 class ColorBar : public DispA
 {
     Q_OBJECT

@@ -17,7 +17,11 @@ extern uchar greyTable[256];
 // 767 RGB triples one after the other (2301 bytes used of 2304): black to red
 // (0..255), red to yellow (256..510), yellow to white (511..765), white (766).
 extern uchar heatTable[2304];
-// The main window's colour bar; null until the main window sets it.
+// The main window's colour bar; null until the main window sets it. Set and
+// cleared in the GUI thread only while no loader reads (before the loaders
+// start, after their threads have ended); the loaders' reader threads read
+// the pointer and colour through ColorBar::snapshotOf, never through the
+// bar's fields.
 extern ColorBar *globalColorBar;
 // QImage::Format of display images and of the main colour bar (Grayscale8).
 extern int displayImageFormat;

@@ -56,7 +56,7 @@ public:
     double binWidth = 0.01;   // map units
     QList<int> counts;        // blocks per bin, `bins` entries
     int maxCount = 1;
-    int n = 0;
+    qint64 n = 0;
     double min = 0;
     double max = 0;
     double mean = 0;

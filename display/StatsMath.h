@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cmath>
+#include <limits>
 
 // Histogram arithmetic of the statistics panel, free of the widget.
 
@@ -25,10 +26,12 @@ int clampBinIndex(double quotient, int bins);
 // Step between labelled bin boundaries: bins / 10, at least 1.
 int labelStep(int bins);
 
-// Count, range and moments of the block values of a walk.
+// Count, range and moments of the block values of a walk. The count is
+// 64-bit: a walk over an area that reaches past a large image can pass 2^31
+// blocks.
 struct AreaStats
 {
-    int n = 0;
+    qint64 n = 0;
     double min = 1e300;
     double max = -1e300;
     double mean = 0;
@@ -63,6 +66,7 @@ AreaStats areaStatistics(AnalyzeCond c, ValueAt valueAt)
 }
 
 // Blocks per bin over a copy of the walk: bin clampBinIndex((v - min) / binWidth).
+// A count stops at INT_MAX.
 template<typename ValueAt>
 QList<int> histogramCounts(AnalyzeCond c, ValueAt valueAt, double min, double binWidth, int bins)
 {
@@ -71,7 +75,9 @@ QList<int> histogramCounts(AnalyzeCond c, ValueAt valueAt, double min, double bi
         return counts;
     do {
         const double v = valueAt(c.ix, c.iy);
-        counts[clampBinIndex(std::floor((v - min) / binWidth), bins)] += 1;
+        int &count = counts[clampBinIndex(std::floor((v - min) / binWidth), bins)];
+        if (count < std::numeric_limits<int>::max())
+            ++count;
     } while (c.step());
     return counts;
 }

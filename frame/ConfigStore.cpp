@@ -48,6 +48,13 @@ void ConfigStore::setValue(const QString &key, const QString &value, const QStri
                comment);
     if (!m_keepHistory)
         return;
+    if (m_histKeys.size() >= maxHistoryEntries) {
+        if (!m_historyFullSaid)
+            qDebug().noquote() << QStringLiteral("Settings history full (%1 settings), later ones not kept in it")
+                                      .arg(maxHistoryEntries);
+        m_historyFullSaid = true;
+        return;
+    }
     m_histKeys.append(key);
     m_histUpperKeys.append(upper);
     m_histValues.append(value);
@@ -84,14 +91,15 @@ void ConfigStore::parseArgs(const QStringList &args)
 
 bool ConfigStore::readConfigFile(const QString &fileName)
 {
-    QStringList openFiles;
-    int filesOpened = 0;
-    return readConfigFile(fileName, openFiles, filesOpened);
+    ReadState state;
+    return readConfigFile(fileName, state);
 }
 
-bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles, int &filesOpened)
+bool ConfigStore::readConfigFile(const QString &fileName, ReadState &state)
 {
     const QString cantOpen = QStringLiteral("Can't open config file : ");
+    QStringList &openFiles = state.openFiles;
+    int &filesOpened = state.filesOpened;
     if (filesOpened >= maxFilesPerRead) {
         qDebug().noquote() << QStringLiteral("Too many config files (%1), not read : %2").arg(maxFilesPerRead).arg(fileName);
         return false;
@@ -125,7 +133,17 @@ bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles
     // leaves the rest of it (up to its line end) for the next pieces.
     const qsizetype pieceChars = maxLineChars + 1;
     bool inLongLine = false;
-    while (in.readLineInto(&line, pieceChars)) {
+    while (!state.stopped && in.readLineInto(&line, pieceChars)) {
+        // A file included a thousand times is read a thousand times: the
+        // bound is on what the whole read takes in.
+        state.chars += line.size() + 1;
+        if (state.chars > maxCharsPerRead) {
+            qDebug().noquote() << QStringLiteral("Config read stopped after %1 characters in : %2")
+                                      .arg(maxCharsPerRead)
+                                      .arg(fileName);
+            state.stopped = true;
+            break;
+        }
         if (inLongLine || line.size() == pieceChars) {
             if (!inLongLine)
                 qDebug().noquote() << QStringLiteral("Config line longer than %1 characters passed over in : %2")
@@ -142,7 +160,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, QStringList &openFiles
         const QString rest = takeItem(line, key);
         takeItem(rest, value);
         if (key.toUpper() == include)
-            readConfigFile(value, openFiles, filesOpened);
+            readConfigFile(value, state);
         else
             setValue(key, value, rest, QString());
     }

@@ -49,11 +49,18 @@ public:
     // further up the INCLUDE chain (a cycle). One read opens at most
     // maxFilesPerRead files (further INCLUDE lines are passed over with a
     // debug line); a line longer than maxLineChars is passed over with a
-    // debug line.
+    // debug line. One read takes in at most maxCharsPerRead characters (line
+    // ends counted) over all its files, however often a file is included:
+    // the line that would pass the bound and everything after it are not
+    // read, with one debug line.
     bool readConfigFile(const QString &fileName);
 
     static constexpr int maxFilesPerRead = 1000;
     static constexpr qsizetype maxLineChars = 65536;
+    static constexpr qint64 maxCharsPerRead = qint64(4) << 20;
+    // The history keeps the first maxHistoryEntries settings; later ones
+    // change the tables only (one debug line when the first is left out).
+    static constexpr qsizetype maxHistoryEntries = 100000;
 
     // Lookup in any case / with exact case; a key that was set with an empty
     // value gives the empty text, the default only serves unset keys.
@@ -87,7 +94,15 @@ public:
     const QStringList &historyComments() const { return m_histComments; }
 
 private:
-    bool readConfigFile(const QString &fileName, QStringList &openFiles, int &filesOpened);
+    // The state of one read over its INCLUDE chain.
+    struct ReadState
+    {
+        QStringList openFiles; // identities of the files being read, outermost first
+        int filesOpened = 0;
+        qint64 chars = 0;      // characters taken in so far
+        bool stopped = false;  // the character bound was reached
+    };
+    bool readConfigFile(const QString &fileName, ReadState &state);
 
     QStringList m_keys, m_values, m_rests, m_comments;
     QStringList m_upperKeys, m_upperValues, m_upperRests, m_upperComments;
@@ -96,6 +111,7 @@ private:
     QHash<QString, qsizetype> m_keyIndex, m_upperKeyIndex;
     QStringList m_histKeys, m_histUpperKeys, m_histValues, m_histRests, m_histComments;
     bool m_keepHistory = true;
+    bool m_historyFullSaid = false;
 };
 
 // The settings of the program, filled once at start-up by main.

@@ -6,22 +6,61 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QThread>
+
+#include <limits>
+#include <utility>
+
+int LoadTiff::readThreads = 0;
+
+// One file under way: the reader fills record (null when the file is refused,
+// with the reason in refusal, or when its request was dropped before the
+// read began) and then releases done.
+struct LoadTiff::Read
+{
+    QSemaphore done;
+    TiffData *record = nullptr;
+    QString refusal;  // the reader's reason when it refused the file
+};
+
+namespace {
+
+int readerCount()
+{
+    if (LoadTiff::readThreads > 0)
+        return LoadTiff::readThreads;
+    return qBound(2, QThread::idealThreadCount() / 2, 4);
+}
+
+// Files under way beyond those being read: a reader that is done can start
+// the next file while the loader's thread hands on the one before.
+constexpr int readsAhead = 2;
+
+} // namespace
 
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
+    , readers(std::make_unique<QThreadPool>())
     , deliveryContext(std::make_unique<QObject>())
 {
     qRegisterMetaType<EX_CMD_ID>("EX_CMD_ID");
     qRegisterMetaType<ErrPoints *>("ErrPoints*");
     qRegisterMetaType<TiffData *>("TiffData*");
     qRegisterMetaType<LoadRefusals>("LoadRefusals");
+    readers->setMaxThreadCount(readerCount());
     connect(this, &LoadTiff::loadStart, this, &LoadTiff::treatQues, Qt::DirectConnection);
     connect(this, &LoadTiff::loadNext, this, &LoadTiff::treatQues, Qt::DirectConnection);
 }
 
 LoadTiff::~LoadTiff()
 {
+    // Reads still under way finish first: they use this loader's state.
+    droppedThrough.store(std::numeric_limits<quint64>::max());
+    readers->waitForDone();
+    for (const Started &s : std::as_const(started))
+        if (s.read)
+            delete s.read->record;
     // Deliveries that never reached the event loop: the images are still ours.
     deliveryContext.reset();
     for (const Delivery &d : std::as_const(outbox))
@@ -64,10 +103,12 @@ void LoadTiff::loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, i
         job.serial = nextSerial++;
         // A list shorter than cutFirst is queued all the same: it ends at its
         // turn without a read and reports like any other request.
-        queue.append(job);
+        Request r;
+        r.next = job.cutFirst;
+        r.job = std::move(job);
+        queue.append(std::move(r));
         if (!busy) {
             busy = true;
-            index = queue.first().cutFirst;
             start = true;
         }
     }
@@ -83,84 +124,114 @@ void LoadTiff::treatQues()
 {
     // One busy period as a loop, so a stack of any length needs no recursion.
     for (;;) {
-        LoadTiffJob job;
-        qint64 i = 0;
-        bool post = false;
+        Started oldest;
         {
             QMutexLocker lock(&mutex);
-            if (queue.isEmpty()) {
+            startReadsLocked();
+            if (started.isEmpty()) {
+                // Every request has ended (a queued one always has an entry).
                 busy = false;
                 return;
             }
-            const LoadTiffJob &head = queue.first();
-            if (head.files.isEmpty() || index >= qint64(head.files.size()) - head.cutLast) {
-                post = endFirstJob();
-            } else {
-                job = head;
-                i = index;
-            }
+            oldest = started.first();
         }
-        if (job.serial == 0) {
-            if (post)
-                requestDrain();
-            continue;
-        }
+        if (oldest.read)
+            oldest.read->done.acquire();
 
-        const QString path = job.files.at(int(i));
-        TiffData *record = nullptr;
-        QString refusal;
-        if (Edition::isEarlier() && job.ignoreLive && path.contains(QLatin1String("Live")))
-            qDebug() << "ignoe" << path;
-        const bool tried = !(job.ignoreLive && path.contains(QLatin1String("Live")));
-        if (tried) {
-            record = new TiffData;
-            // The read uses the request's own copy of the list; the record
-            // then points at the panel's list, which outlives it.
-            if (record->openImageFile(path, job.errPointsCopy.get(), job.repairTiff)) {
-                if (job.errPoints)
-                    record->errPoints = job.errPoints;
-            } else {
-                refusal = record->refusalReason;
-                delete record;
-                record = nullptr;
-            }
-        }
-
+        QList<TiffData *> stale;
+        bool post = false;
         {
             QMutexLocker lock(&mutex);
-            if (queue.isEmpty() || queue.first().serial != job.serial) {
-                // stop() dropped the request while its file was read.
-                lock.unlock();
-                delete record;
-                continue;
-            }
-            LoadRefusals &r = queue.first().refusals;
-            r.tried += tried ? 1 : 0;
-            if (tried && !record && r.refused++ == 0) {
-                r.firstFile = path;
-                r.firstReason = refusal;
-            }
-            if (record)
-                post = postLocked({record, int(i), int(job.files.size()), job.loadCmdId, {}});
-            index = i + job.skip;
-            if (index >= qint64(job.files.size()) - job.cutLast)
-                post = endFirstJob() || post;
+            started.removeFirst();
+            post = settleLocked(oldest, stale);
+            // The end of a request goes out with its last image.
+            while (!started.isEmpty() && !started.first().read)
+                post = settleLocked(started.takeFirst(), stale) || post;
         }
+        qDeleteAll(stale);
         if (post)
             requestDrain();
     }
 }
 
-bool LoadTiff::endFirstJob()
+void LoadTiff::startReadsLocked()
 {
-    const EX_CMD_ID id = queue.first().loadCmdId;
-    const LoadRefusals refusals = queue.first().refusals;
-    queue.removeFirst();
-    if (queue.isEmpty())
-        busy = false;
-    else
-        index = queue.first().cutFirst;
-    return postLocked({nullptr, 0, 0, id, refusals});
+    const int window = readers->maxThreadCount() + readsAhead;
+    for (Request &r : queue) {
+        if (r.allStarted)
+            continue;
+        const LoadTiffJob &job = r.job;
+        const qint64 end = qint64(job.files.size()) - job.cutLast;
+        while (r.next < end) {
+            if (reading >= window)
+                return;
+            const qint64 i = r.next;
+            r.next = i + job.skip;
+            const QString path = job.files.at(int(i));
+            if (job.ignoreLive && path.contains(QLatin1String("Live"))) {
+                if (Edition::isEarlier())
+                    qDebug() << "ignoe" << path;
+                continue;
+            }
+            auto read = std::make_shared<Read>();
+            started.append({job.serial, read, int(i), int(job.files.size()), job.loadCmdId});
+            ++reading;
+            readers->start([this, read, path, serial = job.serial, copy = job.errPointsCopy,
+                            panelList = job.errPoints, repair = job.repairTiff] {
+                if (serial > droppedThrough.load()) {
+                    auto *record = new TiffData;
+                    // The read uses the request's own copy of the list; the
+                    // record then points at the panel's list, which outlives it.
+                    if (record->openImageFile(path, copy.get(), repair)) {
+                        if (panelList)
+                            record->errPoints = panelList;
+                    } else {
+                        read->refusal = record->refusalReason;
+                        delete record;
+                        record = nullptr;
+                    }
+                    read->record = record;
+                }
+                read->done.release();
+            });
+        }
+        r.allStarted = true;
+        started.append({job.serial, nullptr, 0, 0, job.loadCmdId});
+    }
+}
+
+bool LoadTiff::settleLocked(const Started &s, QList<TiffData *> &stale)
+{
+    // Entries come in request order, and a request leaves the queue with its
+    // end: an entry belongs to a live request only while that request heads
+    // the queue. stop() has reported the end of every dropped one.
+    const bool live = !queue.isEmpty() && queue.first().job.serial == s.serial;
+    if (!s.read) {
+        if (!live)
+            return false;
+        const LoadRefusals refusals = queue.first().job.refusals;
+        queue.removeFirst();
+        if (queue.isEmpty())
+            busy = false;
+        return postLocked({nullptr, 0, 0, s.id, refusals});
+    }
+    --reading;
+    TiffData *record = std::exchange(s.read->record, nullptr);
+    if (!live) {
+        if (record)
+            stale.append(record);
+        return false;
+    }
+    LoadRefusals &r = queue.first().job.refusals;
+    ++r.tried;
+    if (!record) {
+        if (r.refused++ == 0) {
+            r.firstFile = queue.first().job.files.at(s.fNo);
+            r.firstReason = s.read->refusal;
+        }
+        return false;
+    }
+    return postLocked({record, s.fNo, s.totalFiles, s.id, {}});
 }
 
 bool LoadTiff::postLocked(const Delivery &d)
@@ -194,9 +265,12 @@ void LoadTiff::stop()
                 kept.append(d);
         }
         outbox = kept;
-        for (const LoadTiffJob &job : std::as_const(queue))
-            post = postLocked({nullptr, 0, 0, job.loadCmdId, {}}) || post;
+        for (const Request &r : std::as_const(queue))
+            post = postLocked({nullptr, 0, 0, r.job.loadCmdId, {}}) || post;
         queue.clear();
+        // Files of the dropped requests not yet begun are passed over; those
+        // being read are dropped by the loader's thread when done.
+        droppedThrough.store(nextSerial - 1);
         busy = false;
     }
     qDeleteAll(stale);

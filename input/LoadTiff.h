@@ -8,7 +8,9 @@
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 class TiffData;
@@ -41,14 +43,19 @@ struct LoadTiffJob
     LoadRefusals refusals;    // kept by the loader while the request runs
 };
 
-// Reads the image files of a stack one after the other in a worker thread.
-// Lives in its own QThread; requests arrive queued through loadTiffs.
+// Reads the image files of a stack and hands the images over in the order of
+// the list. Lives in its own QThread; requests arrive queued through
+// loadTiffs. The files themselves are read, a few at once, by the loader's
+// own reader threads (readThreads of them); the loader's thread hands each
+// image on in turn as soon as it and every image before it are read.
 //
 // Every request ends with exactly one finishLoadFiles carrying its own
 // identifier: after its last file, at once when it selects nothing, and when
 // stop() drops it. loaded and finishLoadFiles are emitted in the thread that
 // constructed the loader (the GUI thread), in the order the work was done;
-// after stop() has returned no image of a dropped request is emitted.
+// after stop() has returned no image of a dropped request is emitted. The
+// end of a request is settled together with its last image, so a receiver
+// of that image already finds the loader idle when nothing else is queued.
 class LoadTiff : public QObject
 {
     Q_OBJECT
@@ -59,6 +66,11 @@ public:
     // True from a request's arrival until the queue has run empty or stop().
     // Any thread.
     bool isBusy() const;
+
+    // Reader threads of each loader; 0 (the default) picks half the
+    // machine's threads, 2 to 4, so that the I1 and the I0 loader share the
+    // machine when both load. Set before a load starts.
+    static int readThreads;
 
 signals:
     void loadStart();
@@ -83,7 +95,8 @@ public slots:
     void loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                            ErrPoints *errPs, EX_CMD_ID loadCmdId,
                            std::shared_ptr<ErrPoints> errPsCopy);
-    // Works through the queue, one file per step, until it is empty.
+    // Works through the queue until it is empty: starts reads, waits for the
+    // oldest and hands it on. Runs in the loader's thread.
     void treatQues();
     // Drops every request; each reports finishLoadFiles. Any thread; never
     // waits for a file read.
@@ -99,20 +112,48 @@ private:
         EX_CMD_ID id = EX_CMD_ID(0);
         LoadRefusals refusals;  // of the request that ends
     };
+    // A queued request and how far its files have been handed to readers.
+    struct Request
+    {
+        LoadTiffJob job;
+        qint64 next = 0;         // next file to read; 64-bit so next + skip cannot overflow
+        bool allStarted = false; // every file started; its end is in `started`
+    };
+    struct Read;
+    // A file handed to a reader, or (read null) the end of a request, in
+    // request order.
+    struct Started
+    {
+        quint64 serial = 0;
+        std::shared_ptr<Read> read;
+        int fNo = 0;
+        int totalFiles = 0;
+        EX_CMD_ID id = EX_CMD_ID(0);
+    };
 
-    // With the mutex held; true when a drain must be requested.
-    bool endFirstJob();
+    // With the mutex held: hands files of the queued requests to the
+    // readers while fewer than the window are under way.
+    void startReadsLocked();
+    // With the mutex held: takes the oldest started entry, which is done,
+    // into the outbox (or drops it when its request was dropped); stale
+    // images go to `stale`. True when a drain must be requested.
+    bool settleLocked(const Started &s, QList<TiffData *> &stale);
     bool postLocked(const Delivery &d);
     void requestDrain();
     void drain();
 
-    mutable QMutex mutex;  // guards queue, busy, index, outbox, drainPending
-    QList<LoadTiffJob> queue;
+    mutable QMutex mutex;  // guards queue, busy, started, reading, outbox, drainPending
+    QList<Request> queue;  // requests not yet ended, in order
     bool busy = false;
-    qint64 index = 0;  // next file of queue.first(); 64-bit so index + skip cannot overflow
     quint64 nextSerial = 1;
+    QList<Started> started;
+    int reading = 0;  // entries of `started` with a read
+    // Serials up to this one were dropped by stop(): their files not yet
+    // begun are passed over. Read by the reader threads.
+    std::atomic<quint64> droppedThrough{0};
     QList<Delivery> outbox;
     bool drainPending = false;
+    std::unique_ptr<QThreadPool> readers;
     // Lives in the constructing thread; deliveries run there.
     std::unique_ptr<QObject> deliveryContext;
 };

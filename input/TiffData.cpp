@@ -7,6 +7,7 @@
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
 #include "earlier/Edition.h"
+#include "frame/LargeBuffer.h"
 #include "frame/Utils.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,15 @@
 #include <QtEndian>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -231,6 +235,131 @@ QString tiffLayoutRefusal(TIFF *tif, uint32_t w, uint32_t h, tmsize_t lineBytes)
     return QString();
 }
 
+// Whether the strips of the current directory lie apart in the file (no two
+// share a byte); stripBytes becomes the bytes they hold within the file.
+// Empty strips and the parts of strips beyond the file's end hold none.
+bool stripsApart(TIFF *tif, qint64 fileBytes, qint64 &stripBytes)
+{
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    std::vector<std::pair<quint64, quint64>> spans;  // [start, end) in the file
+    spans.reserve(strips);
+    for (uint32_t s = 0; s < strips; ++s) {
+        const quint64 start = TIFFGetStrileOffset(tif, s);
+        const quint64 count = TIFFGetStrileByteCount(tif, s);
+        const auto size = quint64(qMax<qint64>(fileBytes, 0));
+        if (count == 0 || start >= size)
+            continue;
+        spans.emplace_back(start, start + qMin(count, size - start));
+    }
+    std::sort(spans.begin(), spans.end());
+    stripBytes = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        if (k > 0 && spans[k].first < spans[k - 1].second)
+            return false;
+        stripBytes += qint64(spans[k].second - spans[k].first);
+    }
+    return true;
+}
+
+// The most bytes one compressed byte of a codec can decode to.
+qint64 largestExpansion(int compression)
+{
+    switch (compression) {
+    case COMPRESSION_PACKBITS:
+        return 64;  // two bytes repeat one byte 128 times
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PIXARLOG:  // deflated 16-bit values
+        return 1032;  // a match of 258 bytes in two bits
+    case COMPRESSION_LZW:
+        return 2731;  // a code of 12 bits stands for at most 4096 bytes
+    case COMPRESSION_LZMA:
+        // The longest match (273 bytes) takes 14 decisions of the range
+        // coder, each at least 0.022 bits: about 7000 bytes a byte.
+        return 8192;
+    default:
+        // ZSTD: a block of at most 128 KiB repeats one byte in 4 bytes. It
+        // bounds every codec the reader does not know as well.
+        return 32768;
+    }
+}
+
+// Reads `bytes` of the raw bytes of strip s into dst in pieces small enough
+// to stay in the core's cache, handing each piece to `piece` as it arrives;
+// false when the strip holds fewer bytes or they cannot be read.
+template <typename Piece>
+bool readRawStrip(TIFF *tif, uint32_t s, char *dst, qint64 bytes, Piece &&piece)
+{
+    constexpr qint64 pieceBytes = 256 * 1024;
+    const uint64_t offset = TIFFGetStrileOffset(tif, s);
+    if (TIFFGetStrileByteCount(tif, s) < uint64_t(bytes) || offset > uint64_t(std::numeric_limits<qint64>::max()))
+        return false;
+    const thandle_t file = TIFFClientdata(tif);
+    if (TIFFGetSeekProc(tif)(file, toff_t(offset), SEEK_SET) != toff_t(offset))
+        return false;
+    const TIFFReadWriteProc read = TIFFGetReadProc(tif);
+    for (qint64 done = 0; done < bytes;) {
+        const qint64 n = qMin(pieceBytes, bytes - done);
+        if (read(file, dst + done, tmsize_t(n)) != tmsize_t(n))
+            return false;
+        piece(dst + done, n);
+        done += n;
+    }
+    return true;
+}
+
+// Reads the strips of the current directory into rows (height rows of
+// lineBytes, one block) and folds their values into lo and hi while they
+// are fresh; false when any strip is missing or cannot be read. Every row is
+// written: the block is not cleared beforehand.
+bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width, qint64 lineBytes,
+                double &lo, double &hi)
+{
+    const qint64 height = rows.size();
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    const qint64 perStrip = qBound<qint64>(1, rowsPerStrip, height);
+    if (qint64(TIFFNumberOfStrips(tif)) < (height + perStrip - 1) / perStrip)
+        return false;
+    // Rows without padding are folded as one run of samples.
+    const bool flat = lineBytes == qint64(width) * 2;
+    auto foldBytes = [&](const char *p, qint64 n) {
+        foldRange(reinterpret_cast<const quint16 *>(p), n / 2, lo, hi);
+    };
+    // Uncompressed samples in the file's bit order are the pixels already:
+    // their bytes go straight into the block, then into the machine's byte
+    // order, as libtiff's own decoding would leave them.
+    const bool raw = flat && compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB;
+    const bool swapped = TIFFIsByteSwapped(tif);
+    uint32_t strip = 0;
+    for (qint64 first = 0; first < height; first += perStrip, ++strip) {
+        const qint64 n = qMin(perStrip, height - first);
+        const qint64 bytes = n * lineBytes;
+        auto *dst = static_cast<char *>(rows.at(first));
+        if (raw) {
+            const bool read = readRawStrip(tif, strip, dst, bytes, [&](char *p, qint64 k) {
+                if (swapped)
+                    TIFFSwabArrayOfShort(reinterpret_cast<uint16_t *>(p), tmsize_t(k / 2));
+                foldBytes(p, k);
+            });
+            if (!read)
+                return false;
+            continue;
+        }
+        if (TIFFReadEncodedStrip(tif, strip, dst, tmsize_t(bytes)) != tmsize_t(bytes))
+            return false;
+        if (flat) {
+            foldBytes(dst, bytes);
+        } else {
+            for (qint64 r = first; r < first + n; ++r)
+                foldRange(static_cast<const quint16 *>(rows.at(r)), width, lo, hi);
+        }
+    }
+    return true;
+}
+
 // A refusal reason in the user's language; the loaders call it in their
 // own threads, which translation allows.
 QString reasonText(const char *source)
@@ -275,24 +404,10 @@ TiffData::~TiffData()
 void TiffData::releaseData()
 {
     if (pixelBlock) {
-        // The readers' rows all lie in one block of their kind.
-        switch (pixelKind) {
-        case TiffU16:
-            _TIFFfree(pixelBlock);
-            break;
-        case ImgU16:
-            delete[] static_cast<quint16 *>(pixelBlock);
-            break;
-        case ImgU32:
-            delete[] static_cast<quint32 *>(pixelBlock);
-            break;
-        case TextF32:
-            delete[] static_cast<float *>(pixelBlock);
-            break;
-        default:
-            break;
-        }
+        // The readers' rows all lie in one block.
+        freeLargeBuffer(pixelBlock, pixelBlockBytes);
         pixelBlock = nullptr;
+        pixelBlockBytes = 0;
         rows.clear();
     }
     for (void *row : std::as_const(rows)) {
@@ -318,8 +433,16 @@ void TiffData::releaseData()
     rows.clear();
     delete image;
     image = nullptr;
-    delete[] displayBuffer;
+    freeLargeBuffer(displayBuffer, displayBytes);
     displayBuffer = nullptr;
+    displayBytes = 0;
+}
+
+void *TiffData::newPixelBlock(size_t bytes)
+{
+    pixelBlock = allocLargeBuffer(bytes);
+    pixelBlockBytes = pixelBlock ? bytes : 0;
+    return pixelBlock;
 }
 
 void TiffData::resetRange()
@@ -401,7 +524,10 @@ bool TiffData::readTiff(const QString &name)
 bool TiffData::readTiff(const QString &name, bool repair)
 {
     releaseData();
-    TiffHandle tif(TIFFOpen(QFile::encodeName(name).constData(), "r"));
+    // "m": plain reads into the pixel block instead of a mapping of the file
+    // (whose page faults cost more than the copy); "c": the strips as the
+    // file has them, a large single strip not chopped into small ones.
+    TiffHandle tif(TIFFOpen(QFile::encodeName(name).constData(), "rmc"));
     if (!tif) {
         failRead();
         return false;
@@ -411,7 +537,11 @@ bool TiffData::readTiff(const QString &name, bool repair)
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
     const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
-    const QString refusal = tiffLayoutRefusal(tif.get(), w, h, lineBytes);
+    QString refusal = tiffLayoutRefusal(tif.get(), w, h, lineBytes);
+    const qint64 fileBytes = QFileInfo(name).size();
+    qint64 stripBytes = 0;
+    if (refusal.isEmpty() && !stripsApart(tif.get(), fileBytes, stripBytes))
+        refusal = QStringLiteral("overlapping strips");
     if (!refusal.isEmpty()) {
         qDebug().noquote() << QStringLiteral("Unsupported TIFF layout %1: %2").arg(name, refusal);
         refusalReason = reasonText("unsupported TIFF layout (%1)").arg(refusal);
@@ -419,47 +549,44 @@ bool TiffData::readTiff(const QString &name, bool repair)
         return false;
     }
 
-    // A size beyond any detector from a file too small to hold it is no
-    // image. Uncompressed pixels must be in the file; compressed ones are
-    // taken up to detector size however well they compressed (a flat frame
-    // of zeros is a few hundred bytes), and beyond it within a generous
-    // expansion of the file.
+    // A size beyond what the file can hold is no image. Uncompressed pixels
+    // must be in the file; compressed ones cannot expand beyond their
+    // codec's largest ratio over the strips' bytes, nor, beyond detector
+    // size, beyond a generous expansion of the file.
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     const qint64 pixelBytes = qint64(lineBytes) * qint64(h);
-    const qint64 fileBytes = QFileInfo(name).size();
     const bool detectorSize = qint64(w) * qint64(h) <= maxDetectorPixels;
-    if (compression == COMPRESSION_NONE ? pixelBytes > fileBytes
-                                        : (!detectorSize && pixelBytes > fileBytes * 4096)) {
+    const bool beyondFile = compression == COMPRESSION_NONE
+        ? pixelBytes > fileBytes
+        : (pixelBytes > largestExpansion(compression) * stripBytes
+           || (!detectorSize && pixelBytes > fileBytes * 4096));
+    if (beyondFile) {
         qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
         failRead();
         return false;
     }
 
     // All rows in one block: the rows' own cost stays one pointer each,
-    // whatever the shape.
-    void *block = _TIFFmalloc(pixelBytes);
+    // whatever the shape. Every byte of it is read below.
+    void *block = newPixelBlock(size_t(pixelBytes));
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
         failRead();
         return false;
     }
     pixelKind = TiffU16;
-    pixelBlock = block;
     width = int(w);
     height = int(h);
     beginPixels(name);
     scanlineSize = int(lineBytes);
     rows.reserve(height);
-    for (int r = 0; r < height; ++r) {
-        void *buf = static_cast<char *>(block) + qint64(r) * lineBytes;
-        rows.append(buf);
-        if (TIFFReadScanline(tif.get(), buf, uint32_t(r), 0) < 0) {
-            qDebug().noquote() << "Error on reading (1)" << name;
-            failRead();
-            return false;
-        }
-        foldRange(static_cast<const quint16 *>(buf), width, min, max);
+    for (int r = 0; r < height; ++r)
+        rows.append(static_cast<char *>(block) + qint64(r) * lineBytes);
+    if (!readStrips(tif.get(), compression, rows, width, lineBytes, min, max)) {
+        qDebug().noquote() << "Error on reading (1)" << name;
+        failRead();
+        return false;
     }
 
     exposureMs = 100;
@@ -544,21 +671,20 @@ bool TiffData::readImg(const QString &name)
     if (f.size() < dataOffset + rowBytes * height || !f.seek(dataOffset))
         return shortRead();
     pixelKind = wide ? ImgU32 : ImgU16;
-    const size_t pixels = size_t(width) * size_t(height);
-    pixelBlock = wide ? static_cast<void *>(new (std::nothrow) quint32[pixels])
-                      : static_cast<void *>(new (std::nothrow) quint16[pixels]);
-    if (!pixelBlock) {
+    const qint64 pixelBytes = rowBytes * height;
+    void *block = newPixelBlock(size_t(pixelBytes));
+    if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
         failRead();
         return false;
     }
     rows.reserve(height);
-    for (int r = 0; r < height; ++r) {
-        void *row = static_cast<char *>(pixelBlock) + qint64(r) * rowBytes;
-        rows.append(row);
-        if (f.read(static_cast<char *>(row), rowBytes) != rowBytes)
-            return shortRead();
+    for (int r = 0; r < height; ++r)
+        rows.append(static_cast<char *>(block) + qint64(r) * rowBytes);
+    if (f.read(static_cast<char *>(block), pixelBytes) != pixelBytes)
+        return shortRead();
+    for (void *row : std::as_const(rows)) {
         if (wide) {
             auto *p = static_cast<quint32 *>(row);
             qFromLittleEndian<quint32>(p, width, p);
@@ -656,14 +782,13 @@ bool TiffData::readTextImage(const QString &name)
     for (int i = 0; i < headerLines; ++i)
         in.readLineInto(&line);
     pixelKind = TextF32;
-    auto *block = new (std::nothrow) float[size_t(width) * size_t(height)];
+    auto *block = static_cast<float *>(newPixelBlock(size_t(width) * size_t(height) * sizeof(float)));
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
         failRead();
         return false;
     }
-    pixelBlock = block;
     rows.reserve(height);
     for (int r = 0; r < height; ++r) {
         float *row = block + qint64(r) * width;
@@ -678,10 +803,9 @@ bool TiffData::readTextImage(const QString &name)
 
 QImage *TiffData::makeDisplayImage()
 {
+    // Views that hold the old picture take the new one from the record.
     delete image;
     image = nullptr;
-    delete[] displayBuffer;
-    displayBuffer = nullptr;
 
     // The record's picture is in its own format; the shared bar supplies the
     // limits, taken once so that a drag in the GUI thread cannot change the
@@ -690,11 +814,28 @@ QImage *TiffData::makeDisplayImage()
     snap.format = imageFormat;
     const int bpp = snap.bytesPerPixel();
     const int stride = imageStride(imageFormat, width);
-    if (bpp == 0 || height <= 0 || stride <= 0)
+    const qint64 bytes = qint64(stride) * height;
+    if (bpp == 0 || height <= 0 || stride <= 0 || bytes > std::numeric_limits<int>::max()) {
+        freeLargeBuffer(displayBuffer, displayBytes);
+        displayBuffer = nullptr;
+        displayBytes = 0;
         return nullptr;
-    displayBuffer = allocImageBuffer(imageFormat, width, height);
-    if (!displayBuffer)
-        return nullptr;
+    }
+    // A picture of the same size is drawn again over the old one; every
+    // byte of the buffer is written below, so it is never cleared first.
+    if (!displayBuffer || displayBytes != size_t(bytes)) {
+        freeLargeBuffer(displayBuffer, displayBytes);
+        displayBuffer = static_cast<uchar *>(allocLargeBuffer(size_t(bytes)));
+        displayBytes = displayBuffer ? size_t(bytes) : 0;
+        if (!displayBuffer)
+            return nullptr;
+    }
+    // The padding of each row to whole 32-bit words.
+    const qint64 used = qint64(width) * bpp;
+    if (used < stride) {
+        for (int i = 0; i < height; ++i)
+            memset(displayBuffer + qint64(i) * stride + used, 0, size_t(stride - used));
+    }
 
     // Display pixel (j, i) shows stored column j - shiftX of row i - shiftY;
     // positions outside the stored image show the value 0.

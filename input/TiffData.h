@@ -29,7 +29,7 @@ class TiffData
 public:
     // Element type of the rows.
     enum PixelKind {
-        TiffU16 = 0,  // unsigned 16-bit, rows from libtiff's allocator
+        TiffU16 = 0,  // unsigned 16-bit; rows allocated one by one come from libtiff's allocator
         ImgU16 = 1,   // unsigned 16-bit
         ImgU32 = 2,   // unsigned 32-bit
         TextF32 = 3,  // 32-bit float
@@ -44,7 +44,9 @@ public:
     // Releases every row and the display image; the sizes are left as they are.
     void releaseData();
 
-    // Reads a TIFF, IMG or ZBRQ text image, recognised by its first bytes.
+    // Reads a TIFF, IMG or ZBRQ text image, recognised by its first bytes,
+    // into one block of pixels, folds the value range as the pixels arrive
+    // and makes the display image, all in the calling thread.
     // errPs, when not null, becomes the record's bad-pixel list; it must stay
     // valid while the read runs. TIFF images are repaired when
     // globalErrPoints' use flag is on; the three-argument form takes that
@@ -81,7 +83,8 @@ public:
     // [min, max] and coloured through a snapshot of globalColorBar's limits
     // (the default mapping while there is none), 16-bit rows through a
     // 65536-entry table. Null, with no image kept, for an empty record.
-    // Any thread; the record keeps the image.
+    // The old image is deleted; a picture of the same size is drawn over the
+    // old one's pixels. Any thread; the record keeps the image.
     QImage *makeDisplayImage();
     // Gives colorBar (when set) the record's value range and repaints it.
     // GUI thread.
@@ -108,7 +111,7 @@ public:
     QList<void *> rows;     // height rows of width elements of pixelKind
     double energy;          // eV
     ColorBar *colorBar;     // bar that shows this image's range; not owned
-    uchar *displayBuffer;   // display image pixels (owned)
+    uchar *displayBuffer;   // display image pixels (owned; from allocLargeBuffer)
     QImage *image;          // display image over displayBuffer (owned)
     double exposureMs;      // ms
     int shiftX;             // image shift in pixels
@@ -122,10 +125,16 @@ public:
 
 private:
     int imgBytesPerPixel = 2;  // IMG pixel size chosen by the header: 2 or 4
-    // The readers' rows share this one block of pixelKind elements (owned),
-    // so an image costs its pixels and one pointer per row; null when the
-    // rows were allocated one by one.
+    // The readers' rows share this one block of pixelKind elements (owned,
+    // from allocLargeBuffer), so an image costs its pixels and one pointer
+    // per row; null when the rows were allocated one by one.
     void *pixelBlock = nullptr;
+    size_t pixelBlockBytes = 0;
+    size_t displayBytes = 0;  // of displayBuffer (from allocLargeBuffer)
+
+    // A new uninitialised pixel block of `bytes`, kept as pixelBlock; null
+    // (and nothing kept) when the memory cannot be had.
+    void *newPixelBlock(size_t bytes);
 
     void resetRange();
     void beginPixels(const QString &name);

@@ -364,8 +364,8 @@ bool Body::stepScan()
                 if (resultMaps.fv && analyzer->fvView.isVisible())
                     analyzer->fvView.updateMap();
             }
-            const int rows = scanCond.y1 - scanCond.y0;
-            analyzer->setProgress(rows > 0 ? double(scanCond.iy - scanCond.y0) / rows * 100 : 0.0);
+            const qint64 rows = qint64(scanCond.y1) - scanCond.y0;
+            analyzer->setProgress(rows > 0 ? double(qint64(scanCond.iy) - scanCond.y0) / rows * 100 : 0.0);
         }
         return true;
     }

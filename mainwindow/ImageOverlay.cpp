@@ -13,12 +13,25 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-int sx(const ChCoord &cc, double x) { return ChCoord::truncToInt(cc.realToScreenX(x)); }
-int sy(const ChCoord &cc, double y) { return ChCoord::truncToInt(cc.realToScreenY(y)); }
+// A mark far outside the view (a huge half size or position) is drawn
+// nowhere either way; cut there, a rectangle's far edge (x + w - 1) never
+// leaves the int range.
+double truncated(double s)
+{
+    return std::isfinite(s) ? std::trunc(s) : 0.0;
+}
+int clampToScreen(double s)
+{
+    const double limit = ImageOverlay::screenLimit;
+    return int(std::clamp(s, -limit, limit));
+}
+int sx(const ChCoord &cc, double x) { return clampToScreen(truncated(cc.realToScreenX(x))); }
+int sy(const ChCoord &cc, double y) { return clampToScreen(truncated(cc.realToScreenY(y))); }
 
 // Horizontally and vertically centred (Qt::AlignHCenter | Qt::AlignVCenter).
 constexpr int kLabelFlags = 132;
@@ -27,8 +40,15 @@ constexpr int kLabelFlags = 132;
 
 QRect ImageOverlay::screenRect(const ChCoord &cc, const QRectF &r)
 {
-    return QRect(sx(cc, r.x()), sy(cc, r.y()), ChCoord::truncToInt(cc.realDeltaToScreenX(r.width())),
-                 ChCoord::truncToInt(cc.realDeltaToScreenY(r.height())));
+    // The far corner is the truncated corner plus the truncated size, cut to
+    // the screen bound as the corner is.
+    const double x = truncated(cc.realToScreenX(r.x()));
+    const double y = truncated(cc.realToScreenY(r.y()));
+    const int left = clampToScreen(x);
+    const int top = clampToScreen(y);
+    const int right = clampToScreen(x + truncated(cc.realDeltaToScreenX(r.width())));
+    const int bottom = clampToScreen(y + truncated(cc.realDeltaToScreenY(r.height())));
+    return QRect(left, top, right - left, bottom - top);
 }
 
 QRectF ImageOverlay::binRect(int x, int y, int hw, int hh)

@@ -16,11 +16,15 @@ class TiffData;
 // pointer read-outs, free of the window. Positions and sizes are image
 // pixels; `cc` is the view's mapping of the last paint (image pixels to
 // widget pixels). Every screen coordinate is truncated toward zero, a
-// non-finite or huge one clamped (ChCoord::truncToInt), so a degenerate view
-// window draws nothing harmful. GUI thread (painting).
+// non-finite one taken as 0 and one beyond screenLimit clamped to it, so a
+// degenerate view window or a huge mark draws nothing harmful. GUI thread
+// (painting).
 class ImageOverlay
 {
 public:
+    // Screen coordinates lie within -screenLimit .. screenLimit pixels.
+    static constexpr int screenLimit = 1 << 20;
+
     // Corners through realToScreen, sizes through realDeltaToScreen.
     static QRect screenRect(const ChCoord &cc, const QRectF &r);
     // The bin of (2|hw| + 1) x (2|hh| + 1) pixels centred on pixel (x, y).

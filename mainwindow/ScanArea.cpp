@@ -28,6 +28,20 @@ AnalyzeCond ScanArea::scanCond(int width, int height, int hw, int hh, const QRec
 {
     AnalyzeCond c;
     c.init(width, height, hw, hh, area, -1, -1);
+    // A zoomed-out view window or a fitted view of a long, narrow image
+    // reaches past the image by a few times its size; much further out a
+    // walk would cost out of all proportion to the image and meet none of it.
+    if (c.width > 0 && c.height > 0) {
+        const qint64 reach = maxReach * qint64(std::max(c.width, c.height));
+        const auto bound = [reach](int &a, int side) {
+            a = int(std::clamp<qint64>(a, -reach, side + reach));
+        };
+        bound(c.x0, c.width);
+        bound(c.x1, c.width);
+        bound(c.y0, c.height);
+        bound(c.y1, c.height);
+        c.restart();
+    }
     return c;
 }
 

@@ -10,13 +10,20 @@
 // spectra of an area visit. The area is taken as it is, not clipped to the
 // image, so the blocks sit where the area puts them: a block centre may lie
 // outside the image, and the first block is visited whatever the area.
-// Whatever reads or writes a block keeps to the image's pixels.
+// Whatever reads or writes a block keeps to the image's pixels. Only an area
+// that reaches past an edge of the image by more than maxReach times the
+// image's longer side L is cut there, so that a walk visits at most (7 L)^2
+// blocks.
 class ScanArea
 {
 public:
+    static constexpr int maxReach = 3;
+
     // A scan condition over a width x height image with the half sizes
     // |hw|, |hh|, blocks side by side, the grid starting at the area's
-    // x0 + xw, y0 + yw.
+    // x0 + xw, y0 + yw; with L = maxReach max(width, height), x0 and x1
+    // within -L .. width + L, y0 and y1 within -L .. height + L (no image, a
+    // side of 0, bounds nothing).
     static AnalyzeCond scanCond(int width, int height, int hw, int hh, const QRectF &area);
     // Blocks per row and block rows of a walk of c (at least 1 each).
     static QSize blockCounts(const AnalyzeCond &c);

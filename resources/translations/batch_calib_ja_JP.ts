@@ -39,6 +39,18 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>%1 not loaded: larger than %2 bytes</source>
+        <translation>%1 は読み込みません: %2 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>%1 not loaded: a line longer than %2 characters</source>
+        <translation>%1 は読み込みません: %2 文字を超える行があります</translation>
+    </message>
+    <message>
+        <source>%1 not loaded: more than %2 lines</source>
+        <translation>%1 は読み込みません: %2 行を超えています</translation>
+    </message>
 </context>
 <context>
     <name>CalibCtrl</name>

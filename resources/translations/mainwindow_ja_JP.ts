@@ -275,5 +275,9 @@
         <source>Auto-save: %1 of %2 pictures not written; the first: Can't write %3</source>
         <translation>自動保存: %2 枚中 %1 枚の画像を書き込めません。最初: %3 に書き込めません</translation>
     </message>
+    <message>
+        <source>%1: %2 name filters, at most %3 taken; no files loaded</source>
+        <translation>%1: 名前フィルタが %2 個あります (最大 %3 個)。ファイルを読み込みません</translation>
+    </message>
 </context>
 </TS>

@@ -97,6 +97,53 @@ private slots:
         QCOMPARE(w2.BatchCmds->toPlainText(), w.BatchCmds->toPlainText());
     }
 
+    // A file larger, longer or wider than any batch is not read into the
+    // editor: the editor keeps its text and the log says why. A device
+    // reports no size and is read up to the bound only.
+    void oversizedBatchFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("pattern"); // repeated up to the size
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("why");
+        const QByteArray comment = QByteArray("#").leftJustified(63, ' ') + '\n';
+        const QString tooLarge = QStringLiteral("larger than 16777216 bytes");
+        QTest::newRow("one byte over the bound")
+            << "big.bat" << comment << BatchCtrl::maxBatchFileBytes + 1 << tooLarge;
+        QTest::newRow("50 MB") << "huge.bat" << comment << qint64(50) * 1000 * 1000 << tooLarge;
+        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << qint64(-1) << tooLarge;
+        QTest::newRow("a million and one lines") << "lines.bat" << QByteArray("\n") << qint64(1000001)
+                                                 << "more than 1000000 lines";
+        QTest::newRow("a million and one paragraph separators")
+            << "separators.bat" << QByteArray("\xe2\x80\xa9") << qint64(3000003) << "more than 1000000 lines";
+        QTest::newRow("a line longer than the interpreter runs")
+            << "wide.bat" << QByteArray("a") << BatchCtrl::maxBatchLineChars + 1
+            << "a line longer than 1048576 characters";
+    }
+    void oversizedBatchFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, pattern);
+        QFETCH(qint64, size);
+        QFETCH(QString, why);
+        if (size >= 0) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray chunk = pattern.repeated((1 << 20) / pattern.size());
+            for (qint64 left = size; left > 0; left -= chunk.size())
+                QVERIFY(f.write(chunk.constData(), std::min<qint64>(left, chunk.size())) > 0);
+            f.close();
+            name = f.fileName();
+        }
+        BatchCtrl w;
+        w.BatchCmds->setPlainText("keep");
+        w.load(name);
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("%1 not loaded: %2\n").arg(name, why));
+        if (size >= 0)
+            QFile::remove(name);
+    }
+
     void unopenableFilesChangeNothing()
     {
         BatchCtrl w;

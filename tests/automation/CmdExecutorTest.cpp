@@ -94,6 +94,8 @@ private slots:
     void actions();
     void loads_data();
     void loads();
+    void tooManyNameFiltersLoadNothing_data();
+    void tooManyNameFiltersLoadNothing();
     void regionCornersAnyWayRoundMakeAUsableDarkArea();
     void analysisRunsWhatThePanelHasChecked();
     void numberedSavesStayInTheChosenFolder();
@@ -445,6 +447,38 @@ void CmdExecutorTest::loads()
     }
     QCOMPARE(int(b.i1Data.size()), i1Count);
     QCOMPARE(int(b.i0Data.size()), i0Count);
+}
+
+void CmdExecutorTest::tooManyNameFiltersLoadNothing_data()
+{
+    QTest::addColumn<int>("filters");
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<int>("images");
+    QTest::newRow("256 filters load") << 256 << QList<int>{4} << 1;
+    QTest::newRow("257 filters are refused") << 257 << QList<int>{6} << 4;
+}
+
+// A pattern load with more name filters than anyone types is refused with a
+// line in the batch log; the stack, which "NEW" would have emptied, stays.
+void CmdExecutorTest::tooManyNameFiltersLoadNothing()
+{
+    QFETCH(int, filters);
+    QFETCH(QList<int>, reports);
+    QFETCH(int, images);
+    Body b;
+    addStack(b);
+    QStringList items{QStringLiteral("load_I1_files_of_pattern NEW"), dir, QStringLiteral("a.tif")};
+    for (int k = 1; k < filters; ++k)
+        items << QStringLiteral("*x%1*").arg(k);
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, items.join(QLatin1Char(' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), reports);
+    QCOMPARE(int(b.i1Data.size()), images);
+    const QString refusal =
+        QStringLiteral("load_I1_files_of_pattern: %1 name filters, at most 256 taken; no files loaded\n").arg(filters);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().contains(refusal), filters > 256);
 }
 
 // Corners may come in any order; a selection of one pixel still averages

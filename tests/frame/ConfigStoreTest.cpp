@@ -28,6 +28,8 @@ private slots:
     void includeNamesThatCannotBeRead_data();
     void includeNamesThatCannotBeRead();
     void filesOfOneReadAreBounded();
+    void charactersOfOneReadAreBounded();
+    void historyIsBounded();
     void longLinesArePassedOver();
     void commandLine_data();
     void commandLine();
@@ -256,6 +258,54 @@ void ConfigStoreTest::filesOfOneReadAreBounded()
     // The bound is per read: a second read opens as many again.
     QVERIFY(store.readConfigFile(m_dir.filePath("t0.cfg")));
     QCOMPARE(store.historyKeys().size(), 2 * ConfigStore::maxFilesPerRead);
+}
+
+// One file of 64,000 characters included a hundred times: the read stops
+// where the bound is passed, the settings before it kept, nothing after it
+// read, one line said.
+void ConfigStoreTest::charactersOfOneReadAreBounded()
+{
+    QByteArray inc;
+    for (int k = 0; k < 1000; ++k)
+        inc += QByteArray("k" + QByteArray::number(k) + " ").leftJustified(63, 'v') + "\n";
+    const QByteArray incName = writeFile("inc.cfg", inc).toUtf8();
+    QByteArray top = "first 1\n";
+    for (int k = 0; k < 100; ++k)
+        top += "INCLUDE " + incName + "\n";
+    top += "last 1\n";
+    MessageCapture capture;
+    ConfigStore store;
+    const QString name = writeFile("top.cfg", top);
+    QVERIFY(store.readConfigFile(name));
+    QCOMPARE(store.configValue("first", "-"), QStringLiteral("1"));
+    QCOMPARE(store.configValue("k999", "-").size(), 63 - 5);
+    QCOMPARE(store.configValue("last", "-"), QStringLiteral("-"));
+    const qsizetype read = store.historyKeys().size();
+    QVERIFY2(read <= ConfigStore::maxCharsPerRead / 64 + 1 && read > ConfigStore::maxCharsPerRead / 64 - 100,
+             qPrintable(QString::number(read)));
+    QCOMPARE(capture.count(QStringLiteral("Config read stopped after %1 characters in : %2")
+                               .arg(ConfigStore::maxCharsPerRead)
+                               .arg(QString::fromUtf8(incName))),
+             1);
+    // The bound is per read.
+    QVERIFY(store.readConfigFile(writeFile("small.cfg", "again 2\n")));
+    QCOMPARE(store.configValue("again", "-"), QStringLiteral("2"));
+}
+
+// The history keeps the first maxHistoryEntries settings; the tables go on.
+void ConfigStoreTest::historyIsBounded()
+{
+    MessageCapture capture;
+    ConfigStore store;
+    const qsizetype most = ConfigStore::maxHistoryEntries;
+    for (qsizetype k = 0; k < most + 10; ++k)
+        store.setValue(k % 2 ? QStringLiteral("batch") : QStringLiteral("other"), QString(), QString::number(k));
+    QCOMPARE(store.historyKeys().size(), most);
+    QCOMPARE(store.historyRests().size(), most);
+    QCOMPARE(store.historyRests().last(), QString::number(most - 1));
+    QCOMPARE(store.configValues("batch").size(), most / 2);
+    QCOMPARE(store.rests().at(1), QString::number(most + 9));
+    QCOMPARE(capture.count(QStringLiteral("Settings history full")), 1);
 }
 
 void ConfigStoreTest::longLinesArePassedOver()

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <tiffio.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <sys/stat.h>
@@ -33,14 +34,20 @@ struct Layout
     int compression = COMPRESSION_NONE;
     int rowsPerStrip = 0; // 0: one strip
     bool zero = false;    // all samples 0 instead of a pattern
+    bool bigEndian = false;
+    int fillOrder = FILLORDER_MSB2LSB;
+    int predictor = 0;    // 0: no tag
 };
 
 // Writes a w x h TIFF through libtiff with the given layout.
 bool writeTiffLayout(const QString &path, int w, int h, const Layout &l)
 {
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), l.bigEndian ? "wb" : "wl");
     if (!t)
         return false;
+    TIFFSetField(t, TIFFTAG_FILLORDER, l.fillOrder);
+    if (l.predictor)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, l.predictor);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
@@ -67,6 +74,47 @@ bool writeTiffLayout(const QString &path, int w, int h, const Layout &l)
     }
     TIFFClose(t);
     return ok;
+}
+
+// The sample (x, y) of a writeTiffLayout image that is not all zeros.
+quint16 layoutSample(int x, int y)
+{
+    const uint8_t b[2] = {uint8_t(y + 2 * x), uint8_t(y + 2 * x + 1)};
+    quint16 v = 0;
+    memcpy(&v, b, 2);
+    return v;
+}
+
+// Sets every element of the array of a tag of the first directory of a
+// little-endian classic TIFF through f(index, old value); false when the tag
+// is missing or not a SHORT or LONG array.
+template <typename F>
+bool patchTiffArray(QByteArray &b, quint16 tag, F f)
+{
+    if (!b.startsWith("II"))
+        return false;
+    const quint32 ifd = qFromLittleEndian<quint32>(b.constData() + 4);
+    const int entries = qFromLittleEndian<quint16>(b.constData() + ifd);
+    for (int i = 0; i < entries; ++i) {
+        char *entry = b.data() + ifd + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(entry) != tag)
+            continue;
+        const int type = qFromLittleEndian<quint16>(entry + 2);
+        const auto count = qint64(qFromLittleEndian<quint32>(entry + 4));
+        const int size = type == 3 ? 2 : type == 4 ? 4 : 0;
+        if (size == 0)
+            return false;
+        char *values = count * size <= 4 ? entry + 8 : b.data() + qFromLittleEndian<quint32>(entry + 8);
+        for (qint64 k = 0; k < count; ++k) {
+            char *v = values + k * size;
+            if (size == 2)
+                qToLittleEndian<quint16>(quint16(f(k, qFromLittleEndian<quint16>(v))), v);
+            else
+                qToLittleEndian<quint32>(quint32(f(k, qFromLittleEndian<quint32>(v))), v);
+        }
+        return true;
+    }
+    return false;
 }
 
 // Whether the readers' rows lie one after the other in one block, rowBytes
@@ -232,6 +280,168 @@ private slots:
         QCOMPARE(d.min, 0.0);
         QCOMPARE(d.max, 0.0);
         QVERIFY(rowsShareOneBlock(d, d.scanlineSize));
+    }
+
+    // The strip layouts a detector may write give the samples libtiff
+    // writes, whatever the byte order, bit order, strip count or codec.
+    void tiffStripLayouts_data()
+    {
+        QTest::addColumn<int>("rowsPerStrip");
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<int>("fillOrder");
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<int>("predictor");
+        QTest::newRow("one strip") << 0 << false << int(FILLORDER_MSB2LSB) << int(COMPRESSION_NONE) << 0;
+        QTest::newRow("strips of 3 rows, last short")
+            << 3 << false << int(FILLORDER_MSB2LSB) << int(COMPRESSION_NONE) << 0;
+        QTest::newRow("big-endian") << 4 << true << int(FILLORDER_MSB2LSB) << int(COMPRESSION_NONE) << 0;
+        QTest::newRow("bits in reverse order") << 0 << false << int(FILLORDER_LSB2MSB) << int(COMPRESSION_NONE) << 0;
+        QTest::newRow("deflate with predictor, big-endian")
+            << 5 << true << int(FILLORDER_MSB2LSB) << int(COMPRESSION_ADOBE_DEFLATE) << int(PREDICTOR_HORIZONTAL);
+        QTest::newRow("LZW") << 2 << false << int(FILLORDER_MSB2LSB) << int(COMPRESSION_LZW) << 0;
+        QTest::newRow("PackBits") << 0 << false << int(FILLORDER_MSB2LSB) << int(COMPRESSION_PACKBITS) << 0;
+    }
+    void tiffStripLayouts()
+    {
+        QFETCH(int, rowsPerStrip);
+        QFETCH(bool, bigEndian);
+        QFETCH(int, fillOrder);
+        QFETCH(int, compression);
+        QFETCH(int, predictor);
+        const int w = 7, h = 11;
+        Layout l;
+        l.rowsPerStrip = rowsPerStrip;
+        l.bigEndian = bigEndian;
+        l.fillOrder = fillOrder;
+        l.compression = compression;
+        l.predictor = predictor;
+        QVERIFY(writeTiffLayout(path("strips.tif"), w, h, l));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("strips.tif"), nullptr, false));
+        QCOMPARE(d.width, w);
+        QCOMPARE(d.height, h);
+        double lo = 65535, hi = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const double v = layoutSample(x, y);
+                QCOMPARE(d.pixelValue(x, y), v);
+                lo = qMin(lo, v);
+                hi = qMax(hi, v);
+            }
+        }
+        QCOMPARE(d.min, lo);
+        QCOMPARE(d.max, hi);
+        QVERIFY(rowsShareOneBlock(d, d.scanlineSize));
+    }
+
+    // Strips that share bytes of the file are no detector's: a few bytes of
+    // compressed zeros named by every strip would otherwise decode to an
+    // image of any size.
+    void tiffOverlappingStripsRefused_data()
+    {
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<int>("firstStrip");  // the strip every other one is moved onto
+        QTest::newRow("deflate, all on the first") << int(COMPRESSION_ADOBE_DEFLATE) << 0;
+        QTest::newRow("uncompressed, all on the first") << int(COMPRESSION_NONE) << 0;
+        QTest::newRow("uncompressed, one moved into its neighbour") << int(COMPRESSION_NONE) << -1;
+    }
+    void tiffOverlappingStripsRefused()
+    {
+        QFETCH(int, compression);
+        QFETCH(int, firstStrip);
+        Layout l;
+        l.compression = compression;
+        l.rowsPerStrip = 8;
+        l.zero = true;
+        QVERIFY(writeTiffLayout(path("overlap.tif"), 64, 64, l));
+        QFile f(path("overlap.tif"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray b = f.readAll();
+        f.close();
+        quint32 first = 0;
+        QVERIFY(patchTiffArray(b, TIFFTAG_STRIPOFFSETS, [&](qint64 k, quint32 old) -> quint32 {
+            if (k == 0)
+                first = old;
+            if (firstStrip < 0)
+                return k == 1 ? first + 1 : old;  // one byte into strip 0
+            return first;
+        }));
+        QVERIFY(writeBytes(path("overlap.tif"), b));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("overlap.tif"), nullptr, false));
+        QVERIFY2(log.messages().contains("Unsupported TIFF layout " + path("overlap.tif") + ": overlapping strips"),
+                 qPrintable(log.messages().join('\n')));
+        verifyEmpty(d);
+    }
+
+    // A compressed image larger than its codec can make of the strips'
+    // bytes is refused before its pixels are allocated or decoded.
+    void tiffBeyondCodecRatioRefused_data()
+    {
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<int>("ratio");
+        QTest::newRow("deflate") << int(COMPRESSION_ADOBE_DEFLATE) << 1032;
+        QTest::newRow("old-style deflate") << int(COMPRESSION_DEFLATE) << 1032;
+        QTest::newRow("LZW") << int(COMPRESSION_LZW) << 2731;
+        QTest::newRow("PackBits") << int(COMPRESSION_PACKBITS) << 64;
+        QTest::newRow("LZMA") << int(COMPRESSION_LZMA) << 8192;
+        QTest::newRow("ZSTD") << int(COMPRESSION_ZSTD) << 32768;
+    }
+    void tiffBeyondCodecRatioRefused()
+    {
+        QFETCH(int, compression);
+        QFETCH(int, ratio);
+        if (!TIFFIsCODECConfigured(uint16_t(compression)))
+            QSKIP("codec not in this libtiff");
+        const int w = 1024, h = 512;  // 1 MiB of pixels
+        Layout l;
+        l.compression = compression;
+        l.rowsPerStrip = 64;
+        l.zero = true;
+        QVERIFY(writeTiffLayout(path("ratio.tif"), w, h, l));
+        QFile f(path("ratio.tif"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray b = f.readAll();
+        f.close();
+        // The eight strips hold one byte less in all than the codec needs.
+        const qint64 need = (qint64(w) * h * 2 + ratio - 1) / ratio;
+        QVERIFY(patchTiffArray(b, TIFFTAG_STRIPBYTECOUNTS, [&](qint64 k, quint32) -> quint32 {
+            return quint32(need / 8 + (k < need % 8 ? 1 : 0) - (k == 0 ? 1 : 0));
+        }));
+        QVERIFY(writeBytes(path("ratio.tif"), b));
+        TiffData d;
+        MessageCapture log;
+        QVERIFY(!d.openImageFile(path("ratio.tif"), nullptr, false));
+        QCOMPARE(log.count("invalid file size. expected (h,w) = 512 1024"), 1);
+        QCOMPARE(log.count("Error on reading (1)"), 0);
+        verifyEmpty(d);
+    }
+
+    // Zeros compress about as well as each codec can: frames of them still
+    // read.
+    void tiffCompressedZerosRead_data()
+    {
+        QTest::addColumn<int>("compression");
+        QTest::newRow("deflate") << int(COMPRESSION_ADOBE_DEFLATE);
+        QTest::newRow("LZW") << int(COMPRESSION_LZW);
+        QTest::newRow("PackBits") << int(COMPRESSION_PACKBITS);
+        QTest::newRow("LZMA") << int(COMPRESSION_LZMA);
+        QTest::newRow("ZSTD") << int(COMPRESSION_ZSTD);
+    }
+    void tiffCompressedZerosRead()
+    {
+        QFETCH(int, compression);
+        if (!TIFFIsCODECConfigured(uint16_t(compression)))
+            QSKIP("codec not in this libtiff");
+        Layout l;
+        l.compression = compression;
+        l.zero = true;
+        QVERIFY(writeTiffLayout(path("zeros2.tif"), 2048, 2048, l));
+        TiffData d;
+        QVERIFY(d.openImageFile(path("zeros2.tif"), nullptr, false));
+        QCOMPARE(d.height, 2048);
+        QCOMPARE(d.max, 0.0);
     }
 
     // More rows than any detector has: the rows' bookkeeping would outweigh

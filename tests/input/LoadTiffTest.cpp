@@ -289,6 +289,30 @@ private slots:
         QCOMPARE(rig.fileNos, (QList<int>{0, 1}));
     }
 
+    // Files are read several at once and still handed over in list order:
+    // while the read of the first file is held, a later one is read, and
+    // nothing is delivered before the first.
+    void readsOverlapAndArriveInOrder()
+    {
+        const QString blocker = dir.filePath("first.tif");   // missing: refused
+        const QString later = dir.filePath("later.tif");     // missing: refused
+        LineGate gate(QStringLiteral("first.tif"));
+        LoaderRig rig;
+        auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+        rig.request({blocker, ten.at(0), ten.at(1), later, ten.at(2)}, false, 1, 0, 0, I1);
+        QVERIFY(gate.entered.tryAcquire(1, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(gate.lines().contains("Can not open (1) " + later), 20000);
+        QTest::qWait(50);
+        QVERIFY(rig.fileNos.isEmpty());
+        QVERIFY(rig.finishes.isEmpty());
+
+        letGo.dismiss();
+        gate.release.release();
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.fileNos, (QList<int>{1, 2, 4}));
+        QCOMPARE(rig.finishes, QList<EX_CMD_ID>{I1});
+    }
+
     // A FIFO named in a load is not opened (an open would wait for a writer
     // for good): it is refused like an unreadable file and the load goes on.
     void namedFifoIsRefused()

@@ -46,10 +46,15 @@ private slots:
         QCOMPARE(ImageOverlay::binRect(3, 2, -1, 2), QRectF(2, 0, 3, 5));
         QCOMPARE(ImageOverlay::screenRect(cc, QRectF(2.55, 0, 3, 5)), QRect(25, 0, 30, 50));
         const int imin = std::numeric_limits<int>::min();
+        const int limit = ImageOverlay::screenLimit;
         // |INT_MIN| stays positive and the corners are clamped, not wrapped.
         const QRectF huge = ImageOverlay::binRect(0, 0, imin, 0);
         QVERIFY(huge.width() > 0);
-        QCOMPARE(ImageOverlay::screenRect(cc, huge).x(), imin);
+        QCOMPARE(ImageOverlay::screenRect(cc, huge).x(), -limit);
+        QCOMPARE(ImageOverlay::screenRect(cc, huge).x() + ImageOverlay::screenRect(cc, huge).width(), limit);
+        // Far out, the far edge is clamped as well: no int overflow in x + w.
+        const QRect far = ImageOverlay::screenRect(cc, QRectF(3e9, -3e9, 3e9, 6e9));
+        QCOMPARE(far, QRect(limit, -limit, 0, 2 * limit));
         ChCoord flat;
         flat.setReal(0, 0, 0, 0);  // no pixel anywhere: nothing non-finite leaks out
         QCOMPARE(ImageOverlay::screenRect(flat, QRectF(1, 1, 1, 1)).x(), 0);

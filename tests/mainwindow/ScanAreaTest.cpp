@@ -43,6 +43,19 @@ private slots:
             << QSize(5, 5);
         QTest::newRow("no image") << 0 << 0 << 0 << 0 << QRectF(0, 0, 10, 10) << QRect(0, 0, 10, 10)
                                   << QPoint(0, 0) << QSize(10, 10);
+        // Beyond three times the longer side past an edge the area is cut.
+        QTest::newRow("three longer sides past every edge are kept")
+            << 10 << 8 << 0 << 0 << QRectF(-30, -30, 70, 68) << QRect(-30, -30, 70, 68) << QPoint(-30, -30)
+            << QSize(70, 68);
+        QTest::newRow("area far past every edge is cut")
+            << 10 << 8 << 0 << 0 << QRectF(-1e9, -1e9, 3e9, 3e9) << QRect(-30, -30, 70, 68) << QPoint(-30, -30)
+            << QSize(70, 68);
+        QTest::newRow("full 32-bit corners")
+            << 10 << 8 << 1 << 1 << QRectF(-2147483648.0, -2147483648.0, 4294967295.0, 4294967295.0)
+            << QRect(-30, -30, 70, 68) << QPoint(-29, -29) << QSize(23, 23);
+        QTest::newRow("area wholly beyond the bound: one block per row")
+            << 100 << 50 << 0 << 0 << QRectF(1e6, 5, 10, 3) << QRect(400, 5, 0, 3) << QPoint(400, 5)
+            << QSize(1, 3);
     }
     void gridAndCounts()
     {
@@ -55,7 +68,9 @@ private slots:
         QFETCH(QPoint, first);
         QFETCH(QSize, blocks);
         const AnalyzeCond c = ScanArea::scanCond(width, height, hw, hh, area);
-        QCOMPARE(QRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0), range);
+        // Corners, not sizes: an uncut far corner must not overflow the test.
+        QCOMPARE(QPoint(c.x0, c.y0), range.topLeft());
+        QCOMPARE(QPoint(c.x1, c.y1), range.topLeft() + QPoint(range.width(), range.height()));
         QCOMPARE(c.width, width);
         QCOMPARE(c.xw, std::abs(hw));
         QCOMPARE(c.dx, 2 * std::abs(hw) + 1);
