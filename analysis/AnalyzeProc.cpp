@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "analysis/AnalyzerMath.h"
+#include "analysis/LCFSums.h"
 #include "analysis/RefCurve.h"
 #include "analysis/RunAnalyzer.h"
 #include "frame/MatrixHelper.h"
@@ -94,7 +96,7 @@ std::uint64_t bitsOf(double a)
     return u;
 }
 
-// sysB[l] += row[l] * t over the fit points, t the y of values[j] (j the
+// LCFSums::addTargetRow over the fit points, t the y of values[j] (j the
 // fit points, or first, first + 1, ... when fit is null), for M unknowns,
 // the sums held in registers.
 template <int M>
@@ -106,8 +108,7 @@ void addRows(const double *row, const int *fit, int first, size_t count, const Q
 #pragma GCC unroll 2
     for (size_t i = 0; i < count; i++) {
         const double t = fit ? values[fit[i]].y() : values[size_t(first) + i].y();
-        for (int l = 0; l < M; l++)
-            b[l] += row[l] * t;
+        LCFSums::addTargetRow(b, row, M, t);
         row += M;
     }
     for (int l = 0; l < M; l++)
@@ -136,18 +137,6 @@ bool addTargetRows(int m, const double *row, const int *fit, int first, size_t c
     }
 }
 
-// The fit curve's value from the references' values r at one point: the
-// sum of the weights times r, from 0, in the references' order. R
-// references, or n when R is 0.
-template <int R>
-double curveValue(const double *w, const double *r, int n)
-{
-    double y = 0;
-    for (int k = 0; k < (R > 0 ? R : n); k++)
-        y += w[k] * r[k];
-    return y;
-}
-
 // The goodness's sum of squared relative deviations of the fit curve from
 // the target's normalised values p[i].y() at the points first .. last, the
 // curve's values read at those points from refs (n values per point).
@@ -158,16 +147,13 @@ double squaredDeviations(const QPointF *p, int first, int last, const double *w,
     if (last < first)
         return sum;
     const double *r = refs + size_t(first) * size_t(n);
-    auto add = [&sum](double y, double F) {
-        const double G = F == 0 ? 1.0 : (y - F) / F;
-        sum += G * G;
-    };
+    auto add = [&sum](double y, double F) { sum += LCFSums::squaredDeviation(y, F); };
     // Two points a turn; each value read once.
-    double y = curveValue<R>(w, r, n);
+    double y = LCFSums::curveValue<R>(w, r, n);
     int i = first;
     for (; i + 1 <= last; i += 2) {
-        const double y1 = curveValue<R>(w, r + n, n);
-        const double y2 = curveValue<R>(w, r + 2 * n, n);
+        const double y1 = LCFSums::curveValue<R>(w, r + n, n);
+        const double y2 = LCFSums::curveValue<R>(w, r + 2 * n, n);
         add(y, p[i].y());
         add(y1, p[i + 1].y());
         y = y2;
@@ -329,18 +315,10 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
                 row[k] = r[k];
             t = j < targetCount ? target[j].y() : 0.0;
         }
-        for (int l = 0; l < m; l++) {
-            double *a = rowsA[l];
-            const double rl = row[l];
-            for (int k = l; k < m; k++)
-                a[k] += rl * row[k];
-            sysB[l] += rl * t;
-        }
+        LCFSums::addMatrixRow(rowsA.data(), row, m);
+        LCFSums::addTargetRow(sysB.data(), row, m, t);
     }
-    for (int l = 0; l < m; l++) {
-        for (int k = 0; k < l; k++)
-            rowsA[l][k] = rowsA[k][l];
-    }
+    LCFSums::mirrorUpper(rowsA.data(), m);
     solveSystem(m);
 
     // Results, and the weights of the fit curve on the normalised curves.
@@ -354,10 +332,7 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
         if (!(clo <= e && e <= chi))
             continue;
         const double *r = refValues.data() + size_t(j) * size_t(n);
-        double y = 0;
-        for (int k = 0; k < n; k++)
-            y += weights[k] * r[k];
-        curve.append(QPointF(e, y));
+        curve.append(QPointF(e, LCFSums::curveValue(weights.data(), r, n)));
     }
     fitCurve = XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
 
@@ -431,8 +406,7 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
         const double *row = snapshot.fitRows.data();
         for (const int j : fit) {
             const double t = mlcf ? pts[j].y() : (j < targetCount ? target[j].y() : 0.0);
-            for (int l = 0; l < m; l++)
-                sysB[l] += row[l] * t;
+            LCFSums::addTargetRow(sysB.data(), row, m, t);
             row += m;
         }
     }
@@ -477,10 +451,7 @@ void AnalyzeProc::writeFitCurve(const double *weights)
     QPointF *out = fitCurve.points.data();
     for (const int j : snapshot.curvePoints) {
         const double *r = snapshot.refValues.data() + size_t(j) * size_t(n);
-        double y = 0;
-        for (int k = 0; k < n; k++)
-            y += weights[k] * r[k];
-        *out++ = QPointF(e[size_t(j)], y);
+        *out++ = QPointF(e[size_t(j)], LCFSums::curveValue(weights, r, n));
     }
 }
 
@@ -528,8 +499,7 @@ bool AnalyzeProc::goodnessOnCurvePoints(const XafsSpectrum &s, const double *wei
         sum = squaredDeviations<2>(p, first, last, weights, refs, n);
     else
         sum = squaredDeviations<0>(p, first, last, weights, refs, n);
-    const int count = last >= first ? last - first + 1 : 0;
-    g = (count > 0 ? sum / count : 0.0) / N;
+    g = LCFSums::goodnessOf(sum, last >= first ? last - first + 1 : 0, N);
     return true;
 }
 
@@ -624,12 +594,12 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
         const double E = p[i].x() - c - s.eShift;
         if (!(lo <= E && E <= hi))
             continue;
+        // The curve is read only where its value counts (F not 0).
         const double F = p[i].y();
-        const double G = F == 0 ? 1.0 : (read(E) - F) / F;
-        sum += G * G;
+        sum += LCFSums::squaredDeviation(F == 0 ? F : read(E), F);
         count++;
     }
-    return (count > 0 ? sum / count : 0.0) / N;
+    return LCFSums::goodnessOf(sum, count, N);
 }
 
 void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm &sElm, bool isMidPoint,
@@ -772,4 +742,21 @@ void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemD
     for (double d : std::as_const(elemDMut))
         elemNDMut.append(d / R);
     emit finishedAElems();
+}
+
+void AnalyzeProc::elemResults(QList<double> (&to)[7]) const
+{
+    to[0] = elemDMut;
+    to[1] = elemNDMut;
+    to[2] = elemPostMean;
+    to[3] = elemPreMean;
+    to[4] = elemDE;
+    to[5] = elemROI;
+    to[6] = elemNROI;
+}
+
+void AnalyzeProc::lcfTarget(const XafsSpectrum &s, double lo, double hi, XafsSpectrum &into)
+{
+    static_cast<Spectrum &>(into) = AnalyzerMath::pointsInRange(s, lo, hi);
+    into.reanalyze(QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
 }

@@ -55,6 +55,14 @@ public:
     QList<double> elemDE;
     QList<double> elemROI;
     QList<double> elemNROI;
+    // The element results in the order of the element maps: dmut,
+    // normalised dmut, post mean, pre mean, edge shift, ROI, ROI / dmut.
+    void elemResults(QList<double> (&to)[7]) const;
+    // The spectrum an LCF request of the panel fits for s, into `into`: the
+    // points of s in [lo, hi] (eV), analysed as "limited-S" with straight
+    // lines (form 1), s's energy shift and no suggested element. Keeps the
+    // room of into's lists.
+    static void lcfTarget(const XafsSpectrum &s, double lo, double hi, XafsSpectrum &into);
     bool lcfOld;              // plain LCF requests use the old LCF
     double raDMut;            // residual absorption: edge jump at the chosen energy
     double raScaled;          // raDMut times the factor
@@ -123,12 +131,17 @@ public slots:
     void analyzeRun(std::shared_ptr<const BlockRun> run);
 
 private:
+    // OldLCF ("the old LCF"): the LCF without its edge-jump test; fits dMut <= 0 too, amounts 0.
     enum class FitKind { LCF, OldLCF, MLCF };
 
     void runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, double sE0,
                 double eE0, const SuggestElm &sElm);
     // The fit from the snapshot of the references (rebuilt when they or the
     // energies change) and the reused fit-curve buffers.
+    // Fast path: must give runFit's plain reading (references bisected at
+    // every point, the normal equations summed afresh, LCFSums for both)
+    // bit for bit, fractions, amounts, goodness and fit curve; held by
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
     void runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0,
                             double sE0, double eE0, const SuggestElm &sElm);
     // lcfFractions, lcfAmounts and the fit curve's weights from sol.
@@ -144,11 +157,19 @@ private:
     // side; the solution into sol, all zeros when it is not finite.
     void substitute(int m, double **l, double **u, int *p);
     // Goodness of fitCurve against s's normalised curve over [lo, hi].
+    // The plain reading reads the curve with valueAt at every point; the
+    // fast one with a cursor, and at the curve's own points takes their
+    // values as they stand: the same bits, held by
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
     double goodness(const XafsSpectrum &s, double lo, double hi) const;
     // The goodness of the fit curve the snapshot and the weights give, into
     // g, when every reading goodness would make of that curve stops on one of
     // its points and takes its value as it stands (the fit curve itself need
     // not be written then); false, g untouched, when some reading would not.
+    // Fast path: the curve's values are the weights times the snapshot's
+    // reference values (LCFSums::curveValue, as writeFitCurve takes them);
+    // must equal goodness's plain reading bit for bit, held by
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
     bool goodnessOnCurvePoints(const XafsSpectrum &s, const double *weights, double &g) const;
     // The fit curve's points from the snapshot and the weights, in fitCurve.
     void writeFitCurve(const double *weights);

@@ -295,28 +295,58 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
 
 void Analyzer::sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel)
 {
+    // The values a run carries for its blocks, taken for this one spectrum.
+    BlockRun r;
+    takeRequestValues(sel, r);
     if (sel.lcf) {
-        const double lo = fieldValue(LCFRange1);
-        const double hi = fieldValue(LCFRange2);
-        const XafsSpectrum limited(pointsInRange(s, lo, hi), QStringLiteral("limited-S"), 1, s.eShift,
-                                   SuggestElm());
-        const QList<LCFRefData> &refs = lcfSnapshot();
-        inFlight.lcfPanels = lcfSnapUsed;
-        emit analyzeSpectrum0(limited, refs, &fitCurve, MLCF->isChecked(), lo, hi, sElm);
+        XafsSpectrum limited;
+        AnalyzeProc::lcfTarget(s, r.sE0, r.eE0, limited);
+        inFlight.lcfPanels = r.lcfPanels;
+        emit analyzeSpectrum0(limited, r.refs, &fitCurve, r.isMLCF, r.sE0, r.eE0, sElm);
     }
     if (sel.dEdge)
-        emit analyzeSpectrumDEdge0(s, sElm, isMidPoint, midRatio, dEdgeRef, cwRangeEV * 0.5, cwInitDEeV,
-                                   cwMinDEeV);
-    if (sel.elems) {
-        const int mainT = elemTargetGroup ? elemTargetGroup->checkedId() : 0;
-        emit analyzeSpectrumElems0(s, elemSnapshot(), mainT, bgSnapshot());
-    }
+        emit analyzeSpectrumDEdge0(s, sElm, r.isMidPoint, r.midRatio, r.dEdgeRef, r.cwRangeEV, r.cwInitDEeV,
+                                   r.cwMinDEeV);
+    if (sel.elems)
+        emit analyzeSpectrumElems0(s, r.elems, r.mainT, r.bg);
     if (sel.ra)
-        emit analyzeSpectrumRA(s, raFactor, atEV);
-    if (sel.fv) {
-        const double eStep = fvEStep >= 0.01 ? fvEStep : 0.01;
-        emit analyzeSpectrumFV(s, sElm, eStep, fvElimReg, contAccess);
+        emit analyzeSpectrumRA(s, r.raFactor, r.atEV);
+    if (sel.fv)
+        emit analyzeSpectrumFV(s, sElm, r.fvEStep, r.fvElimReg, r.contAccess);
+}
+
+void Analyzer::takeRequestValues(const AnalysisSelection &sel, BlockRun &run)
+{
+    if (sel.lcf) {
+        run.sE0 = fieldValue(LCFRange1);
+        run.eE0 = fieldValue(LCFRange2);
+        run.refs = lcfSnapshot();
+        run.lcfPanels = lcfSnapUsed;
+        run.isMLCF = MLCF->isChecked();
     }
+    if (sel.dEdge) {
+        run.isMidPoint = isMidPoint;
+        run.midRatio = midRatio;
+        run.dEdgeRef = dEdgeRef;
+        // The worker takes the half of the form's full range.
+        run.cwRangeEV = cwRangeEV * 0.5;
+        run.cwInitDEeV = cwInitDEeV;
+        run.cwMinDEeV = cwMinDEeV;
+    }
+    if (sel.elems) {
+        run.mainT = elemTargetGroup ? elemTargetGroup->checkedId() : 0;
+        run.elems = elemSnapshot();
+        run.bg = bgSnapshot();
+    }
+    if (sel.ra) {
+        run.raFactor = raFactor;
+        run.atEV = atEV;
+    }
+    if (sel.fv) {
+        run.fvEStep = fvEStep >= 0.01 ? fvEStep : 0.01;
+        run.fvElimReg = fvElimReg;
+    }
+    run.contAccess = contAccess;
 }
 
 void Analyzer::analyzeRun(const std::shared_ptr<BlockRun> &run)
@@ -324,36 +354,8 @@ void Analyzer::analyzeRun(const std::shared_ptr<BlockRun> &run)
     sElm = run->sElm;
     const AnalysisSelection sel = contAccess ? scanSel : liveSelection();
     run->sel = sel;
-    // The values sendRequests reads, read once for the whole run.
-    if (sel.lcf) {
-        run->sE0 = fieldValue(LCFRange1);
-        run->eE0 = fieldValue(LCFRange2);
-        run->refs = lcfSnapshot();
-        run->lcfPanels = lcfSnapUsed;
-        run->isMLCF = MLCF->isChecked();
-    }
-    if (sel.dEdge) {
-        run->isMidPoint = isMidPoint;
-        run->midRatio = midRatio;
-        run->dEdgeRef = dEdgeRef;
-        run->cwRangeEV = cwRangeEV * 0.5;
-        run->cwInitDEeV = cwInitDEeV;
-        run->cwMinDEeV = cwMinDEeV;
-    }
-    if (sel.elems) {
-        run->mainT = elemTargetGroup ? elemTargetGroup->checkedId() : 0;
-        run->elems = elemSnapshot();
-        run->bg = bgSnapshot();
-    }
-    if (sel.ra) {
-        run->raFactor = raFactor;
-        run->atEV = atEV;
-    }
-    if (sel.fv) {
-        run->fvEStep = fvEStep >= 0.01 ? fvEStep : 0.01;
-        run->fvElimReg = fvElimReg;
-    }
-    run->contAccess = contAccess;
+    // Read once for the whole run.
+    takeRequestValues(sel, *run);
     emit analyzeRun0(run);
 }
 
@@ -396,12 +398,7 @@ const QList<ElemData> &Analyzer::elemSnapshot()
 
 ElemBGValues Analyzer::bgSnapshot() const
 {
-    ElemBGValues bg;
-    bg.bgvDMut = AElemsCds->bgvDMut();
-    bg.bgvDE = AElemsCds->bgvDE();
-    bg.bgvROI = AElemsCds->bgvROI();
-    bg.bgvNROI = AElemsCds->bgvNROI();
-    return bg;
+    return AElemsCds->bgValues();
 }
 
 void Analyzer::emptySetAnswered()

@@ -283,6 +283,10 @@ private:
     // One answer counted; the last emits finished and sends a held call.
     void answerArrived();
     void sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel);
+    // The values the requests of sel carry, from the form and the
+    // snapshots, into run's parameters: one request set and every block of
+    // a run take them here.
+    void takeRequestValues(const AnalysisSelection &sel, BlockRun &run);
     // The reference snapshot, rebuilt only when a reference has changed.
     const QList<LCFRefData> &lcfSnapshot();
     const QList<ElemData> &elemSnapshot();

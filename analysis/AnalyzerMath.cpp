@@ -96,22 +96,7 @@ Spectrum pointsInRange(const Spectrum &s, double lo, double hi)
     }
     // Every point is kept: share the list and take the bounds as append would.
     r.points = s.points;
-    const QPointF *pts = r.points.constData();
-    for (qint32 k = 0; k < qint32(r.points.size()); k++) {
-        const QPointF &p = pts[k];
-        if (p.x() < r.xMin)
-            r.xMin = p.x();
-        if (p.y() < r.yMin) {
-            r.yMin = p.y();
-            r.iYMin = k;
-        }
-        if (p.x() > r.xMax)
-            r.xMax = p.x();
-        if (p.y() > r.yMax) {
-            r.yMax = p.y();
-            r.iYMax = k;
-        }
-    }
+    r.extendBounds(0);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "analysis/LCFSums.h"
 #include "analysis/RefCurve.h"
 #include "frame/MatrixHelper.h"
 
@@ -90,16 +91,25 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
 
     // Used references and the ranges, as the plain reading takes them.
     UsedRefCurves used(heldRefs, mlcf, sE0, eE0);
-    QVarLengthArray<RefCurve, 8> &norm = used.norm;
-    QVarLengthArray<RefCurve, 8> &postNorm = used.postNorm;
     lo = used.lo;
     hi = used.hi;
     clo = used.clo;
     chi = used.chi;
-    n = static_cast<int>(norm.size());
+    n = static_cast<int>(used.norm.size());
     m = mlcf ? n + 2 : n;
 
-    const int N = static_cast<int>(energies.size());
+    sizeSystem();
+    readReferences(used, mlcf);
+    planGoodnessReadings();
+    // A zero pivot is no failure: the substitutions skip its row.
+    if (m > 0) {
+        MatrixHelper mh;
+        mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
+    }
+}
+
+void LCFSnapshot::sizeSystem()
+{
     const size_t mm = size_t(m) * size_t(m);
     sysA.assign(mm, 0.0);
     sysL.resize(mm);
@@ -113,6 +123,12 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
         rowsL[i] = sysL.data() + size_t(i) * size_t(m);
         rowsU[i] = sysU.data() + size_t(i) * size_t(m);
     }
+}
+
+void LCFSnapshot::readReferences(UsedRefCurves &used, bool mlcf)
+{
+    const std::vector<double> &energies = heldEnergies;
+    const int N = static_cast<int>(energies.size());
     fitPoints.clear();
     curvePoints.clear();
     fitRows.clear();
@@ -125,7 +141,7 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
         double *r = refValues.data() + size_t(j) * size_t(n);
         if (inCurve || (inFit && !mlcf)) {
             for (int k = 0; k < n; k++)
-                r[k] = norm[k].atNear(e);
+                r[k] = used.norm[k].atNear(e);
         }
         if (inCurve)
             curvePoints.push_back(j);
@@ -139,29 +155,25 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
             row[0] = 1;
             row[1] = e;
             for (int k = 0; k < n; k++)
-                row[k + 2] = postNorm[k].atNear(e);
+                row[k + 2] = used.postNorm[k].atNear(e);
         } else {
             for (int k = 0; k < n; k++)
                 row[k] = r[k];
         }
         // The spectrum-free half of the normal equations.
-        for (int l = 0; l < m; l++) {
-            double *a = rowsA[l];
-            const double rl = row[l];
-            for (int k = l; k < m; k++)
-                a[k] += rl * row[k];
-        }
+        LCFSums::addMatrixRow(rowsA.data(), row, m);
     }
-    for (int l = 0; l < m; l++) {
-        for (int k = 0; k < l; k++)
-            rowsA[l][k] = rowsA[k][l];
-    }
+    LCFSums::mirrorUpper(rowsA.data(), m);
     fitDense = fitPoints.empty() || fitPoints.back() - fitPoints.front() + 1 == int(fitPoints.size());
     fitFirst = fitPoints.empty() ? 0 : fitPoints.front();
+}
 
-    // The goodness's readings. The walk up to an energy equal to a curve
-    // point's stops on that point only while the curve's energies rise
-    // strictly.
+void LCFSnapshot::planGoodnessReadings()
+{
+    const std::vector<double> &energies = heldEnergies;
+    const int N = static_cast<int>(energies.size());
+    // The walk up to an energy equal to a curve point's stops on that point
+    // only while the curve's energies rise strictly.
     const int cn = static_cast<int>(curvePoints.size());
     bool rising = true;
     for (int k = 0; rising && k + 1 < cn; k++)
@@ -194,10 +206,5 @@ void LCFSnapshot::build(bool mlcf, const QList<LCFRefData> &refs, double sE0, do
             else if (a > readBound)
                 readBound = a;
         }
-    }
-    // A zero pivot is no failure: the substitutions skip its row.
-    if (m > 0) {
-        MatrixHelper mh;
-        mh.luDecompose(m, rowsA.data(), rowsL.data(), rowsU.data(), perm.data());
     }
 }

@@ -6,6 +6,8 @@
 
 #include "analysis/LCFRefData.h"
 
+struct UsedRefCurves;
+
 // What a linear-combination fit computes from its references alone, for one
 // set of shift-corrected target energies (eV): the fit and curve ranges, the
 // references' values at those energies, the rows of the normal equations and
@@ -14,7 +16,9 @@
 // over one image stack without an energy-shift map reuses it at every point.
 //
 // Every value is computed with the same expressions in the same order as the
-// plain reading of the fit, so a fit read from the snapshot has the same bits.
+// plain reading of the fit (LCFSums; the references read by a cursor, which
+// gives their bisection's bits), so a fit read from the snapshot has the
+// same bits: AnalyzeProcFastReadingTest::fitsMatchPlainReading.
 // The snapshot holds a copy of the reference list it was built from: while it
 // lives no series it read can be freed or written, so a reference whose
 // series still sit at the same addresses is unchanged.
@@ -63,6 +67,13 @@ public:
 
 private:
     bool sameReference(const LCFRefData &a, const LCFRefData &b) const;
+    // The steps of build after the ranges and sizes: the system's storage
+    // for m unknowns; the references' values at the held energies with the
+    // fit and curve points, the fit rows and the normal matrix; the
+    // goodness's readings (readsOnPoints and what goes with it).
+    void sizeSystem();
+    void readReferences(UsedRefCurves &used, bool mlcf);
+    void planGoodnessReadings();
 
     bool built = false;
     bool heldMlcf = false;

@@ -156,8 +156,8 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
 
     AnalyzeProc &p = k.proc;
     if (run.sel.lcf) {
-        // The panel's "limited-S" copy of the spectrum: straight lines of
-        // form 1, no suggested element. When the range keeps every point
+        // The panel's copy of the spectrum (AnalyzeProc::lcfTarget): straight
+        // lines of form 1, no suggested element. When the range keeps every point
         // and s was analysed with those very settings, the copy's analysis
         // is s's own, and it differs from s only in its name and suggested
         // element, which the fit does not read: s is fitted as it stands.
@@ -167,8 +167,7 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
         if (same) {
             p.analyzeSpectrum0(s, run.refs, nullptr, run.isMLCF, run.sE0, run.eE0, run.sElm);
         } else {
-            static_cast<Spectrum &>(k.limited) = AnalyzerMath::pointsInRange(s, run.sE0, run.eE0);
-            k.limited.reanalyze(QStringLiteral("limited-S"), 1, s.eShift, SuggestElm());
+            AnalyzeProc::lcfTarget(s, run.sE0, run.eE0, k.limited);
             p.analyzeSpectrum0(k.limited, run.refs, nullptr, run.isMLCF, run.sE0, run.eE0, run.sElm);
             // Let go of the list it shares with s, which the next block refills.
             k.limited.points = QList<QPointF>();
@@ -185,13 +184,7 @@ void RunAnalyzer::analyzeBlock(Kernel &k, const BlockRun &run, int b, BlockRun::
     }
     if (run.sel.elems) {
         p.analyzeSpectrumElems0(s, run.elems, run.mainT, run.bg);
-        out.elem[0] = p.elemDMut;
-        out.elem[1] = p.elemNDMut;
-        out.elem[2] = p.elemPostMean;
-        out.elem[3] = p.elemPreMean;
-        out.elem[4] = p.elemDE;
-        out.elem[5] = p.elemROI;
-        out.elem[6] = p.elemNROI;
+        p.elemResults(out.elem);
     }
     if (run.sel.ra) {
         p.analyzeSpectrumRA(s, run.raFactor, run.atEV);

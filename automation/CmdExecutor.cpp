@@ -391,6 +391,7 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
 
 // ---- analyzer panel (79-137)
 
+// The panel, its modes and the start of a 2D analysis.
 CmdExecutor::Report CmdExecutor::analyzerAction(EX_CMD_ID id, const QStringList &p)
 {
     Analyzer *a = b.analyzer;
@@ -426,6 +427,28 @@ CmdExecutor::Report CmdExecutor::analyzerAction(EX_CMD_ID id, const QStringList 
     case analyzer_select_main_mode_procMaps:
         a->selectMainMode(1);
         break;
+    case analyzer_exec_2da:
+    case analyzer_exec_LCF:
+    case analyzer_exec_elems:
+    case analyzer_exec_ra:
+        // Starts with the analyses checked in the panel, or stops the one
+        // running; the driver reports 116 once either way. The tag becomes
+        // a file-name part of the auto-save, made safe by the save panel.
+        // The earlier edition has no save panel and takes no tag.
+        b.start2DAnalysis(Edition::isEarlier() ? QString() : text(p, 0));
+        return Report::Later;
+    default:
+        return analyzerViewAction(id, p);
+    }
+    return Report::Now;
+}
+
+// What the panel shows: normalisation, energy correction, the image and its
+// scales.
+CmdExecutor::Report CmdExecutor::analyzerViewAction(EX_CMD_ID id, const QStringList &p)
+{
+    Analyzer *a = b.analyzer;
+    switch (id) {
     case analyzer_view_normalize:
         a->setNormalize(flag(p, 0));
         break;
@@ -458,16 +481,17 @@ CmdExecutor::Report CmdExecutor::analyzerAction(EX_CMD_ID id, const QStringList 
     case analyzer_set_ratio_scale_min:
         a->setRatioScaleMin(real(p, 0));
         break;
-    case analyzer_exec_2da:
-    case analyzer_exec_LCF:
-    case analyzer_exec_elems:
-    case analyzer_exec_ra:
-        // Starts with the analyses checked in the panel, or stops the one
-        // running; the driver reports 116 once either way. The tag becomes
-        // a file-name part of the auto-save, made safe by the save panel.
-        // The earlier edition has no save panel and takes no tag.
-        b.start2DAnalysis(Edition::isEarlier() ? QString() : text(p, 0));
-        return Report::Later;
+    default:
+        return dEdgeAction(id, p);
+    }
+    return Report::Now;
+}
+
+// The edge-shift analysis.
+CmdExecutor::Report CmdExecutor::dEdgeAction(EX_CMD_ID id, const QStringList &p)
+{
+    Analyzer *a = b.analyzer;
+    switch (id) {
     case analyzer_dEdge_select_mode:
         a->selectDEdgeMode(integer(p, 0));
         break;
@@ -498,6 +522,17 @@ CmdExecutor::Report CmdExecutor::analyzerAction(EX_CMD_ID id, const QStringList 
     case analyzer_dEdge_comp_params:
         a->setDEdgeCompParams(real(p, 0), real(p, 1), real(p, 2));
         break;
+    default:
+        return lcfAction(id, p);
+    }
+    return Report::Now;
+}
+
+// The linear-combination fits and the residual absorption.
+CmdExecutor::Report CmdExecutor::lcfAction(EX_CMD_ID id, const QStringList &p)
+{
+    Analyzer *a = b.analyzer;
+    switch (id) {
     case analyzer_set_LCF_std:
         a->setLCFStd(integer(p, 0), flag(p, 1), real(p, 2), text(p, 3), text(p, 4));
         break;

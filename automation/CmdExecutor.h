@@ -53,7 +53,12 @@ private:
     Report energyAction(EX_CMD_ID id, const QStringList &p);
     Report suggestAndBinAction(EX_CMD_ID id, const QStringList &p);
     Report displayAction(EX_CMD_ID id, const QStringList &p);
+    // The analyzer panel's commands, by what they set; each passes the
+    // commands of the steps after it on (element commands last).
     Report analyzerAction(EX_CMD_ID id, const QStringList &p);
+    Report analyzerViewAction(EX_CMD_ID id, const QStringList &p);
+    Report dEdgeAction(EX_CMD_ID id, const QStringList &p);
+    Report lcfAction(EX_CMD_ID id, const QStringList &p);
     Report elementAction(EX_CMD_ID id, const QStringList &p);
     Report calibrationAction(EX_CMD_ID id, const QStringList &p);
     Report statsAndSaveAction(EX_CMD_ID id, const QStringList &p);

@@ -104,7 +104,9 @@ void BM_InterpolatedSumTable(benchmark::State &state)
     for (auto _ : state) {
         double total = 0;
         for (int i = 0; i < stackSize; ++i)
-            total += sums.boxSumAt(8900.5 + i * 0.98, x, 100, 1, 1);
+            total += StackPlace(sums.stack(), 8900.5 + i * 0.98).value([&](qsizetype k) {
+                return sums.boxSum(k, x, 100, 1, 1);
+            });
         x = (x + 3) % side;
         benchmark::DoNotOptimize(total);
     }

@@ -9,7 +9,7 @@
 // The whole scan (BM_TwoDAnalysis) covers the whole image in block runs,
 // analysed on the worker's thread pool at a thread per core and at one
 // thread; every case checks a checksum of its maps against the maps of the
-// one-block-per-request path (the way before block runs; run once, untimed).
+// one-block-per-request path (Body::scanInRuns off; run once, untimed).
 // The stacks' pages are touched and one scan is run before the timing.
 // Besides the whole scan, the same blocks are timed in
 // the parts a scan is made of, so that their shares can be read off:

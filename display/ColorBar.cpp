@@ -26,18 +26,18 @@ ColorBar::~ColorBar() = default;
 
 uchar *ColorBar::colorBytesOf(double v, uchar *out) const
 {
-    return ColorBarSnapshot{lower, upper, imageFormat}.colorBytesOf(v, out);
+    return mapping.colorBytesOf(v, out);
 }
 
 QColor ColorBar::colorOf(double v) const
 {
-    return ColorBarSnapshot{lower, upper, imageFormat}.colorOf(v);
+    return mapping.colorOf(v);
 }
 
 ColorBarSnapshot ColorBar::snapshot() const
 {
     QMutexLocker locker(&stateLock);
-    return ColorBarSnapshot{lower, upper, imageFormat};
+    return mapping;
 }
 
 ColorBarSnapshot ColorBar::snapshotOf(const ColorBar *bar)
@@ -47,17 +47,17 @@ ColorBarSnapshot ColorBar::snapshotOf(const ColorBar *bar)
     return bar->snapshot();
 }
 
-void ColorBar::setLimits(double lowerLimit, double upperLimit)
+void ColorBar::setLimits(double lo, double hi)
 {
     QMutexLocker locker(&stateLock);
-    lower = lowerLimit;
-    upper = upperLimit;
+    mapping.lower = lo;
+    mapping.upper = hi;
 }
 
 void ColorBar::setImageFormat(int format)
 {
     QMutexLocker locker(&stateLock);
-    imageFormat = format;
+    mapping.format = format;
 }
 
 void ColorBar::paintCBar()
@@ -65,15 +65,15 @@ void ColorBar::paintCBar()
     const int W = kBarWidth;
     const int H = kBarHeight;
     QPainter p(&bar);
-    const ColorBarSnapshot map{lower, upper, imageFormat};
+    const ColorBarSnapshot &map = mapping;
     for (int d = 0; d < H; ++d) {
         p.setPen(map.colorOf(static_cast<double>(d) / H));
         p.drawLine(0, H - 1 - d, W - 1, H - 1 - d);
     }
 
     p.setPen(QColor(0, 192, 255));
-    const int upperRow = ChCoord::truncToInt((1 - upper) * H);
-    const int lowerRow = ChCoord::truncToInt((1 - lower) * H);
+    const int upperRow = ChCoord::truncToInt((1 - mapping.upper) * H);
+    const int lowerRow = ChCoord::truncToInt((1 - mapping.lower) * H);
     p.drawLine(0, upperRow, W - 1, upperRow);
     p.drawLine(0, lowerRow, W - 1, lowerRow);
 
@@ -87,7 +87,7 @@ void ColorBar::paintCBar()
     if (dragging)
         dt.drawRotatedText(&p, 90, QRectF(W / 2, H / 2, 95, W), font,
                            Qt::AlignRight | Qt::AlignVCenter, 1,
-                           QString::number((max - min) * (*dragged) + min, 'g', 6), 10, false,
+                           QString::number((max - min) * (upperDragged ? mapping.upper : mapping.lower) + min, 'g', 6), 10, false,
                            QColor());
     p.end();
     update();
@@ -107,13 +107,13 @@ double ColorBar::pointerFraction() const
 void ColorBar::onMousePressed()
 {
     const double f = pointerFraction();
-    const double toLower = std::fabs(lower - f);
-    const double toUpper = std::fabs(upper - f);
+    const double toLower = std::fabs(mapping.lower - f);
+    const double toUpper = std::fabs(mapping.upper - f);
     if (toLower > toUpper) {
-        dragged = &upper;
+        upperDragged = true;
         dragging = true;
     } else if (toUpper > toLower) {
-        dragged = &lower;
+        upperDragged = false;
         dragging = true;
     }
     paintCBar();
@@ -125,14 +125,17 @@ void ColorBar::onMouseMoved()
         return;
     const double f = pointerFraction();
     if (dragging && std::isfinite(f)) {
-        {
-            QMutexLocker locker(&stateLock);
-            *dragged = f;
-        }
+        moveDragged(f);
         paintCBar();
     }
     update();
     emit cBarUpdating();
+}
+
+void ColorBar::moveDragged(double f)
+{
+    QMutexLocker locker(&stateLock);
+    (upperDragged ? mapping.upper : mapping.lower) = f;
 }
 
 void ColorBar::onMouseReleased()

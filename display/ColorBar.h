@@ -15,12 +15,12 @@
 // draggable limits and the real range min..max as labels.
 //
 // Threads: the widget, its drags and its own colour calls belong to the GUI
-// thread. A worker thread (the loaders' reader threads, several at once)
-// colours through snapshot(), taken once per image; the limits and the
-// format are written under stateLock (setLimits, setImageFormat, drags) so
-// that a snapshot is always consistent. The GUI thread, their only writer,
-// reads them without the lock. Once workers may run, write lower, upper and
-// imageFormat only through those.
+// thread. A worker thread (the loaders' reader threads, several at once,
+// through TiffData::makeDisplayImage) colours through snapshot(), taken once
+// per image. stateLock guards the mapping (the two limits and the format):
+// it is private, written only under the lock (setLimits, setImageFormat, a
+// drag) so that a snapshot is always consistent, and read by the GUI thread,
+// its only writer, without the lock (lowerLimit, upperLimit, format).
 class ColorBar : public DispA
 {
     Q_OBJECT
@@ -33,22 +33,26 @@ public:
     // (g, g, g) for 24, (r, g, b) for 13, invalid for any other format. GUI thread.
     QColor colorOf(double v) const;
 
-    // A consistent copy of {lower, upper, imageFormat}; any thread.
+    // A consistent copy of the limits and the format; any thread.
     ColorBarSnapshot snapshot() const;
     // The snapshot of `bar`, or the default mapping {0, 1, displayImageFormat}
     // when there is no bar.
     static ColorBarSnapshot snapshotOf(const ColorBar *bar);
-    void setLimits(double lowerLimit, double upperLimit);
+    // Colour limits as fractions of the value range: at or below the lower
+    // the first table entry, at or above the upper the last. Changed also
+    // by dragging. GUI thread.
+    void setLimits(double lo, double hi);
+    double lowerLimit() const { return mapping.lower; }
+    double upperLimit() const { return mapping.upper; }
+    // 24 grey ramp, 13 heat ramp. GUI thread.
     void setImageFormat(int format);
+    int format() const { return mapping.format; }
+    // The limit a drag moves: the upper one, else the lower.
+    bool draggingUpper() const { return upperDragged; }
 
     DrawText dt;
-    int imageFormat = displayImageFormat; // 24 grey ramp, 13 heat ramp
-    QPixmap bar;                          // the rendered bar, 20 x 600, drawn scaled
-    bool dragging = false;                // a limit is being dragged
-    double *dragged = &lower;             // the limit being dragged
-    // Colour limits as fractions of the value range: at or below lower the
-    // first table entry, at or above upper the last. Changed by dragging.
-    double lower = 0, upper = 1;
+    QPixmap bar;           // the rendered bar, 20 x 600, drawn scaled
+    bool dragging = false; // a limit is being dragged
     // Real values at the bottom and the top of the bar (labels); written by
     // whoever shows a picture, followed by paintCBar().
     double min = 0, max = 1;
@@ -72,5 +76,12 @@ private:
     // The pointer's height fraction (H - y) / H of the widget height H.
     double pointerFraction() const;
 
-    mutable QMutex stateLock; // guards lower, upper and imageFormat against snapshot()
+    // The dragged limit to f, under the lock.
+    void moveDragged(double f);
+
+    bool upperDragged = false;
+    // Guarded by stateLock: written only under it; read without it only by
+    // the GUI thread, its only writer.
+    ColorBarSnapshot mapping{0, 1, displayImageFormat};
+    mutable QMutex stateLock;
 };

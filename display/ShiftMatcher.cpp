@@ -28,14 +28,6 @@ void ShiftMatcher::setImage(const ProcImage &bin)
     memo.clear();
 }
 
-void ShiftMatcher::clearReference()
-{
-    ref.clear();
-    refW = refH = 0;
-    refSet = false;
-    memo.clear();
-}
-
 void ShiftMatcher::clearImage()
 {
     img.clear();

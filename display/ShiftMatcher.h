@@ -31,7 +31,6 @@ public:
     // Any value other than 0 counts as 1.
     void setReference(const ProcImage &ref);
     void setImage(const ProcImage &bin);
-    void clearReference();
     void clearImage();
 
     bool hasReference() const { return refSet; }

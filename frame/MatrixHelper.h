@@ -73,7 +73,8 @@ public:
     // pivots, the same bits) but no copies, row pointers or heap: for the
     // small fits that run once per scan point. The solution goes to x in
     // natural order, written in any case; true when the three steps would
-    // all have returned true.
+    // all have returned true. Held equal to the routines by
+    // MatrixHelperTest::solveFixedMatchesRoutines.
     template <int N>
     static bool solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N]);
 

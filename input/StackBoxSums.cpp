@@ -39,11 +39,6 @@ double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh) const
     return table(i).boxSum(x, y, hw, hh);
 }
 
-double StackBoxSums::boxSumAt(double e, int x, int y, int hw, int hh) const
-{
-    return interpolateOverStack(images, e, [&](qsizetype i) { return boxSum(i, x, y, hw, hh); });
-}
-
 bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int height)
 {
     if (blocks <= 0 || width <= 0 || height <= 0)

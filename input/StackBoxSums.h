@@ -43,9 +43,6 @@ public:
 
     // TiffData::boxSum of image i (0 for an index outside the stack).
     double boxSum(qsizetype i, int x, int y, int hw, int hh) const;
-    // stackBoxSumAt(stack, e, x, y, hw, hh): the box sum interpolated to the
-    // energy e (eV) over the stack in ascending energy; 1 for an empty stack.
-    double boxSumAt(double e, int x, int y, int hw, int hh) const;
     // The table of image i, built when needed; i must lie in the stack.
     const BoxSumTable &table(qsizetype i) const;
 

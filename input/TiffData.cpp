@@ -936,33 +936,10 @@ void TiffData::setPixel(int x, int y, double v)
 // rows (shift already removed), clipped to the image.
 double TiffData::regionSum(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const
 {
-    c0 = qMax<qint64>(c0, 0);
-    r0 = qMax<qint64>(r0, 0);
-    c1 = qMin<qint64>(c1, qint64(width) - 1);
-    r1 = qMin<qint64>(r1, qint64(rows.size()) - 1);
-    if (c0 > c1 || r0 > r1)
-        return 0;
     double sum = 0;
-    void *const *rowPtrs = rows.constData();
     withElementType(pixelKind, [&](auto type) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
-        if constexpr (std::is_integral_v<T>) {
-            // Integers add exactly in 64 bits; the double sum of the same
-            // values is exact too as long as it stays below 2^53.
-            quint64 acc = 0;
-            for (qint64 r = r0; r <= r1; ++r) {
-                const T *row = static_cast<const T *>(rowPtrs[r]);
-                for (qint64 c = c0; c <= c1; ++c)
-                    acc += row[c];
-            }
-            sum = double(acc);
-        } else {
-            for (qint64 r = r0; r <= r1; ++r) {
-                const T *row = static_cast<const T *>(rowPtrs[r]);
-                for (qint64 c = c0; c <= c1; ++c)
-                    sum += double(row[c]);
-            }
-        }
+        sum = clippedPixelRegionSum<T>(rows.constData(), width, rows.size(), c0, c1, r0, r1);
     });
     return sum;
 }
@@ -1025,6 +1002,14 @@ double TiffData::neighbourMean(int x, int y) const
 double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int hw, int hh)
 {
     return interpolateOverStack(stack, e, [&](qsizetype i) { return stack.at(i)->boxSum(x, y, hw, hh); });
+}
+
+StackPlace::StackPlace(const QList<TiffData *> &stack, double e) : count(stack.size())
+{
+    if (count < 2)
+        return;
+    stackBracket(stack, e, lo, hi);
+    between = LinearPlace(e, stack.at(lo)->energy, stack.at(hi)->energy);
 }
 
 void stackBracket(const QList<TiffData *> &stack, double e, qsizetype &lo, qsizetype &hi)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <type_traits>
+
 class QImage;
 class ColorBar;
 class ErrPoints;
@@ -149,24 +151,98 @@ double stackBoxSumAt(const QList<TiffData *> &stack, double e, int x, int y, int
 // energies bracket e (eV): the first or the last two when e lies outside.
 void stackBracket(const QList<TiffData *> &stack, double e, qsizetype &lo, qsizetype &hi);
 
+// One pixel of element type T as a box sum of that pixel alone: a float sum
+// starts from +0, which turns a -0 pixel into +0.
+template <typename T>
+double pixelSum(T v)
+{
+    if constexpr (std::is_integral_v<T>)
+        return double(v);
+    else
+        return 0.0 + double(v);
+}
+
+// The sum of the pixels (element type T) in columns c0 .. c1 of rows
+// r0 .. r1, all inside the image: integers exactly in 64 bits, floats in
+// double from +0, row by row. Every box sum of an image's pixels is this
+// sum (pixelSum for one pixel), clipped by clippedPixelRegionSum where the
+// box may stick out: TiffData::boxSum and rectMean, and the blocks of a
+// scan. Integer sums are exact in any order, so a reader may add them
+// otherwise.
+template <typename T>
+double pixelRegionSum(void *const *rows, qint64 c0, qint64 c1, qint64 r0, qint64 r1)
+{
+    if constexpr (std::is_integral_v<T>) {
+        // The double of the exact sum is exact too below 2^53.
+        quint64 acc = 0;
+        for (qint64 r = r0; r <= r1; ++r) {
+            const T *row = static_cast<const T *>(rows[r]);
+            for (qint64 c = c0; c <= c1; ++c)
+                acc += row[c];
+        }
+        return double(acc);
+    } else {
+        double sum = 0;
+        for (qint64 r = r0; r <= r1; ++r) {
+            const T *row = static_cast<const T *>(rows[r]);
+            for (qint64 c = c0; c <= c1; ++c)
+                sum += double(row[c]);
+        }
+        return sum;
+    }
+}
+
+// pixelRegionSum over the part of the region inside an image of width
+// columns and height rows (positions outside count 0); 0 when no part is
+// inside.
+template <typename T>
+double clippedPixelRegionSum(void *const *rows, qint64 width, qint64 height, qint64 c0, qint64 c1,
+                             qint64 r0, qint64 r1)
+{
+    c0 = qMax<qint64>(c0, 0);
+    r0 = qMax<qint64>(r0, 0);
+    c1 = qMin<qint64>(c1, width - 1);
+    r1 = qMin<qint64>(r1, height - 1);
+    if (c0 > c1 || r0 > r1)
+        return 0;
+    return pixelRegionSum<T>(rows, c0, c1, r0, r1);
+}
+
+// Where energy e (eV) lies in an ascending-energy stack, for interpolating
+// (or extrapolating) per-record values linearly to it: value(valueOf) is the
+// values' line at e, valueOf(i) giving record i's value; 1 for an empty
+// stack, the only record's value for a stack of one. Taken once, it serves
+// every pixel. Every stack interpolation goes through here (directly or by
+// interpolateOverStack), so that all of them give the same bits.
+struct StackPlace
+{
+    qsizetype count = 0;  // records in the stack
+    qsizetype lo = 0;     // stackBracket of e, when count >= 2
+    qsizetype hi = 0;
+    LinearPlace between;  // e between the two records' energies
+
+    StackPlace() = default;
+    StackPlace(const QList<TiffData *> &stack, double e);
+
+    template <typename ValueOf>
+    double value(ValueOf valueOf) const
+    {
+        if (count == 0)
+            return 1;
+        if (count == 1)
+            return valueOf(qsizetype(0));
+        const double a = valueOf(lo);
+        const double b = valueOf(hi);
+        return between.at(a, b);
+    }
+};
+
 // A per-record value interpolated (or extrapolated) linearly to energy e over
-// an ascending-energy stack; valueOf(i) gives record i's value. 1 for an empty
-// stack, the only record's value for a stack of one. Every stack
-// interpolation goes through here so that all of them give the same bits.
+// an ascending-energy stack: StackPlace(stack, e).value(valueOf).
 template <typename ValueOf>
 double interpolateOverStack(const QList<TiffData *> &stack, double e, ValueOf valueOf)
 {
-    const qsizetype n = stack.size();
-    if (n == 0)
-        return 1;
-    if (n == 1)
-        return valueOf(qsizetype(0));
-    qsizetype lo = 0;
-    qsizetype hi = 1;
-    stackBracket(stack, e, lo, hi);
-    const double a = valueOf(lo);
-    const double b = valueOf(hi);
-    return interpolateLinear(e, stack.at(lo)->energy, a, stack.at(hi)->energy, b);
+    return StackPlace(stack, e).value(valueOf);
 }
 
 // Deletes every record of the stack and empties it.

@@ -447,13 +447,7 @@ void Body::recordResForAPoint()
             resultMaps.lcfSlotCounts[j] = panels.contains(int(j));
     }
     a.dEdge = w->dEdge;
-    a.elem[0] = w->elemDMut;
-    a.elem[1] = w->elemNDMut;
-    a.elem[2] = w->elemPostMean;
-    a.elem[3] = w->elemPreMean;
-    a.elem[4] = w->elemDE;
-    a.elem[5] = w->elemROI;
-    a.elem[6] = w->elemNROI;
+    w->elemResults(a.elem);
     a.correlation = analyzer->correlation;
     a.correlationThreshold = analyzer->corThreshold;
     a.raDMut = w->raDMut;

@@ -40,109 +40,72 @@ struct BlockSpan
     }
 };
 
-// A pixel as a one-pixel box sum: a float sum starts from +0, which turns a
-// -0 pixel into +0.
+// The box sums of a run of blocks along one row whose boxes all lie inside
+// the image (rows spanRow - ah .. spanRow + ah, columns from the first
+// block's box to the last one's): none is clipped. Integer pixels of short
+// boxes are summed by columns once over the run, then each box sums its
+// columns (exact in any order); every other box is pixelRegionSum's.
 template<typename T>
-double pixelSum(T v)
+void runBoxSums(void *const *rows, qint64 sx, qint64 spanRow, const int *xs, size_t blocks, qint64 aw, qint64 ah,
+                const BlockSpan &span, double *out, size_t stride)
 {
-    if constexpr (std::is_integral_v<T>)
-        return double(v);
-    else
-        return 0.0 + double(v);
+    if (aw == 0 && ah == 0) {
+        const T *row = static_cast<const T *>(rows[spanRow]);
+        for (size_t b = 0; b < blocks; ++b)
+            out[b * stride] = pixelSum(row[qint64(xs[b]) - sx]);
+        return;
+    }
+    const qint64 boxHeight = 2 * ah + 1;
+    const qint64 boxWidth = 2 * aw + 1;
+    const qint64 spanCols = span.xMax - span.xMin + boxWidth;
+    if constexpr (std::is_integral_v<T>) {
+        // 25 rows of 16-bit pixels fit 32 bits.
+        using Column = std::conditional_t<sizeof(T) <= 2, quint32, quint64>;
+        constexpr qint64 maxRows = 25;
+        constexpr qint64 maxSpanCols = 4096;
+        if (boxHeight <= maxRows && spanCols <= maxSpanCols) {
+            const qint64 firstCol = span.xMin - sx - aw;
+            thread_local std::vector<Column> columns;
+            columns.assign(size_t(spanCols), 0);
+            Column *col = columns.data();
+            for (qint64 r = spanRow - ah; r <= spanRow + ah; ++r) {
+                const T *row = static_cast<const T *>(rows[r]) + firstCol;
+                for (qint64 c = 0; c < spanCols; ++c)
+                    col[c] += row[c];
+            }
+            for (size_t b = 0; b < blocks; ++b) {
+                const Column *box = col + (qint64(xs[b]) - span.xMin);
+                quint64 acc = 0;
+                for (qint64 c = 0; c < boxWidth; ++c)
+                    acc += box[c];
+                out[b * stride] = double(acc);
+            }
+            return;
+        }
+    }
+    for (size_t b = 0; b < blocks; ++b) {
+        const qint64 c0 = qint64(xs[b]) - sx - aw;
+        out[b * stride] = pixelRegionSum<T>(rows, c0, c0 + boxWidth - 1, spanRow - ah, spanRow + ah);
+    }
 }
 
 // Box sums of the pixels of T over the blocks, read straight from the rows:
-// TiffData::boxSum's clipping and its sums (integers exactly in 64 bits,
-// floats in double, row by row), so the same bits, without its per-call
-// dispatch. The image's shift is (sx, sy).
+// TiffData::boxSum's clipping and its sums (clippedPixelRegionSum), so the
+// same bits, without its per-call dispatch. The image's shift is (sx, sy).
+// Blocks without values (ok[b] not set) are left alone.
 template<typename T>
 void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const int *ys, size_t blocks, int hw,
                 int hh, const char *ok, const BlockSpan &span, double *out, size_t stride)
 {
     const qint64 aw = std::abs(qint64(hw));
     const qint64 ah = std::abs(qint64(hh));
-    const qint64 lastCol = qint64(img->width) - 1;
-    const qint64 lastRow = qint64(img->rows.size()) - 1;
+    const qint64 width = img->width;
+    const qint64 height = img->rows.size();
     void *const *rows = img->rows.constData();
-    if (aw == 0 && ah == 0) {
-        // One pixel per block: the box is the pixel, or nothing off the image.
-        const qint64 spanRow = span.y - sy;
-        if (span.oneRow && spanRow >= 0 && spanRow <= lastRow && span.xMin - sx >= 0 && span.xMax - sx <= lastCol) {
-            const T *row = static_cast<const T *>(rows[spanRow]);
-            for (size_t b = 0; b < blocks; ++b)
-                out[b * stride] = pixelSum(row[qint64(xs[b]) - sx]);
-            return;
-        }
-        for (size_t b = 0; b < blocks; ++b) {
-            if (!ok[b])
-                continue;
-            const qint64 cx = qint64(xs[b]) - sx;
-            const qint64 cy = qint64(ys[b]) - sy;
-            double v = 0.0;
-            if (cx >= 0 && cx <= lastCol && cy >= 0 && cy <= lastRow)
-                v = pixelSum(static_cast<const T *>(rows[cy])[cx]);
-            out[b * stride] = v;
-        }
-        return;
-    }
-    // A run along one row whose boxes all lie inside the image: every box
-    // has the same rows and none is clipped.
-    constexpr qint64 maxRows = 25;
     const qint64 spanRow = span.y - sy;
-    if (span.oneRow && 2 * ah + 1 <= maxRows && spanRow - ah >= 0 && spanRow + ah <= lastRow
-        && span.xMin - sx - aw >= 0 && span.xMax - sx + aw <= lastCol) {
-        const T *boxRows[maxRows];
-        const qint64 boxHeight = 2 * ah + 1;
-        const qint64 boxWidth = 2 * aw + 1;
-        for (qint64 r = 0; r < boxHeight; ++r)
-            boxRows[r] = static_cast<const T *>(rows[spanRow - ah + r]);
-        const qint64 firstCol = span.xMin - sx - aw;
-        const qint64 spanCols = span.xMax - span.xMin + boxWidth;
-        if constexpr (std::is_integral_v<T>) {
-            // Integer sums are exact in any order: the columns of the box rows
-            // are summed once over the run, then each box sums its columns.
-            // 25 rows of 16-bit pixels fit 32 bits.
-            using Column = std::conditional_t<sizeof(T) <= 2, quint32, quint64>;
-            constexpr qint64 maxSpanCols = 4096;
-            if (spanCols <= maxSpanCols) {
-                thread_local std::vector<Column> columns;
-                columns.assign(size_t(spanCols), 0);
-                Column *col = columns.data();
-                for (qint64 r = 0; r < boxHeight; ++r) {
-                    const T *row = boxRows[r] + firstCol;
-                    for (qint64 c = 0; c < spanCols; ++c)
-                        col[c] += row[c];
-                }
-                for (size_t b = 0; b < blocks; ++b) {
-                    const Column *box = col + (qint64(xs[b]) - span.xMin);
-                    quint64 acc = 0;
-                    for (qint64 c = 0; c < boxWidth; ++c)
-                        acc += box[c];
-                    out[b * stride] = double(acc);
-                }
-                return;
-            }
-        }
-        for (size_t b = 0; b < blocks; ++b) {
-            const qint64 c0 = qint64(xs[b]) - sx - aw;
-            if constexpr (std::is_integral_v<T>) {
-                quint64 acc = 0;
-                for (qint64 r = 0; r < boxHeight; ++r) {
-                    const T *row = boxRows[r] + c0;
-                    for (qint64 c = 0; c < boxWidth; ++c)
-                        acc += row[c];
-                }
-                out[b * stride] = double(acc);
-            } else {
-                double sum = 0;
-                for (qint64 r = 0; r < boxHeight; ++r) {
-                    const T *row = boxRows[r] + c0;
-                    for (qint64 c = 0; c < boxWidth; ++c)
-                        sum += double(row[c]);
-                }
-                out[b * stride] = sum;
-            }
-        }
+    if (span.oneRow && spanRow - ah >= 0 && spanRow + ah < height && span.xMin - sx - aw >= 0
+        && span.xMax - sx + aw < width) {
+        runBoxSums<T>(rows, sx, spanRow, xs, blocks, aw, ah, span, out, stride);
         return;
     }
     for (size_t b = 0; b < blocks; ++b) {
@@ -150,27 +113,7 @@ void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const 
             continue;
         const qint64 cx = qint64(xs[b]) - sx;
         const qint64 cy = qint64(ys[b]) - sy;
-        const qint64 c0 = qMax<qint64>(cx - aw, 0);
-        const qint64 c1 = qMin<qint64>(cx + aw, lastCol);
-        const qint64 r0 = qMax<qint64>(cy - ah, 0);
-        const qint64 r1 = qMin<qint64>(cy + ah, lastRow);
-        if constexpr (std::is_integral_v<T>) {
-            quint64 acc = 0;
-            for (qint64 r = r0; r <= r1; ++r) {
-                const T *row = static_cast<const T *>(rows[r]);
-                for (qint64 c = c0; c <= c1; ++c)
-                    acc += row[c];
-            }
-            out[b * stride] = c0 > c1 || r0 > r1 ? 0.0 : double(acc);
-        } else {
-            double sum = 0;
-            for (qint64 r = r0; r <= r1; ++r) {
-                const T *row = static_cast<const T *>(rows[r]);
-                for (qint64 c = c0; c <= c1; ++c)
-                    sum += double(row[c]);
-            }
-            out[b * stride] = c0 > c1 || r0 > r1 ? 0.0 : sum;
-        }
+        out[b * stride] = clippedPixelRegionSum<T>(rows, width, height, cx - aw, cx + aw, cy - ah, cy + ah);
     }
 }
 
@@ -236,12 +179,7 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
         return mu;
 
     const BlockScale bs = blockScale(x, y, hw, hh);
-    const double dark1 = bs.dark1;
-    const double dark0 = bs.dark0;
-    const double n = bs.n;
-    const bool byTotal = bs.byTotal;
-    const bool byI0 = bs.byI0;
-    if (byI0) {
+    if (bs.byI0) {
         // Each I0 bin sum once per call, not twice per I1 image.
         i0Sums.resize(size_t(i0->size()));
         for (qsizetype k = 0; k < i0->size(); ++k)
@@ -252,27 +190,13 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
     mu.points.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const TiffData *img = i1->at(i);
-        double a1 = dark1;
-        if (i1DarkValues && i < i1DarkValues->size())
-            a1 = i1DarkValues->at(i) * n + dark1;
-        double a0 = dark0;
-        if (i0DarkValues && i < i0DarkValues->size())
-            a0 = i0DarkValues->at(i) * n + dark0;
-
+        const bool has1 = i1DarkValues && i < i1DarkValues->size();
+        const bool has0 = i0DarkValues && i < i0DarkValues->size();
+        const double a1 = darkOffset(has1, has1 ? i1DarkValues->at(i) : 0.0, bs.n, bs.dark1);
+        const double a0 = darkOffset(has0, has0 ? i0DarkValues->at(i) : 0.0, bs.n, bs.dark0);
         const double s = img->boxSum(x, y, hw, hh);
-        double d;
-        if (byTotal)
-            d = i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
-        else if (byI0)
-            d = i0SumAt(img->energy) - a0;
-        else if (useI0)
-            d = 1 - a0;  // no I0 stack: its interpolated sum counts as 1
-        else
-            d = n;
-        const double t = s - a1;
-
-        const double v = valueOf(t, d);
-        mu.append(QPointF(img->energy, v));
+        const double d = divisor(bs, i, a0, [&] { return i0SumAt(img->energy); });
+        mu.append(QPointF(img->energy, valueOf(s - a1, d)));
     }
     return mu;
 }
@@ -284,7 +208,6 @@ void StackAbsorption::prepareBlocks()
     const qsizetype count = i1 ? i1->size() : 0;
     plans.assign(size_t(count), ImagePlan());
     plansHaveDark = false;
-    const bool bracket = i0 && i0->size() >= 2;
     for (qsizetype i = 0; i < count; ++i) {
         ImagePlan &p = plans[size_t(i)];
         p.energy = i1->at(i)->energy;
@@ -293,17 +216,8 @@ void StackAbsorption::prepareBlocks()
         p.hasDark0 = i0DarkValues && i < i0DarkValues->size();
         p.dark0 = p.hasDark0 ? i0DarkValues->at(i) : 0.0;
         plansHaveDark = plansHaveDark || p.hasDark1 || p.hasDark0;
-        if (bracket) {
-            qsizetype lo = 0;
-            qsizetype hi = 0;
-            stackBracket(*i0, p.energy, lo, hi);
-            p.lo = size_t(lo);
-            p.hi = size_t(hi);
-            p.eLo = i0->at(lo)->energy;
-            p.eHi = i0->at(hi)->energy;
-            p.fromLo = p.energy - p.eLo;
-            p.width = p.eHi - p.eLo;
-        }
+        if (i0)
+            p.i0 = StackPlace(*i0, p.energy);
     }
 }
 
@@ -326,60 +240,34 @@ double StackAbsorption::i0BoxSum(qsizetype k, int x, int y, int hw, int hh) cons
 void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0,
                                   double *out) const
 {
-    // Every expression below is rawXafsAt's, in its order.
+    // rawXafsAt's steps (blockScale, darkOffset, divisor, the I0 sums
+    // interpolated at the plans' StackPlace), with the box sums read before.
     const BlockScale bs = blockScale(x, y, hw, hh);
-    const double dark1 = bs.dark1;
-    const double dark0 = bs.dark0;
-    const double n = bs.n;
-    const bool byTotal = bs.byTotal;
-    const bool byI0 = bs.byI0;
-    const qsizetype n0 = byI0 ? i0->size() : 0;
     const qsizetype count = i1->size();
     const ImagePlan *plan = plans.data();
     // In transmission the quotients d / t are taken first and their
     // logarithms after, so that the loop doing the arithmetic calls nothing.
-    // A quotient kept is never negative (t d > 0), so -1 marks a point whose
-    // value is 1; a kept quotient may be NaN (inf / inf), whose logarithm is
-    // the NaN itself, as in rawXafsAt.
     auto take = [&](qsizetype i, double t, double d) {
-        if (fluorescence) {
-            out[i] = absorptionValue(t, d, true);
-        } else {
-            const double td = t * d;
-            out[i] = td > 0 ? d / t : -1.0;
-        }
+        out[i] = fluorescence ? absorptionValue(t, d, true) : transmissionQuotient(t, d);
     };
-    // interpolateOverStack with the bracket and the energy differences
-    // kept by prepareBlocks: interpolateLinear's expression.
     auto i0Sum = [&](const ImagePlan &p) {
-        const double y0 = sums0[p.lo * stride0];
-        const double y1 = sums0[p.hi * stride0];
-        return p.eLo == p.eHi ? (y0 + y1) / 2 : y0 + p.fromLo * (y1 - y0) / p.width;
+        return p.i0.value([&](qsizetype k) { return sums0[size_t(k) * stride0]; });
     };
-    if (byI0 && n0 >= 2 && !plansHaveDark) {
+    if (bs.byI0 && !plansHaveDark) {
         // The usual case, without dark areas to add.
         for (qsizetype i = 0; i < count; ++i)
-            take(i, out[i] - dark1, i0Sum(plan[i]) - dark0);
+            take(i, out[i] - bs.dark1, i0Sum(plan[i]) - bs.dark0);
     } else {
         for (qsizetype i = 0; i < count; ++i) {
             const ImagePlan &p = plan[i];
-            const double a1 = p.hasDark1 ? p.dark1 * n + dark1 : dark1;
-            const double a0 = p.hasDark0 ? p.dark0 * n + dark0 : dark0;
-            double d;
-            if (byTotal)
-                d = i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
-            else if (byI0)
-                d = (n0 >= 2 ? i0Sum(p) : n0 == 1 ? sums0[0] : 1) - a0;
-            else if (useI0)
-                d = 1 - a0;
-            else
-                d = n;
-            take(i, out[i] - a1, d);
+            const double a1 = darkOffset(p.hasDark1, p.dark1, bs.n, bs.dark1);
+            const double a0 = darkOffset(p.hasDark0, p.dark0, bs.n, bs.dark0);
+            take(i, out[i] - a1, divisor(bs, i, a0, [&] { return i0Sum(p); }));
         }
     }
     if (!fluorescence) {
         for (qsizetype i = 0; i < count; ++i)
-            out[i] = out[i] < 0 ? 1 : std::log(out[i]);
+            out[i] = transmissionOf(out[i]);
     }
 }
 

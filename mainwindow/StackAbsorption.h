@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/TiffData.h"
 #include "spectra/Spectrum.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class StackBoxSums;
-class TiffData;
 
 // The absorption spectrum of one bin of pixels from the two image stacks,
 // with the dark image, the dark areas and the I0 choices of the main window
@@ -68,6 +68,12 @@ public:
     // gets its values at out + b * i1->size() and ok[b] = what valuesAt
     // returns. Reads each image once over all blocks, so that blocks along a
     // row walk its pixels in order.
+    // Fast paths (box sums of a run along a row read straight from the
+    // rows, unclipped where every box lies inside; the values from the
+    // plans of prepareBlocks): each block must get rawXafsAt's values bit
+    // for bit; held by StackAbsorptionTest::blockValuesThroughTables and
+    // ::matchesTheArithmetic, and for whole scans by
+    // Body2DAnalysisTest::runsGiveThePlainMaps.
     void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
     // Whether valuesOfBlocks reads bins of these half sizes straight from
     // the images' rows (small bins, or no tables in use), never through the
@@ -84,9 +90,18 @@ public:
             const double v = t / d;
             return std::isfinite(v) ? v : 1;
         }
-        const double td = t * d;
-        return td > 0 ? std::log(d / t) : 1;
+        return transmissionOf(transmissionQuotient(t, d));
     }
+    // Transmission's value in two steps, for loops that take the quotients
+    // first and their logarithms after: the quotient d / t where t d is
+    // positive (never negative then; NaN for inf / inf), else -1; and from
+    // it ln(d / t), or 1 for -1.
+    static double transmissionQuotient(double t, double d)
+    {
+        const double td = t * d;
+        return td > 0 ? d / t : -1.0;
+    }
+    static double transmissionOf(double q) { return q < 0 ? 1 : std::log(q); }
     // Whether every bin sum of dark, scaled from darkMs to expMs (ms) as the
     // blocks scale it, is finite: checked on the largest sum the image's
     // pixel type allows over all its pixels (twice that, for the rounding
@@ -110,6 +125,26 @@ private:
         bool byI0 = false;
     };
     BlockScale blockScale(int x, int y, int hw, int hh) const;
+    // The formulas of one point, for rawXafsAt and the block reading alike:
+    // an image's dark offset (its dark-area value, when it has one, over the
+    // bin's n pixels, plus the dark image's scaled sum) and the divisor d of
+    // image i, i0Sum() giving the I0 bin sum interpolated to its energy (read
+    // only when the I0 stack divides).
+    static double darkOffset(bool hasArea, double areaValue, double n, double darkSum)
+    {
+        return hasArea ? areaValue * n + darkSum : darkSum;
+    }
+    template<typename I0Sum>
+    double divisor(const BlockScale &bs, qsizetype i, double a0, I0Sum i0Sum) const
+    {
+        if (bs.byTotal)
+            return i < totalI0->points.size() ? totalI0->points.at(i).y() : 0;
+        if (bs.byI0)
+            return i0Sum() - a0;
+        if (useI0)
+            return 1 - a0;  // no I0 stack: its interpolated sum counts as 1
+        return bs.n;
+    }
     // absorptionValue with this absorption's kind.
     double valueOf(double t, double d) const;
     // Box sums of the I0 images of the last call (of its blocks, image by
@@ -134,20 +169,13 @@ private:
     // What finishBlock reads of each I1 image, taken by prepareBlocks so
     // that a block's loop reads one array instead of the lists and images:
     // the image's energy, its dark-area values (when the lists have one),
-    // and the two I0 images whose sums its I0 value interpolates
-    // (stackBracket of its energy) with their energies.
+    // and where its energy lies in the I0 stack.
     struct ImagePlan
     {
         double energy = 0;
         double dark1 = 0;
         double dark0 = 0;
-        double eLo = 0;
-        double eHi = 0;
-        // interpolateLinear's energy differences, taken once.
-        double fromLo = 0;  // energy - eLo
-        double width = 0;   // eHi - eLo
-        size_t lo = 0;
-        size_t hi = 0;
+        StackPlace i0;
         bool hasDark1 = false;
         bool hasDark0 = false;
     };

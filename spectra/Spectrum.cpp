@@ -1,9 +1,5 @@
 #include "spectra/Spectrum.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 
 namespace {
@@ -52,19 +48,13 @@ Spectrum::Spectrum()
 
 namespace {
 
-// The point a walk over v[0 .. n) with strict tests from the start value
-// (1e300 for the lowest, -1e300 for the highest) ends on, given the
-// extreme m that it ends with: none when m is still the start value, else
-// the first point equal to m (an earlier equal point would have been taken
-// first; +0 and -0 are equal, so the point's own value is the one kept).
-qsizetype firstAt(const double *v, qsizetype n, double m, double start)
+// The point the strict walk from the start value took its extreme m from:
+// none when m is still the start value.
+qsizetype pointOf(const double *v, double m, double start)
 {
     if (m == start)
         return -1;
-    qsizetype k = 0;
-    while (!(v[k] == m))
-        ++k;
-    return k;
+    return qsizetype(firstEqual([v](long long k) { return v[k]; }, 0, m));
 }
 
 } // namespace
@@ -77,56 +67,49 @@ void Spectrum::assignPoints(const double *x, const double *y, qsizetype n)
         points.resize(n);
     }
     QPointF *out = points.data();
-    // The extremes as the walk keeps them: a value is taken only when it
-    // lies strictly beyond, which NaN never does (min_pd(a, b) is
-    // a < b ? a : b, max_pd likewise). Which of +0 and -0 is kept is
-    // settled below from the first point equal to the extreme.
+    // The extremes by the strict steps of extendBounds's walk; which of +0
+    // and -0 is kept, and where, is settled below from the first point equal
+    // to the extreme.
     double xLo = xMin, xHi = xMax, yLo = yMin, yHi = yMax;
     qsizetype k = 0;
 #ifdef __SSE2__
-    __m128d xl = _mm_set1_pd(xLo), xh = _mm_set1_pd(xHi), yl = _mm_set1_pd(yLo), yh = _mm_set1_pd(yHi);
+    TwoLanes xl = xLo, xh = xHi, yl = yLo, yh = yHi;
     for (; k + 2 <= n; k += 2) {
-        const __m128d a = _mm_loadu_pd(x + k);
-        const __m128d b = _mm_loadu_pd(y + k);
-        _mm_storeu_pd(&out[k].rx(), _mm_unpacklo_pd(a, b));
-        _mm_storeu_pd(&out[k + 1].rx(), _mm_unpackhi_pd(a, b));
-        xl = _mm_min_pd(a, xl);
-        xh = _mm_max_pd(a, xh);
-        yl = _mm_min_pd(b, yl);
-        yh = _mm_max_pd(b, yh);
+        const TwoLanes a = TwoLanes::load(x + k);
+        const TwoLanes b = TwoLanes::load(y + k);
+        storePoints(out + k, a, b);
+        xl = lowerOf(a, xl);
+        xh = higherOf(a, xh);
+        yl = lowerOf(b, yl);
+        yh = higherOf(b, yh);
     }
-    double l[2], h[2];
-    _mm_storeu_pd(l, xl);
-    _mm_storeu_pd(h, xh);
-    xLo = l[1] < l[0] ? l[1] : l[0];
-    xHi = h[1] > h[0] ? h[1] : h[0];
-    _mm_storeu_pd(l, yl);
-    _mm_storeu_pd(h, yh);
-    yLo = l[1] < l[0] ? l[1] : l[0];
-    yHi = h[1] > h[0] ? h[1] : h[0];
+    xLo = lowestLane(xl);
+    xHi = highestLane(xh);
+    yLo = lowestLane(yl);
+    yHi = highestLane(yh);
 #endif
     for (; k < n; ++k) {
         out[k] = QPointF(x[k], y[k]);
-        xLo = x[k] < xLo ? x[k] : xLo;
-        xHi = x[k] > xHi ? x[k] : xHi;
-        yLo = y[k] < yLo ? y[k] : yLo;
-        yHi = y[k] > yHi ? y[k] : yHi;
+        xLo = lowerOf(x[k], xLo);
+        xHi = higherOf(x[k], xHi);
+        yLo = lowerOf(y[k], yLo);
+        yHi = higherOf(y[k], yHi);
     }
     // Equal values other than zeros have equal bits: only a zero needs the
     // point that set it.
     if (xLo != 0)
         xMin = xLo;
-    else if (const qsizetype at = firstAt(x, n, xLo, xMin); at >= 0)
+    else if (const qsizetype at = pointOf(x, xLo, xMin); at >= 0)
         xMin = x[at];
     if (xHi != 0)
         xMax = xHi;
-    else if (const qsizetype at = firstAt(x, n, xHi, xMax); at >= 0)
+    else if (const qsizetype at = pointOf(x, xHi, xMax); at >= 0)
         xMax = x[at];
-    if (const qsizetype at = firstAt(y, n, yLo, yMin); at >= 0) {
+    if (const qsizetype at = pointOf(y, yLo, yMin); at >= 0) {
         yMin = y[at];
         iYMin = static_cast<qint32>(at);
     }
-    if (const qsizetype at = firstAt(y, n, yHi, yMax); at >= 0) {
+    if (const qsizetype at = pointOf(y, yHi, yMax); at >= 0) {
         yMax = y[at];
         iYMax = static_cast<qint32>(at);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/TwoLanes.h"
+
 #include <QList>
 #include <QPointF>
 
@@ -10,6 +12,23 @@ inline const double *xyOf(const QPointF *p)
     static_assert(sizeof(QPointF) == 2 * sizeof(double), "QPointF is x, y");
     return reinterpret_cast<const double *>(p);
 }
+
+#ifdef __SSE2__
+// The x of the points p[0] and p[1] in two lanes, and their y.
+inline void loadPoints(const QPointF *p, TwoLanes &x, TwoLanes &y)
+{
+    const __m128d a = _mm_loadu_pd(xyOf(p));
+    const __m128d b = _mm_loadu_pd(xyOf(p + 1));
+    x = TwoLanes(_mm_unpacklo_pd(a, b));
+    y = TwoLanes(_mm_unpackhi_pd(a, b));
+}
+// Writes (x lane i, y lane i) to p[i].
+inline void storePoints(QPointF *p, TwoLanes x, TwoLanes y)
+{
+    _mm_storeu_pd(&p[0].rx(), _mm_unpacklo_pd(x.v, y.v));
+    _mm_storeu_pd(&p[1].rx(), _mm_unpackhi_pd(x.v, y.v));
+}
+#endif
 
 // One series of (x, y) points, usually energy in eV against absorption or
 // intensity, in ascending x. A plain value: copies share the lists until
@@ -32,6 +51,10 @@ public:
     // Makes (x[k], y[k]) for k < n the points, with the bounds that
     // appending them one by one to an empty spectrum gives; a list of n
     // points keeps its room.
+    // Fast path (the points written and their extremes kept in two lanes,
+    // the point of a zero extreme found after): must give append's points
+    // and extendBounds's bounds and indices bit for bit; held by
+    // SpectrumTest::assignedPointsBoundLikeAppended.
     void assignPoints(const double *x, const double *y, qsizetype n);
     // Updates the bounds with the points from first on, in order, as
     // appending them one by one would: for series written in place.

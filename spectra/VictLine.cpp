@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Solves the n x n normal equations (n is 2 or 3) as the shared LU routines
@@ -117,13 +113,11 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         const double m = slope;
         int k = ownFirst;
 #ifdef __SSE2__
-        const __m128d c2 = _mm_set1_pd(c);
-        const __m128d m2 = _mm_set1_pd(m);
         for (; k + 2 <= ownEnd; k += 2)
-            _mm_storeu_pd(out + k, _mm_add_pd(c2, _mm_mul_pd(m2, _mm_loadu_pd(E + k))));
+            straightAt<TwoLanes>(c, m, TwoLanes::load(E + k)).store(out + k);
 #endif
         for (; k < ownEnd; k++)
-            out[k] = c + m * E[k];
+            out[k] = straightAt(c, m, E[k]);
     } else {
         for (int k = ownFirst; k < ownEnd; k++)
             out[k] = ownValue(E[k]);
@@ -136,16 +130,11 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         const double a0 = h0, a1 = h1, b0 = j0, b1 = j1;
         int k = first;
 #ifdef __SSE2__
-        const __m128d a02 = _mm_set1_pd(a0), a12 = _mm_set1_pd(a1);
-        const __m128d b02 = _mm_set1_pd(b0), b12 = _mm_set1_pd(b1);
-        for (; k + 2 <= end; k += 2) {
-            const __m128d e = _mm_loadu_pd(E + k);
-            _mm_storeu_pd(out + k, _mm_add_pd(_mm_div_pd(a12, _mm_add_pd(e, a02)),
-                                              _mm_add_pd(_mm_mul_pd(b02, e), b12)));
-        }
+        for (; k + 2 <= end; k += 2)
+            joinAt<TwoLanes>(a0, a1, b0, b1, TwoLanes::load(E + k)).store(out + k);
 #endif
         for (; k < end; k++)
-            out[k] = a1 / (E[k] + a0) + (b0 * E[k] + b1);
+            out[k] = joinAt(a0, a1, b0, b1, E[k]);
         return;
     }
     for (int k = 0; k < n; k++) {
@@ -182,22 +171,18 @@ void VictLine::residualOver(const Spectrum &s, int first, int end, bool tested, 
     if (!tested && lineType != 0) {
         int k = first;
 #ifdef __SSE2__
-        // The squares in two lanes, summed in order.
-        const __m128d c = _mm_set1_pd(C);
-        const __m128d m = _mm_set1_pd(slope);
-        const __m128d dd = _mm_set1_pd(d);
+        // The squares in two lanes, added in point order.
         for (; k + 2 <= end; k += 2) {
-            const __m128d a = _mm_loadu_pd(xyOf(pts + k));
-            const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
-            const __m128d e = _mm_sub_pd(_mm_unpacklo_pd(a, b), dd);
-            const __m128d r = _mm_sub_pd(_mm_unpackhi_pd(a, b), _mm_add_pd(c, _mm_mul_pd(m, e)));
-            const __m128d rr = _mm_mul_pd(r, r);
-            sum += _mm_cvtsd_f64(rr);
-            sum += _mm_cvtsd_f64(_mm_unpackhi_pd(rr, rr));
+            TwoLanes x, y;
+            loadPoints(pts + k, x, y);
+            const TwoLanes r = y - straightAt<TwoLanes>(C, slope, x - d);
+            const TwoLanes rr = r * r;
+            sum += rr.lane0();
+            sum += rr.lane1();
         }
 #endif
         for (; k < end; k++) {
-            const double r = pts[k].y() - (C + slope * (pts[k].x() - d));
+            const double r = pts[k].y() - straightAt(C, slope, pts[k].x() - d);
             sum += r * r;
         }
         count = std::max(0, end - first);

@@ -37,8 +37,12 @@ public:
             return joinValue(E);
         return ownValue(E);
     }
-    // value at the n energies E into out (the same bits, point by point).
-    // rising: the caller vouches that E rises strictly.
+    // value at the n energies E into out. rising: the caller vouches that E
+    // rises strictly.
+    // Fast path (straight lines and joins in two lanes, the join's side found
+    // by bisection over rising energies): must equal value(E[k]) bit for bit
+    // at every k; held by VictLineTest::valuesAtIsValue and, through the edge
+    // analysis, XafsSpectrumDigestTest.
     void valuesAt(const double *E, int n, double *out, bool rising = false) const;
     // Join of a pre-edge line towards post, above fitEnd (straight form only).
     void correctInPost(const VictLine &post);
@@ -48,6 +52,20 @@ public:
     QList<double> parameters() const;
 
     static constexpr double HcEvAngstrom = 12398.424360387684;
+
+    // The formulas of the straight form and of the join at energy E, for a
+    // double or two lanes (frame/TwoLanes.h): value, valuesAt and the
+    // residual all compute them here.
+    template <typename T>
+    static T straightAt(T c, T slope, T E)
+    {
+        return c + slope * E;
+    }
+    template <typename T>
+    static T joinAt(T h0, T h1, T j0, T j1, T E)
+    {
+        return h1 / (E + h0) + (j0 * E + j1);
+    }
 
     bool fitOk = false;
     qint32 lineType = 1;
@@ -71,16 +89,19 @@ private:
     double ownValue(double E) const
     {
         if (lineType != 0)
-            return C + slope * E;
+            return straightAt(C, slope, E);
         const double lambda = HcEvAngstrom / E;
         const double lambda3 = lambda * lambda * lambda;
         return C + (A + B * lambda) * lambda3;
     }
-    double joinValue(double E) const { return h1 / (E + h0) + (j0 * E + j1); }
+    double joinValue(double E) const { return joinAt(h0, h1, j0, j1, E); }
     // rms and nPoints over the points with from <= E < to (or <= to).
     void residual(const Spectrum &s, double from, double to, bool includeEnd, bool rising);
     // The same over the points [first, end) of s; without tested the caller
     // vouches that all of them are in range.
+    // Fast path (untested straight lines, the squares in two lanes added in
+    // point order): must equal the sum of (y - value(E))^2 over the points,
+    // in order, bit for bit; held by VictLineTest::residualIsValue.
     void residualOver(const Spectrum &s, int first, int end, bool tested, double from, double to,
                       bool includeEnd);
 };

@@ -8,9 +8,7 @@
 #include <limits>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "frame/TwoLanes.h"
 
 XafsSpectrum::XafsSpectrum()
     : fileKind(1),
@@ -105,16 +103,43 @@ struct AnalysisRoom
     std::vector<double> postAt;
 };
 
+// The level f post + (1 - f) pre between the two lines, for a double or two
+// lanes: the edge search (at one half) and edgeAtFraction take it here.
+template <typename T>
+T levelBetween(T f, T post, T pre)
+{
+    return f * post + (1 - f) * pre;
+}
+
+// The normalised values of a point of absorption y where the lines are p
+// (pre) and q (post), for a double or two lanes: (y - q) / jump, the same
+// by the gap q - p, (y - q) / jump + 1 and (y - p) / gap. A zero gap, or a
+// jump lost (keepJump not set), gives +0. Every quotient is taken, so that
+// no step branches.
+template <typename T, typename Keep>
+void normalisedValues(T y, T p, T q, T jump, Keep keepJump, T v[4])
+{
+    const T gap = q - p;
+    const auto hasGap = nonZero(gap);
+    const T yq = y - q;
+    const T j = yq / jump;
+    v[0] = keptWhere(keepJump, j);
+    v[1] = keptWhere(hasGap, yq / gap);
+    v[2] = keptWhere(keepJump, j + 1);
+    v[3] = keptWhere(hasGap, (y - p) / gap);
+}
+
 // E[k] = x of point k less d.
+// Fast path (two lanes): the plain twin is its scalar tail; both bits are
+// held by XafsSpectrumDigestTest.
 void energiesLess(const QPointF *pts, int n, double d, double *E)
 {
     int k = 0;
 #ifdef __SSE2__
-    const __m128d dd = _mm_set1_pd(d);
     for (; k + 2 <= n; k += 2) {
-        const __m128d a = _mm_loadu_pd(xyOf(pts + k));
-        const __m128d b = _mm_loadu_pd(xyOf(pts + k + 1));
-        _mm_storeu_pd(E + k, _mm_sub_pd(_mm_unpacklo_pd(a, b), dd));
+        TwoLanes x, y;
+        loadPoints(pts + k, x, y);
+        (x - d).store(E + k);
     }
 #endif
     for (; k < n; k++)
@@ -122,14 +147,17 @@ void energiesLess(const QPointF *pts, int n, double d, double *E)
 }
 
 // Whether E[k - 1] < E[k] for every k of 1 .. n - 1.
+// Fast path (two comparisons a step): the plain twin is its scalar tail;
+// held by XafsSpectrumDigestTest (spectra whose energies repeat or fall
+// back).
 bool risesStrictly(const double *E, int n)
 {
     int k = 1;
 #ifdef __SSE2__
-    __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    LaneMask all = everyLane(true);
     for (; k + 2 <= n; k += 2)
-        all = _mm_and_pd(all, _mm_cmplt_pd(_mm_loadu_pd(E + k - 1), _mm_loadu_pd(E + k)));
-    if (_mm_movemask_pd(all) != 3)
+        all = all & (TwoLanes::load(E + k - 1) < TwoLanes::load(E + k));
+    if (!all.all())
         return false;
 #endif
     for (; k < n; k++) {
@@ -141,32 +169,27 @@ bool risesStrictly(const double *E, int n)
 
 // The first k of lo .. hi - 1 with the largest step s[k + 1] - s[k] above 0,
 // as a walk with a strict test keeps it; 0 when no step is above 0.
+// Fast path (two lanes keep the largest step, then the first step equal to
+// it is the walk's): the plain twin is the strict walk over the steps;
+// held by XafsSpectrumTest::firstGuessOfEdge and XafsSpectrumDigestTest.
 int steepestRise(const double *s, int lo, int hi)
 {
     double best = 0;
     int k = lo;
 #ifdef __SSE2__
-    // Each lane keeps its largest step (max_pd(a, b) is a > b ? a : b, NaN
-    // in a leaving b); the first step equal to the largest is the walk's.
-    __m128d best2 = _mm_setzero_pd();
+    TwoLanes best2 = 0.0;
     for (; k + 2 <= hi; k += 2)
-        best2 = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(s + k + 1), _mm_loadu_pd(s + k)), best2);
-    double b[2];
-    _mm_storeu_pd(b, best2);
-    best = b[1] > b[0] ? b[1] : b[0];
+        best2 = higherOf(TwoLanes::load(s + k + 1) - TwoLanes::load(s + k), best2);
+    best = highestLane(best2);
 #endif
-    for (; k < hi; k++) {
-        const double step = s[k + 1] - s[k];
-        best = step > best ? step : best;
-    }
+    for (; k < hi; k++)
+        best = higherOf(s[k + 1] - s[k], best);
     if (!(best > 0))
         return 0;
     k = lo;
 #ifdef __SSE2__
-    const __m128d bb = _mm_set1_pd(best);
     for (; k + 2 <= hi; k += 2) {
-        const __m128d step = _mm_sub_pd(_mm_loadu_pd(s + k + 1), _mm_loadu_pd(s + k));
-        if (_mm_movemask_pd(_mm_cmpeq_pd(step, bb)) != 0)
+        if ((TwoLanes::load(s + k + 1) - TwoLanes::load(s + k) == TwoLanes(best)).any())
             break;
     }
 #endif
@@ -191,14 +214,15 @@ struct Extreme
 constexpr int Block = 16;
 
 // The normalised values of the n points into the four series (jump, by gap
-// from post, jump + 1, by gap from pre) with the extremes of each as a walk
-// with strict tests from the start values keeps them (NaN never taken).
-// Every quotient is taken, a zero gap or a lost jump giving a value that is
-// not kept, so that no step branches.
+// from post, jump + 1, by gap from pre) with the extremes of each as the
+// strict walk of Spectrum::extendBounds keeps them (NaN never taken).
 //
-// In lanes the walk goes by blocks: a block whose lowest value lies strictly
-// below the lowest so far holds the new lowest, and its first point equal
-// to it is the one the walk records, since no earlier point equals it.
+// Fast path (blocks of two-lane points): the plain twin is the scalar tail
+// below (normalisedValues and a strict walk per point, appending's bounds);
+// held by XafsSpectrumTest::normalisedBoundsAsAppended and
+// XafsSpectrumDigestTest. A block whose lowest value lies strictly below the
+// lowest so far holds the new lowest, and its first point equal to it is
+// the one the walk records, since no earlier point equals it.
 void normalise(const QPointF *pts, const double *E, const double *preAt, const double *postAt, int n,
                double dMut, bool jumpLost, QPointF *const out[4], Extreme lowest[4], Extreme highest[4])
 {
@@ -208,66 +232,37 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
     }
     int k = 0;
 #ifdef __SSE2__
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d jump = _mm_set1_pd(dMut);
-    const __m128d keepJump = jumpLost ? zero : _mm_castsi128_pd(_mm_set1_epi32(-1));
+    const LaneMask keepJump = everyLane(!jumpLost);
     for (; k + Block <= n; k += Block) {
-        __m128d lo[4], hi[4], lo0[4], hi0[4];
+        TwoLanes lo[4], hi[4], lo0[4], hi0[4];
         for (int i = 0; i < 4; i++) {
-            lo[i] = lo0[i] = _mm_set1_pd(lowest[i].v);
-            hi[i] = hi0[i] = _mm_set1_pd(highest[i].v);
+            lo[i] = lo0[i] = lowest[i].v;
+            hi[i] = hi0[i] = highest[i].v;
         }
         for (int t = k; t < k + Block; t += 2) {
-            const __m128d a = _mm_loadu_pd(xyOf(pts + t));
-            const __m128d b = _mm_loadu_pd(xyOf(pts + t + 1));
-            const __m128d y = _mm_unpackhi_pd(a, b);
-            const __m128d e = _mm_loadu_pd(E + t);
-            const __m128d p = _mm_loadu_pd(preAt + t);
-            const __m128d q = _mm_loadu_pd(postAt + t);
-            const __m128d gap = _mm_sub_pd(q, p);
-            const __m128d hasGap = _mm_cmpneq_pd(gap, zero);
-            const __m128d yq = _mm_sub_pd(y, q);
-            const __m128d j = _mm_div_pd(yq, jump);
-            __m128d v[4];
-            v[0] = _mm_and_pd(j, keepJump);
-            v[1] = _mm_and_pd(_mm_div_pd(yq, gap), hasGap);
-            v[2] = _mm_and_pd(_mm_add_pd(j, one), keepJump);
-            v[3] = _mm_and_pd(_mm_div_pd(_mm_sub_pd(y, p), gap), hasGap);
+            TwoLanes x, y;
+            loadPoints(pts + t, x, y);
+            const TwoLanes e = TwoLanes::load(E + t);
+            TwoLanes v[4];
+            normalisedValues<TwoLanes>(y, TwoLanes::load(preAt + t), TwoLanes::load(postAt + t), dMut, keepJump, v);
             for (int i = 0; i < 4; i++) {
-                _mm_storeu_pd(&out[i][t].rx(), _mm_unpacklo_pd(e, v[i]));
-                _mm_storeu_pd(&out[i][t + 1].rx(), _mm_unpackhi_pd(e, v[i]));
-                // min_pd(a, b) is a < b ? a : b, NaN in a leaving b, as the
-                // strict test does; max_pd likewise.
-                lo[i] = _mm_min_pd(v[i], lo[i]);
-                hi[i] = _mm_max_pd(v[i], hi[i]);
+                storePoints(out[i] + t, e, v[i]);
+                lo[i] = lowerOf(v[i], lo[i]);
+                hi[i] = higherOf(v[i], hi[i]);
             }
         }
         for (int i = 0; i < 4; i++) {
             // A lane below the lowest so far holds a value of this block.
-            if (_mm_movemask_pd(_mm_cmplt_pd(lo[i], lo0[i])) != 0) {
-                double l[2];
-                _mm_storeu_pd(l, lo[i]);
-                lowest[i] = Extreme{l[1] < l[0] ? l[1] : l[0], k, false};
-            }
-            if (_mm_movemask_pd(_mm_cmpgt_pd(hi[i], hi0[i])) != 0) {
-                double h[2];
-                _mm_storeu_pd(h, hi[i]);
-                highest[i] = Extreme{h[1] > h[0] ? h[1] : h[0], k, false};
-            }
+            if ((lo[i] < lo0[i]).any())
+                lowest[i] = Extreme{lowestLane(lo[i]), k, false};
+            if ((hi[i] > hi0[i]).any())
+                highest[i] = Extreme{highestLane(hi[i]), k, false};
         }
     }
 #endif
     for (; k < n; k++) {
-        const double y = pts[k].y();
-        const double p = preAt[k];
-        const double q = postAt[k];
-        const double gap = q - p;
-        const double byGapPost = (y - q) / gap;
-        const double byGap = (y - p) / gap;
-        const double j = (y - q) / dMut;
-        const double v[4] = {jumpLost ? 0.0 : j, gap != 0 ? byGapPost : 0.0, jumpLost ? 0.0 : j + 1,
-                             gap != 0 ? byGap : 0.0};
+        double v[4];
+        normalisedValues<double>(pts[k].y(), preAt[k], postAt[k], dMut, !jumpLost, v);
         for (int i = 0; i < 4; i++) {
             out[i][k] = QPointF(E[k], v[i]);
             if (v[i] < lowest[i].v)
@@ -282,26 +277,26 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
 // value of that point.
 void resolveExtreme(const QPointF *pts, const Extreme &x, double *value, qint32 *index)
 {
-    int k = x.at;
-    if (!x.exact) {
-        while (!(pts[k].y() == x.v))
-            k++;
-    }
+    const int k = x.exact ? x.at : int(firstEqual([pts](long long i) { return pts[i].y(); }, x.at, x.v));
     *index = k;
     *value = pts[k].y();
 }
 
 // The edge search's steepest crossing over points read directly: the first
 // i of 1 .. n - 2 with the largest rise s(i + 1) - s(i - 1) above 0 among
-// those whose level 0.5 post + (1 - 0.5) pre lies strictly between
-// s(i - 1) and s(i + 1); sLast stands for the smoothed value of the last
-// point. 0 when there is none. n >= 3.
+// those whose level at one half lies strictly between s(i - 1) and
+// s(i + 1); sLast stands for the smoothed value of the last point. 0 when
+// there is none. n >= 3.
+// Fast path (two points a step tell whether either crosses; only those are
+// taken): the plain twin is edgeAtFractionBy's own walk; held by
+// XafsSpectrumTest::analysedEdgeIsTheLiteralReading and
+// XafsSpectrumDigestTest.
 int steepestCrossing(const double *s, double sLast, const double *preAt, const double *postAt, int n)
 {
     double best = 0;
     int a = 0;
     auto take = [&](int i, double sPrev, double sNext) {
-        const double l = 0.5 * postAt[i] + (1 - 0.5) * preAt[i];
+        const double l = levelBetween(0.5, postAt[i], preAt[i]);
         if (l > sPrev && sNext > l) {
             const double r = sNext - sPrev;
             if (r > best) {
@@ -312,14 +307,9 @@ int steepestCrossing(const double *s, double sLast, const double *preAt, const d
     };
     int i = 1;
 #ifdef __SSE2__
-    // Two points a step tell whether either crosses; only those are taken.
-    const __m128d half = _mm_set1_pd(0.5);
     for (; i + 2 <= n - 2; i += 2) {
-        const __m128d l = _mm_add_pd(_mm_mul_pd(half, _mm_loadu_pd(postAt + i)),
-                                     _mm_mul_pd(half, _mm_loadu_pd(preAt + i)));
-        const __m128d below = _mm_cmpgt_pd(l, _mm_loadu_pd(s + i - 1));
-        const __m128d above = _mm_cmpgt_pd(_mm_loadu_pd(s + i + 1), l);
-        if (_mm_movemask_pd(_mm_and_pd(below, above)) != 0) {
+        const TwoLanes l = levelBetween<TwoLanes>(0.5, TwoLanes::load(postAt + i), TwoLanes::load(preAt + i));
+        if (((l > TwoLanes::load(s + i - 1)) & (TwoLanes::load(s + i + 1) > l)).any()) {
             take(i, s[i - 1], s[i + 1]);
             take(i + 1, s[i], s[i + 2]);
         }
@@ -339,15 +329,13 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     if (n == 0)
         return;
     smooth(2);
-    const QPointF *pts = points.constData();
     const double *s = smoothed.constData();
-    const double d = useOffset ? offset : 0.0;
 
     thread_local AnalysisRoom roomOfThread;
     AnalysisRoom &room = roomOfThread;
     room.e.resize(size_t(n));
     double *E = room.e.data();
-    energiesLess(pts, n, d, E);
+    energiesLess(points.constData(), n, useOffset ? offset : 0.0, E);
     // Energies finite and rising strictly, smoothed values finite: the fits
     // may bisect for their ranges, the edge search read points directly.
     // Rising strictly between finite ends, every energy is finite. The
@@ -357,50 +345,10 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     const bool rising = std::fabs(E[0]) <= most && std::fabs(E[n - 1]) <= most && risesStrictly(E, n);
     const bool smoothedFinite = std::fabs(s[n - 1]) <= most;
 
-    // Edge search window in point indices, from the midpoints between points.
-    int lo = 0;
-    int hi = n - 1;
-    if (sElm.use) {
-        const double lowE = sElm.E0 + sElm.low;
-        const double highE = sElm.E0 + sElm.high;
-        lo = n - 1;
-        hi = n - 1;
-        if (rising) {
-            // The midpoints rise with the energies: the first above each end
-            // is found by bisection; the walk below stops at the upper one.
-            auto firstMidAbove = [&](double level) {
-                int a = 0;
-                int b = n - 1;
-                while (a < b) {
-                    const int m = (a + b) / 2;
-                    if ((E[m] + E[m + 1]) / 2 > level)
-                        b = m;
-                    else
-                        a = m + 1;
-                }
-                return a;
-            };
-            const int loAt = firstMidAbove(lowE);
-            hi = firstMidAbove(highE);
-            lo = loAt <= hi ? loAt : n - 1;
-        }
-        bool loFound = rising;
-        for (int k = 0; !rising && k < n - 1; k++) {
-            const double m = (E[k] + E[k + 1]) / 2;
-            if (!loFound && m > lowE) {
-                lo = k;
-                loFound = true;
-            }
-            if (m > highE) {
-                hi = k;
-                break;
-            }
-        }
-    }
-
-    // Steepest rise of the smoothed values; the first point when none rises.
-    const int c = lo < hi ? steepestRise(s, lo, hi) : 0;
-    const double guess = E[c];
+    // First guess: the steepest rise of the smoothed values in the window;
+    // the first point when none rises.
+    const EdgeWindow window = edgeSearchWindow(E, rising);
+    const double guess = E[window.lo < window.hi ? steepestRise(s, window.lo, window.hi) : 0];
     midx = guess;
 
     fitLines(midx, bgType_, rising);
@@ -415,19 +363,79 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     post.valuesAt(E, n, postAt, rising);
 
     midFraction = 0.5;
-    const bool direct = rising && smoothedFinite;
-    int crossing = -1;
-    if (direct && n >= 3) {
-        const double sLast = Spectrum::lineAt(E[n - 1], E[n - 2], s[n - 2], E[n - 1], s[n - 1]);
-        crossing = steepestCrossing(s, sLast, preAt, postAt, n);
-    }
-    midx = edgeAtFractionBy([preAt, postAt](int k) { return 0.5 * postAt[k] + (1 - 0.5) * preAt[k]; },
-                            direct, crossing);
+    midx = edgeAtHalf(E, preAt, postAt, rising && smoothedFinite);
     dMut = post.value(midx) - pre.value(midx);
     // A zero (or undefined) jump is no edge: it must not spread inf or NaN
     // into the jump-normalised series.
     const bool jumpLost = !(dMut != 0) || !std::isfinite(dMut);
 
+    normaliseSeries(E, preAt, postAt, jumpLost, rising);
+    judgeEdge(guess, jumpLost);
+}
+
+XafsSpectrum::EdgeWindow XafsSpectrum::edgeSearchWindow(const double *E, bool rising) const
+{
+    const int n = static_cast<int>(points.size());
+    EdgeWindow w{0, n - 1};
+    if (!sElm.use)
+        return w;
+    // In point indices, from the midpoints between points.
+    const double lowE = sElm.E0 + sElm.low;
+    const double highE = sElm.E0 + sElm.high;
+    w.lo = n - 1;
+    w.hi = n - 1;
+    if (rising) {
+        // The midpoints rise with the energies: the first above each end
+        // is found by bisection; the walk below stops at the upper one.
+        auto firstMidAbove = [&](double level) {
+            int a = 0;
+            int b = n - 1;
+            while (a < b) {
+                const int m = (a + b) / 2;
+                if ((E[m] + E[m + 1]) / 2 > level)
+                    b = m;
+                else
+                    a = m + 1;
+            }
+            return a;
+        };
+        const int loAt = firstMidAbove(lowE);
+        w.hi = firstMidAbove(highE);
+        w.lo = loAt <= w.hi ? loAt : n - 1;
+        return w;
+    }
+    bool loFound = false;
+    for (int k = 0; k < n - 1; k++) {
+        const double m = (E[k] + E[k + 1]) / 2;
+        if (!loFound && m > lowE) {
+            w.lo = k;
+            loFound = true;
+        }
+        if (m > highE) {
+            w.hi = k;
+            break;
+        }
+    }
+    return w;
+}
+
+double XafsSpectrum::edgeAtHalf(const double *E, const double *preAt, const double *postAt, bool direct) const
+{
+    const int n = static_cast<int>(points.size());
+    const double *s = smoothed.constData();
+    int crossing = -1;
+    if (direct && n >= 3) {
+        const double sLast = Spectrum::lineAt(E[n - 1], E[n - 2], s[n - 2], E[n - 1], s[n - 1]);
+        crossing = steepestCrossing(s, sLast, preAt, postAt, n);
+    }
+    return edgeAtFractionBy([preAt, postAt](int k) { return levelBetween(0.5, postAt[k], preAt[k]); }, direct,
+                            crossing);
+}
+
+void XafsSpectrum::normaliseSeries(const double *E, const double *preAt, const double *postAt, bool jumpLost,
+                                   bool rising)
+{
+    const int n = static_cast<int>(points.size());
     // Written in place (the room kept unless shared), the bounds taken as
     // appending would take them.
     Spectrum *series[4] = {&jumpNormPostBase, &doubleNormPostBase, &jumpNormalized, &doubleNormalized};
@@ -441,18 +449,17 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         out[i] = series[i]->points.data();
     }
     Extreme lowest[4], highest[4];
-    normalise(pts, E, preAt, postAt, n, dMut, jumpLost, out, lowest, highest);
+    normalise(points.constData(), E, preAt, postAt, n, dMut, jumpLost, out, lowest, highest);
 
+    // Over rising energies the first is the lowest and the last the highest.
     double xMin = 1e300, xMax = -1e300;
     if (rising) {
-        xMin = E[0] < xMin ? E[0] : xMin;
-        xMax = E[n - 1] > xMax ? E[n - 1] : xMax;
+        xMin = lowerOf(E[0], xMin);
+        xMax = higherOf(E[n - 1], xMax);
     } else {
         for (int k = 0; k < n; k++) {
-            if (E[k] < xMin)
-                xMin = E[k];
-            if (E[k] > xMax)
-                xMax = E[k];
+            xMin = lowerOf(E[k], xMin);
+            xMax = higherOf(E[k], xMax);
         }
     }
     for (int i = 0; i < 4; i++) {
@@ -468,7 +475,10 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
         if (highest[i].at >= 0)
             resolveExtreme(out[i], highest[i], &sp.yMax, &sp.iYMax);
     }
+}
 
+void XafsSpectrum::judgeEdge(double guess, bool jumpLost)
+{
     outOfRange = false;
     noisy = jumpLost;
     if (sElm.use) {
@@ -530,7 +540,7 @@ double XafsSpectrum::edgeAtFraction(double f) const
     return edgeAtFractionBy(
         [&](int k) {
             const double x = energyAt(k);
-            return f * post.value(x) + (1 - f) * pre.value(x);
+            return levelBetween(f, post.value(x), pre.value(x));
         },
         direct);
 }

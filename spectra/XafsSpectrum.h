@@ -36,6 +36,12 @@ public:
     // Edge search, line fits, midx, dMut, normalised series and flags.
     // bgType 0 fits Victoreen lines, any other value straight lines; the
     // member bgType is not changed. An empty spectrum is left untouched.
+    // Fast paths (the per-point loops in two lanes, the ranges and the
+    // crossing found directly over energies that rise strictly): every field
+    // must be what the plain walks (fitPrePostLines, edgeAtFraction, append)
+    // give, bit for bit; held by XafsSpectrumTest (...IsExact,
+    // analysedEdgeIsTheLiteralReading, normalisedBoundsAsAppended) and, over
+    // hundreds of spectra, XafsSpectrumDigestTest.
     void analyzeSpectrum(int bgType);
     // Fits both lines around the edge energy e0 (eV) and joins them; true when
     // both fits succeeded.
@@ -96,6 +102,26 @@ public:
     double midFraction;
 
 private:
+    // The steps of analyzeSpectrum, over the n points' energies E (less the
+    // offset; rising: they are finite and rise strictly) and the lines'
+    // values preAt, postAt at them.
+    // Edge search window in point indices: all points, or those whose
+    // midpoints to the next point lie in the suggested window.
+    struct EdgeWindow
+    {
+        int lo;
+        int hi;
+    };
+    EdgeWindow edgeSearchWindow(const double *E, bool rising) const;
+    // edgeAtFraction(0.5) from the lines' values (direct as edgeAtFractionBy
+    // takes it).
+    double edgeAtHalf(const double *E, const double *preAt, const double *postAt, bool direct) const;
+    // The four normalised series with their bounds, from dMut.
+    void normaliseSeries(const double *E, const double *preAt, const double *postAt, bool jumpLost,
+                         bool rising);
+    // outOfRange and noisy; an edge judged so is replaced by E0 (or, without
+    // a suggestion and a jump lost, a midx not finite by the first guess).
+    void judgeEdge(double guess, bool jumpLost);
     // fitPrePostLines; rising as VictLine::fit takes it.
     bool fitLines(double e0, int bgType, bool rising);
     // edgeAtFraction with levelAt(k) the level f post + (1 - f) pre at the

@@ -17,14 +17,14 @@ private slots:
     void defaults()
     {
         ColorBar bar;
-        QCOMPARE(bar.imageFormat, 24);
+        QCOMPARE(bar.format(), 24);
         QCOMPARE(bar.bar.size(), QSize(20, 600));
-        QCOMPARE(bar.lower, 0.0);
-        QCOMPARE(bar.upper, 1.0);
+        QCOMPARE(bar.lowerLimit(), 0.0);
+        QCOMPARE(bar.upperLimit(), 1.0);
         QCOMPARE(bar.min, 0.0);
         QCOMPARE(bar.max, 1.0);
         QVERIFY(!bar.dragging);
-        QVERIFY(bar.dragged == &bar.lower);
+        QVERIFY(!bar.draggingUpper());
     }
 
     void colorsThroughLimits()
@@ -155,7 +155,7 @@ private slots:
         send(&bar, QEvent::MouseButtonPress, QPointF(5, y), Qt::RightButton);
         QCOMPARE(bar.dragging, dragging);
         if (dragging)
-            QCOMPARE(bar.dragged == &bar.upper, upperDragged);
+            QCOMPARE(bar.draggingUpper(), upperDragged);
     }
 
     void dragMovesLimit()
@@ -173,11 +173,11 @@ private slots:
         QVERIFY(bar.dragging);
         send(&bar, QEvent::MouseMove, QPointF(5, 25), Qt::NoButton);
         QCOMPARE(updating.count(), 1);
-        QCOMPARE(bar.upper, 0.75);
+        QCOMPARE(bar.upperLimit(), 0.75);
         QCOMPARE(bar.snapshot().upper, 0.75);
         send(&bar, QEvent::MouseMove, QPointF(5, -50), Qt::NoButton); // beyond the bar
-        QCOMPARE(bar.upper, 1.5);
-        QCOMPARE(bar.lower, 0.2);
+        QCOMPARE(bar.upperLimit(), 1.5);
+        QCOMPARE(bar.lowerLimit(), 0.2);
         QCOMPARE(updating.count(), 2);
         QCOMPARE(updated.count(), 0);
 
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(updated.count(), 1);
         QVERIFY(!bar.dragging);
         send(&bar, QEvent::MouseMove, QPointF(5, 90));
-        QCOMPARE(bar.upper, 1.5);
+        QCOMPARE(bar.upperLimit(), 1.5);
         QCOMPARE(updating.count(), 2);
     }
 
@@ -200,8 +200,8 @@ private slots:
         QVERIFY(!bar.dragging);
         send(&bar, QEvent::MouseMove, QPointF(5, 10));
         QCOMPARE(updating.count(), 1);
-        QCOMPARE(bar.lower, 0.25);
-        QCOMPARE(bar.upper, 0.75);
+        QCOMPARE(bar.lowerLimit(), 0.25);
+        QCOMPARE(bar.upperLimit(), 0.75);
         send(&bar, QEvent::MouseButtonRelease, QPointF(5, 10), Qt::LeftButton);
         QCOMPARE(updated.count(), 1);
     }
@@ -212,8 +212,8 @@ private slots:
         bar.resize(20, 0);
         send(&bar, QEvent::MouseButtonPress, QPointF(5, 3), Qt::LeftButton);
         send(&bar, QEvent::MouseMove, QPointF(5, 4));
-        QCOMPARE(bar.lower, 0.0);
-        QCOMPARE(bar.upper, 1.0);
+        QCOMPARE(bar.lowerLimit(), 0.0);
+        QCOMPARE(bar.upperLimit(), 1.0);
         QCOMPARE(bar.colorOfH(5), QColor(255, 255, 255));
         bar.paintCBar();
     }

@@ -114,7 +114,7 @@ void ImgProcTest::initialState()
     QCOMPARE(p.BinThVSlider->value(), 100);
     QCOMPARE(p.BinThVSlider->maximum(), 999);
     QCOMPARE(p.MaxEdgeV->text(), QString("1"));
-    QCOMPARE(p.CBar->imageFormat, kHeatFormat);
+    QCOMPARE(p.CBar->format(), kHeatFormat);
     QCOMPARE(p.sp, 0.0);
     QVERIFY(!p.picture);
 }

@@ -89,8 +89,6 @@ void ShiftMatcherTest::notReady()
     QCOMPARE(m.product(0, 0), 0.0);
     m.setImage(ring(10, 10, 5, 5));
     QCOMPARE(m.product(0, 0), 1.0);
-    m.clearReference();
-    QVERIFY(!m.ready());
 }
 
 void ShiftMatcherTest::climbFindsOffset()

@@ -119,7 +119,10 @@ private slots:
         for (double e : energies)
             for (int y = -1; y < 10; y += 2)
                 for (int x = -1; x < 12; x += 3) {
-                    QVERIFY(sameBits(sums.boxSumAt(e, x, y, 1, 2), stackBoxSumAt(stack, e, x, y, 1, 2)));
+                    // The I0 sum as the block reading takes it from the tables.
+                    const double fromTables
+                        = StackPlace(stack, e).value([&](qsizetype i) { return sums.boxSum(i, x, y, 1, 2); });
+                    QVERIFY(sameBits(fromTables, stackBoxSumAt(stack, e, x, y, 1, 2)));
                     for (int i = 0; i < images; ++i)
                         QVERIFY(sameBits(sums.boxSum(i, x, y, 1, 0), stack.at(i)->boxSum(x, y, 1, 0)));
                 }

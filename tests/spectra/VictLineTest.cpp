@@ -5,6 +5,8 @@
 
 #include <QtTest>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,6 +19,48 @@ double victoreen(double C, double A, double B, double E)
 {
     const double l = VictLine::HcEvAngstrom / E;
     return C + A * l * l * l + B * l * l * l * l;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A line of the given form with values that round in every step, fitted
+// from 8990 to 9010 eV; join 1 bends it above fitEnd towards a flatter
+// line, join 2 below fitStart towards a steeper one.
+VictLine lineOf(int type, int join)
+{
+    VictLine l;
+    l.lineType = type;
+    l.C = 0.3141592653589793;
+    l.slope = 1.2345678901234e-4;
+    l.A = 2.718281828e-3;
+    l.B = -1.4142135e-4;
+    l.fitStart = 8990;
+    l.fitEnd = 9010;
+    VictLine other;
+    other.C = 0.7071067811865476;
+    other.slope = join == 1 ? 3.3e-5 : 7.7e-4;
+    if (join == 1)
+        l.correctInPost(other);
+    else if (join == 2)
+        l.correctInPre(other);
+    return l;
+}
+
+// n energies from 8970 eV in steps of 2.5 eV (8990 and 9010 among them when
+// n > 16), plus a rounding part; rising, or in a shuffled order.
+std::vector<double> energiesOf(int n, bool rising)
+{
+    std::vector<double> e(static_cast<size_t>(n));
+    for (int k = 0; k < n; k++)
+        e[size_t(k)] = 8970 + 2.5 * k + (k % 4 == 1 ? 0.1 : 0.0);
+    if (!rising) {
+        for (int k = 0; k + 2 < n; k += 3)
+            std::swap(e[size_t(k)], e[size_t(k + 2)]);
+    }
+    return e;
 }
 
 } // namespace
@@ -177,6 +221,102 @@ private slots:
         QVERIFY(!vict.joined);
         vict.correctInPre(pre);
         QVERIFY(!vict.joined);
+    }
+
+    // valuesAt's fast paths (two lanes, the join's side by bisection) and
+    // the fits' residual give value()'s bits at every point.
+    void valuesAtIsValue_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("join");
+        QTest::addColumn<bool>("rising");
+        QTest::addColumn<int>("n");
+        QTest::newRow("straight, rising, even") << 1 << 0 << true << 30;
+        QTest::newRow("straight, rising, odd") << 1 << 0 << true << 31;
+        QTest::newRow("straight, shuffled") << 1 << 0 << false << 31;
+        QTest::newRow("joined above fitEnd, rising") << 1 << 1 << true << 31;
+        QTest::newRow("joined above fitEnd, rising, even") << 1 << 1 << true << 34;
+        QTest::newRow("joined above fitEnd, shuffled") << 1 << 1 << false << 31;
+        QTest::newRow("joined below fitStart, rising") << 1 << 2 << true << 31;
+        QTest::newRow("joined below fitStart, rising, even") << 1 << 2 << true << 30;
+        QTest::newRow("joined below fitStart, shuffled") << 1 << 2 << false << 30;
+        QTest::newRow("Victoreen, rising") << 0 << 0 << true << 31;
+        QTest::newRow("one point") << 1 << 1 << true << 1;
+        QTest::newRow("no point") << 1 << 0 << true << 0;
+    }
+    void valuesAtIsValue()
+    {
+        QFETCH(int, type);
+        QFETCH(int, join);
+        QFETCH(bool, rising);
+        QFETCH(int, n);
+        const VictLine line = lineOf(type, join);
+        QCOMPARE(line.joined, join != 0);
+        const std::vector<double> e = energiesOf(n, rising);
+        std::vector<double> out(size_t(n) + 1, -7.0);
+        line.valuesAt(e.data(), n, out.data(), rising);
+        for (int k = 0; k < n; k++)
+            QVERIFY2(sameBits(out[size_t(k)], line.value(e[size_t(k)])),
+                     qPrintable(QStringLiteral("point %1 at %2 eV: %3 != %4")
+                                    .arg(k)
+                                    .arg(e[size_t(k)], 0, 'g', 17)
+                                    .arg(out[size_t(k)], 0, 'g', 17)
+                                    .arg(line.value(e[size_t(k)]), 0, 'g', 17)));
+        QCOMPARE(out[size_t(n)], -7.0);
+    }
+
+    void residualIsValue_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("rising");
+        QTest::addColumn<bool>("withOffset");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        // The straight form's residual leaves out the upper end, the
+        // Victoreen form's takes it; 9010 is a point.
+        QTest::newRow("straight, rising, even count") << 1 << true << false << 8985.0 << 9010.0;
+        QTest::newRow("straight, rising, odd count") << 1 << true << false << 8985.0 << 9012.6;
+        QTest::newRow("straight, shuffled") << 1 << false << false << 8985.0 << 9010.0;
+        QTest::newRow("straight, rising, offset") << 1 << true << true << 8980.0 << 9010.0;
+        QTest::newRow("straight, every point") << 1 << true << false << 8000.0 << 10000.0;
+        QTest::newRow("Victoreen, rising") << 0 << true << false << 8985.0 << 9010.0;
+        QTest::newRow("Victoreen, shuffled, offset") << 0 << false << true << 8975.0 << 9030.0;
+    }
+    void residualIsValue()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, rising);
+        QFETCH(bool, withOffset);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        const int n = 31;
+        const std::vector<double> e = energiesOf(n, rising);
+        Spectrum s;
+        for (int k = 0; k < n; k++)
+            s.append(QPointF(e[size_t(k)], 0.25 + 1e-4 * k + 0.01 * std::sin(1.7 * k)));
+        if (withOffset) {
+            s.useOffset = true;
+            s.offset = 3.25;
+        }
+        VictLine line;
+        line.fit(s, from, to, type, rising);
+        // The residual as written: the squares of the deviations from value
+        // over the points in range, added in point order.
+        double sum = 0;
+        int count = 0;
+        for (int k = 0; k < n; k++) {
+            const double E = s.energyAt(k);
+            if (E >= from && (type == 0 ? E <= to : E < to)) {
+                const double r = s.points[k].y() - line.value(E);
+                sum += r * r;
+                count++;
+            }
+        }
+        QVERIFY(count >= 4);
+        QCOMPARE(line.nPoints, count);
+        const double rms = std::sqrt(sum / count);
+        QVERIFY2(sameBits(line.rms, rms),
+                 qPrintable(QStringLiteral("%1 != %2").arg(line.rms, 0, 'g', 17).arg(rms, 0, 'g', 17)));
     }
 
     void parametersOrder()

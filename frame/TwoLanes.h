@@ -1,0 +1,78 @@
+#pragma once
+
+// Two doubles in one SSE2 register, for the kernels that run a formula over
+// two points at a time. The operators are the scalar ones lane by lane, each
+// lane rounding as the scalar operation does, so a formula written once as a
+// template over its number type (double or TwoLanes) gives the two-lane path
+// the scalar path's bits: the formula has one home that both paths call.
+// Without SSE2 only the scalar paths exist.
+//
+// The strict steps lowerOf and higherOf are the walk of
+// Spectrum::extendBounds, for both types: a value replaces the extreme only
+// when it lies strictly beyond it, so NaN never enters and, of +0 and -0,
+// the one met first stays (_mm_min_pd(a, b) is a < b ? a : b, NaN in a
+// leaving b; _mm_max_pd likewise).
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+struct TwoLanes
+{
+    __m128d v;
+
+    TwoLanes() = default;
+    explicit TwoLanes(__m128d lanes) : v(lanes) {}
+    // Both lanes x: constants enter formulas as they do for double.
+    TwoLanes(double x) : v(_mm_set1_pd(x)) {}
+
+    static TwoLanes load(const double *p) { return TwoLanes(_mm_loadu_pd(p)); }
+    void store(double *p) const { _mm_storeu_pd(p, v); }
+    double lane0() const { return _mm_cvtsd_f64(v); }
+    double lane1() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+};
+
+inline TwoLanes operator+(TwoLanes a, TwoLanes b) { return TwoLanes(_mm_add_pd(a.v, b.v)); }
+inline TwoLanes operator-(TwoLanes a, TwoLanes b) { return TwoLanes(_mm_sub_pd(a.v, b.v)); }
+inline TwoLanes operator*(TwoLanes a, TwoLanes b) { return TwoLanes(_mm_mul_pd(a.v, b.v)); }
+inline TwoLanes operator/(TwoLanes a, TwoLanes b) { return TwoLanes(_mm_div_pd(a.v, b.v)); }
+
+// A lane mask (all bits set where a comparison holds), and a value kept
+// where it is set, +0 elsewhere: what `keep ? x : 0.0` gives a double.
+struct LaneMask
+{
+    __m128d m;
+    bool any() const { return _mm_movemask_pd(m) != 0; }
+    bool all() const { return _mm_movemask_pd(m) == 3; }
+};
+inline LaneMask nonZero(TwoLanes a) { return LaneMask{_mm_cmpneq_pd(a.v, _mm_setzero_pd())}; }
+inline LaneMask everyLane(bool on) { return LaneMask{on ? _mm_castsi128_pd(_mm_set1_epi32(-1)) : _mm_setzero_pd()}; }
+inline LaneMask operator<(TwoLanes a, TwoLanes b) { return LaneMask{_mm_cmplt_pd(a.v, b.v)}; }
+inline LaneMask operator>(TwoLanes a, TwoLanes b) { return LaneMask{_mm_cmpgt_pd(a.v, b.v)}; }
+inline LaneMask operator==(TwoLanes a, TwoLanes b) { return LaneMask{_mm_cmpeq_pd(a.v, b.v)}; }
+inline LaneMask operator&(LaneMask a, LaneMask b) { return LaneMask{_mm_and_pd(a.m, b.m)}; }
+inline TwoLanes keptWhere(LaneMask keep, TwoLanes x) { return TwoLanes(_mm_and_pd(x.v, keep.m)); }
+
+inline TwoLanes lowerOf(TwoLanes v, TwoLanes m) { return TwoLanes(_mm_min_pd(v.v, m.v)); }
+inline TwoLanes higherOf(TwoLanes v, TwoLanes m) { return TwoLanes(_mm_max_pd(v.v, m.v)); }
+// The lowest (highest) of the two lanes by the strict step, lane 0 first.
+inline double lowestLane(TwoLanes a) { return a.lane1() < a.lane0() ? a.lane1() : a.lane0(); }
+inline double highestLane(TwoLanes a) { return a.lane1() > a.lane0() ? a.lane1() : a.lane0(); }
+#endif
+
+inline bool nonZero(double a) { return a != 0; }
+inline double keptWhere(bool keep, double x) { return keep ? x : 0.0; }
+inline double lowerOf(double v, double m) { return v < m ? v : m; }
+inline double higherOf(double v, double m) { return v > m ? v : m; }
+
+// The first k from `from` on with valueAt(k) == m: where the strict walk
+// took its extreme m, for a faster walk that kept only the value (an earlier
+// equal point would have been taken first, and +0 equals -0, so the point's
+// own value is the one to keep, with its sign). Some k must hold m.
+template <typename ValueAt>
+long long firstEqual(ValueAt valueAt, long long from, double m)
+{
+    long long k = from;
+    while (!(valueAt(k) == m))
+        ++k;
+    return k;
+}
