@@ -42,6 +42,7 @@
 #include "input/LoadTiff.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
+#include "bench/ProcStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,27 +75,6 @@ int imagesPerStack()
 {
     const int n = qEnvironmentVariableIntValue("LOAD_BENCH_IMAGES");
     return n > 0 ? n : 100;
-}
-
-// A kB figure of /proc/self/status ("VmRSS", "VmHWM"); -1 when unknown.
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Makes VmHWM the current resident set, so that a later VmHWM is the peak
-// since now.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 // Gives memory freed by the last case back to the system, so that the next

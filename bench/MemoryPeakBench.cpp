@@ -29,6 +29,7 @@
 #include "frame/Globals.h"
 #include "input/TiffData.h"
 #include "mainwindow/Body.h"
+#include "bench/ProcStatus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,30 +50,9 @@ double energyOf(int k)
     return 8900 + 2.0 * k;
 }
 
-// A kB figure of /proc/self/status ("VmRSS", "VmHWM"); -1 when unknown.
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 double mb(qint64 kb)
 {
     return double(kb) / 1024.0;
-}
-
-// Makes VmHWM the current resident set, so that a later VmHWM is the peak
-// since now.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 TiffData *newImage(double energy, bool i1, int k)
