@@ -75,6 +75,20 @@ QStringList eventsOf(const QSignalSpy &spy)
     return out;
 }
 
+// A 2D analysis of the residual absorption alone, at 250 eV, factor 1: its
+// auto-save writes three pictures.
+void chooseResidualAbsorptionOnly(Analyzer &a)
+{
+    a.Sel2DA->setChecked(true);
+    a.Sel2DAMLCFA->setChecked(false);
+    a.Sel2DADEdgeA->setChecked(false);
+    a.Sel2DAElemA->setChecked(false);
+    a.Sel2DAFVA->setChecked(false);
+    a.Sel2DARAA->setChecked(true);
+    a.RAAtEV->setText(QStringLiteral("250"));
+    a.RAFactor->setText(QStringLiteral("1"));
+}
+
 using TestUtil::readAll;
 
 } // namespace
@@ -608,14 +622,7 @@ void BodySaveTest::autoSaveAfterScan()
     addStack(b);
     selectArea(b, QRect(0, 0, W, H), 1, 1);
     Analyzer &a = *b.analyzer;
-    a.Sel2DA->setChecked(true);
-    a.Sel2DAMLCFA->setChecked(false);
-    a.Sel2DADEdgeA->setChecked(false);
-    a.Sel2DAElemA->setChecked(false);
-    a.Sel2DAFVA->setChecked(false);
-    a.Sel2DARAA->setChecked(true);
-    a.RAAtEV->setText(QStringLiteral("250"));
-    a.RAFactor->setText(QStringLiteral("1"));
+    chooseResidualAbsorptionOnly(a);
     a.saveConds.setAutoSaveAfterAnalysis(true);
     a.saveConds.setBaseFolder(QStringLiteral("runs/r1"));  // relative: under the working directory
     a.saveConds.setBaseName(QStringLiteral("res2DA"));
@@ -656,14 +663,7 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
     addStack(b);
     selectArea(b, QRect(0, 0, W, H), 1, 1);
     Analyzer &a = *b.analyzer;
-    a.Sel2DA->setChecked(true);
-    a.Sel2DAMLCFA->setChecked(false);
-    a.Sel2DADEdgeA->setChecked(false);
-    a.Sel2DAElemA->setChecked(false);
-    a.Sel2DAFVA->setChecked(false);
-    a.Sel2DARAA->setChecked(true);
-    a.RAAtEV->setText(QStringLiteral("250"));
-    a.RAFactor->setText(QStringLiteral("1"));
+    chooseResidualAbsorptionOnly(a);
     a.saveConds.setAutoSaveAfterAnalysis(true);
     a.saveConds.setBaseFolder(QStringLiteral("runs/r2"));
     a.saveConds.setBaseName(QStringLiteral("res2DA"));
