@@ -75,10 +75,14 @@ QStringList eventsOf(const QSignalSpy &spy)
     return out;
 }
 
-// A 2D analysis of the residual absorption alone, at 250 eV, factor 1: its
-// auto-save writes three pictures.
-void chooseResidualAbsorptionOnly(Analyzer &a)
+// A stack whose whole image is scanned for the residual absorption alone, at
+// 250 eV, factor 1, auto-saved under <folder> with the base name "res2DA":
+// three pictures.
+void prepareResidualAutoSave(Body &b, const QString &folder)
 {
+    addStack(b);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    Analyzer &a = *b.analyzer;
     a.Sel2DA->setChecked(true);
     a.Sel2DAMLCFA->setChecked(false);
     a.Sel2DADEdgeA->setChecked(false);
@@ -87,6 +91,9 @@ void chooseResidualAbsorptionOnly(Analyzer &a)
     a.Sel2DARAA->setChecked(true);
     a.RAAtEV->setText(QStringLiteral("250"));
     a.RAFactor->setText(QStringLiteral("1"));
+    a.saveConds.setAutoSaveAfterAnalysis(true);
+    a.saveConds.setBaseFolder(folder);
+    a.saveConds.setBaseName(QStringLiteral("res2DA"));
 }
 
 using TestUtil::readAll;
@@ -619,13 +626,7 @@ void BodySaveTest::areaSpectraKindFromButtons()
 void BodySaveTest::autoSaveAfterScan()
 {
     Body &b = *body;
-    addStack(b);
-    selectArea(b, QRect(0, 0, W, H), 1, 1);
-    Analyzer &a = *b.analyzer;
-    chooseResidualAbsorptionOnly(a);
-    a.saveConds.setAutoSaveAfterAnalysis(true);
-    a.saveConds.setBaseFolder(QStringLiteral("runs/r1"));  // relative: under the working directory
-    a.saveConds.setBaseName(QStringLiteral("res2DA"));
+    prepareResidualAutoSave(b, QStringLiteral("runs/r1"));  // relative: under the working directory
 
     QSignalSpy reports(&b, &Body::finishBatchExec);
     // A tag that names a path still lands inside the base folder.
@@ -660,14 +661,8 @@ void BodySaveTest::saveAnImgUsesTypedNames()
 void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
 {
     Body &b = *body;
-    addStack(b);
-    selectArea(b, QRect(0, 0, W, H), 1, 1);
-    Analyzer &a = *b.analyzer;
-    chooseResidualAbsorptionOnly(a);
-    a.saveConds.setAutoSaveAfterAnalysis(true);
-    a.saveConds.setBaseFolder(QStringLiteral("runs/r2"));
-    a.saveConds.setBaseName(QStringLiteral("res2DA"));
-    a.saveConds.setAdditionalTag(QString());
+    prepareResidualAutoSave(b, QStringLiteral("runs/r2"));
+    b.analyzer->saveConds.setAdditionalTag(QString());
     // A file where the ratio map's folder would go.
     QVERIFY(QDir().mkpath(QStringLiteral("runs/r2")));
     QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
