@@ -28,9 +28,8 @@ AnalyzeCond EnergyCalibration::scanCondition(int imageWidth, int imageHeight, in
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(a.width())
         || !std::isfinite(a.height()))
         a = QRectF(0, 0, std::max(imageWidth, 0), std::max(imageHeight, 0));
-    AnalyzeCond c;
-    c.init(imageWidth, imageHeight, std::max(halfW, 0), std::max(halfH, 0), a, -1, -1);
-    return c;
+    // The 2D analysis's grid, bounded as far past the image as its own.
+    return ScanArea::scanCond(imageWidth, imageHeight, std::max(halfW, 0), std::max(halfH, 0), a);
 }
 
 void EnergyCalibration::normalizeEShift(Analyzed2DRes &map)

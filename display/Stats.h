@@ -65,7 +65,7 @@ public:
     double lo = 1e300;        // range markers, map units
     double hi = -1e300;
     double *dragged = nullptr; // &lo, &hi or null
-    int rangeN = 0;
+    qint64 rangeN = 0;
     double committedLo = 0;
     double committedHi = 0;
     double rangeMean = 0;

@@ -40,7 +40,7 @@ RangeStats rangeStatistics(const QList<int> &counts, double min, double binWidth
             s2 += counts[i] * (a * a);
         }
     }
-    st.n = int(n);
+    st.n = n;
     const double d = n < 2 ? 1.0 : double(n);
     st.mean = s1 / d;
     st.var = s2 / d - st.mean * st.mean;

@@ -87,7 +87,7 @@ QList<int> histogramCounts(AnalyzeCond c, ValueAt valueAt, double min, double bi
 // block count, or by 1 when it is below 2.
 struct RangeStats
 {
-    int n = 0;
+    qint64 n = 0;
     double mean = 0;
     double var = 0;
     double sigma = 0;

@@ -229,7 +229,7 @@ QString tiffLayoutRefusal(TIFF *tif, uint32_t w, uint32_t h, tmsize_t lineBytes)
         return QStringLiteral("no pixels (%1 x %2)").arg(w).arg(h);
     if (qint64(h) > maxRows)
         return QStringLiteral("%1 rows, more than %2").arg(h).arg(maxRows);
-    if (w > uint32_t(std::numeric_limits<int>::max()) || lineBytes < tmsize_t(w) * 2
+    if (w > uint32_t(std::numeric_limits<int>::max()) || lineBytes != tmsize_t(w) * 2
         || lineBytes > std::numeric_limits<int>::max())
         return QStringLiteral("rows of %1 pixels").arg(w);
     return QString();
@@ -312,7 +312,7 @@ bool readRawStrip(TIFF *tif, uint32_t s, char *dst, qint64 bytes, Piece &&piece)
 // lineBytes, one block) and folds their values into lo and hi while they
 // are fresh; false when any strip is missing or cannot be read. Every row is
 // written: the block is not cleared beforehand.
-bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width, qint64 lineBytes,
+bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, qint64 lineBytes,
                 double &lo, double &hi)
 {
     const qint64 height = rows.size();
@@ -323,15 +323,16 @@ bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width
     const qint64 perStrip = qBound<qint64>(1, rowsPerStrip, height);
     if (qint64(TIFFNumberOfStrips(tif)) < (height + perStrip - 1) / perStrip)
         return false;
-    // Rows without padding are folded as one run of samples.
-    const bool flat = lineBytes == qint64(width) * 2;
+    // Rows hold no padding (the layout check asks lineBytes == 2 width), so
+    // a strip's samples are folded as one run.
     auto foldBytes = [&](const char *p, qint64 n) {
         foldRange(reinterpret_cast<const quint16 *>(p), n / 2, lo, hi);
     };
     // Uncompressed samples in the file's bit order are the pixels already:
     // their bytes go straight into the block, then into the machine's byte
-    // order, as libtiff's own decoding would leave them.
-    const bool raw = flat && compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB;
+    // order. This equals TIFFReadEncodedStrip below bit for bit;
+    // ImageReadersTest::tiffStripLayouts holds the two equal.
+    const bool raw = compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB;
     const bool swapped = TIFFIsByteSwapped(tif);
     uint32_t strip = 0;
     for (qint64 first = 0; first < height; first += perStrip, ++strip) {
@@ -350,12 +351,7 @@ bool readStrips(TIFF *tif, int compression, const QList<void *> &rows, int width
         }
         if (TIFFReadEncodedStrip(tif, strip, dst, tmsize_t(bytes)) != tmsize_t(bytes))
             return false;
-        if (flat) {
-            foldBytes(dst, bytes);
-        } else {
-            for (qint64 r = first; r < first + n; ++r)
-                foldRange(static_cast<const quint16 *>(rows.at(r)), width, lo, hi);
-        }
+        foldBytes(dst, bytes);
     }
     return true;
 }
@@ -563,6 +559,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
            || (!detectorSize && pixelBytes > fileBytes * 4096));
     if (beyondFile) {
         qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
+        refusalReason = reasonText("image larger than its file can hold");
         failRead();
         return false;
     }
@@ -572,6 +569,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
     void *block = newPixelBlock(size_t(pixelBytes));
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
+        refusalReason = reasonText("not enough memory");
         failRead();
         return false;
     }
@@ -583,7 +581,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
     rows.reserve(height);
     for (int r = 0; r < height; ++r)
         rows.append(static_cast<char *>(block) + qint64(r) * lineBytes);
-    if (!readStrips(tif.get(), compression, rows, width, lineBytes, min, max)) {
+    if (!readStrips(tif.get(), compression, rows, lineBytes, min, max)) {
         qDebug().noquote() << "Error on reading (1)" << name;
         failRead();
         return false;
@@ -676,6 +674,7 @@ bool TiffData::readImg(const QString &name)
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
+        refusalReason = reasonText("not enough memory");
         failRead();
         return false;
     }
@@ -786,6 +785,7 @@ bool TiffData::readTextImage(const QString &name)
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
+        refusalReason = reasonText("not enough memory");
         failRead();
         return false;
     }

@@ -105,8 +105,10 @@ void Body::saveScreenAs(QString fname)
     const QString name = SaveDataFiles::screenName(fname);
     // The display paints its image and then every overlay drawn over it.
     const QPixmap screen = dispA->grab();
-    if (screen.isNull() || !screen.save(name))
+    if (screen.isNull() || !screen.save(name)) {
+        tellUser(tr("Can't write %1").arg(name), executingCommand);
         return;
+    }
     stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedScreen"), name));
 }
 

@@ -205,6 +205,14 @@
         <translation>画像としては短すぎます</translation>
     </message>
     <message>
+        <source>image larger than its file can hold</source>
+        <translation>ファイルの大きさに収まらない画像です</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>メモリが足りません</translation>
+    </message>
+    <message>
         <source>not a TIFF, IMG or ZBRQ image</source>
         <translation>TIFF、IMG、ZBRQ のいずれの画像でもありません</translation>
     </message>

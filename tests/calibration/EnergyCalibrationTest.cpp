@@ -216,8 +216,14 @@ void EnergyCalibrationTest::scanConditionTakesTheAreaAsItIs_data()
     QTest::addColumn<int>("half");
     QTest::addColumn<QList<int>>("expected"); // x0, x1, y0, y1, xw
     // The grid starts at the area's corner, as the 2D analysis's does.
-    QTest::newRow("view larger than the image") << QRectF(-5, -5, 100, 100) << 1
-                                                << QList<int>{-5, 95, -5, 95, 1};
+    QTest::newRow("view larger than the image") << QRectF(-5, -5, 40, 40) << 1
+                                                << QList<int>{-5, 35, -5, 35, 1};
+    // Past three times the image's longer side (36) the walk is cut, as the
+    // 2D analysis's is.
+    QTest::newRow("view far past the image") << QRectF(-5, -5, 100, 100) << 1
+                                             << QList<int>{-5, 48, -5, 42, 1};
+    QTest::newRow("area of 2^31") << QRectF(0, 0, 2147483647.0, 2147483647.0) << 1
+                                  << QList<int>{0, 48, 0, 42, 1};
     QTest::newRow("reversed selection") << QRectF(10, 5, -6, -3) << 0
                                         << QList<int>{4, 10, 2, 5, 0};
     QTest::newRow("negative half size") << QRectF(0, 0, 12, 6) << -2 << QList<int>{0, 12, 0, 6, 0};

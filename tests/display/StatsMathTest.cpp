@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -146,7 +147,11 @@ void StatsMathTest::rangeStats()
     r = rangeStatistics(counts, 10, 2, 16, 10);
     QCOMPARE(r.n, 0);
     QCOMPARE(r.mean, 0.0);
-    QCOMPARE(r.sigma, 0.0);
+    QCOMPARE(r.sigma, 0.0);    // Bins full to the brim count past the range of an int.
+    const int full = std::numeric_limits<int>::max();
+    r = rangeStatistics({full, full}, 10, 2, 10, 12);
+    QCOMPARE(r.n, 2 * qint64(full));
+    QCOMPARE(r.mean, 11.0);
 }
 
 void StatsMathTest::markers()

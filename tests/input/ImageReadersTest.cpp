@@ -414,6 +414,7 @@ private slots:
         MessageCapture log;
         QVERIFY(!d.openImageFile(path("ratio.tif"), nullptr, false));
         QCOMPARE(log.count("invalid file size. expected (h,w) = 512 1024"), 1);
+        QCOMPARE(d.refusalReason, QStringLiteral("image larger than its file can hold"));
         QCOMPARE(log.count("Error on reading (1)"), 0);
         verifyEmpty(d);
     }
