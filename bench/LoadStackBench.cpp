@@ -205,9 +205,7 @@ BENCHMARK(BM_PlainLibtiffRead)->Iterations(3)->UseManualTime()->Unit(benchmark::
 // Reader threads of the two loaders together.
 int loaderThreads()
 {
-    const int each = LoadTiff::readThreads > 0 ? LoadTiff::readThreads
-                                               : qBound(2, QThread::idealThreadCount() / 2, 4);
-    return 2 * each;
+    return 2 * LoadTiff::readerThreadCount();
 }
 
 void BM_FreshMemory(benchmark::State &state)

@@ -325,16 +325,14 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     // The shift of an angle difference of 0: missing values, tokens that are
     // not numbers and differences that reach no energy all take it.
     const double noShift = eStd - u.angleToEnergy(thetaStd);
-    bool more = true;
     for (int iy = 0; iy < h.height; ++iy) {
         for (int ix = 0; ix < h.width; ++ix) {
             double v = 0;
             bool ok = false;
-            if (more && !numbers.next(v, ok))
-                more = false;
-            if (!more) {
-                // The file has ended: the rest of the map is filled without
-                // reading (a short file may declare 16M values).
+            if (!numbers.next(v, ok)) {
+                // The file has ended: the reader no longer asks it, so the
+                // rest of the map is filled at once (a short file may
+                // declare 16M values).
                 ++missing;
                 map.setData(ix, iy, 0, 0, noShift);
                 continue;

@@ -26,18 +26,18 @@ struct LoadTiff::Read
 
 namespace {
 
-int readerCount()
-{
-    if (LoadTiff::readThreads > 0)
-        return LoadTiff::readThreads;
-    return qBound(2, QThread::idealThreadCount() / 2, 4);
-}
-
 // Files under way beyond those being read: a reader that is done can start
 // the next file while the loader's thread hands on the one before.
 constexpr int readsAhead = 2;
 
 } // namespace
+
+int LoadTiff::readerThreadCount()
+{
+    if (readThreads > 0)
+        return readThreads;
+    return qBound(2, QThread::idealThreadCount() / 2, 4);
+}
 
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
@@ -48,7 +48,7 @@ LoadTiff::LoadTiff(QObject *parent)
     qRegisterMetaType<ErrPoints *>("ErrPoints*");
     qRegisterMetaType<TiffData *>("TiffData*");
     qRegisterMetaType<LoadRefusals>("LoadRefusals");
-    readers->setMaxThreadCount(readerCount());
+    readers->setMaxThreadCount(readerThreadCount());
     connect(this, &LoadTiff::loadStart, this, &LoadTiff::treatQues, Qt::DirectConnection);
     connect(this, &LoadTiff::loadNext, this, &LoadTiff::treatQues, Qt::DirectConnection);
 }

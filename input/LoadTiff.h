@@ -69,8 +69,10 @@ public:
 
     // Reader threads of each loader; 0 (the default) picks half the
     // machine's threads, 2 to 4, so that the I1 and the I0 loader share the
-    // machine when both load. Set before a load starts.
+    // machine when both load. Set before a loader is constructed.
     static int readThreads;
+    // The reader threads a loader constructed now takes.
+    static int readerThreadCount();
 
 signals:
     void loadStart();
