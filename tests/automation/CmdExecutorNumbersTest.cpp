@@ -139,6 +139,15 @@ void CmdExecutorNumbersTest::extremeNumbers_data()
     }
 }
 
+// The GUI thread's CPU for one line and its repaint. The faults this guards
+// against cost 11 s to minutes; instrumented code runs a few times slower
+// than the program and a loaded machine slows it further.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 lineCpuLimitMs = 4000;
+#else
+constexpr qint64 lineCpuLimitMs = 1000;
+#endif
+
 void CmdExecutorNumbersTest::extremeNumbers()
 {
     QFETCH(QString, line);
@@ -154,7 +163,7 @@ void CmdExecutorNumbersTest::extremeNumbers()
     b.dispA->grab();
     b.stats.grab();
     const qint64 ms = threadCpuMs() - start;
-    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms of CPU").arg(ms)));
+    QVERIFY2(ms < lineCpuLimitMs, qPrintable(QStringLiteral("%1 ms of CPU").arg(ms)));
     QTest::qWait(5);
     QCOMPARE(spy.size(), 1);
 
