@@ -152,6 +152,19 @@ NameFilter::NameFilter(const QString &filter, Qt::CaseSensitivity cs)
             ++required_;
     }
     usable_ = true;
+
+    // The usual filter: characters and sets between stars.
+    size_t begin = 0;
+    for (size_t k = 0; k <= steps_.size(); ++k) {
+        if (k < steps_.size() && !steps_[k].repeated)
+            continue;
+        if (k < steps_.size() && !tests_[size_t(steps_[k].test)]->any) {
+            segments_.clear();
+            return;
+        }
+        segments_.emplace_back(begin, k);
+        begin = k + 1;
+    }
 }
 
 NameFilter::~NameFilter() = default;
@@ -190,10 +203,59 @@ bool NameFilter::matches(QStringView name) const
     std::vector<char32_t> chars;
     if (!codePoints(name, chars))
         return false;
-    const size_t n = chars.size();
-    if (size_t(required_) > n)
+    if (size_t(required_) > chars.size())
         return false;
+    // A star spans no "/", so only names without one go by segments.
+    if (!segments_.empty() && std::find(chars.begin(), chars.end(), U'/') == chars.end())
+        return matchesBySegments(chars);
+    return matchesBySweep(chars);
+}
 
+bool NameFilter::runPasses(size_t begin, size_t end, const char32_t *at) const
+{
+    for (size_t k = begin; k < end; ++k, ++at)
+        if (!passes(*tests_[size_t(steps_[k].test)], *at))
+            return false;
+    return true;
+}
+
+bool NameFilter::matchesBySegments(const std::vector<char32_t> &chars) const
+{
+    // The stars match any run of characters: the first segment must begin
+    // the name, the last end it, and each one between may take its earliest
+    // place after the one before (a later place leaves the rest less room).
+    // Each place tried costs the segment's length: at most the name's length
+    // times the filter's in all.
+    const size_t n = chars.size();
+    const auto length = [](const std::pair<size_t, size_t> &s) { return s.second - s.first; };
+    const auto &first = segments_.front();
+    if (segments_.size() == 1)
+        return length(first) == n && runPasses(first.first, first.second, chars.data());
+    const auto &last = segments_.back();
+    if (length(first) + length(last) > n || !runPasses(first.first, first.second, chars.data())
+        || !runPasses(last.first, last.second, chars.data() + n - length(last)))
+        return false;
+    size_t from = length(first);
+    const size_t limit = n - length(last);
+    for (size_t k = 1; k + 1 < segments_.size(); ++k) {
+        const auto &seg = segments_[k];
+        const size_t len = length(seg);
+        bool found = false;
+        for (; from + len <= limit; ++from) {
+            if (runPasses(seg.first, seg.second, chars.data() + from)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+        from += len;
+    }
+    return true;
+}
+
+bool NameFilter::matchesBySweep(const std::vector<char32_t> &chars) const
+{
     // reached[k]: the name so far can have brought the filter to step k
     // (steps_.size(): its end). A repeated step may be passed over.
     const size_t ends = steps_.size();

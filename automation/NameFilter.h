@@ -9,9 +9,11 @@
 // QDir matches through a backtracking engine, whose cost a filter like
 // "*?*?*?*?[xz]" makes grow with the name's length to the power of the
 // number of stars. Here the filter becomes a sequence of one-character tests,
-// each optionally repeated, which a name passes through in one sweep that
-// keeps every place in the filter the name so far can have reached: the cost
-// of a match is at most the name's length times the filter's.
+// each optionally repeated. The usual filter, tests between stars, is
+// matched segment by segment, each at its earliest place; any other passes
+// the name through in one sweep that keeps every place in the filter the
+// name so far can have reached. Either way a match costs at most the name's
+// length times the filter's.
 //
 // A filter that the regular expression engine refuses (an unclosed set, a
 // range out of order, "[[:foo:]]", a filter too large to compile) matches
@@ -29,6 +31,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class NameFilter
@@ -64,10 +67,17 @@ private:
     };
 
     bool passes(Test &t, char32_t c) const;
+    // Whether steps [begin, end), none repeated, pass the characters from at on.
+    bool runPasses(size_t begin, size_t end, const char32_t *at) const;
+    bool matchesBySegments(const std::vector<char32_t> &chars) const;
+    bool matchesBySweep(const std::vector<char32_t> &chars) const;
 
     bool usable_ = false;
     Qt::CaseSensitivity cs_ = Qt::CaseInsensitive;
     std::vector<std::unique_ptr<Test>> tests_;
     std::vector<Step> steps_;
     int required_ = 0;  // steps not repeated: the fewest characters a match takes
+    // Every repeated step is a star (any character but "/"): the steps between
+    // the stars, as [begin, end) of steps_, in order. Empty otherwise.
+    std::vector<std::pair<size_t, size_t>> segments_;
 };

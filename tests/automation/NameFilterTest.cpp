@@ -42,6 +42,8 @@ private slots:
         QTest::newRow("no star: whole name") << "sample" << scan << false << false;
         QTest::newRow("star alone") << "*" << scan << false << true;
         QTest::newRow("stars only match the empty name") << "**" << "" << false << true;
+        QTest::newRow("star spans no slash") << "a*b" << "a/b" << false << false;
+        QTest::newRow("question mark takes no slash") << "a?b" << "a/b" << false << false;
         QTest::newRow("question marks") << "a?c" << "abc" << false << true;
         QTest::newRow("question mark needs a character") << "a?c" << "ac" << false << false;
         QTest::newRow("set") << "*[xz]" << "box" << false << true;
@@ -129,7 +131,8 @@ private slots:
     void randomFiltersAsQDir()
     {
         const QString filterChars = QStringLiteral("ab*?[]!^-\\.:B");
-        const QString nameChars = QStringLiteral("abAB.-][^\\!");
+        // With "/", which no star or "?" takes, to try the sweep as well.
+        const QString nameChars = QStringLiteral("abAB.-][^\\!/");
         std::mt19937 random(44);
         const auto pick = [&random](const QString &from, int most) {
             QString s;
