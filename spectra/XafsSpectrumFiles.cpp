@@ -63,9 +63,16 @@ TextRead readSpectrumText(const QString &fname, QByteArray &bytes, QString &refu
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly))
         return TextRead::NotOpened;
-    // The file may have grown since it was looked at: one byte beyond the
-    // bound is read at most.
-    bytes = f.read(XafsSpectrum::maxFileBytes + 1);
+    // What the file holds, in a block of its size (QIODevice::read takes a
+    // block of the size asked for); it may have grown since it was looked at,
+    // so the rest follows in pieces up to one byte beyond the bound.
+    bytes = f.read(info.size() + 1);
+    while (bytes.size() <= XafsSpectrum::maxFileBytes) {
+        const QByteArray more = f.read(qMin<qint64>(1 << 20, XafsSpectrum::maxFileBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (bytes.size() > XafsSpectrum::maxFileBytes)
         return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: larger than %2 bytes"),
                       XafsSpectrum::maxFileBytes);
