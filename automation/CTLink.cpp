@@ -48,8 +48,10 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
         lines << handed << QStringLiteral("select_disp_image 3");
         break;
     case not_ex_cmd:
-        if (line.cmd == QLatin1String("myName"))
+        if (line.cmd == QLatin1String("myName")) {
             s->name = param(line, 0);
+            heard(s);
+        }
         return;
     default:
         return;
@@ -59,6 +61,7 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
         waitingNote.add(line.cmd);
         return;
     }
+    heard(s);
     lastCmd = line.cmd;
     pending += int(lines.size());
     sendAll(QStringLiteral("IsBusy %1\n").arg(1));

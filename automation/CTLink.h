@@ -5,7 +5,8 @@
 // over and handed on as batch lines with a display selection:
 // load_I1_files, load_I1_files_of_pattern and analyzer_exec_2da. The line
 // "myName <name>" names the connection. Everything else is dropped without a
-// reply. A line is taken only once its "\n" has arrived. A continuation mark
+// reply and, for the idle limit of the server, counts as nothing sent. A line
+// is taken only once its "\n" has arrived. A continuation mark
 // (a backslash) at the end of a line is removed before the line is handed on.
 //
 // Every connected controller is told "IsBusy 1\n" when a command is taken and

@@ -1,5 +1,6 @@
 #include "automation/CmdActions.h"
 
+#include "automation/NameFilter.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/VictoreenTable.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -46,8 +48,20 @@ QStringList filesOfPattern(const QString &folder, const QStringList &filters)
     if (!dir.exists())
         return {};
     // Without QDir::Hidden dot files stay out; without QDir::System broken
-    // links do. Name filters of QDir ignore case unless told otherwise.
-    QStringList names = dir.entryList(filters, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // links do. The filters are matched here, as QDir would match them, but
+    // in time in proportion to the names and filters (QDir's matching
+    // backtracks).
+    const QStringList all = dir.entryList(QStringList(), QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    std::vector<NameFilter> matchers;
+    matchers.reserve(size_t(filters.size()));
+    for (const QString &f : filters)
+        matchers.emplace_back(f, Qt::CaseInsensitive);
+    QStringList names;
+    for (const QString &n : all) {
+        if (matchers.empty()
+            || std::any_of(matchers.begin(), matchers.end(), [&n](const NameFilter &m) { return m.matches(n); }))
+            names << n;
+    }
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });

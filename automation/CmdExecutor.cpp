@@ -2,6 +2,7 @@
 
 #include "analysis/AElemsConds.h"
 #include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
 #include "automation/CmdActions.h"
 #include "automation/CmdLine.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "spectra/XafsFileSelect.h"
+#include "spectra/XafsSpectrum.h"
 #include "spectra/XafsView.h"
 
 #include <QAbstractButton>
@@ -25,6 +27,14 @@ QString text(const QStringList &p, int i) { return p.value(i); }
 int integer(const QStringList &p, int i) { return cmdInt(p.value(i)); }
 double real(const QStringList &p, int i) { return cmdReal(p.value(i)); }
 bool flag(const QStringList &p, int i) { return cmdFlag(p.value(i)); }
+
+// A spectrum file the command named and the reader refused for its kind or
+// size: the batch log says why (the spectrum is left without points).
+void tellRefusedSpectrum(Body &b, const XafsSpectrum *s)
+{
+    if (s && !s->readRefusal.isEmpty())
+        b.tellUser(s->readRefusal, true);
+}
 
 } // namespace
 
@@ -515,6 +525,7 @@ CmdExecutor::Report CmdExecutor::dEdgeAction(EX_CMD_ID id, const QStringList &p)
         break;
     case analyzer_dEdge_comp_file_name:
         a->DEdgeCWFileSelect->load(text(p, 0));
+        tellRefusedSpectrum(b, &a->dEdgeRef);
         break;
     case analyzer_dEdge_comp_step_params:
         a->setDEdgeCompStepParams(real(p, 0), real(p, 1), real(p, 2));
@@ -533,9 +544,13 @@ CmdExecutor::Report CmdExecutor::lcfAction(EX_CMD_ID id, const QStringList &p)
 {
     Analyzer *a = b.analyzer;
     switch (id) {
-    case analyzer_set_LCF_std:
-        a->setLCFStd(integer(p, 0), flag(p, 1), real(p, 2), text(p, 3), text(p, 4));
+    case analyzer_set_LCF_std: {
+        const int no = integer(p, 0);
+        a->setLCFStd(no, flag(p, 1), real(p, 2), text(p, 3), text(p, 4));
+        if (no >= 0 && no < a->references.size())
+            tellRefusedSpectrum(b, a->references.at(no));
         break;
+    }
     case analyzer_set_LCF_mode:
     case analyzer_set_MLCF:
         a->MLCF->setChecked(flag(p, 0));
@@ -633,6 +648,7 @@ CmdExecutor::Report CmdExecutor::calibrationAction(EX_CMD_ID id, const QStringLi
         break;
     case calib_load_std:
         c->loadStd(text(p, 0));
+        tellRefusedSpectrum(b, c->stdSpectrum.get());
         break;
     case calib_set_edge_eV:
         c->setEdgeEV(text(p, 0));

@@ -171,7 +171,7 @@ void Stars::addBuiltinCommands()
 {
     addCommand(0, QStringLiteral("Hello"), QStringLiteral("Answer greeting message"));
     addCommand(1, QStringLiteral("Help"), QStringLiteral("Show help message"));
-    addCommand(2, QStringLiteral("IsBusy"), QStringLiteral("Answer if pHOLMa is busy"));
+    addCommand(2, QStringLiteral("IsBusy"), QStringLiteral("Answer if Lumetra is busy"));
 }
 
 void Stars::addCommand(int id, const QString &name, const QString &help)

@@ -83,7 +83,6 @@ void TcpServer::readyRead0()
 {
     for (TcpSocket *qs : std::as_const(connections)) {
         if (qs->socket == sender()) {
-            qs->lastHeard.start();
             if (!qs->dropping)
                 readyRead(qs);
             return;
@@ -94,8 +93,16 @@ void TcpServer::readyRead0()
 void TcpServer::readyRead(TcpSocket *qs)
 {
     QByteArray line;
-    while (nextLine(qs, line))
+    while (nextLine(qs, line)) {
         qDebug() << "TcpServer ::" << QString::fromUtf8(line);
+        if (!line.trimmed().isEmpty())
+            heard(qs);
+    }
+}
+
+void TcpServer::heard(TcpSocket *qs)
+{
+    qs->lastHeard.start();
 }
 
 bool TcpServer::nextLine(TcpSocket *qs, QByteArray &line)

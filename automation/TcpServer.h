@@ -43,9 +43,10 @@ public:
     // Limits that keep what peers can make the server hold bounded, far above
     // what a controller needs (a command line, one reply per command):
     // - open connections; when all are taken, a further one replaces the peer
-    //   that has sent nothing for longest, if that is at least the idle
-    //   limit, and is otherwise closed as soon as it is accepted (so idle
-    //   peers cannot lock controllers out);
+    //   that has sent no line the server takes for longest, if that is at
+    //   least the idle limit, and is otherwise closed as soon as it is
+    //   accepted (so idle peers cannot lock controllers out; lines not
+    //   taken, empty ones above all, cost a peer nothing and keep none);
     static constexpr int MaxConnections = 32;
     static constexpr qint64 IdleLimitMs = 60000;
     // - bytes of one line, its line end included; a longer line is thrown
@@ -64,7 +65,8 @@ public slots:
     // wait for the bytes to leave.
     virtual void sendAll(QString msg);
     virtual void readyRead0();
-    // The base version writes every complete line to the debug log.
+    // The base version writes every complete line to the debug log and
+    // takes those that are not blank.
     virtual void readyRead(TcpSocket *qs);
 
     void newConnection();
@@ -79,11 +81,14 @@ protected:
     // Cuts the peer off on the next turn of the event loop, so that the
     // record stays valid for a caller that is still reading its lines.
     void dropLater(TcpSocket *qs);
+    // The peer has sent a line the server takes: it is not idle.
+    void heard(TcpSocket *qs);
     // Takes record i out of the list and frees it; its socket goes on the
     // next turn of the event loop.
     void forget(qsizetype i);
     // Makes room for a new connection when all are taken: cuts off the peer
-    // idle longest if it has been idle for the idle limit. False when none has.
+    // idle longest (since it was heard, or accepted) if it has been idle for
+    // the idle limit. False when none has.
     bool replaceIdlePeer();
 
     bool useServer = true;

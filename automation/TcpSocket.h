@@ -22,6 +22,7 @@ struct TcpSocket
     // The peer leaves its replies unread and is being cut off: nothing more
     // is written to it or read from it.
     bool dropping = false;
-    // Since the peer last sent bytes, or since it was accepted.
+    // Since the peer last sent a line the server took, or since it was
+    // accepted.
     QElapsedTimer lastHeard;
 };

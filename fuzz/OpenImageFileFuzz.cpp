@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes given to openImageFile (TIFF, IMG, ZBRQ text
 // or nothing recognisable) must be read or refused without a memory fault,
-// and a refused record must hold no rows.
+// a refused record must hold no rows, and a record read was not refused for
+// memory.
 
 #include "display/ColorTables.h"
 #include "input/ErrPoints.h"
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (d.openImageFile(name, nullptr)) {
         if (d.rows.size() != d.height)
             std::abort();
-        if (d.width > 0 && d.height > 0 && !d.image)
+        if ((d.width > 0 && d.height > 0 && !d.image) || d.outOfMemory)
             std::abort();
         // Touch every pixel path once.
         d.boxSum(d.width / 2, d.height / 2, 2, 2);

@@ -22,6 +22,7 @@ struct LoadTiff::Read
     QSemaphore done;
     TiffData *record = nullptr;
     QString refusal;  // the reader's reason when it refused the file
+    bool outOfMemory = false;  // refused because its image did not fit
 };
 
 namespace {
@@ -187,6 +188,7 @@ void LoadTiff::startReadsLocked()
                             record->errPoints = panelList;
                     } else {
                         read->refusal = record->refusalReason;
+                        read->outOfMemory = record->outOfMemory;
                         delete record;
                         record = nullptr;
                     }
@@ -222,16 +224,45 @@ bool LoadTiff::settleLocked(const Started &s, QList<TiffData *> &stale)
             stale.append(record);
         return false;
     }
-    LoadRefusals &r = queue.first().job.refusals;
+    Request &request = queue.first();
+    if (request.stopped) {
+        if (record)
+            stale.append(record);
+        return false;
+    }
+    LoadRefusals &r = request.job.refusals;
     ++r.tried;
     if (!record) {
         if (r.refused++ == 0) {
-            r.firstFile = queue.first().job.files.at(s.fNo);
+            r.firstFile = request.job.files.at(s.fNo);
             r.firstReason = s.read->refusal;
         }
+        if (s.read->outOfMemory)
+            stopForMemoryLocked(request, s.fNo, s.read->refusal);
         return false;
     }
     return postLocked({record, s.fNo, s.totalFiles, s.id, {}});
+}
+
+void LoadTiff::stopForMemoryLocked(Request &r, int fNo, const QString &reason)
+{
+    LoadTiffJob &job = r.job;
+    job.refusals.stopFile = job.files.at(fNo);
+    job.refusals.stopReason = reason;
+    // The files the request selects after this one, read or not: those
+    // under way are dropped as they come in.
+    const qint64 end = qint64(job.files.size()) - job.cutLast;
+    int after = 0;
+    for (qint64 i = qint64(fNo) + job.skip; i < end; i += job.skip)
+        after += !(job.ignoreLive && job.files.at(int(i)).contains(QLatin1String("Live")));
+    job.refusals.notRead = after;
+    r.stopped = true;
+    if (!r.allStarted) {
+        // Every entry after the stop belongs to this request: its end goes
+        // behind them.
+        r.allStarted = true;
+        started.append({job.serial, nullptr, 0, 0, job.loadCmdId});
+    }
 }
 
 bool LoadTiff::postLocked(const Delivery &d)

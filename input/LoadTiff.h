@@ -23,6 +23,12 @@ struct LoadRefusals
     int tried = 0;  // files read or refused ("Live" files passed over are not tried)
     QString firstFile;
     QString firstReason;  // TiffData::refusalReason
+    // The request stopped at a file whose image the memory could not hold
+    // (TiffData::outOfMemory): the images before it are kept, the files
+    // after it are not read. Empty when the request ran to its end.
+    QString stopFile;
+    QString stopReason;
+    int notRead = 0;  // files the request selected after stopFile
 };
 
 // One load request: a stack's file list and how to thin it out.
@@ -48,6 +54,10 @@ struct LoadTiffJob
 // loadTiffs. The files themselves are read, a few at once, by the loader's
 // own reader threads (readThreads of them); the loader's thread hands each
 // image on in turn as soon as it and every image before it are read.
+//
+// A request stops at the first file whose image the machine's memory cannot
+// hold (see MemoryBudget): it keeps the images before it, reads none after it
+// and reports the stop through filesRefused.
 //
 // Every request ends with exactly one finishLoadFiles carrying its own
 // identifier: after its last file, at once when it selects nothing, and when
@@ -82,7 +92,8 @@ signals:
     void loaded(TiffData *data, int fNo, int totalFiles);
     void finishLoadFiles(EX_CMD_ID id);
     // Right before the finishLoadFiles of a request that ran to its end
-    // when the readers refused at least one of its files.
+    // (or stopped for memory) when the readers refused at least one of its
+    // files.
     void filesRefused(EX_CMD_ID id, LoadRefusals refusals);
 
 public slots:
@@ -120,6 +131,7 @@ private:
         LoadTiffJob job;
         qint64 next = 0;         // next file to read; 64-bit so next + skip cannot overflow
         bool allStarted = false; // every file started; its end is in `started`
+        bool stopped = false;    // stopped for memory: files still under way are dropped
     };
     struct Read;
     // A file handed to a reader, or (read null) the end of a request, in
@@ -140,6 +152,9 @@ private:
     // into the outbox (or drops it when its request was dropped); stale
     // images go to `stale`. True when a drain must be requested.
     bool settleLocked(const Started &s, QList<TiffData *> &stale);
+    // With the mutex held: stops the request at the head of the queue at
+    // file fNo, whose image the memory could not hold.
+    void stopForMemoryLocked(Request &r, int fNo, const QString &reason);
     bool postLocked(const Delivery &d);
     void requestDrain();
     void drain();

@@ -8,6 +8,7 @@
 #include "display/ImageBuffer.h"
 #include "earlier/Edition.h"
 #include "frame/LargeBuffer.h"
+#include "frame/MemoryBudget.h"
 #include "frame/Utils.h"
 
 #include <QCoreApplication>
@@ -363,6 +364,18 @@ QString reasonText(const char *source)
     return QCoreApplication::translate("TiffData", source);
 }
 
+// Whole MiB for a line about memory: what is wanted rounded up, what is
+// left rounded down, so that the one never looks as if it fitted the other.
+QString mebibytesUp(qint64 bytes)
+{
+    return QString::number((bytes + (qint64(1) << 20) - 1) >> 20);
+}
+
+QString mebibytesDown(qint64 bytes)
+{
+    return QString::number(bytes >> 20);
+}
+
 void logCannotOpen(const QString &name, const QFile &f)
 {
     qDebug().noquote() << "Can not open" << name << QStringLiteral("[%1]").arg(int(f.error()));
@@ -441,6 +454,26 @@ void *TiffData::newPixelBlock(size_t bytes)
     return pixelBlock;
 }
 
+qint64 TiffData::imageBytes(qint64 pixelBytes, qint64 w, qint64 h) const
+{
+    // The display picture's rows as imageStride pads them, in 64 bits.
+    const qint64 stride = (qMax<qint64>(w, 0) * ::bytesPerPixel(imageFormat) + 3) / 4 * 4;
+    return pixelBytes + stride * qMax<qint64>(h, 0);
+}
+
+bool TiffData::refuseForMemory(const QString &name, const MemoryClaim &claim)
+{
+    qDebug().noquote() << QStringLiteral("Not enough memory for the image %1: %2 bytes wanted, %3 left")
+                              .arg(name)
+                              .arg(claim.bytes())
+                              .arg(claim.availableWhenRefused());
+    refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left)")
+                        .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()));
+    outOfMemory = true;
+    failRead();
+    return false;
+}
+
 void TiffData::resetRange()
 {
     min = rangeStart;
@@ -472,6 +505,7 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
     if (errPs)
         errPoints = errPs;
     refusalReason.clear();
+    outOfMemory = false;
     QByteArray head;
     {
         QFile f(name);
@@ -564,12 +598,17 @@ bool TiffData::readTiff(const QString &name, bool repair)
         return false;
     }
 
+    // Nor beyond what the machine's memory still allows, with the picture.
+    MemoryClaim claim(imageBytes(pixelBytes, w, h));
+    if (!claim.granted())
+        return refuseForMemory(name, claim);
     // All rows in one block: the rows' own cost stays one pointer each,
     // whatever the shape. Every byte of it is read below.
     void *block = newPixelBlock(size_t(pixelBytes));
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
         refusalReason = reasonText("not enough memory");
+        outOfMemory = true;
         failRead();
         return false;
     }
@@ -597,6 +636,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
     if (repair)
         repairErrPoints();
     makeDisplayImage();
+    claim.keep();
     return true;
 }
 
@@ -670,11 +710,15 @@ bool TiffData::readImg(const QString &name)
         return shortRead();
     pixelKind = wide ? ImgU32 : ImgU16;
     const qint64 pixelBytes = rowBytes * height;
+    MemoryClaim claim(imageBytes(pixelBytes, width, height));
+    if (!claim.granted())
+        return refuseForMemory(name, claim);
     void *block = newPixelBlock(size_t(pixelBytes));
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
         refusalReason = reasonText("not enough memory");
+        outOfMemory = true;
         failRead();
         return false;
     }
@@ -698,6 +742,7 @@ bool TiffData::readImg(const QString &name)
     if (errPoints && errPoints->use)
         repairErrPoints();
     makeDisplayImage();
+    claim.keep();
     return true;
 }
 
@@ -781,11 +826,16 @@ bool TiffData::readTextImage(const QString &name)
     for (int i = 0; i < headerLines; ++i)
         in.readLineInto(&line);
     pixelKind = TextF32;
-    auto *block = static_cast<float *>(newPixelBlock(size_t(width) * size_t(height) * sizeof(float)));
+    const qint64 pixelBytes = qint64(width) * height * qint64(sizeof(float));
+    MemoryClaim claim(imageBytes(pixelBytes, width, height));
+    if (!claim.granted())
+        return refuseForMemory(name, claim);
+    auto *block = static_cast<float *>(newPixelBlock(size_t(pixelBytes)));
     if (!block) {
         qDebug().noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
         refusalReason = reasonText("not enough memory");
+        outOfMemory = true;
         failRead();
         return false;
     }
@@ -798,6 +848,7 @@ bool TiffData::readTextImage(const QString &name)
         foldRange(row, width, min, max);
     }
     makeDisplayImage();
+    claim.keep();
     return true;
 }
 

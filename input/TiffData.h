@@ -12,6 +12,7 @@
 class QImage;
 class ColorBar;
 class ErrPoints;
+class MemoryClaim;
 
 // One detector image of a stack: its pixel rows as read from the file, value
 // range, energy, exposure time, the image shift of the processing panel and
@@ -121,6 +122,10 @@ public:
     // the user's language (e.g. "unsupported TIFF layout (8-bit samples)");
     // empty after a successful one.
     QString refusalReason;
+    // The last openImageFile() refused its file because the memory of the
+    // image could not be had: more than the machine's memory still allows
+    // (MemoryBudget), or the allocation failed.
+    bool outOfMemory = false;
 
 
 private:
@@ -135,6 +140,13 @@ private:
     // A new uninitialised pixel block of `bytes`, kept as pixelBlock; null
     // (and nothing kept) when the memory cannot be had.
     void *newPixelBlock(size_t bytes);
+
+    // The memory of an image of w x h pixels: its pixels and its display
+    // picture.
+    qint64 imageBytes(qint64 pixelBytes, qint64 w, qint64 h) const;
+    // Refuses the file for the claim that did not fit, saying how much it
+    // wanted; false.
+    bool refuseForMemory(const QString &name, const MemoryClaim &claim);
 
     void resetRange();
     void beginPixels(const QString &name);

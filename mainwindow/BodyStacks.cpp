@@ -121,6 +121,15 @@ void Body::readI0Files(QStringList files, bool newFile)
 
 void Body::tellLoadRefused(const QString &stack, const LoadRefusals &refusals, bool byCommand)
 {
+    if (!refusals.stopFile.isEmpty()) {
+        tellUser(tr("%1 load stopped at %2: %3; %4 images loaded, %5 files not read")
+                     .arg(stack, refusals.stopFile, refusals.stopReason,
+                          QString::number(refusals.tried - refusals.refused), QString::number(refusals.notRead)),
+                 byCommand);
+        // Files refused before the stop for reasons of their own.
+        if (refusals.refused < 2)
+            return;
+    }
     tellUser(tr("%1 load: %2 of %3 files refused; the first, %4: %5")
                  .arg(stack, QString::number(refusals.refused), QString::number(refusals.tried),
                       refusals.firstFile, refusals.firstReason),

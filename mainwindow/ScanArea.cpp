@@ -22,6 +22,30 @@ qint64 centresNear(qint64 first, qint64 step, qint64 n, qint64 half, qint64 size
     return std::max<qint64>(0, hi - lo + 1);
 }
 
+// Cuts one axis of a walk (area a0 .. a1, half size half, step, image
+// side) to the centres that lie within -reach .. side + reach. The start
+// moves by whole steps only, so that every centre the cut walk visits is one
+// the uncut walk visits, at the same place; only centres before -reach or
+// from side + reach on, none of them on the image, are dropped.
+void cutToReach(int &a0, int &a1, int half, int step, int side, qint64 reach)
+{
+    const qint64 first = qint64(a0) + half;
+    if (first < -reach) {
+        const qint64 steps = (-reach - first + step - 1) / step;
+        if (first + steps * step < a1) {
+            a0 = int(a0 + steps * step);
+        } else {
+            // Every centre of the walk lies before the bound: one block
+            // there, off the image like them, so that no centre is far out.
+            a0 = int(a0 + (steps - 1) * step);
+            a1 = a0;
+        }
+    }
+    // An area wholly beyond the far bound has no centre on the image either.
+    a0 = int(std::min<qint64>(a0, side + reach));
+    a1 = int(std::clamp<qint64>(a1, a0, std::max<qint64>(a0, side + reach)));
+}
+
 } // namespace
 
 AnalyzeCond ScanArea::scanCond(int width, int height, int hw, int hh, const QRectF &area)
@@ -33,13 +57,8 @@ AnalyzeCond ScanArea::scanCond(int width, int height, int hw, int hh, const QRec
     // walk would cost out of all proportion to the image and meet none of it.
     if (c.width > 0 && c.height > 0) {
         const qint64 reach = maxReach * qint64(std::max(c.width, c.height));
-        const auto bound = [reach](int &a, int side) {
-            a = int(std::clamp<qint64>(a, -reach, side + reach));
-        };
-        bound(c.x0, c.width);
-        bound(c.x1, c.width);
-        bound(c.y0, c.height);
-        bound(c.y1, c.height);
+        cutToReach(c.x0, c.x1, c.xw, c.dx, c.width, reach);
+        cutToReach(c.y0, c.y1, c.yw, c.dy, c.height, reach);
         c.restart();
     }
     return c;

@@ -12,8 +12,10 @@
 // outside the image, and the first block is visited whatever the area.
 // Whatever reads or writes a block keeps to the image's pixels. Only an area
 // that reaches past an edge of the image by more than maxReach times the
-// image's longer side L is cut there, so that a walk visits at most (7 L)^2
-// blocks.
+// image's longer side L is cut there, so that a walk visits at most
+// (7 L + 1)^2 blocks. The cut drops whole steps of blocks whose centres lie
+// that far out: the blocks it keeps, and every block on the image, sit
+// where the uncut area puts them.
 class ScanArea
 {
 public:
@@ -21,9 +23,10 @@ public:
 
     // A scan condition over a width x height image with the half sizes
     // |hw|, |hh|, blocks side by side, the grid starting at the area's
-    // x0 + xw, y0 + yw; with L = maxReach max(width, height), x0 and x1
-    // within -L .. width + L, y0 and y1 within -L .. height + L (no image, a
-    // side of 0, bounds nothing).
+    // x0 + xw, y0 + yw; with L = maxReach max(width, height), the block
+    // centres visited lie within -L .. width + L and -L .. height + L, but
+    // for the lone block of a row or column that comes no nearer (no image,
+    // a side of 0, bounds nothing).
     static AnalyzeCond scanCond(int width, int height, int hw, int hh, const QRectF &area);
     // Blocks per row and block rows of a walk of c (at least 1 each).
     static QSize blockCounts(const AnalyzeCond &c);

@@ -57,17 +57,23 @@ public:
     // none of ref's range scores 0 (no overlap: midx - ref.midx - range).
     double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep) const;
 
-    // Spectrum files (XafsSpectrumFiles.cpp). A failed read leaves the
-    // spectrum, its I0 and I1 series and fileKind as they were.
-    // 0 when fname opens and its first line begins with "9809", else 1.
+    // Spectrum files (XafsSpectrumFiles.cpp). Only a regular file of at
+    // most maxFileBytes bytes and maxFileLines lines is read, far above any
+    // spectrum; another is refused like one that cannot be opened, with a
+    // debug line and the reason in readRefusal. A failed read leaves the
+    // spectrum without points (a 9809 read without I0 and I1 either).
+    static constexpr qint64 maxFileBytes = qint64(64) << 20;
+    static constexpr qint64 maxFileLines = 1000000;
+    // 0 when fname is read and its first line begins with "9809", else 1.
     static int fileKindOf(const QString &fname);
     // Rewinds s and tells whether its first line, simplified, begins with "9809".
     static bool is9809(QTextStream &s);
-    // Reads a 9809 or two-column file (not analysed); sets fileKind on success.
+    // Reads a 9809 or two-column file (not analysed); sets fileKind, 1 for a
+    // file that is not read.
     bool readXafsFile(const QString &fname);
     // readXafsFile, then analyzeSpectrum(bgType) when it succeeded.
     bool readAndAnalyze(const QString &fname);
-    // Replaces the points, I0 and I1 by the file's; true when it opened.
+    // Replaces the points, I0 and I1 by the file's; true when it was read.
     bool read9809(const QString &fname);
     // Replaces the points by the file's; true when it held at least one point.
     bool readTwoColumns(const QString &fname);
@@ -81,6 +87,10 @@ public:
     static void registerMetaTypes();
 
     qint32 fileKind;  // last file read: 0 the 9809 format, 1 two columns
+    // Why the last file read was refused for its kind or size, in the
+    // user's language ("<file> not read: larger than <n> bytes"); empty when
+    // it was read, or could not be opened.
+    QString readRefusal;
     QString name;
     SuggestElm sElm;
     VictLine pre;

@@ -6,9 +6,12 @@
 #include "earlier/Edition.h"
 #include "spectra/XafsFileFormat.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -33,15 +36,92 @@ void writeCoefficients(QTextStream &out, const QList<double> &c)
     out << '\n';
 }
 
+enum class TextRead { Read, NotOpened, Refused };
+
+// The text of a spectrum file in bytes, read only from a regular file within
+// XafsSpectrum's bounds (a device or pipe would be read without end); refusal
+// says why another was not read, with a debug line.
+TextRead readSpectrumText(const QString &fname, QByteArray &bytes, QString &refusal)
+{
+    bytes.clear();
+    refusal.clear();
+    const auto refuse = [&](const char *why, qint64 bound) {
+        const QString text = QCoreApplication::translate("XafsSpectrum", why);
+        refusal = bound >= 0 ? text.arg(fname, QString::number(bound)) : text.arg(fname);
+        qDebug().noquote() << refusal;
+        bytes.clear();
+        return TextRead::Refused;
+    };
+    const QFileInfo info(fname);
+    if (!info.exists())
+        return TextRead::NotOpened;
+    if (!info.isFile())
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: not a regular file"), -1);
+    if (info.size() > XafsSpectrum::maxFileBytes)
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: larger than %2 bytes"),
+                      XafsSpectrum::maxFileBytes);
+    QFile f(fname);
+    if (!f.open(QIODevice::ReadOnly))
+        return TextRead::NotOpened;
+    // What the file holds, in a block of its size (QIODevice::read takes a
+    // block of the size asked for); it may have grown since it was looked at,
+    // so the rest follows in pieces up to one byte beyond the bound.
+    bytes = f.read(info.size() + 1);
+    while (bytes.size() <= XafsSpectrum::maxFileBytes) {
+        const QByteArray more = f.read(qMin<qint64>(1 << 20, XafsSpectrum::maxFileBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (bytes.size() > XafsSpectrum::maxFileBytes)
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: larger than %2 bytes"),
+                      XafsSpectrum::maxFileBytes);
+    const qint64 lines = bytes.count('\n') + (!bytes.isEmpty() && !bytes.endsWith('\n') ? 1 : 0);
+    if (lines > XafsSpectrum::maxFileLines)
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: more than %2 lines"),
+                      XafsSpectrum::maxFileLines);
+    return TextRead::Read;
+}
+
+// Reads the text as the file in text mode ("\r" dropped) would be read.
+template <typename Parse>
+auto parseText(const QByteArray &bytes, Parse parse)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
+    return parse(in);
+}
+
+int kindOfText(const QByteArray &bytes)
+{
+    return parseText(bytes, [](QTextStream &in) { return XafsSpectrum::is9809(in) ? 0 : 1; });
+}
+
+void take9809(XafsSpectrum &s, const QByteArray &bytes)
+{
+    const XafsFileFormat::Points9809 read =
+        parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parse9809(in); });
+    replacePoints(s, read.mu);
+    replacePoints(s.i0, read.i0);
+    replacePoints(s.i1, read.i1);
+}
+
+void takeTwoColumns(XafsSpectrum &s, const QByteArray &bytes)
+{
+    replacePoints(s, parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parseTwoColumns(in); }));
+}
+
 } // namespace
 
 int XafsSpectrum::fileKindOf(const QString &fname)
 {
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    QString refusal;
+    if (readSpectrumText(fname, bytes, refusal) != TextRead::Read)
         return 1;
-    QTextStream s(&f);
-    return is9809(s) ? 0 : 1;
+    return kindOfText(bytes);
 }
 
 bool XafsSpectrum::is9809(QTextStream &s)
@@ -54,10 +134,21 @@ bool XafsSpectrum::readXafsFile(const QString &fname)
 {
     if (Edition::isEarlier())
         qDebug() << "loading in xafs spectrum" << fname;
-    fileKind = fileKindOf(fname);
+    QByteArray bytes;
+    const TextRead got = readSpectrumText(fname, bytes, readRefusal);
+    fileKind = got == TextRead::Read ? kindOfText(bytes) : 1;
     if (Edition::isEarlier())
         qDebug() << (fileKind == 0 ? "9809" : "mute");
-    return (fileKind == 0) ? read9809(fname) : readTwoColumns(fname);
+    if (got != TextRead::Read) {
+        // As the two-column reader leaves a file it cannot open.
+        replacePoints(*this, {});
+        return false;
+    }
+    if (fileKind == 0)
+        take9809(*this, bytes);
+    else
+        takeTwoColumns(*this, bytes);
+    return fileKind == 0 || !points.isEmpty();
 }
 
 bool XafsSpectrum::readAndAnalyze(const QString &fname)
@@ -72,29 +163,26 @@ bool XafsSpectrum::read9809(const QString &fname)
 {
     // The old points go first, so a spectrum whose file cannot be read is
     // empty: a reference never goes on fitting with the data of its last file.
-    replacePoints(*this, {});
-    replacePoints(i0, {});
-    replacePoints(i1, {});
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (readSpectrumText(fname, bytes, readRefusal) != TextRead::Read) {
+        replacePoints(*this, {});
+        replacePoints(i0, {});
+        replacePoints(i1, {});
         return false;
-    QTextStream in(&f);
-    const XafsFileFormat::Points9809 read = XafsFileFormat::parse9809(in);
-    replacePoints(*this, read.mu);
-    replacePoints(i0, read.i0);
-    replacePoints(i1, read.i1);
+    }
+    take9809(*this, bytes);
     return true;
 }
 
 bool XafsSpectrum::readTwoColumns(const QString &fname)
 {
     // As read9809; i0 and i1 stay as they were.
-    replacePoints(*this, {});
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (readSpectrumText(fname, bytes, readRefusal) != TextRead::Read) {
+        replacePoints(*this, {});
         return false;
-    QTextStream in(&f);
-    replacePoints(*this, XafsFileFormat::parseTwoColumns(in));
+    }
+    takeTwoColumns(*this, bytes);
     return !points.isEmpty();
 }
 

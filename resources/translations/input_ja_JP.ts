@@ -213,6 +213,10 @@
         <translation>メモリが足りません</translation>
     </message>
     <message>
+        <source>not enough memory (the image needs %1 MB, %2 MB left)</source>
+        <translation>メモリが足りません (画像に %1 MB 必要、残り %2 MB)</translation>
+    </message>
+    <message>
         <source>not a TIFF, IMG or ZBRQ image</source>
         <translation>TIFF、IMG、ZBRQ のいずれの画像でもありません</translation>
     </message>

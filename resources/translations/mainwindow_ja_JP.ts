@@ -272,6 +272,10 @@
         <translation>%1 の読み込み: %3 ファイル中 %2 ファイルを読み込めません。最初のファイル %4: %5</translation>
     </message>
     <message>
+        <source>%1 load stopped at %2: %3; %4 images loaded, %5 files not read</source>
+        <translation>%1 の読み込みを %2 で止めました: %3。%4 枚を読み込み、%5 ファイルは読んでいません</translation>
+    </message>
+    <message>
         <source>Auto-save: %1 of %2 pictures not written; the first: Can't write %3</source>
         <translation>自動保存: %2 枚中 %1 枚の画像を書き込めません。最初: %3 に書き込めません</translation>
     </message>

@@ -67,4 +67,19 @@
         <translation>クリア</translation>
     </message>
 </context>
+<context>
+    <name>XafsSpectrum</name>
+    <message>
+        <source>%1 not read: not a regular file</source>
+        <translation>%1 は読み込みません: 通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 not read: larger than %2 bytes</source>
+        <translation>%1 は読み込みません: %2 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>%1 not read: more than %2 lines</source>
+        <translation>%1 は読み込みません: %2 行を超えています</translation>
+    </message>
+</context>
 </TS>

@@ -169,7 +169,7 @@ void AMsgTest::registry()
     QList<StarsCommand> commands;
     addCommand(commands, 0, "Hello", "Answer greeting message");
     addCommand(commands, 1, "Help", "Show help message");
-    addCommand(commands, 2, "IsBusy", "Answer if pHOLMa is busy");
+    addCommand(commands, 2, "IsBusy", "Answer if Lumetra is busy");
     addCommand(commands, 5, "@Hidden", "not listed");
     addCommand(commands, 6, "", "not listed");
 
@@ -177,7 +177,7 @@ void AMsgTest::registry()
     QCOMPARE(commandId(commands, "help"), 4); // exact case only
     QCOMPARE(commandId(commands, "Foo"), 4);
     QCOMPARE(commandId(commands, ""), 6);
-    QCOMPARE(commandHelp(commands, "IsBusy"), QString("Answer if pHOLMa is busy"));
+    QCOMPARE(commandHelp(commands, "IsBusy"), QString("Answer if Lumetra is busy"));
     QCOMPARE(commandHelp(commands, "Foo"), QString());
     QCOMPARE(commandList(commands), QString("Hello Help IsBusy"));
 }

@@ -91,6 +91,8 @@ private slots:
     void oddQuotingWritesNoDebugLines();
     void stopMakesTheLinkIdle();
     void idlePeerMakesRoom();
+    void linesNotTakenKeepAPeerIdle_data();
+    void linesNotTakenKeepAPeerIdle();
     void destroyedWithOpenConnections();
     void baseServerLogsLines();
 };
@@ -578,6 +580,51 @@ void CTLinkTest::idlePeerMakesRoom()
     link.setIdleLimit(TcpServer::IdleLimitMs);
     Controller extra(link);
     QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
+}
+
+// Only a line the link takes counts as hearing from a peer: one that sends
+// empty lines or words the link drops stays idle and makes room.
+void CTLinkTest::linesNotTakenKeepAPeerIdle_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("empty line") << QByteArray("\n") << false;
+    QTest::newRow("blanks and CR LF") << QByteArray("  \t\r\n") << false;
+    QTest::newRow("many empty lines") << QByteArray(5000, '\n') << false;
+    QTest::newRow("word the link drops") << QByteArray("hello there\n") << false;
+    QTest::newRow("line without its end") << QByteArray("myName fir") << false;
+    QTest::newRow("myName") << QByteArray("myName first\n") << true;
+    QTest::newRow("command") << QByteArray("analyzer_exec_2da r\n") << true;
+}
+
+void CTLinkTest::linesNotTakenKeepAPeerIdle()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, taken);
+    setServer();
+    CTLink link;
+    link.setIdleLimit(400);
+    MessageCapture quiet;
+    std::vector<std::unique_ptr<Controller>> peers;
+    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
+        peers.push_back(std::make_unique<Controller>(link));
+        QVERIFY(peers.back()->connected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QTest::qWait(500);
+    // The first peer, idle longest, sends; the server reads it at once.
+    peers.front()->send(sent);
+    QTest::qWait(200);
+
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    // A peer that was heard leaves the one accepted after it idle longest.
+    Controller &goes = taken ? *peers.at(1) : *peers.front();
+    Controller &stays = taken ? *peers.front() : *peers.at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(goes.socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    QCOMPARE(stays.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
 }

@@ -15,6 +15,7 @@ private slots:
     void folderListing_data();
     void folderListing();
     void listingOfTheWorkingDirectoryGivesBareNames();
+    void filtersThatMakeRegularExpressionsBacktrack();
     void loadRequests_data();
     void loadRequests();
     void patternRequestListsTheFolder();
@@ -77,6 +78,35 @@ void CmdActionsTest::listingOfTheWorkingDirectoryGivesBareNames()
     const QStringList got = filesOfPattern(QString(), {QStringLiteral("*.txt")});
     QDir::setCurrent(before);
     QCOMPARE(got, QStringList{QStringLiteral("notes.txt")});
+}
+
+// Filters whose regular expressions backtrack: "*?" twelve times before a
+// set over names of a scan, and one where PCRE2 gives up before it finds
+// the match (its first star must stay empty; every other choice fails after
+// millions of steps). Matched exactly, each name in one sweep.
+void CmdActionsTest::filtersThatMakeRegularExpressionsBacktrack()
+{
+    QTemporaryDir scans;
+    QVERIFY(scans.isValid());
+    const QString at = scans.path() + QLatin1Char('/');
+    QStringList expected;
+    for (int k = 0; k < 40; ++k) {
+        const QString name = QStringLiteral("sample_scan_%1_%2eV.tif").arg(k, 4, 10, QLatin1Char('0')).arg(8979.5 + k);
+        QVERIFY(TestUtil::writeTextFile(at + name, "x"));
+    }
+    for (const QString &name : {QStringLiteral("sample_scan_0001_box"), QStringLiteral("sample_scan_0002_fiz")}) {
+        QVERIFY(TestUtil::writeTextFile(at + name, "x"));
+        expected << at + name;
+    }
+    const QString late = "A" + QString(20, 'c') + "Bx" + "A" + QString(30, 'c');
+    QVERIFY(TestUtil::writeTextFile(at + late, "x"));
+    expected.prepend(at + late);
+
+    QString giveUp = QStringLiteral("*A");
+    for (int k = 0; k < 12; ++k)
+        giveUp += QStringLiteral("*?");
+    giveUp += QStringLiteral("B[xz]*");
+    QCOMPARE(filesOfPattern(at, {QStringLiteral("*?*?*?*?*?*?*?*?*?*?*?*?[xz]"), giveUp}), expected);
 }
 
 void CmdActionsTest::loadRequests_data()

@@ -2,6 +2,7 @@
 
 #include "analysis/AElemsConds.h"
 #include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
@@ -11,8 +12,10 @@
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "frame/MemoryBudget.h"
 #include "frame/VictoreenTable.h"
 #include "input/EOFSetup.h"
+#include "input/LoadTiff.h"
 #include "input/ImageFixtures.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
@@ -20,8 +23,10 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "spectra/SpectrumFixtures.h"
+#include "spectra/XafsSpectrum.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,6 +114,9 @@ private slots:
     void savesWithNothingToSaveWriteNothing_data();
     void savesWithNothingToSaveWriteNothing();
     void refusedFilesSaidOncePerLoad();
+    void loadStopsWhereTheMemoryEnds();
+    void refusedSpectrumFilesSaid_data();
+    void refusedSpectrumFilesSaid();
 
 private:
     std::unique_ptr<Body> body;
@@ -866,6 +874,65 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
              QStringList({said, said}));
     QCOMPARE(b.statusBar()->currentMessage(), said);
+}
+
+// A file named many times in one load (or images that together need more
+// memory than the machine has) stops the load at the first image the memory
+// cannot hold: the images before it stay, the line says where it stopped
+// and how much the image needs, and the command reports once.
+void CmdExecutorTest::loadStopsWhereTheMemoryEnds()
+{
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString big = other.filePath(QStringLiteral("big.tif"));
+    // 2 MiB of pixels and 1 MiB of picture.
+    QVERIFY(writeFlatTiff(big, 1024, 1024, 1000));
+    const int threads = LoadTiff::readThreads;
+    LoadTiff::readThreads = 1;  // images claim their memory in list order
+    const auto restore = qScopeGuard([threads] {
+        LoadTiff::readThreads = threads;
+        MemoryBudget::setTestBudget(-1);
+    });
+    Body b;
+    MemoryBudget::setTestBudget((qint64(21) << 20) / 2);
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("load_I1_files NEW") + QStringLiteral(" %1").arg(big).repeated(6));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    QTest::qWait(100);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(b.i1Data.size(), 3);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
+             QStringList{QStringLiteral("I1 load stopped at %1: not enough memory (the image needs 3 MB, 1 MB "
+                                        "left); 3 images loaded, 2 files not read")
+                             .arg(big)});
+}
+
+// A spectrum file a command names is read only when it is a regular file
+// within the bounds; the batch log says why another was not read, and the
+// spectrum is left without points.
+void CmdExecutorTest::refusedSpectrumFilesSaid_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Probe>("points");
+    QTest::newRow("calibration standard") << "calib_load_std /dev/zero"
+                                          << Probe([](Body &b) { return b.calibCtrl->stdSpectrum->points.size(); });
+    QTest::newRow("LCF reference") << "analyzer_set_LCF_std 0 1 0 /dev/zero VIC"
+                                   << Probe([](Body &b) { return b.analyzer->references.at(0)->points.size(); });
+    QTest::newRow("edge comparison") << "analyzer_dEdge_comp_file_name /dev/zero"
+                                     << Probe([](Body &b) { return b.analyzer->dEdgeRef.points.size(); });
+}
+
+void CmdExecutorTest::refusedSpectrumFilesSaid()
+{
+    QFETCH(QString, line);
+    QFETCH(Probe, points);
+    Body &b = *body;
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, line);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(points(b).toLongLong(), qint64(0));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QStringLiteral("/dev/zero not read: not a regular file\n"));
 }
 
 QTEST_MAIN(CmdExecutorTest)

@@ -374,7 +374,7 @@ void StarsTest::dispatch_data()
     QTest::newRow("Help") << QByteArray("term>node Help\n")
                           << QByteArray("node>term @Help Commands : Hello Help IsBusy\n") << "" << "" << none;
     QTest::newRow("Help IsBusy") << QByteArray("term>node Help IsBusy\n")
-                                 << QByteArray("node>term @Help : Answer if pHOLMa is busy\n") << "" << "" << none;
+                                 << QByteArray("node>term @Help : Answer if Lumetra is busy\n") << "" << "" << none;
     QTest::newRow("Help Foo") << QByteArray("term>node Help Foo\n")
                               << QByteArray("node>term @Help Er: Command [Foo] not found.\n") << "" << "" << none;
     QTest::newRow("Help with trailing blank") << QByteArray("term>node Help \n")

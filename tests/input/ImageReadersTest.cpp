@@ -1,10 +1,12 @@
 #include "common/TestUtil.h"
+#include "frame/MemoryBudget.h"
 #include "input/ErrPoints.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -443,6 +445,63 @@ private slots:
         QVERIFY(d.openImageFile(path("zeros2.tif"), nullptr, false));
         QCOMPARE(d.height, 2048);
         QCOMPARE(d.max, 0.0);
+    }
+
+    // An image is read only when its pixels and its picture fit in what the
+    // machine's memory still allows (here a budget set for the test): a
+    // small compressed file cannot take more, whatever its codec's ratio.
+    void imageBeyondTheMemoryLeftRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("needs");
+        QTest::addColumn<QString>("said");  // the reason when one byte is missing
+        QTest::newRow("ZSTD TIFF of 2048 x 2048 zeros")
+            << "zstd" << qint64(2048) * 2048 * 3 << "not enough memory (the image needs 12 MB, 11 MB left)";
+        QTest::newRow("IMG, 16-bit") << "img2" << qint64(64 * 32 * 2 + 64 * 32)
+                                     << "not enough memory (the image needs 1 MB, 0 MB left)";
+        QTest::newRow("IMG, 32-bit") << "img4" << qint64(64 * 32 * 4 + 64 * 32)
+                                     << "not enough memory (the image needs 1 MB, 0 MB left)";
+        // Float pixels, picture rows padded to 4 bytes.
+        QTest::newRow("ZBRQ") << "zbrq" << qint64(3 * 2 * 4 + 4 * 2)
+                              << "not enough memory (the image needs 1 MB, 0 MB left)";
+    }
+    void imageBeyondTheMemoryLeftRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, needs);
+        QFETCH(QString, said);
+        const QString name = path("budget." + kind);
+        if (kind == "zstd") {
+            if (!TIFFIsCODECConfigured(COMPRESSION_ZSTD))
+                QSKIP("libtiff without ZSTD");
+            Layout l;
+            l.compression = COMPRESSION_ZSTD;
+            l.zero = true;
+            QVERIFY(writeTiffLayout(name, 2048, 2048, l));
+            QVERIFY(QFileInfo(name).size() < 4096);
+        } else if (kind == "zbrq") {
+            QVERIFY(writeBytes(name, zbrqBytes(0, 3, 0, 2, {"1", "2", "3", "4", "5", "6"})));
+        } else {
+            const int bpp = kind == "img4" ? 4 : 2;
+            QVERIFY(writeBytes(name, ImageFixtures::imgBytes(64, 32, 0, 0, "BytesPerPixel=" + QByteArray::number(bpp),
+                                                             bpp, QList<quint32>(64 * 32, 9))));
+        }
+        const auto unbound = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        MessageCapture log;
+        MemoryBudget::setTestBudget(needs - 1);
+        TiffData d;
+        QVERIFY(!d.openImageFile(name, nullptr, false));
+        QVERIFY(d.outOfMemory);
+        QCOMPARE(d.refusalReason, said);
+        verifyEmpty(d);
+        QCOMPARE(MemoryBudget::available(), needs - 1);  // a refused claim takes nothing
+
+        MemoryBudget::setTestBudget(needs);
+        QVERIFY(d.openImageFile(name, nullptr, false));
+        QVERIFY(!d.outOfMemory);
+        QVERIFY(d.refusalReason.isEmpty());
+        QCOMPARE(MemoryBudget::available(), qint64(0));
+        QVERIFY(d.image);
     }
 
     // More rows than any detector has: the rows' bookkeeping would outweigh

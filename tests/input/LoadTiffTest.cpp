@@ -1,6 +1,7 @@
 #include "input/LoadTiff.h"
 
 #include "common/TestUtil.h"
+#include "frame/MemoryBudget.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 #include "input/ImageFixtures.h"
@@ -396,6 +397,55 @@ private slots:
         QCOMPARE(events, (QStringList{"image 0", "image 4",
                                       QStringLiteral("refused 4: 2 of 4, %1: not a TIFF, IMG or ZBRQ image").arg(junk),
                                       "end 4", "image 0", "image 1", "end 5"}));
+    }
+
+    // A request stops at the first image the memory cannot hold: it keeps
+    // the images before it, reads none after it and says where it stopped,
+    // among its other refusals. One reader, so that the images claim their
+    // memory in list order.
+    void stopsWhereTheMemoryEnds()
+    {
+        QTemporaryDir d;
+        const QString junk = d.filePath("junk.tif");
+        QVERIFY(TestUtil::writeTextFile(junk, "not an image at all"));
+        const int threads = LoadTiff::readThreads;
+        LoadTiff::readThreads = 1;
+        const auto restore = qScopeGuard([threads] {
+            LoadTiff::readThreads = threads;
+            MemoryBudget::setTestBudget(-1);
+        });
+        // A 2 x 2 image: 8 bytes of pixels, 8 of picture (rows of 4 bytes).
+        MemoryBudget::setTestBudget(3 * 16 + 8);
+        LoaderRig rig;
+        QStringList events;
+        QObject::connect(rig.loader, &LoadTiff::loaded, &rig.ctx,
+                         [&events](TiffData *, int fNo, int) { events << QStringLiteral("image %1").arg(fNo); });
+        QObject::connect(rig.loader, &LoadTiff::filesRefused, &rig.ctx, [&events](EX_CMD_ID, LoadRefusals r) {
+            events << QStringLiteral("refused %1 of %2, %3; stopped at %4: %5; %6 not read")
+                          .arg(QString::number(r.refused), QString::number(r.tried), r.firstFile, r.stopFile,
+                               r.stopReason, QString::number(r.notRead));
+        });
+        QObject::connect(rig.loader, &LoadTiff::finishLoadFiles, &rig.ctx,
+                         [&events](EX_CMD_ID id) { events << QStringLiteral("end %1").arg(int(id)); });
+        rig.request({ten.at(0), junk, ten.at(1), ten.at(2), ten.at(3), ten.at(4), d.filePath("Live.tif"), ten.at(5)},
+                    true, 1, 0, 0, I1);
+        rig.request(ten.mid(6, 2), false, 1, 0, 0, I0);
+        QVERIFY(rig.waitFinishes(2));
+        const QString memory = QStringLiteral("not enough memory (the image needs 1 MB, 0 MB left)");
+        QCOMPARE(events, (QStringList{"image 0", "image 2", "image 3",
+                                      QStringLiteral("refused 2 of 5, %1; stopped at %2: %3; 2 not read")
+                                          .arg(junk, ten.at(3), memory),
+                                      "end 4",
+                                      QStringLiteral("refused 1 of 1, %1; stopped at %1: %2; 1 not read")
+                                          .arg(ten.at(6), memory),
+                                      "end 5"}));
+
+        // With memory again, the next request reads every file.
+        events.clear();
+        MemoryBudget::setTestBudget(-1);
+        rig.request(ten.mid(6, 2), false, 1, 0, 0, I0);
+        QVERIFY(rig.waitFinishes(3));
+        QCOMPARE(events, (QStringList{"image 0", "image 1", "end 5"}));
     }
 
     void stopWhenIdleReportsNothing()

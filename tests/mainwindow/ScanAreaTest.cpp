@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 class ScanAreaTest : public QObject
 {
     Q_OBJECT
@@ -50,9 +52,13 @@ private slots:
         QTest::newRow("area far past every edge is cut")
             << 10 << 8 << 0 << 0 << QRectF(-1e9, -1e9, 3e9, 3e9) << QRect(-30, -30, 70, 68) << QPoint(-30, -30)
             << QSize(70, 68);
+        // The cut moves the start by whole steps: centres -2147483647 + 3k.
         QTest::newRow("full 32-bit corners")
             << 10 << 8 << 1 << 1 << QRectF(-2147483648.0, -2147483648.0, 4294967295.0, 4294967295.0)
-            << QRect(-30, -30, 70, 68) << QPoint(-29, -29) << QSize(23, 23);
+            << QRect(-29, -29, 69, 67) << QPoint(-28, -28) << QSize(23, 22);
+        QTest::newRow("start a half size beyond the bound is not cut")
+            << 4 << 4 << 1 << 1 << QRectF(-13, 0, 17, 4) << QRect(-13, 0, 17, 4) << QPoint(-12, 1)
+            << QSize(6, 1);
         QTest::newRow("area wholly beyond the bound: one block per row")
             << 100 << 50 << 0 << 0 << QRectF(1e6, 5, 10, 3) << QRect(400, 5, 0, 3) << QPoint(400, 5)
             << QSize(1, 3);
@@ -85,6 +91,77 @@ private slots:
             ++visited;
         while (w.step());
         QCOMPARE(visited, blocks.width() * blocks.height());
+    }
+
+    // The cut drops whole steps of blocks far off the image: the blocks on
+    // the image are those of the uncut area, at the same places.
+    void cutKeepsTheBlocksOnTheImage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("hw");
+        QTest::addColumn<int>("hh");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("start more than three sides left") << 4 << 4 << 1 << 1 << QRect(-13, 0, 17, 4);
+        QTest::newRow("start one step further left") << 4 << 4 << 1 << 1 << QRect(-16, 0, 20, 4);
+        QTest::newRow("far left and above") << 10 << 8 << 2 << 3 << QRect(-1000003, -777777, 1000020, 777790);
+        QTest::newRow("half size beyond the bound") << 4 << 3 << 20 << 15 << QRect(-100, -90, 110, 100);
+        QTest::newRow("area wholly left, huge half size") << 4 << 4 << 20 << 0 << QRect(-70, 0, 10, 4);
+        QTest::newRow("area wholly left") << 4 << 4 << 1 << 1 << QRect(-1000, 0, 10, 4);
+        QTest::newRow("area wholly right") << 4 << 4 << 1 << 1 << QRect(1000, 0, 10, 4);
+        QTest::newRow("far right end") << 5 << 4 << 0 << 1 << QRect(-3, -2, 1000000, 1000000);
+        // Seeded so that a failure can be run again.
+        std::mt19937 random(20240301);
+        const auto in = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        for (int k = 0; k < 2000; ++k) {
+            const int w = in(1, 12);
+            const int h = in(1, 12);
+            const int x0 = in(-200, 60);
+            const int y0 = in(-200, 60);
+            QTest::addRow("random %d", k) << w << h << in(-25, 25) << in(-25, 25)
+                                          << QRect(x0, y0, in(0, 300), in(0, 300));
+        }
+    }
+    void cutKeepsTheBlocksOnTheImage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, hw);
+        QFETCH(int, hh);
+        QFETCH(QRect, area);
+        // Centres of the uncut area on the image, worked out along each axis:
+        // the first always, the others while before the area's end.
+        const auto uncut = [](qint64 a0, qint64 a1, int half, int side) {
+            const qint64 h = std::abs(half);
+            const qint64 step = 2 * h + 1;
+            const qint64 first = a0 + h;
+            QList<qint64> on;
+            for (qint64 k = first >= 0 ? 0 : (-first + step - 1) / step;; ++k) {
+                const qint64 c = first + k * step;
+                if (c >= side || (k > 0 && c >= a1))
+                    break;
+                on << c;
+            }
+            return on;
+        };
+        const QList<qint64> xs = uncut(area.x(), qint64(area.x()) + area.width(), hw, width);
+        const QList<qint64> ys = uncut(area.y(), qint64(area.y()) + area.height(), hh, height);
+
+        AnalyzeCond c = ScanArea::scanCond(width, height, hw, hh, QRectF(area));
+        QList<QPoint> walked;
+        qint64 blocks = 0;
+        do {
+            ++blocks;
+            if (c.centreInside())
+                walked << QPoint(c.ix, c.iy);
+        } while (c.step() && blocks <= 1000000);
+        QList<QPoint> expected;
+        for (qint64 y : ys)
+            for (qint64 x : xs)
+                expected << QPoint(int(x), int(y));
+        QCOMPARE(walked, expected);
+        const qint64 reach = ScanArea::maxReach * qint64(std::max(width, height));
+        QVERIFY(blocks <= (2 * reach + width + 1) * (2 * reach + height + 1));
     }
 
     // Blocks whose box around the centre holds an image pixel, counted

@@ -149,6 +149,63 @@ private slots:
         QVERIFY(s.points.isEmpty());
     }
 
+    // Only a regular file within the bounds is read; a device would be read
+    // without end. A refused file leaves no points and says why.
+    void refusedBeyondTheBounds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");  // empty: read
+        QTest::newRow("device") << "device" << "not a regular file";
+        QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("a line too many") << "lines+1" << "more than 1000000 lines";
+        QTest::newRow("a byte too many") << "bytes+1" << "larger than 67108864 bytes";
+        QTest::newRow("a million lines") << "lines" << "";
+    }
+    void refusedBeyondTheBounds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QString name;
+        if (kind == "device") {
+            name = QStringLiteral("/dev/zero");
+        } else if (kind == "folder") {
+            name = dir.path();
+        } else if (kind.startsWith("lines")) {
+            const qint64 lines = XafsSpectrum::maxFileLines + (kind == "lines+1" ? 1 : 0);
+            QByteArray text;
+            text.reserve(lines * 7);
+            for (qint64 k = 0; k < lines; ++k)
+                text += "8900 1\n";
+            name = write("lines.dat", text);
+        } else {
+            name = dir.filePath("big.dat");
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("8900 1\n") == 7);
+            QVERIFY(f.resize(XafsSpectrum::maxFileBytes + 1));  // sparse
+        }
+        XafsSpectrum s;
+        QVERIFY(s.readXafsFile(write("h.9809", k9809File)));
+        TestUtil::MessageCapture log;
+        const bool read = s.readXafsFile(name);
+        QCOMPARE(read, why.isEmpty());
+        if (read) {
+            QCOMPARE(s.points.size(), XafsSpectrum::maxFileLines);
+            QVERIFY(s.readRefusal.isEmpty());
+            return;
+        }
+        const QString said = name + " not read: " + why;
+        QCOMPARE(s.readRefusal, said);
+        QCOMPARE(log.count(said), 1);
+        QVERIFY(s.points.isEmpty());
+        QCOMPARE(s.fileKind, 1);
+        QCOMPARE(XafsSpectrum::fileKindOf(name), 1);
+        QVERIFY(!s.read9809(name));
+        QVERIFY(s.i0.points.isEmpty());
+        QVERIFY(s.readXafsFile(write("h2.9809", k9809File)));
+        QVERIFY(s.readRefusal.isEmpty());
+    }
+
     void withoutOffsetLineReadsEmpty()
     {
         XafsSpectrum s;

@@ -1,0 +1,160 @@
+// Memory and time of loads that ask for more images than a machine can hold,
+// through the main window's command as a batch or the command link sends it:
+//  - BM_OneFileNamedOften/n: load_I1_files naming one 3.67 MB image (2048 x
+//    896 16-bit pixels) n times;
+//  - BM_CompressedFrames: load_I1_files of three ZSTD files of 16384 x 16384
+//    zeros, about 17 KB each, 768 MiB each when read.
+// Counters: "images" loaded, "peak" the highest resident set during the case
+// less the one before it (MB), "stopped" 1 when the load stopped for
+// memory. LOAD_MEMORY_BENCH_BUDGET_MB=n puts a budget of n MiB in place of
+// what the machine's memory allows (MemoryBudget::setTestBudget), so that
+// the stop can be seen on a machine that could hold it all; mind the
+// machine's memory without it. Each case runs once; run each in a process
+// of its own (--benchmark_filter) for peaks free of the one before.
+//
+// Linux only (reads /proc/self/status). Writes its files into a temporary
+// folder (about 60 KB, and 3.67 MB).
+
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
+#include "bench/ProcStatus.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "frame/MemoryBudget.h"
+#include "input/TiffData.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A w x h 16-bit TIFF, one strip, ZSTD-compressed (zeros) or plain (a ramp).
+bool writeTiff(const QString &path, uint32_t w, uint32_t h, bool zstd)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "wl");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, zstd ? COMPRESSION_ZSTD : COMPRESSION_NONE);
+    if (zstd)
+        TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 19);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<uint16_t> line(w);
+    bool ok = true;
+    for (uint32_t r = 0; r < h && ok; ++r) {
+        for (uint32_t i = 0; i < w; ++i)
+            line[i] = zstd ? 0 : uint16_t(1000 + ((r * 7 + i * 13) & 1023));
+        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    QString plain;
+    QStringList bombs;
+    std::unique_ptr<Body> body;
+
+    Setup()
+    {
+        initGlobalDefaults();
+        buildColorTables();
+        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
+        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        plain = dir.filePath(QStringLiteral("plain.tif"));
+        writeTiff(plain, 2048, 896, false);
+        body = std::make_unique<Body>();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const QStringList &compressed()
+    {
+        if (bombs.isEmpty()) {
+            for (int k = 0; k < 3; ++k) {
+                bombs << dir.filePath(QStringLiteral("zeros%1.tif").arg(k));
+                writeTiff(bombs.last(), 16384, 16384, true);
+            }
+        }
+        return bombs;
+    }
+};
+
+Setup *setup = nullptr;
+
+// Runs the load line through the command executor until it reports.
+void load(benchmark::State &state, const QString &line)
+{
+    Body &b = *setup->body;
+    b.batchCtrl->BatchLogs->clear();
+    const qint64 before = statusKb("VmRSS");
+    resetPeak();
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int) { loop.quit(); });
+        b.execCmdSlot(CmdLine(line), false);
+        loop.exec();
+        QCoreApplication::processEvents();
+    }
+    state.counters["images"] = double(b.i1Data.size());
+    state.counters["peak"] = double(statusKb("VmHWM") - before) / 1024.0;
+    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    state.counters["stopped"] = log.contains(QLatin1String("load stopped")) ? 1 : 0;
+    state.SetLabel(log.simplified().left(160).toStdString());
+    // Free the stack for the next case.
+    b.clearI1Files();
+}
+
+void BM_OneFileNamedOften(benchmark::State &state)
+{
+    QString line = QStringLiteral("load_I1_files NEW");
+    for (int k = 0; k < state.range(0); ++k)
+        line += QLatin1Char(' ') + setup->plain;
+    load(state, line);
+}
+BENCHMARK(BM_OneFileNamedOften)->Arg(300)->Arg(28000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CompressedFrames(benchmark::State &state)
+{
+    load(state, QStringLiteral("load_I1_files NEW ") + setup->compressed().join(QLatin1Char(' ')));
+}
+BENCHMARK(BM_CompressedFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bool budgetSet = false;
+    const qint64 budgetMb = qEnvironmentVariableIntValue("LOAD_MEMORY_BENCH_BUDGET_MB", &budgetSet);
+    if (budgetSet)
+        MemoryBudget::setTestBudget(budgetMb << 20);
+    Setup s;
+    setup = &s;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    setup = nullptr;
+    return 0;
+}
