@@ -429,6 +429,16 @@ private:
     void connectOverlay();
     // The current image of the shown stack, or null.
     const TiffData *profileImage(bool i1Shown) const;
+    // The image pixel under the pointer through the view's last mapping;
+    // -1 for a coordinate a degenerate view window cannot map.
+    QPoint pointerPixel() const;
+    // The value read-outs (Value, Value2, DarkValue) at image pixel (ix, iy)
+    // of what the view shows; a read-out whose case does not apply keeps
+    // its text.
+    void showValuesAt(int ix, int iy);
+    // The pointer has been over the view: the read-outs are refreshed with
+    // every repaint, so they follow a change of the shown map or image.
+    bool pointerValuesShown = false;
     // Frees the stacks' summed-area tables at the end of the job that built them.
     void releaseBoxSums();
     // Current position to image pixel (x, y) of a non-empty I1 stack, and
