@@ -7,6 +7,7 @@
 #include "input/TiffData.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,7 @@ void ImgDispA::setView(const QRectF &v)
     viewY = v.y();
     viewW = v.width();
     viewH = v.height();
+    viewFitted = false;
 }
 
 void ImgDispA::resetImageViewWindow()
@@ -103,7 +105,33 @@ void ImgDispA::resetImageViewWindow()
     if (!data || !image)
         return;
     setView(fittedView(data->width, data->height, QSizeF(size()), resetMax));
+    viewFitted = true;
     update();
+}
+
+void ImgDispA::resizeEvent(QResizeEvent *e)
+{
+    DispA::resizeEvent(e);
+    if (viewW == 0 || viewH == 0)
+        return;
+    // A window the program fitted is fitted again to the new size (it may
+    // have been fitted before the widget had its final size); any other
+    // window keeps its scale in each direction, so the picture keeps the
+    // shape it had, about the image point at the widget's centre.
+    if (viewFitted && data && image) {
+        resetImageViewWindow();
+        return;
+    }
+    const QSize old = e->oldSize();
+    if (old.width() <= 0 || old.height() <= 0 || width() <= 0 || height() <= 0)
+        return;
+    const double cx = viewX + viewW / 2;
+    const double cy = viewY + viewH / 2;
+    const double w = viewW * width() / old.width();
+    const double h = viewH * height() / old.height();
+    const bool fitted = viewFitted;
+    setView(QRectF(cx - w / 2, cy - h / 2, w, h));
+    viewFitted = fitted;
 }
 
 void ImgDispA::setShowOverLayer(bool f)
@@ -156,6 +184,12 @@ const QImage &ImgDispA::drawable(const QImage &picture)
 
 void ImgDispA::drawImage(QPainter *p)
 {
+    // The mapping first: the overlay of the second pass is drawn through it
+    // also when there is no picture to draw (a map without values).
+    const int W = width();
+    const int H = height();
+    cc.setScreen(0, 0, W, H);
+    cc.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
     const QImage *picture = nullptr;
     if (showOverLayer) {
         if (!overlay || !overlay->imgValid || !overlay->img())
@@ -173,14 +207,10 @@ void ImgDispA::drawImage(QPainter *p)
             data->setColorBarRange();
         picture = image;
     }
-    const int W = width();
-    const int H = height();
     if (!picture->isNull() && viewW != 0 && viewH != 0 && std::isfinite(viewW)
         && std::isfinite(viewH)) {
         p->drawImage(QRectF(0, 0, W, H), drawable(*picture), viewWindow());
     }
-    cc.setScreen(0, 0, W, H);
-    cc.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
 }
 
 QImage ImgDispA::currentViewImage() const
@@ -239,6 +269,7 @@ void ImgDispA::onMouseMoved()
         const QPointF prev = pointerImagePoint(mc.prevX, mc.prevY);
         viewX += prev.x() - pt.x();
         viewY += prev.y() - pt.y();
+        viewFitted = false;
     }
     update();
 }

@@ -88,6 +88,9 @@ public slots:
     void recallOldSelectedArea();
     void setResetMax(bool f);
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     QPointF pointerImagePoint(int px, int py) const;
     void setView(const QRectF &v);
@@ -98,4 +101,7 @@ private:
 
     QImage cached;
     qint64 cachedKey = 0;
+    // The window is the fit resetImageViewWindow made, not moved since: a
+    // resize fits it again.
+    bool viewFitted = false;
 };

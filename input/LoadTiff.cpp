@@ -4,6 +4,7 @@
 #include "input/TiffData.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -30,6 +31,10 @@ namespace {
 // Files under way beyond those being read: a reader that is done can start
 // the next file while the loader's thread hands on the one before.
 constexpr int readsAhead = 2;
+
+// Longest run of deliveries, in ms, before the receiving thread's event loop
+// gets a turn.
+constexpr qint64 drainSliceMs = 20;
 
 } // namespace
 
@@ -312,8 +317,16 @@ void LoadTiff::stop()
 void LoadTiff::drain()
 {
     // One delivery at a time, so a stop() made by a receiver takes effect
-    // on everything not yet emitted.
+    // on everything not yet emitted. After a slice of deliveries the rest
+    // waits for the next turn of the receiving thread's event loop, so that
+    // input (a Stop), painting and timers are served during a long load.
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
+        if (slice.elapsed() >= drainSliceMs) {
+            requestDrain();  // drainPending stays set: no other drain is asked for
+            return;
+        }
         Delivery d;
         {
             QMutexLocker lock(&mutex);

@@ -13,6 +13,12 @@ void StackBoxSums::setStack(const QList<TiffData *> &stack)
     tables.resize(size_t(stack.size()));
 }
 
+void StackBoxSums::append(TiffData *image)
+{
+    images.append(image);
+    tables.emplace_back();
+}
+
 void StackBoxSums::release()
 {
     tables.clear();

@@ -24,6 +24,9 @@ public:
     // Forgets every table; the next look-ups build them for these images.
     void setStack(const QList<TiffData *> &stack);
     void clear() { setStack({}); }
+    // The stack grows by one image at its end (a load): the tables built so
+    // far stay; the new image's is built on its first use. Constant time.
+    void append(TiffData *image);
     // Frees every table built so far; the stack stays bound, and a later
     // look-up builds its table again.
     void release();

@@ -32,6 +32,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -425,10 +426,50 @@ private:
     // (the loader ends its requests in that order).
     QList<bool> i1LoadsByCommand;
     QList<bool> i0LoadsByCommand;
+    // A load request of one stack, from its request to its end.
+    struct StackLoad
+    {
+        bool byCommand = false;  // a command asked for it
+        bool replaces = false;   // "New": its first image replaces the stack
+        bool brought = false;    // an image of it has arrived
+        bool dropped = false;    // stopped by a later "New" load or a clear
+    };
+    // Per loader, in request order (the loader ends its requests in order).
+    QList<StackLoad> i1Loads;
+    QList<StackLoad> i0Loads;
+    // An image arrives for the oldest load: true when it is that load's
+    // first and the load replaces the stack.
+    static bool firstImageReplaces(QList<StackLoad> &loads);
+    // The stack a "New" load replaces goes when the load's first image
+    // arrives: the views, the panel's list, the images and what follows them.
+    void replaceI1Stack();
+    void replaceI0Stack();
+    // The end of the oldest load of a stack ("I1", "I0") that holds kept
+    // images now: a "New" load that brought no image says so.
+    void endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype kept);
+    // The sums follow an image appended to their stack, or the stack anew
+    // when it changed otherwise.
+    static void followStack(StackBoxSums &sums, const QList<TiffData *> &stack);
+    // The spectrum at the position after an image arrived: at once when no
+    // load of its stack runs (loading: one has not yet ended), else at most
+    // once per interval (loadSpectrumDue).
+    void followSpectrumOfLoad(bool loading);
+    bool loadSpectrumDue = false;
+    std::chrono::steady_clock::time_point loadSpectrumNext{};
     void connectImageDisplay();
     void connectOverlay();
     // The current image of the shown stack, or null.
     const TiffData *profileImage(bool i1Shown) const;
+    // The image pixel under the pointer through the view's last mapping;
+    // -1 for a coordinate a degenerate view window cannot map.
+    QPoint pointerPixel() const;
+    // The value read-outs (Value, Value2, DarkValue) at image pixel (ix, iy)
+    // of what the view shows; a read-out whose case does not apply keeps
+    // its text.
+    void showValuesAt(int ix, int iy);
+    // The pointer has been over the view: the read-outs are refreshed with
+    // every repaint, so they follow a change of the shown map or image.
+    bool pointerValuesShown = false;
     // Frees the stacks' summed-area tables at the end of the job that built them.
     void releaseBoxSums();
     // Current position to image pixel (x, y) of a non-empty I1 stack, and

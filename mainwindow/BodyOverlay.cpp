@@ -91,22 +91,16 @@ Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
                                         acrossHalf, i1Shown ? &i0Data : nullptr, FluoType->isChecked());
 }
 
-void Body::onMouseMovedInDispA()
+QPoint Body::pointerPixel() const
 {
     // A pointer over a degenerate view window has no pixel: -1 is outside.
-    const int ix = ChCoord::truncToInt(dispA->cc.screenToRealX(dispA->mc.x), -1);
-    const int iy = ChCoord::truncToInt(dispA->cc.screenToRealY(dispA->mc.y), -1);
-    const bool i1Shown = ShowData->isChecked();
+    return QPoint(ChCoord::truncToInt(dispA->cc.screenToRealX(dispA->mc.x), -1),
+                  ChCoord::truncToInt(dispA->cc.screenToRealY(dispA->mc.y), -1));
+}
 
-    HCross->profile = rowProfile(iy, 1, viewHalfH(), i1Shown);
-    HCross->markerPos = ix;
-    HCross->update();
-    VCross->profile = columnProfile(ix, 1, viewHalfW(), i1Shown);
-    // The vertical profile runs from the bottom (x = height - row), so the
-    // marker of row iy sits where that row's point is drawn.
-    VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - iy);
-    VCross->update();
-
+void Body::showValuesAt(int ix, int iy)
+{
+    pointerValuesShown = true;
     if (ShowResAnalysis->isChecked()) {
         if (const Analyzed2DRes *m = analyzer->currentMap()) {
             Value->setText(ImageOverlay::mapValueText(*m, ix, iy));
@@ -119,6 +113,24 @@ void Body::onMouseMovedInDispA()
     }
     if (darkData)
         DarkValue->setText(ImageOverlay::darkValueText(*darkData, ix, iy));
+}
+
+void Body::onMouseMovedInDispA()
+{
+    const QPoint at = pointerPixel();
+    const int ix = at.x();
+    const int iy = at.y();
+    const bool i1Shown = ShowData->isChecked();
+
+    HCross->profile = rowProfile(iy, 1, viewHalfH(), i1Shown);
+    HCross->markerPos = ix;
+    HCross->update();
+    VCross->profile = columnProfile(ix, 1, viewHalfW(), i1Shown);
+    // The vertical profile runs from the bottom (x = height - row), so the
+    // marker of row iy sits where that row's point is drawn.
+    VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - iy);
+    VCross->update();
+    showValuesAt(ix, iy);
 }
 
 void Body::onMousePressedInDispA()
@@ -141,6 +153,10 @@ void Body::draw(QPainter *p)
         const QRectF area = dispA->selectedArea();
         p->drawRect(ImageOverlay::screenRect(cc, area));
         BoxSize->setText(ImageOverlay::areaText(area));
+    } else {
+        // Without a selection a scan covers the view window: the label
+        // names what the next one will cover, not an area cleared since.
+        BoxSize->setText(i1Data.isEmpty() ? QString() : ImageOverlay::areaText(dispA->viewWindow()));
     }
     if (i0DarkAreaOn) {
         p->setPen(QColor(192, 255, 192));
@@ -171,6 +187,13 @@ void Body::draw(QPainter *p)
         items.append(PosSelect->itemText(i));
     p->setPen(QColor(200, 128, 0));
     ImageOverlay::drawPositions(p, cc, items, hw, hh);
+
+    // The read-outs follow what is shown (another map or image, a map
+    // refilled), not only the pointer's moves.
+    if (pointerValuesShown) {
+        const QPoint at = pointerPixel();
+        showValuesAt(at.x(), at.y());
+    }
 }
 
 void Body::selAreaFull()

@@ -49,7 +49,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -85,18 +88,16 @@ void Body::dropViewsOf(const QList<TiffData *> &stack)
 void Body::readI1Files(QStringList files, bool newFile)
 {
     if (newFile) {
-        dropViewsOf(i1Data);
-        SelectI1Files->clearFiles();
+        // Loads asked for before are dropped; the stack stays until this
+        // load brings its first image (replaceI1Stack), so a load that
+        // brings none leaves it as it was.
         i1Loader->stop();
-        imgProc.setImageData(nullptr);
-        releaseImages(i1Data);
-        i1BoxSums.setStack(i1Data);
-        i1DarkValues.clear();
-        spectrumView->autoXRange = true;
-        analyzer->spectrumView->autoXRange = true;
+        for (StackLoad &l : i1Loads)
+            l.dropped = true;
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
     i1LoadsByCommand.append(executingCommand);
+    i1Loads.append({executingCommand, newFile});
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
                      SelectI1Files->cutLast(), errPs, load_I1_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
@@ -105,18 +106,97 @@ void Body::readI1Files(QStringList files, bool newFile)
 void Body::readI0Files(QStringList files, bool newFile)
 {
     if (newFile) {
-        dropViewsOf(i0Data);
         i0Loader->stop();
-        SelectI0Files->clearFiles();
-        releaseImages(i0Data);
-        i0BoxSums.setStack(i0Data);
-        i0DarkValues.clear();
+        for (StackLoad &l : i0Loads)
+            l.dropped = true;
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
     i0LoadsByCommand.append(executingCommand);
+    i0Loads.append({executingCommand, newFile});
     emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
                      SelectI0Files->cutLast(), errPs, load_I0_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+}
+
+void Body::replaceI1Stack()
+{
+    dropViewsOf(i1Data);
+    SelectI1Files->clearFiles();
+    imgProc.setImageData(nullptr);
+    releaseImages(i1Data);
+    i1BoxSums.setStack(i1Data);
+    i1DarkValues.clear();
+    spectrumView->autoXRange = true;
+    analyzer->spectrumView->autoXRange = true;
+}
+
+void Body::replaceI0Stack()
+{
+    dropViewsOf(i0Data);
+    SelectI0Files->clearFiles();
+    releaseImages(i0Data);
+    i0BoxSums.setStack(i0Data);
+    i0DarkValues.clear();
+}
+
+bool Body::firstImageReplaces(QList<StackLoad> &loads)
+{
+    // Loads end in request order, so the images arriving are the oldest's.
+    if (loads.isEmpty())
+        return false;
+    StackLoad &l = loads.first();
+    const bool replace = l.replaces && !l.brought;
+    l.brought = true;
+    return replace;
+}
+
+void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype kept)
+{
+    if (loads.isEmpty())
+        return;
+    const StackLoad l = loads.takeFirst();
+    if (!l.replaces || l.brought || l.dropped)
+        return;
+    tellUser(kept > 0 ? tr("%1 load: no image loaded; the stack of %2 images is kept").arg(stack).arg(kept)
+                      : tr("%1 load: no image loaded").arg(stack),
+             l.byCommand);
+}
+
+void Body::followSpectrumOfLoad(bool loading)
+{
+    using Clock = std::chrono::steady_clock;
+    if (!loading) {
+        showXafsSpectrum();
+        return;
+    }
+    // While a load runs the spectrum over the whole stack is worked
+    // out at most once per interval, and the interval grows with what the
+    // last one cost, so that a load's cost stays linear in its images and
+    // the window keeps time for input and painting. The end of the load
+    // works it out once more.
+    if (loadSpectrumDue)
+        return;
+    loadSpectrumDue = true;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(loadSpectrumNext - Clock::now());
+    QTimer::singleShot(std::max<qint64>(0, wait.count()), this, [this] {
+        if (!loadSpectrumDue)
+            return;
+        loadSpectrumDue = false;
+        const auto start = Clock::now();
+        showXafsSpectrum();
+        const auto end = Clock::now();
+        loadSpectrumNext = end + std::max<Clock::duration>(std::chrono::milliseconds(40), 8 * (end - start));
+    });
+}
+
+void Body::followStack(StackBoxSums &sums, const QList<TiffData *> &stack)
+{
+    // An image appended costs the same however long the stack (a load of
+    // many images would otherwise copy the stack's list for each of them).
+    if (sums.size() + 1 == stack.size() && !stack.isEmpty())
+        sums.append(stack.last());
+    else
+        sums.setStack(stack);
 }
 
 void Body::tellLoadRefused(const QString &stack, const LoadRefusals &refusals, bool byCommand)
@@ -140,14 +220,18 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
 {
     if (!data)
         return;
+    if (firstImageReplaces(i1Loads))
+        replaceI1Stack();
     data->colorBar = CBar;
     data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i1Data.append(data);
-    i1BoxSums.setStack(i1Data);
+    followStack(i1BoxSums, i1Data);
 
     if (i1Loader->isBusy() && !SelectI1Files->showLatest())
         return;
-    showXafsSpectrum();
+    // The load runs until its end reaches the window: the loader may be
+    // idle long before, with many images still on their way.
+    followSpectrumOfLoad(!i1Loads.isEmpty());
     const TiffData *first = i1Data.first();
     imageWidth = first->width;
     imageHeight = first->height;
@@ -164,13 +248,15 @@ void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
 {
     if (!data)
         return;
+    if (firstImageReplaces(i0Loads))
+        replaceI0Stack();
     data->colorBar = CBar;
     data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
     i0Data.append(data);
-    i0BoxSums.setStack(i0Data);
+    followStack(i0BoxSums, i0Data);
     if (i0Loader->isBusy() && !SelectI0Files->showLatest())
         return;
-    showXafsSpectrum();
+    followSpectrumOfLoad(!i0Loads.isEmpty());
 }
 
 void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
@@ -184,6 +270,11 @@ void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
 
 void Body::finishedLoadI1Files()
 {
+    endStackLoad(i1Loads, QStringLiteral("I1"), i1Data.size());
+    // This end works the spectrum out; one due from the load is not needed
+    // unless the other stack is still loading.
+    if (i1Loads.isEmpty() && i0Loads.isEmpty())
+        loadSpectrumDue = false;
     curX = 0;
     curY = 0;
     showXafsSpectrum();
@@ -197,6 +288,9 @@ void Body::finishedLoadI1Files()
 
 void Body::finishedLoadI0Files()
 {
+    endStackLoad(i0Loads, QStringLiteral("I0"), i0Data.size());
+    if (i1Loads.isEmpty() && i0Loads.isEmpty())
+        loadSpectrumDue = false;
     curX = 0;
     curY = 0;
     showXafsSpectrum();
@@ -211,6 +305,8 @@ void Body::clearI1Files()
     dropViewsOf(i1Data);
     SelectI1Files->clearFiles();
     i1Loader->stop();
+    for (StackLoad &l : i1Loads)
+        l.dropped = true;
     imgProc.setImageData(nullptr);
     releaseImages(i1Data);
     i1BoxSums.setStack(i1Data);
@@ -222,6 +318,8 @@ void Body::clearI0Files()
 {
     dropViewsOf(i0Data);
     i0Loader->stop();
+    for (StackLoad &l : i0Loads)
+        l.dropped = true;
     SelectI0Files->clearFiles();
     releaseImages(i0Data);
     i0BoxSums.setStack(i0Data);

@@ -280,6 +280,14 @@
         <translation>自動保存: %2 枚中 %1 枚の画像を書き込めません。最初: %3 に書き込めません</translation>
     </message>
     <message>
+        <source>%1 load: no image loaded; the stack of %2 images is kept</source>
+        <translation>%1 の読み込み: 画像を読み込めませんでした。それまでの %2 枚の画像はそのまま残します</translation>
+    </message>
+    <message>
+        <source>%1 load: no image loaded</source>
+        <translation>%1 の読み込み: 画像を読み込めませんでした</translation>
+    </message>
+    <message>
         <source>%1: %2 name filters, at most %3 taken; no files loaded</source>
         <translation>%1: 名前フィルタが %2 個あります (最大 %3 個)。ファイルを読み込みません</translation>
     </message>

@@ -808,7 +808,7 @@ void CmdExecutorTest::savesWithNothingToSaveWriteNothing_data()
         << (QStringList(elementRun) << "saveDataCfg_save_as_text") << "save_data $Dmap"
         << "$Dmap-0.dat not saved: the selected map holds no values";
     QTest::newRow("spectra without images")
-        << QStringList{"load_I1_files NEW $Dmissing.tif"} << "save_spectra $Dsp"
+        << QStringList{"clear_I1_files"} << "save_spectra $Dsp"
         << "$Dsp not saved: no spectrum at the position";
 }
 

@@ -166,6 +166,65 @@ private slots:
         QVERIFY(sameRect(v.viewWindow(), QRectF(25, 0, 50, 50)));
     }
 
+    // Where the program sets the window (the first image, Reset Scale, a
+    // resize of the widget), an image pixel covers as many widget pixels
+    // across as down; a window the user chose keeps its scale in each
+    // direction through a resize, so its shape (a zoom to a rectangle's own
+    // stretch too) stays.
+    void resizesKeepThePicturesShape()
+    {
+        const auto squarePixels = [](const ImgDispA &v) {
+            const double sx = v.width() / v.viewW;
+            const double sy = v.height() / v.viewH;
+            return std::fabs(sx / sy - 1) < 1e-9;
+        };
+        ImgDispA v;
+        v.resize(400, 400);
+        v.show();
+        std::unique_ptr<TiffData> disc(makeRecord(512, 512, [](int x, int y) {
+            return (x - 256) * (x - 256) + (y - 256) * (y - 256) < 200 * 200 ? 100 : 0;
+        }));
+        v.setImageData(disc.get());
+        QVERIFY(sameRect(v.viewWindow(), QRectF(0, 0, 512, 512)));
+        v.resize(880, 400);
+        QVERIFY(squarePixels(v));
+        QVERIFY(sameRect(v.viewWindow(), fittedView(512, 512, QSizeF(880, 400), false)));
+        v.resetImageViewWindow();
+        QVERIFY(sameRect(v.viewWindow(), fittedView(512, 512, QSizeF(880, 400), false)));
+
+        // Zoomed by the wheel: the scale stays, about the centre.
+        moveTo(v, QPointF(440, 200));
+        wheel(v, 120);
+        const QRectF zoomed = v.viewWindow();
+        v.resize(440, 400);
+        QVERIFY(squarePixels(v));
+        QVERIFY(sameRect(v.viewWindow(), QRectF(zoomed.center().x() - zoomed.width() / 4, zoomed.y(),
+                                                zoomed.width() / 2, zoomed.height())));
+
+        // Zoomed to a rectangle: its own stretch, kept through a resize.
+        v.setSelectedArea(100, 100, 300, 150);
+        v.setViewWAsSelectedArea();
+        QVERIFY(sameRect(v.viewWindow(), QRectF(100, 100, 200, 50)));
+        const double stretch = (v.width() / v.viewW) / (v.height() / v.viewH);
+        v.resize(880, 200);
+        QVERIFY(std::fabs((v.width() / v.viewW) / (v.height() / v.viewH) / stretch - 1) < 1e-9);
+        QVERIFY(sameRect(v.viewWindow(), QRectF(0, 112.5, 400, 25)));
+    }
+
+    // The first image fitted while the widget is hidden, at another size
+    // than it is shown at, is fitted again when it is shown.
+    void fitBeforeShowingFollowsTheShownSize()
+    {
+        ImgDispA v;
+        v.resize(100, 300);
+        std::unique_ptr<TiffData> rec(makeRecord(512, 512, [](int, int) { return 1; }));
+        v.setImageData(rec.get());
+        QVERIFY(sameRect(v.viewWindow(), fittedView(512, 512, QSizeF(100, 300), false)));
+        v.resize(880, 400);
+        v.show();
+        QVERIFY(sameRect(v.viewWindow(), fittedView(512, 512, QSizeF(880, 400), false)));
+    }
+
     void clearThenResetIsSafe()
     {
         ImgDispA v;
@@ -357,6 +416,26 @@ private slots:
         QCOMPARE(bar.min, 1.0);
         QCOMPARE(bar.max, 5.0);
         globalColorBar = nullptr;
+    }
+
+    // A map without a picture draws nothing, yet the paint leaves the view's
+    // own mapping (y running down) for the marks drawn over it.
+    void mappingWithoutAPicture()
+    {
+        ImgDispA v;
+        v.resize(40, 40);
+        std::unique_ptr<TiffData> rec(makeRecord(4, 4, [](int, int) { return 0; }));
+        v.setImageData(rec.get());
+        Analyzed2DRes map("map");
+        AnalyzeCond ac;
+        ac.init(4, 4, 0, 0, QRectF(0, 0, 4, 4), -1, -1);
+        map.setCond(ac);
+        v.overlay = &map;
+        v.setShowOverLayer(true);
+        grab(v);
+        QCOMPARE(v.cc.realToScreenX(1.0), 10.0);
+        QCOMPARE(v.cc.realToScreenY(1.0), 10.0);
+        QCOMPARE(v.cc.realToScreenY(3.0), 30.0);
     }
 
     void currentViewImageCutsTheWindow()

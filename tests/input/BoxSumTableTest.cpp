@@ -145,6 +145,24 @@ private slots:
         QCOMPARE(sums.size(), qsizetype(0));
     }
 
+    // An image appended (a load) joins the stack; the tables already built
+    // stay, and the new image answers with its own sums.
+    void appendKeepsTheTables()
+    {
+        std::unique_ptr<TiffData> a(makeRamp(TiffData::ImgU16, 9, 9));
+        std::unique_ptr<TiffData> b(makeRecord(TiffData::ImgU16, 2, 2, {1, 2, 3, 4}));
+        StackBoxSums sums;
+        sums.setStack({a.get()});
+        const double s = sums.boxSum(0, 4, 4, 3, 3);
+        QVERIFY(sums.holdsTables());
+        sums.append(b.get());
+        QCOMPARE(sums.size(), qsizetype(2));
+        QCOMPARE(sums.stack(), (QList<TiffData *>{a.get(), b.get()}));
+        QVERIFY(sums.holdsTables());
+        QCOMPARE(sums.boxSum(0, 4, 4, 3, 3), s);
+        QCOMPARE(sums.boxSum(1, 0, 0, 1, 1), 10.0);
+    }
+
     // release frees the tables and keeps the stack; a later look-up builds
     // the table again, with the same answer.
     void releaseFreesTheTables()

@@ -448,6 +448,32 @@ private slots:
         QCOMPARE(events, (QStringList{"image 0", "image 1", "end 5"}));
     }
 
+    // Images waiting for delivery are handed over in slices: a receiver that
+    // takes its time gives the event loop a turn between them (for a click
+    // on Stop, a repaint), in order, not only after the whole request.
+    void deliveriesLeaveTheEventLoopTurns()
+    {
+        LoaderRig rig;
+        int seenAtTurn = -1;
+        QObject::connect(rig.loader, &LoadTiff::loaded, &rig.ctx, [&](TiffData *, int, int) {
+            if (rig.fileNos.size() == 1)
+                QMetaObject::invokeMethod(
+                    &rig.ctx, [&] { seenAtTurn = int(rig.fileNos.size()); }, Qt::QueuedConnection);
+            QThread::msleep(25);  // a receiver slower than a slice
+        });
+        rig.request(ten, false, 1, 0, 0, I1);
+        // Without a turn of this thread's loop every image is read and waits
+        // for delivery once the loader is idle.
+        QElapsedTimer t;
+        t.start();
+        while (rig.loader->isBusy() && t.elapsed() < 20000)
+            QThread::msleep(5);
+        QVERIFY(!rig.loader->isBusy());
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.fileNos.size(), 10);
+        QCOMPARE(seenAtTurn, 1);
+    }
+
     void stopWhenIdleReportsNothing()
     {
         LoaderRig rig;

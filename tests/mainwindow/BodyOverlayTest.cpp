@@ -4,11 +4,13 @@
 #include "analysis/ElemCtrl.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
+#include "display/MouseEvents.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "input/ImageFixtures.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "mainwindow/ImageOverlay.h"
 #include "mainwindow/ScanArea.h"
 
 #include <QImage>
@@ -97,6 +99,8 @@ private slots:
     void colourBarRecoloursTheResultMap_data();
     void colourBarRecoloursTheResultMap();
     void overlayDrawing();
+    void selectionLabelNamesTheScannedArea();
+    void overlayFollowsAMapWithoutValues();
     void wholeImageSelection();
     void mapDump();
 
@@ -491,6 +495,79 @@ void BodyOverlayTest::overlayDrawing()
     b.dispA->resize(80, 60);
     b.dispA->grab();
     QCOMPARE(b.BoxSize->text(), QStringLiteral("(   0,    0)-(   4,    3)"));
+}
+
+// The label beside "Selected Area" names what the next scan covers: the
+// selection while one is set, the view window once a right press has
+// cleared it.
+void BodyOverlayTest::selectionLabelNamesTheScannedArea()
+{
+    Body &b = fresh();
+    b.dispA->grab();
+    QCOMPARE(b.BoxSize->text(), QString());  // no image, no scan
+    addStack(b, true, 2);
+    b.showData(0);
+    b.dispA->setSelectedArea(0, 1, 3, 2);
+    b.dispA->grab();
+    QCOMPARE(b.BoxSize->text(), QStringLiteral("(   0,    1)-(   3,    2)"));
+
+    MouseEvents::send(b.dispA, QEvent::MouseButtonPress, QPointF(20, 20), Qt::RightButton);
+    MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, QPointF(20, 20), Qt::RightButton);
+    QVERIFY(!b.dispA->areaSet);
+    b.dispA->grab();
+    const QRectF view = b.dispA->viewWindow();
+    QCOMPARE(b.BoxSize->text(), ImageOverlay::areaText(view));
+    QVERIFY(b.BoxSize->text() != QStringLiteral("(   0,    1)-(   3,    2)"));
+    // The scan goes over that window.
+    b.aHWidth_->setText(QStringLiteral("0"));
+    b.aVWidth_->setText(QStringLiteral("0"));
+    AnalyzeCond ac;
+    QVERIFY(b.askAnalyzeCond(ac));
+    QCOMPARE(QRect(QPoint(ac.x0, ac.y0), QPoint(ac.x1, ac.y1)),
+             QRect(QPoint(int(view.left()), int(view.top())), QPoint(int(view.right()), int(view.bottom()))));
+}
+
+// A result map without values (a Sum Up map before any sum-up) shows no
+// picture; the marks are still drawn where they lie on the image, and the
+// value read-out follows the map on show, not the one shown before.
+void BodyOverlayTest::overlayFollowsAMapWithoutValues()
+{
+    Body &b = fresh();
+    addStack(b, true, 2);
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+    b.curX = 0;
+    b.curY = 0;
+    b.resetMax_->setChecked(false);
+    b.dispA->grab();  // the view at its laid-out size
+    b.showData(0);
+    // Widget pixel of image point (x, y) through the view window.
+    const auto screen = [&b](double x, double y) {
+        const ImgDispA &v = *b.dispA;
+        return QPoint(int((x - v.viewX) * v.width() / v.viewW), int((y - v.viewY) * v.height() / v.viewH));
+    };
+    b.PosSelect->addItem(QStringLiteral("[A] 3 2"));
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    fillMap(m);
+    m.genImg();
+    b.analyzer->ShowDEdge->click();
+    b.ShowResAnalysis->setChecked(true);
+    b.dispA->grab();
+    const QPoint pixel32 = screen(3.5, 2.5);
+    movePointer(b, pixel32.x(), pixel32.y());
+    QCOMPARE(b.Value->text(), QStringLiteral("302.5000"));
+
+    QVERIFY(!b.analyzer->sumUpMap.imgValid);
+    b.analyzer->sumUpButton->click();
+    QCOMPARE(b.dispA->overlay, &b.analyzer->sumUpMap);
+    const QImage shot = b.dispA->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The remembered position's bin, pixel (3, 2), XORed on the white
+    // ground at the bottom right; nothing at its mirror image above.
+    QCOMPARE(QColor(shot.pixel(screen(3, 2.5))).rgb(), qRgb(255 ^ 200, 255 ^ 128, 255));
+    QCOMPARE(QColor(shot.pixel(screen(3, 0.5))).rgb(), qRgb(255, 255, 255));
+    // The cursor's bin at pixel (0, 0), top left: its lower edge.
+    QCOMPARE(QColor(shot.pixel(screen(0.5, 1))), QColor(255, 0, 0));
+    QCOMPARE(b.Value->text(), QStringLiteral("0.0000"));  // the empty map's value
 }
 
 // The whole image is every pixel: width x height, so a scan over the

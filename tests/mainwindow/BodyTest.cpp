@@ -4,6 +4,7 @@
 #include "analysis/Analyzer2.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
+#include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
@@ -17,6 +18,7 @@
 #include "input/TiffData.h"
 
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +87,9 @@ private slots:
     void buttonsOpenWindows_data();
     void buttonsOpenWindows();
     void loadsAppendAndReplace();
+    void loadWithoutImagesKeepsTheStack_data();
+    void loadWithoutImagesKeepsTheStack();
+    void spectrumFollowsALoadNotEachImage();
     void mixedExposureMarksTheStack();
     void imagesWithoutEnergyLoad();
     void destroyedDuringALoad();
@@ -355,6 +360,106 @@ void BodyTest::loadsAppendAndReplace()
     b.clearI1Files();
     QVERIFY(!b.dispA->data);
     QVERIFY(!b.imgProc.data);
+}
+
+void BodyTest::loadWithoutImagesKeepsTheStack_data()
+{
+    QTest::addColumn<bool>("i1");
+    QTest::addColumn<QString>("way");  // "dialog" or the command line, $F for the files
+    QTest::addColumn<bool>("noFiles");  // the request names no file at all
+    QTest::newRow("I1 dialog") << true << QStringLiteral("dialog") << false;
+    QTest::newRow("I1 load_I1_files") << true << QStringLiteral("load_I1_files NEW $F") << false;
+    QTest::newRow("I1 pattern") << true << QStringLiteral("load_I1_files_of_pattern NEW $D bad*") << false;
+    QTest::newRow("I1 pattern matching nothing")
+        << true << QStringLiteral("load_I1_files_of_pattern NEW $D none*") << true;
+    QTest::newRow("I0 dialog") << false << QStringLiteral("dialog") << false;
+    QTest::newRow("I0 load_I0_files") << false << QStringLiteral("load_I0_files NEW $F") << false;
+}
+
+// A "New" load whose files are all refused (or that names none) leaves the
+// stack it would have replaced as it was, the panel, the display and the
+// position with it, and says so: in the batch log, and on the status bar
+// when no command asked for it. A "New" load that brings images replaces.
+void BodyTest::loadWithoutImagesKeepsTheStack()
+{
+    QFETCH(bool, i1);
+    QFETCH(QString, way);
+    QFETCH(bool, noFiles);
+    QTemporaryDir folder;
+    const QStringList good = writeStack(folder, QStringLiteral("good"), 3, 4, 4);
+    QStringList bad;
+    for (int k = 0; k < 2; ++k) {
+        bad << folder.filePath(QStringLiteral("bad%1.tif").arg(k));
+        TestUtil::writeTextFile(bad.last(), "not an image");
+    }
+    Body b;
+    QVERIFY(load(b, i1, good, true));
+    b.ShowData->setChecked(i1);
+    b.ShowI0->setChecked(!i1);
+    b.showData(1);
+    const QList<TiffData *> before = i1 ? b.i1Data : b.i0Data;
+    SelectDataFiles *panel = i1 ? b.SelectI1Files : b.SelectI0Files;
+    QCOMPARE(before.size(), 3);
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+
+    QSignalSpy done(&b, &Body::finishBatchExec);
+    if (way == QLatin1String("dialog")) {
+        QVERIFY(panel->LoadNewFiles->isChecked());
+        emit panel->selectDialog->filesSelected(bad);
+    } else {
+        way.replace(QLatin1String("$F"), bad.join(QLatin1Char(' ')))
+            .replace(QLatin1String("$D"), folder.path() + QLatin1Char('/'));
+        b.execCmdSlot(CmdLine(way), false);
+    }
+    QVERIFY(done.wait(180000));
+    QCOMPARE(done.first().first().toInt(), i1 ? 4 : 5);
+
+    QCOMPARE(i1 ? b.i1Data : b.i0Data, before);
+    QCOMPARE(panel->Selected->count(), 3);
+    QCOMPARE(panel->Count->text(), QStringLiteral("3"));
+    QCOMPARE(b.dispA->data, before.at(1));
+    QCOMPARE(b.ImgNo->text(), QStringLiteral("1"));
+    const QString stack = i1 ? QStringLiteral("I1") : QStringLiteral("I0");
+    const QString told = stack + QStringLiteral(" load: no image loaded; the stack of 3 images is kept");
+    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    QCOMPARE(log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last(), told);
+    if (!noFiles)
+        QVERIFY(log.contains(stack + QStringLiteral(" load: 2 of 2 files refused")));
+    QCOMPARE(b.statusBar()->currentMessage(), way == QLatin1String("dialog") ? told : QString());
+
+    // The same files with a good one among them replace the stack.
+    QVERIFY(load(b, i1, QStringList{bad.at(0), good.at(2)}, true));
+    QCOMPARE((i1 ? b.i1Data : b.i0Data).size(), 1);
+    QCOMPARE(panel->Selected->count(), 1);
+    QCOMPARE((i1 ? b.i1Data : b.i0Data).first()->fileName, good.at(2));
+}
+
+// An image that arrives while a load runs does not work the spectrum at the
+// position out again over the whole stack (a load would cost time in the
+// square of its images): that is done at most once per interval, and at
+// the load's end over every image.
+void BodyTest::spectrumFollowsALoadNotEachImage()
+{
+    Body b;
+    QVERIFY(b.SelectI1Files->showLatest());
+    QSignalSpy spectra(&b, &Body::currentPosition);
+    QSignalSpy done(&b, &Body::finishBatchExec);
+    b.readI1Files({}, false);  // under way until its end reaches the window
+    constexpr int n = 50;
+    for (int k = 0; k < n; ++k) {
+        QList<TiffData *> one;
+        addImages(b, one, 1, 100 + k);
+        one.first()->fileName = QStringLiteral("i%1").arg(k);
+        b.loadedI1(one.first(), k, n);
+    }
+    QCOMPARE(spectra.size(), 0);
+    QCOMPARE(b.i1Data.size(), n);
+    QCOMPARE(b.SelectI1Files->Selected->count(), n);
+    QCOMPARE(b.dispA->data, b.i1Data.last());
+    QVERIFY(done.wait(180000));
+    QVERIFY(!spectra.isEmpty());
+    QCOMPARE(b.spectrumView->raw.points.size(), n);
 }
 
 void BodyTest::mixedExposureMarksTheStack()
