@@ -97,6 +97,7 @@ void Body::readI1Files(QStringList files, bool newFile)
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
     i1LoadsByCommand.append(executingCommand);
+    i1LoadJobs.append(executingJob);
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
                      SelectI1Files->cutLast(), errPs, load_I1_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
@@ -114,6 +115,7 @@ void Body::readI0Files(QStringList files, bool newFile)
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
     i0LoadsByCommand.append(executingCommand);
+    i0LoadJobs.append(executingJob);
     emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
                      SelectI0Files->cutLast(), errPs, load_I0_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);

@@ -694,7 +694,7 @@ void CmdExecutorTest::remoteBatchesEndWithEnd()
     QSignalSpy batches(b.batchCtrl, &BatchCtrl::doDispatchCmds);
     QSignalSpy reports(&b, &Body::finishBatchExec);
     const QString a = dir + QStringLiteral("a.tif");
-    b.askedBatchExecRaw({QStringLiteral("select_disp_image 1"), QStringLiteral("load_I1_files NEW ") + a});
+    b.askedBatchExecRaw({QStringLiteral("select_disp_image 1"), QStringLiteral("load_I1_files NEW ") + a}, 0);
     b.askedBatchExec(load_I1_files, QStringLiteral("add ") + a);
     QCOMPARE(batches.size(), 2);
     QCOMPARE(batches.at(0).first().toStringList(),
