@@ -73,9 +73,9 @@ void BatchCtrl::setDispatcher(BatchDispatcher *d)
     connect(d, &BatchDispatcher::Log, this, &BatchCtrl::Log, Qt::QueuedConnection);
 }
 
-void BatchCtrl::dispatchCmds(QStringList lines)
+void BatchCtrl::dispatchCmds(QStringList lines, quint64 batch)
 {
-    emit doDispatchCmds(lines);
+    emit doDispatchCmds(lines, batch);
 }
 
 void BatchCtrl::execCmdsSlot()

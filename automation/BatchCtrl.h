@@ -40,11 +40,13 @@ public:
     static constexpr qsizetype maxBatchLineChars = qsizetype(1) << 20;
 
 signals:
-    void doDispatchCmds(QStringList cmdLines);
+    // batch: the sender's token for the batch (BatchDispatcher::doDispatchCmds).
+    void doDispatchCmds(QStringList cmdLines, quint64 batch = 0);
 
 public slots:
-    // Hands the lines to the interpreter unchanged (they bring their own ":end").
-    void dispatchCmds(QStringList lines);
+    // Hands the lines to the interpreter unchanged (they bring their own
+    // ":end"), with the sender's token for the batch, 0 for none.
+    void dispatchCmds(QStringList lines, quint64 batch = 0);
     // The editor's text split at every "\n" (empty lines kept), then ":end".
     void execCmdsSlot();
     void execBatchSlot();

@@ -93,29 +93,54 @@ void BatchDispatcher::flushLog()
     pendingLines = 0;
 }
 
-void BatchDispatcher::doDispatchCmds(QStringList cmdList)
+void BatchDispatcher::doDispatchCmds(QStringList cmdList, quint64 batch)
 {
     if (Edition::isEarlier())
         qDebug() << "dispacher :: do dispach cmds" << cmdList.size() << running;
     if (running) {
-        waiting.append(cmdList);
+        waiting.append({cmdList, batch});
         return;
     }
-    startBatch(cmdList);
+    startBatch({cmdList, batch});
     emit execNextLineSig();
 }
 
-void BatchDispatcher::finishBatchExec(int)
+void BatchDispatcher::finishBatchExec(int, quint64 job)
 {
-    if (running && !resumePending)
-        emit execNextLineSig();
+    if (job == 0)
+        return;
+    for (qsizetype i = 0; i < abandoned.size(); ++i) {
+        if (abandoned.at(i).first == job) {
+            const quint64 batch = abandoned.takeAt(i).second;
+            emit batchWorkEnded(batch);
+            return;
+        }
+    }
+    if (!running || resumePending || job != inFlight)
+        return;
+    inFlight = 0;
+    emit execNextLineSig();
 }
 
 void BatchDispatcher::batchStopSlot()
 {
+    // The line under way goes on; whoever handed its batch over hears of the
+    // batch's end when that line reports.
+    if (running && batchToken != 0) {
+        if (inFlight != 0)
+            abandoned.append({inFlight, batchToken});
+        else
+            emit batchWorkEnded(batchToken);
+    }
+    for (const Batch &b : std::as_const(waiting)) {
+        if (b.token != 0)
+            emit batchWorkEnded(b.token);
+    }
     index = 0;
     lines.clear();
     waiting.clear();
+    batchToken = 0;
+    inFlight = 0;
     running = false;
     inRem = false;
     resumePending = false;
@@ -123,9 +148,11 @@ void BatchDispatcher::batchStopSlot()
     pendingLines = 0;
 }
 
-void BatchDispatcher::startBatch(const QStringList &cmdList)
+void BatchDispatcher::startBatch(const Batch &batch)
 {
-    lines = cmdList;
+    lines = batch.lines;
+    batchToken = batch.token;
+    inFlight = 0;
     running = true;
     index = 0;
     loops.clear();
@@ -144,6 +171,10 @@ void BatchDispatcher::batchExecEnd()
     // The earlier edition ends a batch without announcing it.
     if (!Edition::isEarlier())
         emit batchExecEndSig();
+    // Every line it sent has reported: its work is over.
+    if (batchToken != 0)
+        emit batchWorkEnded(batchToken);
+    batchToken = 0;
     if (!waiting.isEmpty())
         startBatch(waiting.takeFirst());
 }
@@ -244,9 +275,10 @@ void BatchDispatcher::execNextLineSlot()
         if (isCommand) {
             // Its log text reaches the window before anything the executor
             // shows for it. A refused line goes too, to be reported done
-            // without being carried out: whoever handed it on (the TCP link)
-            // counts on one report per command line.
+            // without being carried out, so that the batch goes on.
             flushLog();
+            cmd.job = newJobToken();
+            inFlight = cmd.job;
             emit execCmdSig(cmd, inRem || refused);
             return;
         }

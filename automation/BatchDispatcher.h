@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QStringList>
 
@@ -15,11 +16,19 @@ class QTimer;
 // the control words of the batch language itself (":for", ":next", ":echo",
 // ":let", ":rem_start", ":rem_end", ":end", continuation lines ending in a
 // backslash) and sends every line that names a command to the command
-// executor with execCmdSig, one at a time: after sending it waits for a
-// completion report (finishBatchExec, whose id is not matched) before going
-// on. A command line it refuses is sent too, to be reported without being
-// carried out, so every command line of a batch that runs to its end gets one
-// report. Progress texts leave through Log; the texts of a run of control
+// executor with execCmdSig, one at a time, each with a job token of its own
+// (CmdLine::job): after sending it waits for the report of that line's work
+// (finishBatchExec with the line's token) before going on; a report of other
+// work (a panel's, or of a line that Stop abandoned) moves nothing. A command
+// line it refuses is sent too, to be reported without being carried out, so
+// every command line of a batch that runs to its end gets one report.
+//
+// A batch may come with a token of its own (its sender's, e.g. the TCP link):
+// batchWorkEnded tells that sender when the batch's work is over: its last
+// line reported; or, dropped by Stop, at once when none of its lines was
+// under way, else when the report of the line under way has come.
+//
+// Progress texts leave through Log; the texts of a run of control
 // lines go out together, at most every logInterval ms ("end" always on its
 // own, and everything before a command ahead of it), so a long loop does not
 // send the window one signal per pass, nor more lines than it keeps.
@@ -40,6 +49,10 @@ public:
     bool isRunning() const { return running; }
     bool isInRem() const { return inRem; }
     int waitingCount() const { return waiting.size(); }
+    // The token of the line sent whose report is awaited; 0 when none.
+    JobToken lineInFlight() const { return inFlight; }
+    // Lines of batches dropped by Stop whose work has not reported its end.
+    int abandonedCount() const { return int(abandoned.size()); }
 
     // How many lines one step interprets without sending a command before it
     // lets the event loop run (so Stop and new batches are seen during a long
@@ -65,19 +78,27 @@ signals:
     void execCmdSig(CmdLine cmd, bool skip);
     void Log(QString Log);
     void batchExecEndSig();
+    // The work of the batch handed over with this token (never 0) has ended:
+    // every line it sent has reported, or it was dropped by Stop and the line
+    // it had under way has reported.
+    void batchWorkEnded(quint64 batch);
     // A step was cut short; it goes on once the GUI thread has passed this on
     // (after the log texts sent before it), so texts cannot heap up there.
     void slicePausedSig();
 
 public slots:
     // One batch: starts at once when idle, otherwise waits behind the
-    // running batch and those already waiting.
-    void doDispatchCmds(QStringList cmdList);
-    // The command sent last has completed; ignored when idle and while a step
-    // that was cut short waits to go on (no command is in flight then).
-    void finishBatchExec(int id);
-    // Drops the running and the waiting batches; a completion that arrives
-    // afterwards is ignored.
+    // running batch and those already waiting. batch: the sender's token, told
+    // back through batchWorkEnded; 0 for none.
+    void doDispatchCmds(QStringList cmdList, quint64 batch = 0);
+    // The work started with the token job has ended (id: the command's; not
+    // used). The line in flight, when it is job's, is done and the batch goes
+    // on; a line abandoned by Stop ends its batch's work; any other report
+    // is ignored.
+    void finishBatchExec(int id, quint64 job);
+    // Drops the running and the waiting batches. The line under way, if any,
+    // is not stopped: its report, when it comes, ends its batch's work and
+    // moves no later batch.
     void batchStopSlot();
     void execNextLineSlot();
 
@@ -85,7 +106,12 @@ private slots:
     void resumeSlice();
 
 private:
-    void startBatch(const QStringList &cmdList);
+    struct Batch
+    {
+        QStringList lines;
+        quint64 token = 0;
+    };
+    void startBatch(const Batch &batch);
     void batchExecEnd();
     void declareLoop(const LoopRec &loop);
     int stepLoop(int nextLine, const QString &name, LoopRec &shown);
@@ -103,7 +129,12 @@ private:
     // million entries.
     ConfigStore variables{ConfigStore::NoHistory};
     QList<LoopRec> loops;
-    QList<QStringList> waiting;
+    QList<Batch> waiting;
+    quint64 batchToken = 0;  // of the running batch
+    JobToken inFlight = 0;
+    // Lines under way when Stop dropped their batch: the line's token and its
+    // batch's. At most one per Stop, and gone when the line reports.
+    QList<QPair<JobToken, quint64>> abandoned;
     // A step was cut short and its continuation is queued; until it runs no
     // other step may start, or two commands could be in flight.
     bool resumePending = false;

@@ -63,25 +63,33 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
     }
     heard(s);
     lastCmd = line.cmd;
+    const quint64 batch = newJobToken();
+    open.append({batch, line.cmd, s->socket, int(lines.size())});
     pending += int(lines.size());
-    sendAll(QStringLiteral("IsBusy %1\n").arg(1));
-    emit askBatchExecRaw(lines);
+    tell(s->socket, QStringLiteral("IsBusy %1\n").arg(1));
+    emit askBatchExecRaw(lines, batch);
 }
 
-void CTLink::batchesStopped()
+void CTLink::batchWorkEnded(quint64 batch)
 {
-    if (pending < 1)
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        if (open.at(i).batch != batch)
+            continue;
+        const Command c = open.takeAt(i);
+        pending -= c.lines;
+        tell(c.peer, QStringLiteral("IsBusy 0 %1\n").arg(c.word));
         return;
-    pending = 0;
-    sendAll(QStringLiteral("IsBusy 0 %1\n").arg(lastCmd));
+    }
 }
 
-void CTLink::finishBatchExecSlot(int id)
+void CTLink::tell(const QPointer<QTcpSocket> &peer, const QString &msg)
 {
-    Q_UNUSED(id);
-    if (pending < 1)
+    if (peer.isNull())
         return;
-    --pending;
-    if (pending == 0)
-        sendAll(QStringLiteral("IsBusy 0 %1\n").arg(lastCmd));
+    for (TcpSocket *qs : std::as_const(connections)) {
+        if (qs->socket == peer) {
+            sendTo(qs, msg);
+            return;
+        }
+    }
 }

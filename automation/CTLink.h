@@ -9,19 +9,26 @@
 // is taken only once its "\n" has arrived. A continuation mark
 // (a backslash) at the end of a line is removed before the line is handed on.
 //
-// Every connected controller is told "IsBusy 1\n" when a command is taken and
-// "IsBusy 0 <command word>\n" when the completion reports have used up the
-// batch lines handed on. Reports are counted, not matched to commands. Each
-// line handed on is reported once: the interpreter reports also a line it
-// refuses; the lines a Stop of the batch window drops are all reported by
-// batchesStopped. GUI thread only.
+// Each command taken becomes one batch with a token of its own. The
+// controller that sent it is told "IsBusy 1\n" when it is taken and
+// "IsBusy 0 <command word>\n" when the work of that batch has ended, as the
+// batch interpreter tells through batchWorkEnded: both its lines have
+// reported the end of their own work; or the batch window's Stop dropped it
+// and the line it had under way has reported. Work started elsewhere (a
+// panel, the batch window, another controller) ends no command of the link.
+// A controller that has left hears nothing; its commands still run. GUI
+// thread only.
 
 #include "automation/CmdTables.h"
 #include "automation/RepeatedNote.h"
 #include "automation/TcpServer.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+class QTcpSocket;
 
 class CTLink : public TcpServer
 {
@@ -29,37 +36,46 @@ class CTLink : public TcpServer
 public:
     explicit CTLink(QObject *parent = nullptr);
 
-    // Batch lines handed on whose completion report has not come yet; >= 0.
+    // Batch lines of the commands whose work has not ended; >= 0.
     int pendingCount() const { return pending; }
     // The command word of the last command taken, as the controller wrote it.
     QString lastCommand() const { return lastCmd; }
 
-    // Batch lines handed on and not yet reported done (two per command)
+    // Batch lines of commands whose work has not ended (two per command)
     // beyond which a further command is dropped like any line not taken, so
     // that peers cannot queue batches without limit.
     static constexpr int MaxPendingLines = 2000;
 
 signals:
-    // The batch lines of one command taken from a controller.
-    void askBatchExecRaw(QStringList cmds);
+    // The batch lines of one command taken from a controller, and the
+    // batch's token, which batchWorkEnded gives back.
+    void askBatchExecRaw(QStringList cmds, quint64 batch);
     // Part of the link's interface for the main window; not emitted.
     void askBatchExec(EX_CMD_ID id, QString params);
 
 public slots:
-    // A completion report of the main window; the id is not used.
-    void finishBatchExecSlot(int id);
-    // The batch window's Stop: the interpreter drops every batch, so no line
-    // handed on reports any more (one already sent to the executor still
-    // may, and is then counted like any report). The link is idle again and,
-    // when it was busy, says so.
-    void batchesStopped();
+    // The work of the batch with this token has ended; a token the link did
+    // not hand on is ignored.
+    void batchWorkEnded(quint64 batch);
 
     void readyRead(TcpSocket *s) override;
 
 private:
+    // A command handed on whose work has not ended.
+    struct Command
+    {
+        quint64 batch = 0;
+        QString word;               // as the controller wrote it
+        QPointer<QTcpSocket> peer;  // the connection it came from
+        int lines = 0;
+    };
+
     // Acts on one complete line of the connection s.
     void takeLine(TcpSocket *s, const QByteArray &raw);
+    // Writes msg to the connection of peer while it is open.
+    void tell(const QPointer<QTcpSocket> &peer, const QString &msg);
 
+    QList<Command> open;  // in the order taken
     int pending = 0;
     QString lastCmd;
     // Commands dropped for MaxPendingLines, written once per burst.

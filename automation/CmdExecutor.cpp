@@ -46,18 +46,19 @@ CmdExecutor::CmdExecutor(Body &body)
 void CmdExecutor::execute(const CmdLine &cmd, bool skip)
 {
     if (skip) {
-        emit b.finishBatchExec(not_ex_cmd);
+        emit b.finishBatchExec(not_ex_cmd, cmd.job);
         return;
     }
     const EX_CMD_ID id = exCmdId(cmd);
     Report r = Report::Unknown;
     if (id < not_ex_cmd && id >= 0) {
         const QScopedValueRollback<bool> inCommand(b.executingCommand, true);
+        const QScopedValueRollback<JobToken> inJob(b.executingJob, cmd.job);
         r = act(id, cmd.params);
     }
     switch (r) {
     case Report::Now:
-        emit b.finishBatchExec(id);
+        emit b.finishBatchExec(id, cmd.job);
         break;
     case Report::Later:
     case Report::None:
@@ -67,7 +68,7 @@ void CmdExecutor::execute(const CmdLine &cmd, bool skip)
         // writer's mistake and is shown in the batch window's log.
         if (!isCtrlCmd(cmd))
             b.batchCtrl->showCmdErr(cmd);
-        emit b.finishBatchExec(not_ex_cmd);
+        emit b.finishBatchExec(not_ex_cmd, cmd.job);
         break;
     }
 }
@@ -659,6 +660,7 @@ CmdExecutor::Report CmdExecutor::calibrationAction(EX_CMD_ID id, const QStringLi
         b.execCalibration();
         if (b.calibrating) {
             b.calibCmdPending = true;
+            b.calibJob = b.executingJob;
             return Report::Later;
         }
         break;

@@ -3,7 +3,8 @@
 // The command executor of the main window: carries out one command of the
 // command table on the window, its stack panels, the analyzer, the
 // calibration, the statistics window and the save settings, and sees to it
-// that the command reports its end with Body::finishBatchExec exactly once:
+// that the command reports its end with Body::finishBatchExec exactly once,
+// with the line's token (CmdLine::job), when the line's own work has ended:
 //
 //   - skip (inside a comment block, or refused by the interpreter), or a
 //     word the table does not name: 162 at once (the latter after the batch
@@ -11,12 +12,13 @@
 //   - a load that queued a request: 4 (I1) or 5 (I0) from the loader when
 //     the job has ended;
 //   - a 2D-analysis command: 116 from the driver when the analysis ends, is
-//     stopped or cannot start;
+//     stopped or cannot start; one that stops a scan started by another
+//     line or a panel reports at once, after that scan's own report;
 //   - calib_load_map: 142 from the map reader, before execute returns;
 //   - calib_exec that starts a calibration: 141 when that calibration ends
 //     (finished, stopped, or its map cleared or replaced), so a following
-//     calib_save_map saves a finished map; nothing when the batch was
-//     stopped before the run ended (the run goes on unreported);
+//     calib_save_map saves a finished map, also when the batch was stopped
+//     before the run ended (the run goes on);
 //   - quit: nothing, the program closes;
 //   - every other command: its own id once its action has returned.
 //

@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <atomic>
+
 namespace {
 
 // The parameters joined with blanks as far as lineExcerpt shows them; costs
@@ -23,6 +25,12 @@ QString paramsExcerpt(const QStringList &params)
 }
 
 } // namespace
+
+JobToken newJobToken()
+{
+    static std::atomic<JobToken> last{0};
+    return ++last;
+}
 
 CmdLine::CmdLine(const QString &line)
 {

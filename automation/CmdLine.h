@@ -11,6 +11,15 @@
 
 struct QuoteTally;
 
+// The identity of one line's work: the batch interpreter gives every line it
+// sends to the command executor a token of its own, and the work the line
+// starts reports its end with it (Body::finishBatchExec). 0 is the work no
+// line asked for (a panel's button, a direct call). Unique while the program
+// runs.
+using JobToken = quint64;
+// A new token, never 0. Any thread.
+JobToken newJobToken();
+
 class CmdLine
 {
 public:
@@ -34,6 +43,8 @@ public:
     // The following non-empty items of the raw line, quotes removed, inner
     // blanks kept as written.
     QStringList params;
+    // Set by the interpreter on a line it sends; 0 otherwise.
+    JobToken job = 0;
 };
 
 Q_DECLARE_METATYPE(CmdLine)

@@ -67,15 +67,24 @@ TcpServer::~TcpServer()
 void TcpServer::sendAll(QString msg)
 {
     const QByteArray bytes = msg.toLatin1();
-    for (TcpSocket *qs : std::as_const(connections)) {
-        QTcpSocket *socket = qs->socket;
-        if (qs->dropping || socket->state() != QAbstractSocket::ConnectedState)
-            continue;
-        socket->write(bytes);
-        if (leavesOutputUnread(*socket, MaxUnsentBytes)) {
-            qDebug() << "tcpServer : peer reads nothing, closing" << qs->name;
-            dropLater(qs);
-        }
+    for (TcpSocket *qs : std::as_const(connections))
+        write(qs, bytes);
+}
+
+void TcpServer::sendTo(TcpSocket *qs, const QString &msg)
+{
+    write(qs, msg.toLatin1());
+}
+
+void TcpServer::write(TcpSocket *qs, const QByteArray &bytes)
+{
+    QTcpSocket *socket = qs->socket;
+    if (qs->dropping || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(bytes);
+    if (leavesOutputUnread(*socket, MaxUnsentBytes)) {
+        qDebug() << "tcpServer : peer reads nothing, closing" << qs->name;
+        dropLater(qs);
     }
 }
 

@@ -64,6 +64,9 @@ public slots:
     // Writes msg as Latin-1 to every connected peer, in list order; does not
     // wait for the bytes to leave.
     virtual void sendAll(QString msg);
+    // Writes msg as Latin-1 to the peer of qs, a record of connectionList(),
+    // when it is connected; does not wait for the bytes to leave.
+    void sendTo(TcpSocket *qs, const QString &msg);
     virtual void readyRead0();
     // The base version writes every complete line to the debug log and
     // takes those that are not blank.
@@ -78,6 +81,9 @@ protected:
     // off. Throws a line longer than MaxLineBytes away.
     bool nextLine(TcpSocket *qs, QByteArray &line);
 
+    // bytes to the peer of qs when it is connected; a peer that leaves more
+    // than MaxUnsentBytes unread is cut off.
+    void write(TcpSocket *qs, const QByteArray &bytes);
     // Cuts the peer off on the next turn of the event loop, so that the
     // record stays valid for a caller that is still reading its lines.
     void dropLater(TcpSocket *qs);

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 total += p.size();
             if (!inRem && total > BatchDispatcher::maxSubstitutedChars && total > cmd.rawLine.size())
                 std::abort();
-            QMetaObject::invokeMethod(&d, "finishBatchExec", Qt::QueuedConnection, Q_ARG(int, 0));
+            QMetaObject::invokeMethod(&d, "finishBatchExec", Qt::QueuedConnection, Q_ARG(int, 0),
+                                      Q_ARG(quint64, cmd.job));
         });
         QObject::connect(&d, &BatchDispatcher::Log, &d, [](const QString &t) {
             if (t.size() > BatchDispatcher::logKeptChars)

@@ -120,8 +120,6 @@ Body::Body(QWidget *parent)
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
     connectChecks();
 
-    // The command link hears every completion report at once.
-    connect(this, &Body::finishBatchExec, &ctLink, &CTLink::finishBatchExecSlot, Qt::DirectConnection);
     setupCommandEntry();
 
     setupBackgroundWindows();
@@ -248,10 +246,6 @@ void Body::setupCalibration()
     connect(calibCtrl, &CalibCtrl::loadEMap, this, &Body::loadEMap);
     connect(calibCtrl, &CalibCtrl::clearMap, this, &Body::clearShiftMap);
     connect(NormalizeEShift, &QAbstractButton::clicked, this, &Body::normalizeEShift);
-    // A stopped batch no longer waits for its calib_exec: the run goes on,
-    // but its end must not count as a command of the next batch. Direct, so
-    // it is cleared before any later command of the GUI thread is carried out.
-    connect(batchCtrl->Stop, &QAbstractButton::clicked, this, [this] { calibCmdPending = false; });
     dispA->showOverLayer = !ShowData->isChecked() && !ShowI0->isChecked();
 }
 
@@ -310,8 +304,9 @@ void Body::setupCommandEntry()
     connect(batchDispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot);
     connect(&ctLink, &CTLink::askBatchExecRaw, this, &Body::askedBatchExecRaw);
     connect(&ctLink, &CTLink::askBatchExec, this, &Body::askedBatchExec);
-    // Stop drops the link's batches with the others: their lines never report.
-    connect(batchCtrl->Stop, &QAbstractButton::clicked, &ctLink, &CTLink::batchesStopped);
+    // Queued from the interpreter's thread: the link hears of its batches'
+    // ends after the reports that ended them have been handled here.
+    connect(batchDispatcher, &BatchDispatcher::batchWorkEnded, &ctLink, &CTLink::batchWorkEnded);
 }
 
 void Body::execCmdSlot(CmdLine cmd, bool inRem)
@@ -328,9 +323,9 @@ void Body::tellUser(const QString &line, bool fromCommand)
         statusBar()->showMessage(line);
 }
 
-void Body::askedBatchExecRaw(QStringList cmds)
+void Body::askedBatchExecRaw(QStringList cmds, quint64 batch)
 {
-    batchCtrl->dispatchCmds(batchOfLines(cmds));
+    batchCtrl->dispatchCmds(batchOfLines(cmds), batch);
 }
 
 void Body::askedBatchExec(EX_CMD_ID id, QString params)
@@ -363,14 +358,14 @@ void Body::setupLoaders()
     i1Loader->moveToThread(i1LoaderThread);
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { emit finishBatchExec(int(id)); });
+    // Requests end in the order they were made, so the oldest load waiting
+    // is the ending one (finishedLoadI1Files takes it off after the report).
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
+        emit finishBatchExec(int(id), i1Loads.isEmpty() ? 0 : i1Loads.first().job);
+    });
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
     connect(i1Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
-        tellLoadRefused(QStringLiteral("I1"), r, i1LoadsByCommand.value(0));
-    });
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this] {
-        if (!i1LoadsByCommand.isEmpty())
-            i1LoadsByCommand.removeFirst();
+        tellLoadRefused(QStringLiteral("I1"), r, !i1Loads.isEmpty() && i1Loads.first().byCommand);
     });
     i1LoaderThread->start(QThread::InheritPriority);
 
@@ -379,14 +374,12 @@ void Body::setupLoaders()
     i0Loader->moveToThread(i0LoaderThread);
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { emit finishBatchExec(int(id)); });
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
+        emit finishBatchExec(int(id), i0Loads.isEmpty() ? 0 : i0Loads.first().job);
+    });
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
     connect(i0Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
-        tellLoadRefused(QStringLiteral("I0"), r, i0LoadsByCommand.value(0));
-    });
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this] {
-        if (!i0LoadsByCommand.isEmpty())
-            i0LoadsByCommand.removeFirst();
+        tellLoadRefused(QStringLiteral("I0"), r, !i0Loads.isEmpty() && i0Loads.first().byCommand);
     });
     i0LoaderThread->start(QThread::InheritPriority);
 

@@ -194,11 +194,16 @@ public:
     Client client;         // outgoing link for spectra
     CTLink ctLink;         // command link of an outside controller
     std::unique_ptr<CmdExecutor> cmdExecutor;
-    // A calib_exec started the running calibration and waits for its end.
+    // A calib_exec started the running calibration and waits for its end;
+    // calibJob is that line's token.
     bool calibCmdPending = false;
+    JobToken calibJob = 0;
     // True while the command executor carries out a command (the part it
-    // does before it returns).
+    // does before it returns), and the token of its line (0 for a command
+    // not sent by the interpreter). Work started meanwhile reports its end
+    // with that token; work started otherwise with 0.
     bool executingCommand = false;
+    JobToken executingJob = 0;
     // A line for the user about what was refused or not written: into the
     // batch window's log and, when no command asked for the work it reports
     // on (no batch runs it), onto the main window's status bar too.
@@ -217,7 +222,11 @@ signals:
     void loadI0Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                      ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
     void finishing();
-    void finishBatchExec(int id);
+    // The end of work: id the command's (4 an I1 load, 5 an I0 load, 116 a
+    // 2D analysis, ...), job the token of the line that started it, 0 for
+    // work no line started. Every line sent to the executor gets exactly one
+    // report with its token.
+    void finishBatchExec(int id, quint64 job);
     void doCollectQInfo(AnalyzeCond ac);
     void doCalibNextPoint();
     void doFinishCalib();
@@ -286,7 +295,8 @@ public slots:
     void execCmdSlot(CmdLine cmd, bool inRem);
     // Batches asked for by the command link, each closed with ":end", to the
     // batch window's interpreter.
-    void askedBatchExecRaw(QStringList cmds);
+    // batch: the link's token for the batch (BatchDispatcher::batchWorkEnded).
+    void askedBatchExecRaw(QStringList cmds, quint64 batch);
     void askedBatchExec(EX_CMD_ID id, QString params);
 
     // Energy calibration, one block per event-loop turn: a start while a run
@@ -339,7 +349,10 @@ public slots:
     // I1 images.
     bool askAnalyzeCond(AnalyzeCond &ac);
     // Starts a scan, or stops the running one; every request ends with
-    // exactly one finishBatchExec(116). A non-empty tag becomes the
+    // exactly one finishBatchExec(116) with its own token (the executing
+    // line's, else 0): a scan's when the scan ends; one that stops a scan
+    // at once, after the stopped scan's own report when that scan was
+    // another line's work. A non-empty tag becomes the
     // auto-save's additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
     // start while a calibration runs is refused (the user is told) and
@@ -422,15 +435,12 @@ private:
     // The line for a load into the stack ("I1", "I0") whose files the
     // readers refused.
     void tellLoadRefused(const QString &stack, const LoadRefusals &refusals, bool byCommand);
-    // Per loader, in request order: whether a command asked for the load
-    // (the loader ends its requests in that order).
-    QList<bool> i1LoadsByCommand;
-    QList<bool> i0LoadsByCommand;
     // A load request of one stack, from its request to its end.
     struct StackLoad
     {
         bool byCommand = false;  // a command asked for it
         bool replaces = false;   // "New": its first image replaces the stack
+        JobToken job = 0;        // the line that asked for it (0: none); the load's end reports with it
         bool brought = false;    // an image of it has arrived
         bool dropped = false;    // stopped by a later "New" load or a clear
     };
@@ -517,6 +527,7 @@ private:
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
     bool scanByCommand = false;     // a command started the running or last scan
+    JobToken scanJob = 0;           // the token of the line that started it
     QString waitingTag;
 
     // Block runs. Runs carry runSerial, which every start and stop changes,

@@ -58,7 +58,7 @@ void Body::calibrationEnded()
     if (!calibCmdPending)
         return;
     calibCmdPending = false;
-    emit finishBatchExec(int(calib_exec));
+    emit finishBatchExec(int(calib_exec), calibJob);
 }
 
 void Body::newStdFile()
@@ -209,5 +209,5 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         calibCtrl->EMPFileName->setText(fname);
         dispA->update();
     }
-    emit finishBatchExec(int(calib_load_map));
+    emit finishBatchExec(int(calib_load_map), executingJob);
 }

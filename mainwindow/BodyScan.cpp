@@ -71,20 +71,26 @@ void Body::start2DAnalysis0()
 void Body::start2DAnalysis(QString additionalTag)
 {
     if (analyzing || scanStartWaiting) {
+        // The stopped scan reports as its own work; a request that is not
+        // that scan's line reports too.
+        const JobToken stopped = scanJob;
         stop2DAnalysis();
+        if (executingJob != stopped)
+            emit finishBatchExec(116, executingJob);
         return;
     }
     // The scan would read eShiftMap while the calibration writes it.
     if (calibrating) {
         tellUser(tr("2D analysis not started: a calibration is running"), executingCommand);
-        emit finishBatchExec(116);
+        emit finishBatchExec(116, executingJob);
         return;
     }
     if (i1Data.isEmpty()) {
-        emit finishBatchExec(116);
+        emit finishBatchExec(116, executingJob);
         return;
     }
     scanByCommand = executingCommand;
+    scanJob = executingJob;
     if (analyzer->isPending()) {
         // The answers in flight belong to no block of this scan.
         scanStartWaiting = true;
@@ -108,13 +114,13 @@ void Body::stop2DAnalysis()
     runsInFlight = 0;
     runsEarly.clear();
     releaseBoxSums();
-    emit finishBatchExec(116);
+    emit finishBatchExec(116, scanJob);
 }
 
 void Body::beginScan(const QString &additionalTag)
 {
     if (!askAnalyzeCond(scanCond)) {
-        emit finishBatchExec(116);
+        emit finishBatchExec(116, scanJob);
         return;
     }
     if (!additionalTag.isEmpty())
@@ -125,7 +131,7 @@ void Body::beginScan(const QString &additionalTag)
         // The analyzer would send nothing: a scan that could never finish is
         // not begun.
         analyzer->setProgress(100);
-        emit finishBatchExec(116);
+        emit finishBatchExec(116, scanJob);
         return;
     }
     analyzing = true;
@@ -393,7 +399,7 @@ void Body::finishScan()
     analyzing = false;
     analyzer->setContAccess(false);
     analyzer->setProgress(100);
-    emit finishBatchExec(116);
+    emit finishBatchExec(116, scanJob);
     if (!Edition::isEarlier())
         selectedNewRef();
 }

@@ -96,8 +96,7 @@ void Body::readI1Files(QStringList files, bool newFile)
             l.dropped = true;
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
-    i1LoadsByCommand.append(executingCommand);
-    i1Loads.append({executingCommand, newFile});
+    i1Loads.append({executingCommand, newFile, executingJob});
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
                      SelectI1Files->cutLast(), errPs, load_I1_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
@@ -111,8 +110,7 @@ void Body::readI0Files(QStringList files, bool newFile)
             l.dropped = true;
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
-    i0LoadsByCommand.append(executingCommand);
-    i0Loads.append({executingCommand, newFile});
+    i0Loads.append({executingCommand, newFile, executingJob});
     emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
                      SelectI0Files->cutLast(), errPs, load_I0_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);

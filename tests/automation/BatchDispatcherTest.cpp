@@ -9,25 +9,26 @@ namespace {
 
 // Stands in for the main window's command executor: records every command as
 // "word param param ..." (with " [skip]" when it is only to be reported: in a
-// comment block, or refused) and reports
-// its completion through a queued signal, at once or when told to.
+// comment block, or refused) and reports its completion, with the line's
+// token, through a queued signal, at once or when told to.
 class FakeExecutor : public QObject
 {
     Q_OBJECT
 public:
     QStringList received;
+    QList<quint64> tokens;  // of the lines received, in order
     bool answerAtOnce = true;
-    int pending = 0;
+    QList<quint64> pending;
     int maxPending = 0;
 
+    // The report of the oldest line not yet reported.
     void answer()
     {
-        --pending;
-        emit finishBatchExec(int(calib_exec));
+        emit finishBatchExec(int(calib_exec), pending.takeFirst());
     }
 
 signals:
-    void finishBatchExec(int id);
+    void finishBatchExec(int id, quint64 job);
 
 public slots:
     void execCmdSlot(CmdLine cmd, bool skip)
@@ -36,7 +37,9 @@ public slots:
         if (skip)
             text += QStringLiteral(" [skip]");
         received.append(text);
-        maxPending = std::max(maxPending, ++pending);
+        tokens.append(cmd.job);
+        pending.append(cmd.job);
+        maxPending = std::max(maxPending, int(pending.size()));
         if (answerAtOnce)
             answer();
     }
@@ -58,6 +61,8 @@ struct Rig
                          [this](const QString &text) { log += text; }, Qt::QueuedConnection);
         QObject::connect(dispatcher, &BatchDispatcher::batchExecEndSig, &executor,
                          [this] { ++ends; }, Qt::QueuedConnection);
+        QObject::connect(dispatcher, &BatchDispatcher::batchWorkEnded, &executor,
+                         [this](quint64 batch) { workEnded.append(batch); }, Qt::QueuedConnection);
         thread.start();
     }
     ~Rig()
@@ -68,6 +73,17 @@ struct Rig
     void dispatch(const QStringList &lines)
     {
         QMetaObject::invokeMethod(dispatcher, "doDispatchCmds", Qt::QueuedConnection, Q_ARG(QStringList, lines));
+    }
+    void dispatch(const QStringList &lines, quint64 batch)
+    {
+        QMetaObject::invokeMethod(dispatcher, "doDispatchCmds", Qt::QueuedConnection, Q_ARG(QStringList, lines),
+                                  Q_ARG(quint64, batch));
+    }
+    // A report as the main window sends it, of any work.
+    void report(quint64 job)
+    {
+        QMetaObject::invokeMethod(dispatcher, "finishBatchExec", Qt::QueuedConnection, Q_ARG(int, 4),
+                                  Q_ARG(quint64, job));
     }
     void stop()
     {
@@ -90,6 +106,7 @@ struct Rig
     FakeExecutor executor;
     QString log;
     int ends = 0;
+    QList<quint64> workEnded;  // batchWorkEnded, in order
 };
 
 QStringList seeks(const QStringList &values)
@@ -122,6 +139,12 @@ private slots:
     void unclosedCommentBlockDoesNotLeak();
     void waitingBatchStartsAfterEnd();
     void stopThenLateCompletionStartsNothing();
+    void linesCarryTokensOfTheirOwn();
+    void reportOfOtherWorkMovesNothing_data();
+    void reportOfOtherWorkMovesNothing();
+    void batchWorkEndsWithItsLastLine();
+    void stopEndsBatchWorkWhenItsLineHasReported_data();
+    void stopEndsBatchWorkWhenItsLineHasReported();
     void stopReachesALongLoopOfControlLines();
     void loopCounterText_data();
     void loopCounterText();
@@ -294,6 +317,136 @@ void BatchDispatcherTest::stopThenLateCompletionStartsNothing()
     rig.dispatch({"seek_image 4", ":end"});
     QTRY_COMPARE(rig.ends, 1);
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 1", "seek_image 4"}));
+}
+
+void BatchDispatcherTest::linesCarryTokensOfTheirOwn()
+{
+    Rig rig;
+    rig.dispatch({"seek_image 1", ":rem_start", "seek_image 2", ":rem_end", "seek_image 3", ":end"});
+    rig.dispatch({"seek_image 4", ":end"});
+    QTRY_COMPARE(rig.ends, 2);
+    QCOMPARE(rig.executor.tokens.size(), 4);
+    QCOMPARE(QSet<quint64>(rig.executor.tokens.begin(), rig.executor.tokens.end()).size(), 4);
+    QVERIFY(!rig.executor.tokens.contains(0));
+}
+
+void BatchDispatcherTest::reportOfOtherWorkMovesNothing_data()
+{
+    QTest::addColumn<int>("other");
+    QTest::newRow("work no line started (a panel's)") << 0;
+    QTest::newRow("a token never sent") << 1;
+    QTest::newRow("the line Stop abandoned") << 2;
+    QTest::newRow("the line reported before") << 3;
+}
+
+// While a line's work runs, reports of any other work leave the batch where
+// it is; the line's own report moves it on.
+void BatchDispatcherTest::reportOfOtherWorkMovesNothing()
+{
+    QFETCH(int, other);
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    if (other == 2) {
+        rig.dispatch({"seek_image 0", ":end"});
+        QTRY_COMPARE(rig.executor.received.size(), 1);
+        rig.stop();
+        QVERIFY(!rig.isRunningAfterQueue());
+    }
+    rig.dispatch({"seek_image 1", "seek_image 2", ":end"});
+    rig.dispatch({"seek_image 3", ":end"});
+    const int first = int(rig.executor.received.size());
+    QTRY_COMPARE(rig.executor.received.size(), first + 1);
+    if (other == 3) {
+        rig.report(rig.executor.tokens.last());
+        QTRY_COMPARE(rig.executor.received.size(), first + 2);
+    }
+    const qsizetype sent = rig.executor.received.size();
+    const quint64 own = rig.executor.tokens.last();
+    quint64 token = 0;
+    switch (other) {
+    case 1: token = own + 1000; break;
+    case 2: token = rig.executor.tokens.first(); break;
+    case 3: token = rig.executor.tokens.at(sent - 2); break;
+    default: break;
+    }
+    for (int i = 0; i < 3; ++i)
+        rig.report(token);
+    QVERIFY(rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received.size(), sent);
+    QCOMPARE(rig.dispatcher->lineInFlight(), own);
+
+    rig.report(own);
+    QTRY_COMPARE(rig.executor.received.size(), sent + 1);
+    QCOMPARE(rig.executor.received.last(), QString(other == 3 ? "seek_image 3" : "seek_image 2"));
+}
+
+// A batch handed over with a token is told back once its last line's work has
+// reported; batches without one are not.
+void BatchDispatcherTest::batchWorkEndsWithItsLastLine()
+{
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    rig.dispatch({"seek_image 1", "seek_image 2", ":end"}, 7);
+    rig.dispatch({"seek_image 3", ":end"});
+    rig.dispatch({":echo none", ":end"}, 9);
+    QTRY_COMPARE(rig.executor.received.size(), 1);
+    rig.executor.answer();
+    QTRY_COMPARE(rig.executor.received.size(), 2);
+    QVERIFY(rig.isRunningAfterQueue());
+    QCOMPARE(rig.workEnded, QList<quint64>());
+    rig.executor.answer();
+    QTRY_COMPARE(rig.executor.received.size(), 3);
+    QVERIFY(rig.isRunningAfterQueue());
+    QCOMPARE(rig.workEnded, QList<quint64>{7});
+    rig.executor.answer();
+    QTRY_COMPARE(rig.ends, 3);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.workEnded, (QList<quint64>{7, 9}));
+}
+
+void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported_data()
+{
+    QTest::addColumn<bool>("lineUnderWay");
+    QTest::newRow("a line under way") << true;
+    QTest::newRow("between lines (a long run of control lines)") << false;
+}
+
+// Stop drops every batch. A batch with no line under way, and every waiting
+// one, ends its work at once; the line under way ends it when it reports,
+// and that report moves no later batch.
+void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
+{
+    QFETCH(bool, lineUnderWay);
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    if (lineUnderWay) {
+        rig.dispatch({"seek_image 1", "seek_image 2", ":end"}, 5);
+        QTRY_COMPARE(rig.executor.received.size(), 1);
+    } else {
+        rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"}, 5);
+        QTRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice);
+    }
+    rig.dispatch({"seek_image 3", ":end"}, 6);
+    rig.dispatch({"seek_image 4", ":end"});
+    rig.stop();
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.dispatcher->abandonedCount(), lineUnderWay ? 1 : 0);
+    QCOMPARE(rig.workEnded, (lineUnderWay ? QList<quint64>{6} : QList<quint64>{5, 6}));
+    if (!lineUnderWay)
+        return;
+
+    // A new batch runs; the abandoned line's report ends batch 5's work only.
+    rig.dispatch({"seek_image 7", "seek_image 8", ":end"}, 8);
+    QTRY_COMPARE(rig.executor.received.size(), 2);
+    rig.report(rig.executor.tokens.first());
+    QVERIFY(rig.isRunningAfterQueue());
+    QCOMPARE(rig.workEnded, (QList<quint64>{6, 5}));
+    QCOMPARE(rig.dispatcher->abandonedCount(), 0);
+    QCOMPARE(rig.executor.received, (QStringList{"seek_image 1", "seek_image 7"}));
+    rig.report(rig.executor.tokens.last());
+    QTRY_COMPARE(rig.executor.received.size(), 3);
+    rig.report(rig.executor.tokens.last());
+    QTRY_COMPARE(rig.workEnded, (QList<quint64>{6, 5, 8}));
 }
 
 void BatchDispatcherTest::stopReachesALongLoopOfControlLines()

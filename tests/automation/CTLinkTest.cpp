@@ -62,6 +62,12 @@ public:
     QList<QByteArray> got;
 };
 
+// The token of batch i the link handed on.
+quint64 batchOf(const QSignalSpy &spy, int i)
+{
+    return spy.at(i).at(1).toULongLong();
+}
+
 } // namespace
 
 class CTLinkTest : public QObject
@@ -89,7 +95,6 @@ private slots:
     void waitingCommandsAreCapped();
     void floodOfRefusedCommands();
     void oddQuotingWritesNoDebugLines();
-    void stopMakesTheLinkIdle();
     void idlePeerMakesRoom();
     void linesNotTakenKeepAPeerIdle_data();
     void linesNotTakenKeepAPeerIdle();
@@ -218,24 +223,29 @@ void CTLinkTest::busyAndIdle()
     Controller ctrl(link);
     QVERIFY(ctrl.connected);
 
-    link.finishBatchExecSlot(4); // nothing pending: nothing happens
+    link.batchWorkEnded(1); // nothing handed on: nothing happens
     QCOMPARE(link.pendingCount(), 0);
 
     ctrl.send("LOAD_I1_FILES new C:/d/a.tif\n");
     QCOMPARE(ctrl.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    QCOMPARE(spy.count(), 1);
+    const quint64 batch = batchOf(spy, 0);
+    QVERIFY(batch != 0);
     QCOMPARE(link.pendingCount(), 2);
     QCOMPARE(link.lastCommand(), QString("LOAD_I1_FILES"));
-    link.finishBatchExecSlot(58);
-    QCOMPARE(link.pendingCount(), 1);
-    link.finishBatchExecSlot(162); // any report counts
+    link.batchWorkEnded(batch + 1); // another batch's end
+    QCOMPARE(link.pendingCount(), 2);
+    link.batchWorkEnded(batch);
     QCOMPARE(link.pendingCount(), 0);
     QCOMPARE(ctrl.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 0 LOAD_I1_FILES\n"}));
-    link.finishBatchExecSlot(4);
+    link.batchWorkEnded(batch); // told once only
     QCOMPARE(link.pendingCount(), 0);
     QTest::qWait(50);
     QCOMPARE(ctrl.lines(2).size(), 2);
 }
 
+// Each command is its own batch and is reported when its own work has
+// ended, in whatever order the batches end, naming its own command word.
 void CTLinkTest::twoCommandsInOneWrite()
 {
     setServer();
@@ -245,14 +255,15 @@ void CTLinkTest::twoCommandsInOneWrite()
     QVERIFY(ctrl.connected);
     ctrl.send("load_I1_files new a.tif\nanalyzer_exec_2da r2\n");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    QVERIFY(batchOf(spy, 0) != batchOf(spy, 1));
     QCOMPARE(link.pendingCount(), 4);
     QCOMPARE(ctrl.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 1\n"}));
-    for (int i = 0; i < 4; ++i)
-        link.finishBatchExecSlot(i);
+    link.batchWorkEnded(batchOf(spy, 1));
     QCOMPARE(ctrl.lines(3).last(), QByteArray("IsBusy 0 analyzer_exec_2da\n"));
-    link.finishBatchExecSlot(0);
-    QTest::qWait(50);
-    QCOMPARE(ctrl.lines(3).size(), 3);
+    QCOMPARE(link.pendingCount(), 2);
+    link.batchWorkEnded(batchOf(spy, 0));
+    QCOMPARE(ctrl.lines(4).last(), QByteArray("IsBusy 0 load_I1_files\n"));
+    QCOMPARE(link.pendingCount(), 0);
 }
 
 void CTLinkTest::lineSplitOverTwoWrites()
@@ -279,27 +290,43 @@ void CTLinkTest::lineSplitOverTwoWrites()
     QCOMPARE(spy.count(), 2);
 }
 
+// Each controller hears of its own commands only: the busy line when one is
+// taken, the idle line when its work has ended.
 void CTLinkTest::twoControllers()
 {
     setServer();
     CTLink link;
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
     QSignalSpy connectedSpy(&link, &TcpServer::connectedASocket);
     Controller a(link);
     Controller b(link);
     QVERIFY(a.connected && b.connected);
     QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 2, WaitMs);
     QCOMPARE(connectedSpy.count(), 2);
-    b.send("analyzer_exec_2da run\n");
+    a.send("load_I1_files_of_pattern new C:/d *.tif\n");
     QCOMPARE(a.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    b.send("analyzer_exec_2da run\n");
     QCOMPARE(b.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    QCOMPARE(spy.count(), 2);
 
-    // The controller that asked leaves; its command still counts, and the
-    // one that stays hears the end.
+    link.batchWorkEnded(batchOf(spy, 0));
+    QCOMPARE(a.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 0 load_I1_files_of_pattern\n"}));
+    link.batchWorkEnded(batchOf(spy, 1));
+    QCOMPARE(b.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 0 analyzer_exec_2da\n"}));
+    QTest::qWait(50);
+    QCOMPARE(a.lines(2).size(), 2);
+
+    // A controller that leaves hears nothing more; its command still runs,
+    // and its end is no other controller's.
+    b.send("analyzer_exec_2da again\n");
+    QCOMPARE(b.lines(3).size(), 3);
     b.socket.disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
-    link.finishBatchExecSlot(100);
-    link.finishBatchExecSlot(58);
-    QCOMPARE(a.lines(2).last(), QByteArray("IsBusy 0 analyzer_exec_2da\n"));
+    QCOMPARE(link.pendingCount(), 2);
+    link.batchWorkEnded(batchOf(spy, 2));
+    QCOMPARE(link.pendingCount(), 0);
+    QTest::qWait(50);
+    QCOMPARE(a.lines(2).size(), 2);
 }
 
 void CTLinkTest::namedConnectionClosing()
@@ -456,8 +483,7 @@ void CTLinkTest::waitingCommandsAreCapped()
     QCOMPARE(quiet.count("(5 times, the last analyzer_exec_2da)"), 1);
 
     // Once one is done there is room for another.
-    link.finishBatchExecSlot(100);
-    link.finishBatchExecSlot(58);
+    link.batchWorkEnded(batchOf(spy, 0));
     ctrl.send("load_I1_files new a.tif\n");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), most + 1, WaitMs);
     QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
@@ -521,28 +547,6 @@ void CTLinkTest::oddQuotingWritesNoDebugLines()
     QCOMPARE(capture.messages(), QStringList());
 }
 
-// The batch window's Stop drops the batches the link handed on: the link is
-// idle at once, and a report that still comes changes nothing.
-void CTLinkTest::stopMakesTheLinkIdle()
-{
-    setServer();
-    CTLink link;
-    Controller ctrl(link);
-    QVERIFY(ctrl.connected);
-    link.batchesStopped(); // idle: nothing is sent
-    ctrl.send("load_I1_files new a.tif\nanalyzer_exec_2da r\n");
-    QCOMPARE(ctrl.lines(2).size(), 2);
-    link.finishBatchExecSlot(58);
-    QCOMPARE(link.pendingCount(), 3);
-    link.batchesStopped();
-    QCOMPARE(link.pendingCount(), 0);
-    QCOMPARE(ctrl.lines(3).last(), QByteArray("IsBusy 0 analyzer_exec_2da\n"));
-    link.finishBatchExecSlot(116);
-    link.batchesStopped();
-    QTest::qWait(50);
-    QCOMPARE(ctrl.lines(3).size(), 3);
-    QCOMPARE(link.pendingCount(), 0);
-}
 
 // Idle peers holding every connection do not lock a controller out: it
 // replaces the one that has sent nothing for longest, once that one has been

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -99,7 +100,9 @@ void CmdExecutorNumbersTest::initTestCase()
                              "analyzer_set_ra_energy 250", "analyzer_set_ra_factor 1", "analyzer_exec_2da",
                              "select_disp_image_analyzed", "stats_show_window 1"})
         exec(b, QLatin1String(line));
-    QTRY_VERIFY_WITH_TIMEOUT(spy.contains(QVariantList{116}), 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(spy.cbegin(), spy.cend(),
+                                         [](const QList<QVariant> &r) { return r.first().toInt() == 116; }),
+                             180000);
     QVERIFY(b.analyzer->currentMap());
 }
 

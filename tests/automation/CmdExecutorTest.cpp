@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -107,7 +108,7 @@ private slots:
     void movePositionShowsTheSpectrumThere();
     void calibrationReportsWhenItEnds_data();
     void calibrationReportsWhenItEnds();
-    void stoppedBatchLeavesNoCalibrationReport();
+    void stoppedCalibrationReportsAsItsOwnLine();
     void remoteBatchesEndWithEnd();
     void calibrationAndAnalysisRefuseEachOther_data();
     void calibrationAndAnalysisRefuseEachOther();
@@ -644,53 +645,73 @@ void CmdExecutorTest::calibrationReportsWhenItEnds()
     QVERIFY(std::abs(back.valueAt(7, 1) - 3.5) < 0.1);
 }
 
-// Stop while a calib_exec waits for its run: the run goes on, but its end is
-// no report, so every later command reports exactly once, its own id.
-void CmdExecutorTest::stoppedBatchLeavesNoCalibrationReport()
+// Stop while a calib_exec waits for its run: the run goes on, and its end
+// reports with the token of the line that started it; every later command
+// reports exactly once with its own token.
+void CmdExecutorTest::stoppedCalibrationReportsAsItsOwnLine()
 {
     Body b;
     addCalibrationStack(b);
     exec(b, QStringLiteral("select_region 0 0 8 3"));
     QSignalSpy spy(&b, &Body::finishBatchExec);
+    quint64 next = 100;
+    // A line as the interpreter sends it, with a token of its own.
+    const auto line = [&](const QString &text) {
+        CmdLine cmd(text);
+        cmd.job = ++next;
+        b.execCmdSlot(cmd, false);
+        return cmd.job;
+    };
+    const auto reports = [&] {
+        QList<QPair<int, quint64>> r;
+        for (const QList<QVariant> &args : spy)
+            r.append({args.at(0).toInt(), args.at(1).toULongLong()});
+        return r;
+    };
+    using Reports = QList<QPair<int, quint64>>;
+    quint64 run = 0;
     auto startAndStop = [&] {
         spy.clear();
-        exec(b, QStringLiteral("calib_exec"));
+        run = line(QStringLiteral("calib_exec"));
         QVERIFY(b.calibrating);
         b.batchCtrl->Stop->click();
         QVERIFY(b.calibrating);
         QVERIFY(spy.isEmpty());
     };
 
-    // A calib_exec of the next batch stops the run: one 141.
+    // A calib_exec of the next batch stops the run: the run's end, then the
+    // stopping line's own report.
     startAndStop();
-    exec(b, QStringLiteral("calib_exec"));
+    quint64 own = line(QStringLiteral("calib_exec"));
     QVERIFY(!b.calibrating);
     QTest::qWait(50);
-    QCOMPARE(idsOf(spy), QList<int>{141});
+    QCOMPARE(reports(), (Reports{{141, run}, {141, own}}));
 
-    // A cleared map ends the run: only the clear reports.
+    // A cleared map ends the run.
     startAndStop();
-    exec(b, QStringLiteral("calib_clear_map"));
+    own = line(QStringLiteral("calib_clear_map"));
     QVERIFY(!b.calibrating);
     QTest::qWait(50);
-    QCOMPARE(idsOf(spy), QList<int>{143});
+    QCOMPARE(reports(), (Reports{{141, run}, {143, own}}));
 
-    // The next command-started run reports again, once.
+    // A run that is not stopped reports once, at its end.
     spy.clear();
-    exec(b, QStringLiteral("calib_exec"));
+    own = line(QStringLiteral("calib_exec"));
     QVERIFY(b.calibrating);
     QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
     QTest::qWait(50);
-    QCOMPARE(idsOf(spy), QList<int>{141});
+    QCOMPARE(reports(), (Reports{{141, own}}));
 
     // A stopped run that goes on to its end (or is ended by the new images)
-    // reports nothing: only the load does, once it has landed.
+    // reports as its line; the load reports as its own once it has landed.
     startAndStop();
-    exec(b, QStringLiteral("load_I1_files NEW ") + dir + QStringLiteral("a.tif"));
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 180000);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
+    own = line(QStringLiteral("load_I1_files NEW ") + dir + QStringLiteral("a.tif"));
+    QTRY_VERIFY_WITH_TIMEOUT(spy.size() == 2, 180000);
+    QVERIFY(!b.calibrating);
     QTest::qWait(50);
-    QCOMPARE(idsOf(spy), QList<int>{4});
+    Reports got = reports();
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, (Reports{{4, own}, {141, run}}));
 }
 
 // The command link's batches run one after the other, each closed by its
@@ -702,7 +723,7 @@ void CmdExecutorTest::remoteBatchesEndWithEnd()
     QSignalSpy batches(b.batchCtrl, &BatchCtrl::doDispatchCmds);
     QSignalSpy reports(&b, &Body::finishBatchExec);
     const QString a = dir + QStringLiteral("a.tif");
-    b.askedBatchExecRaw({QStringLiteral("select_disp_image 1"), QStringLiteral("load_I1_files NEW ") + a});
+    b.askedBatchExecRaw({QStringLiteral("select_disp_image 1"), QStringLiteral("load_I1_files NEW ") + a}, 0);
     b.askedBatchExec(load_I1_files, QStringLiteral("add ") + a);
     QCOMPARE(batches.size(), 2);
     QCOMPARE(batches.at(0).first().toStringList(),

@@ -1,18 +1,25 @@
 #include "mainwindow/Body.h"
 
+#include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
 #include "automation/BatchCtrl.h"
+#include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +31,123 @@ bool writeRampTiff(const QString &fname, quint16 v)
         for (int x = 0; x < 6; ++x)
             samples.append(quint16(v + 10 * x + 30 * y));
     return TiffWriter().writeTiff16(fname, 6, 6, samples.constData());
+}
+
+// Eight 6 x 6 images named <prefix>_<energy>.tif from e0 in 10 eV steps.
+bool writeStack(const QString &dir, const QString &prefix, int e0)
+{
+    for (int k = 0; k < 8; ++k) {
+        const int e = e0 + 10 * k;
+        if (!writeRampTiff(dir + QStringLiteral("%1_%2.tif").arg(prefix).arg(e), quint16(1000 + (e - 8900) * 3)))
+            return false;
+    }
+    return true;
+}
+
+void setServerOn()
+{
+    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
+    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("1"));
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+// The scan settings of the window: 3 x 3 blocks over the whole 6 x 6 image,
+// residual absorption only.
+void setUpScan(Body &b)
+{
+    for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d(?=\\.tif)",
+                             "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 1", "set_analyze_h 1",
+                             "set_view_w 0", "set_view_h 0", "select_region 0 0 6 6", "analyzer_select_main_mode_2da",
+                             "analyzer_sub_mode 0 0 0 0 1 0", "analyzer_set_ra_energy 8990",
+                             "analyzer_set_ra_factor 1"})
+        b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+}
+
+// Holds the thread that target lives in from its next event on, until
+// opened: what is queued to that thread meanwhile (a load request to a
+// loader, the runs of a scan to the analyzer's worker) waits. The work
+// itself is the program's own, only late.
+class Gate
+{
+public:
+    explicit Gate(QObject *target) : target(target) {}
+    ~Gate() { open(); }
+    void close()
+    {
+        if (closed)
+            return;
+        closed = true;
+        std::shared_ptr<QSemaphore> s = sem;
+        QMetaObject::invokeMethod(target, [s] { s->acquire(); }, Qt::QueuedConnection);
+    }
+    void open()
+    {
+        if (!closed)
+            return;
+        closed = false;
+        sem->release();
+    }
+
+private:
+    QObject *target;
+    std::shared_ptr<QSemaphore> sem = std::make_shared<QSemaphore>();
+    bool closed = false;
+};
+
+// A controller on the link. At every "IsBusy 0" line it notes, as the line
+// arrives, the I1 images and whether a 2D analysis runs.
+struct Peer
+{
+    struct Idle
+    {
+        QByteArray line;
+        qsizetype images = 0;
+        bool scanning = false;
+    };
+
+    explicit Peer(Body &b)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this, &b] {
+            const QByteArray bytes = socket.readAll();
+            heard += bytes;
+            partial += bytes;
+            qsizetype end;
+            while ((end = partial.indexOf('\n')) >= 0) {
+                const QByteArray line = partial.left(end + 1);
+                partial.remove(0, end + 1);
+                if (line.startsWith("IsBusy 0"))
+                    idle.append({line, b.i1Data.size(), b.analyzing});
+            }
+        });
+        socket.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
+        connected = socket.waitForConnected(5000);
+    }
+    void send(const QByteArray &line)
+    {
+        socket.write(line);
+        socket.flush();
+    }
+
+    QTcpSocket socket;
+    bool connected = false;
+    QByteArray heard;
+    QByteArray partial;
+    QList<Idle> idle;
+};
+
+// Lets what is under way between the window and the interpreter's thread
+// pass (a report, the next line, the end of a batch), then gives bytes
+// written to the peers time to arrive. Whatever a report that is not a
+// line's own would have set off has happened by then.
+void settle(Body &b)
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QMetaObject::invokeMethod(b.batchDispatcher, [] {}, Qt::BlockingQueuedConnection);
+    }
+    QTest::qWait(200);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -40,6 +164,10 @@ private slots:
     void controllerLoadsAndAnalyses();
     void everyLineTakenIsReported_data();
     void everyLineTakenIsReported();
+    void interpreterWaitsForItsOwnLine();
+    // Sets the start-up batch for the rest of the program: run last.
+    void idleMeansTheLinesOwnWorkEnded_data();
+    void idleMeansTheLinesOwnWorkEnded();
 
 private:
     QTemporaryDir empty;
@@ -197,6 +325,267 @@ void RemoteControlTest::everyLineTakenIsReported()
     heard.clear();
     controller.write("analyzer_exec_2da probe\n");
     QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
+    QCOMPARE(b.ctLink.pendingCount(), 0);
+}
+
+namespace {
+
+constexpr int Wait = 120000;
+
+QString logOf(Body &b)
+{
+    return b.batchCtrl->BatchLogs->toPlainText();
+}
+
+} // namespace
+
+// The batch interpreter goes on with a batch only on the report of the work
+// of the line it sent: after Stop, the late report of the scan under way
+// ends no later line.
+void RemoteControlTest::interpreterWaitsForItsOwnLine()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    setServerOn();
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString dir = tmp.path() + QLatin1Char('/');
+    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
+    QVERIFY(writeStack(dir, QStringLiteral("t"), 9030));
+
+    Body b;
+    Gate loads(b.i1Loader);
+    Gate scans(b.analyzer->worker);
+    setUpScan(b);
+    b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
+    QTRY_VERIFY_WITH_TIMEOUT(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+    settle(b);
+
+    BatchCtrl &w = *b.batchCtrl;
+    scans.close();
+    w.BatchCmds->setPlainText(QStringLiteral("analyzer_exec_2da w"));
+    w.Exec->click();
+    QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+    w.Stop->click();
+    settle(b);
+
+    loads.close();
+    w.BatchCmds->setPlainText(QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n:echo Ydone").arg(dir));
+    w.Exec->click();
+    w.dispatchCmds({QStringLiteral(":echo Z"), QStringLiteral(":end")});
+    QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
+    settle(b);
+    scans.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, Wait);
+    settle(b);
+    QVERIFY(!logOf(b).contains(QLatin1String("Ydone")));
+    QVERIFY(!logOf(b).contains(QLatin1String("echo Z")));
+    QCOMPARE(b.i1Data.size(), 8);
+
+    loads.open();
+    QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("echo Z")), Wait);
+    QCOMPARE(b.i1Data.size(), 16);
+    QVERIFY(logOf(b).indexOf(QLatin1String("echo Ydone")) < logOf(b).indexOf(QLatin1String("echo Z")));
+}
+
+namespace {
+
+// Where the work comes from that must not end the controller's line.
+enum Origin {
+    FromLinkAlone,
+    FromBatchWindow,
+    FromPanelButton,
+    FromSecondPeer,
+    StopDuringLoad,
+    StopDuringScan,
+    FromStartupBatch
+};
+
+} // namespace
+
+void RemoteControlTest::idleMeansTheLinesOwnWorkEnded_data()
+{
+    QTest::addColumn<int>("origin");
+    QTest::newRow("the link's scan alone") << int(FromLinkAlone);
+    QTest::newRow("batch window's load and selection before the scan") << int(FromBatchWindow);
+    QTest::newRow("panel loads during the scan") << int(FromPanelButton);
+    QTest::newRow("a second peer's scan behind a load") << int(FromSecondPeer);
+    QTest::newRow("Stop during a load, then a scan") << int(StopDuringLoad);
+    QTest::newRow("Stop during a scan, then a load") << int(StopDuringScan);
+    // Last: the start-up batch stays in the settings.
+    QTest::newRow("start-up batch's load and selection before the scan") << int(FromStartupBatch);
+}
+
+// "IsBusy 0 <command>" reaches the controller that sent the command when that
+// command's own work has ended, whatever else reports meanwhile: work of the
+// batch window, of the start-up batch, of a panel's button, of another
+// controller, or work that the batch window's Stop left running. The loads
+// and scans are real; their threads are only held back for a while.
+void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
+{
+    QFETCH(int, origin);
+    initGlobalDefaults();
+    buildColorTables();
+    setServerOn();
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString dir = tmp.path() + QLatin1Char('/');
+    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
+    QVERIFY(writeStack(dir, QStringLiteral("t"), 9030));
+    const QString first = QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir);
+    const QByteArray more = QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n").arg(dir).toUtf8();
+    const QByteArray scan = "analyzer_exec_2da lk\n";
+    if (origin == FromStartupBatch) {
+        configStore.setValue(QStringLiteral("batch"), QStringLiteral("load_I1_files_of_pattern"), first);
+        configStore.setValue(QStringLiteral("batch"), QStringLiteral("select_disp_image"),
+                             QStringLiteral("select_disp_image 0"));
+    }
+
+    Body b;
+    QVERIFY(b.ctLink.isListening());
+    Gate loads(b.i1Loader);
+    Gate scans(b.analyzer->worker);
+    if (origin == FromStartupBatch)
+        loads.close(); // before the start-up batch asks for its load
+    setUpScan(b);
+    if (origin != FromStartupBatch) {
+        b.execCmdSlot(CmdLine(first), false);
+        // Loaded, and the analyzer's answers about the new images are in,
+        // so that a scan starts at once.
+        QTRY_VERIFY_WITH_TIMEOUT(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+        settle(b);
+    }
+    Peer a(b);
+    QVERIFY(a.connected);
+    std::unique_ptr<Peer> other;
+    if (origin == FromSecondPeer) {
+        other = std::make_unique<Peer>(b);
+        QVERIFY(other->connected);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), other ? 2 : 1, Wait);
+    const QByteArray busy = "IsBusy 1\n";
+    const QByteArray scanIdle = "IsBusy 0 analyzer_exec_2da\n";
+    const QByteArray loadIdle = "IsBusy 0 load_I1_files_of_pattern\n";
+    const auto lineSent = [&b] { return logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")); };
+
+    switch (origin) {
+    case FromLinkAlone:
+        scans.close();
+        a.send(scan);
+        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        break;
+    case FromBatchWindow:
+    case FromStartupBatch:
+        // The other batch runs (its load held back) when the command comes,
+        // which waits behind it; then the other batch's load and selection
+        // report while the command's scan runs.
+        if (origin == FromBatchWindow) {
+            loads.close();
+            b.batchCtrl->BatchCmds->setPlainText(QString::fromUtf8(more) + QStringLiteral("select_disp_image 0"));
+            b.batchCtrl->Exec->click();
+        }
+        scans.close();
+        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
+        a.send(scan);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy, Wait);
+        loads.open();
+        // The scan's line is under way: its scan runs, or waits for the
+        // analyzer's answers about the new images.
+        QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
+        QCOMPARE(b.i1Data.size(), origin == FromBatchWindow ? 16 : 8);
+        break;
+    case FromPanelButton: {
+        scans.close();
+        a.send(scan);
+        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        QSignalSpy reports(&b, &Body::finishBatchExec);
+        const QStringList i0{dir + QStringLiteral("s_8950.tif")};
+        emit b.SelectI0Files->filesSelected(i0, true);
+        emit b.SelectI0Files->filesSelected(i0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 2, Wait);
+        QCOMPARE(b.i0Data.size(), 2);
+        break;
+    }
+    case FromSecondPeer:
+        loads.close();
+        a.send(more);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy, Wait);
+        other->send(scan);
+        QTRY_COMPARE_WITH_TIMEOUT(other->heard, busy, Wait);
+        settle(b);
+        QCOMPARE(a.heard, busy);
+        loads.open();
+        QTRY_COMPARE_WITH_TIMEOUT(other->heard, busy + scanIdle, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + loadIdle, Wait);
+        break;
+    case StopDuringLoad:
+        loads.close();
+        a.send(more);
+        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
+        settle(b);
+        b.batchCtrl->Stop->click();
+        settle(b);
+        QCOMPARE(a.heard, busy);
+        QCOMPARE(b.ctLink.pendingCount(), 2);
+        // The next command runs and is reported on its own while the load
+        // still waits; the load's end comes when its files are in.
+        a.send(scan);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle, Wait);
+        settle(b);
+        QCOMPARE(b.i1Data.size(), 8);
+        QCOMPARE(a.heard, busy + busy + scanIdle);
+        loads.open();
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle + loadIdle, Wait);
+        break;
+    case StopDuringScan:
+        scans.close();
+        a.send(scan);
+        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        b.batchCtrl->Stop->click();
+        settle(b);
+        QCOMPARE(a.heard, busy);
+        QCOMPARE(b.ctLink.pendingCount(), 2);
+        loads.close();
+        a.send(more);
+        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
+        settle(b);
+        QCOMPARE(a.heard, busy + busy);
+        // The stopped scan ends and is reported as the scan; the load that
+        // came after it still waits for its files.
+        scans.open();
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle, Wait);
+        settle(b);
+        QCOMPARE(a.heard, busy + busy + scanIdle);
+        QCOMPARE(b.ctLink.pendingCount(), 2);
+        QCOMPARE(b.i1Data.size(), 8);
+        loads.open();
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle + loadIdle, Wait);
+        break;
+    }
+
+    if (origin == FromLinkAlone || origin == FromBatchWindow || origin == FromStartupBatch
+        || origin == FromPanelButton) {
+        // Everything else has reported; the command's scan is still held.
+        settle(b);
+        QCOMPARE(a.heard, busy);
+        QCOMPARE(b.ctLink.pendingCount(), 2);
+        scans.open();
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+    }
+
+    // At every idle line the command's work had ended: the scan over, the
+    // loaded files all in the stack.
+    for (const Peer *p : {&a, other.get()}) {
+        if (!p)
+            continue;
+        for (const Peer::Idle &i : p->idle) {
+            if (i.line == scanIdle)
+                QVERIFY(!i.scanning);
+            if (i.line == loadIdle)
+                QCOMPARE(i.images, qsizetype(16));
+        }
+    }
+    settle(b);
     QCOMPARE(b.ctLink.pendingCount(), 0);
 }
 

@@ -17,7 +17,8 @@ struct Rig : QObject
     {
         connect(&dispatcher, &BatchDispatcher::execCmdSig, this, [this](const CmdLine &cmd, bool) {
             commands.append(cmd.cmd);
-            QMetaObject::invokeMethod(&dispatcher, "finishBatchExec", Qt::QueuedConnection, Q_ARG(int, 0));
+            QMetaObject::invokeMethod(&dispatcher, "finishBatchExec", Qt::QueuedConnection, Q_ARG(int, 0),
+                                      Q_ARG(quint64, cmd.job));
         });
         connect(&dispatcher, &BatchDispatcher::Log, this, [this](const QString &t) { log.append(t); });
         connect(&dispatcher, &BatchDispatcher::batchExecEndSig, this, [this] { ++endSignals; });
