@@ -213,14 +213,14 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 180000);
 
     // A command the link does not take gets no reply and does nothing.
+    // (Its silence shows in the exact replies to the next line, which follows
+    // it on the same connection.)
     controller.write("myName ctrl1\nload_I0_files NEW " + dir.toUtf8() + "s_8950.tif\n");
-    QTest::qWait(300);
-    QCOMPARE(heard, QByteArray());
-    QCOMPARE(b.ctLink.connectionList().first()->name, QStringLiteral("ctrl1"));
-    QVERIFY(b.i0Data.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().first()->name, QStringLiteral("ctrl1"), 180000);
 
     controller.write("load_I1_files_of_pattern NEW " + dir.toUtf8() + " *.tif\n");
     QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 180000);
+    QVERIFY(b.i0Data.isEmpty());
     QCOMPARE(b.i1Data.size(), n);
     QCOMPARE(b.i1Data.last()->energy, 8950.0 + 10 * (n - 1));
     QVERIFY(b.ShowData->isChecked());
