@@ -382,6 +382,17 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
         }
     }
 
+    // Where the screen has room for the form's height, the picture area
+    // takes the height the form gives it, and the rows of controls keep
+    // about theirs: the room a window has beyond its minimum goes to the
+    // picture.
+    if (FieldWidth::screenRoom(body.get()).height() >= 1031) {
+        QVERIFY2(body->dispA->height() >= 600, qPrintable(QString::number(body->dispA->height())));
+        for (const QWidget *row : {static_cast<QWidget *>(body->frame_2), static_cast<QWidget *>(body->frame_13),
+                                   static_cast<QWidget *>(body->frame)})
+            QVERIFY2(row->height() < row->sizeHint().height() + 10, qPrintable(row->objectName()));
+    }
+
     // The analyzer with each of its pages alone, as its boxes show them.
     const QList<QAbstractButton *> pages{analyzer->Sel2DADEdgeA, analyzer->Sel2DAMLCFA, analyzer->Sel2DAElemA,
                                          analyzer->Sel2DARAA, analyzer->Sel2DAFVA};
