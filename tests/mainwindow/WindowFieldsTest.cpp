@@ -26,7 +26,6 @@
 #include "frame/ElementTable.h"
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
-#include "frame/ScreenScrollArea.h"
 #include "frame/Startup.h"
 #include "frame/VictoreenTable.h"
 
@@ -366,19 +365,31 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
     }
 
     // The main window on a laptop's screen shows every row without
-    // scrolling: the picture area gives way first.
+    // scrolling, from the data panel to the status bar: each of these lies
+    // on the screen and is not cut by anything that holds it (the picture
+    // area gives way first).
     const QSize laptop(1366, 768);
-    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.width() >= laptop.width() && screen.height() >= laptop.height()) {
-        const auto *area = body->findChild<ScreenScrollArea *>();
-        QVERIFY(area);
-        QVERIFY2(area->showsAll(), qPrintable(QStringLiteral("the main window's panels need %1, its area is %2")
-                                                  .arg(sizeText(area->contentMinimum()), sizeText(area->size()))));
-        for (const QWidget *w : {static_cast<QWidget *>(body->SeekBar), static_cast<QWidget *>(body->Value),
-                                 static_cast<QWidget *>(body->SaveImage), static_cast<QWidget *>(body->BatchCtrlB),
+        for (const QWidget *w : {static_cast<QWidget *>(body->SelectI1Files), static_cast<QWidget *>(body->SeekBar),
+                                 static_cast<QWidget *>(body->Value), static_cast<QWidget *>(body->SaveImage),
+                                 static_cast<QWidget *>(body->SaveData), static_cast<QWidget *>(body->BatchCtrlB),
                                  static_cast<QWidget *>(body->SelAreaFull), static_cast<QWidget *>(body->statusBar())}) {
-            const QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
-            QVERIFY2(QGuiApplication::primaryScreen()->availableGeometry().contains(shown), qPrintable(w->objectName()));
+            QRect seen = w->rect();
+            for (const QWidget *p = w; p->parentWidget(); p = p->parentWidget())
+                seen = (seen.translated(p->pos()) & p->parentWidget()->rect());
+            const QRect whole(w->mapTo(body.get(), QPoint(0, 0)), w->size());
+            const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (!w->isVisible() || seen != whole || !screen.contains(onScreen)) {
+                const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                               : w->objectName();
+                cut << QStringLiteral("Body: %1 (%2) is %3 x %4, %5 in view, %6 on the screen")
+                           .arg(name, w->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                           .arg(whole.width())
+                           .arg(whole.height())
+                           .arg(sizeText(seen.size()), screen.contains(onScreen) ? QStringLiteral("whole")
+                                                                                 : QStringLiteral("not whole"));
+            }
         }
     }
 
