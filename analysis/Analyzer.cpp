@@ -10,11 +10,13 @@
 #include "earlier/EarlierAnalyzerForm.h"
 #include "earlier/Edition.h"
 #include "frame/FieldWidth.h"
+#include "frame/ScreenScrollArea.h"
 #include "spectra/XafsView.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QColor>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QPen>
 #include <QThread>
@@ -171,10 +173,14 @@ Analyzer::Analyzer(QWidget *parent)
 
     setupElementSection();
     setupMapProcessing();
-    // The earlier panel opens at its form size; the start-up references do
-    // not grow it.
-    if (earlierFormSize.isValid())
+    // Wider than a small screen with some pages open (the element rows).
+    ScreenScrollArea::wrap(this);
+    // The earlier panel opens at its form size (grown only where its fields
+    // need it); the start-up references do not grow it.
+    if (earlierFormSize.isValid()) {
         resize(earlierFormSize);
+        FieldWidth::openAtSizeHint(this);
+    }
 }
 
 Analyzer::~Analyzer()
@@ -582,6 +588,11 @@ void Analyzer::setFVElimReg()
 
 void Analyzer::minimizeUi()
 {
+    // A page shown or hidden reaches the panel's minimum through one layout
+    // request per level of nesting; they are all taken first, so the panel
+    // shrinks to its new minimum, not to the one before.
+    for (int level = 0; level < 32; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     resize(1, 1);
 }
 

@@ -14,8 +14,7 @@ Analyzer2::Analyzer2(QWidget *parent)
     // The earlier edition's form opens smaller; it is otherwise the same.
     if (Edition::isEarlier())
         resize(325, 229);
-    else
-        FieldWidth::openAtSizeHint(this);
+    FieldWidth::openAtSizeHint(this);
     connect(CollectQInfo, &QPushButton::clicked, this, &Analyzer2::startCollectQInfo);
     connect(DarkCheck, &QPushButton::clicked, this, &Analyzer2::askedDarkCheck);
     connect(UseErrPMask, &QCheckBox::toggled, this, &Analyzer2::useErrPMaskToggled);

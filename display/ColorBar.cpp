@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int kBarHeight = 600;
 ColorBar::ColorBar(QWidget *parent)
     : DispA(parent)
     , bar(kBarWidth, kBarHeight)
+    , ramp(kBarWidth, kBarHeight)
 {
     connect(this, &DispA::drawImage1, this, &ColorBar::draw1);
     connect(this, &DispA::mouseMoved0, this, &ColorBar::onMouseMoved);
@@ -64,38 +66,55 @@ void ColorBar::paintCBar()
 {
     const int W = kBarWidth;
     const int H = kBarHeight;
-    QPainter p(&bar);
-    const ColorBarSnapshot &map = mapping;
-    for (int d = 0; d < H; ++d) {
-        p.setPen(map.colorOf(static_cast<double>(d) / H));
-        p.drawLine(0, H - 1 - d, W - 1, H - 1 - d);
+    {
+        QPainter p(&ramp);
+        const ColorBarSnapshot &map = mapping;
+        for (int d = 0; d < H; ++d) {
+            p.setPen(map.colorOf(static_cast<double>(d) / H));
+            p.drawLine(0, H - 1 - d, W - 1, H - 1 - d);
+        }
+        p.setPen(QColor(0, 192, 255));
+        const int upperRow = ChCoord::truncToInt((1 - mapping.upper) * H);
+        const int lowerRow = ChCoord::truncToInt((1 - mapping.lower) * H);
+        p.drawLine(0, upperRow, W - 1, upperRow);
+        p.drawLine(0, lowerRow, W - 1, lowerRow);
     }
-
-    p.setPen(QColor(0, 192, 255));
-    const int upperRow = ChCoord::truncToInt((1 - mapping.upper) * H);
-    const int lowerRow = ChCoord::truncToInt((1 - mapping.lower) * H);
-    p.drawLine(0, upperRow, W - 1, upperRow);
-    p.drawLine(0, lowerRow, W - 1, lowerRow);
-
-    p.setPen(QColor(0, 255, 192));
-    const QFont font;
-    dt.drawRotatedText(&p, 90, QRectF(W / 2, 50, 95, W), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
-                       QString::number(max, 'g', 6), 10, false, QColor());
-    dt.drawRotatedText(&p, 90, QRectF(W / 2, H - 50, 95, W), font,
-                       Qt::AlignRight | Qt::AlignVCenter, 1, QString::number(min, 'g', 6), 10,
-                       false, QColor());
-    if (dragging)
-        dt.drawRotatedText(&p, 90, QRectF(W / 2, H / 2, 95, W), font,
-                           Qt::AlignRight | Qt::AlignVCenter, 1,
-                           QString::number((max - min) * (upperDragged ? mapping.upper : mapping.lower) + min, 'g', 6), 10, false,
-                           QColor());
+    bar = ramp.copy();
+    QPainter p(&bar);
+    drawLabels(&p, W, H);
     p.end();
     update();
 }
 
+void ColorBar::drawLabels(QPainter *p, double W, double H)
+{
+    // Boxes 95 pixels along the text (less on a bar under 300 pixels, so
+    // that the three never overlap), 2.5 pixels in from either end: on the
+    // 20 x 600 bar centred at 50 and H - 50.
+    const double along = std::min(95.0, (H - 5) / 3);
+    if (!(along > 0) || !(W > 0))
+        return;
+    const double top = 2.5 + along / 2;
+    const double bottom = H - 2.5 - along / 2;
+    p->setPen(QColor(0, 255, 192));
+    const QFont font;
+    dt.drawRotatedText(p, 90, QRectF(W / 2, top, along, W), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
+                       QString::number(max, 'g', 6), 10, false, QColor());
+    dt.drawRotatedText(p, 90, QRectF(W / 2, bottom, along, W), font, Qt::AlignRight | Qt::AlignVCenter, 1,
+                       QString::number(min, 'g', 6), 10, false, QColor());
+    if (dragging)
+        dt.drawRotatedText(p, 90, QRectF(W / 2, H / 2, along, W), font, Qt::AlignRight | Qt::AlignVCenter, 1,
+                           QString::number((max - min) * (upperDragged ? mapping.upper : mapping.lower) + min, 'g', 6),
+                           10, false, QColor());
+}
+
 void ColorBar::draw1(QPainter *p)
 {
-    p->drawPixmap(QRect(0, 0, width(), height()), bar);
+    // The ramp is stretched over the widget; the labels are drawn at the
+    // widget's own scale, so that a bar shorter than the picture neither
+    // squeezes them nor drops rows of their glyphs.
+    p->drawPixmap(QRect(0, 0, width(), height()), ramp);
+    drawLabels(p, width(), height());
 }
 
 double ColorBar::pointerFraction() const

@@ -51,7 +51,7 @@ public:
     bool draggingUpper() const { return upperDragged; }
 
     DrawText dt;
-    QPixmap bar;           // the rendered bar, 20 x 600, drawn scaled
+    QPixmap bar;           // the rendered bar with its labels, 20 x 600 (saved beside pictures)
     bool dragging = false; // a limit is being dragged
     // Real values at the bottom and the top of the bar (labels); written by
     // whoever shows a picture, followed by paintCBar().
@@ -64,6 +64,8 @@ signals:
 public slots:
     // Re-renders `bar` and schedules a repaint.
     void paintCBar();
+    // The ramp and the limit lines stretched over the widget, and the labels
+    // drawn whole at the widget's scale.
     void draw1(QPainter *p);
     void onMouseMoved();
     void onMousePressed();
@@ -73,6 +75,10 @@ public slots:
     QColor colorOfH(int h);
 
 private:
+    // The max label at the top, the min label at the bottom and, while a
+    // limit is dragged, its value in the middle, turned to read downwards
+    // on a bar W pixels across and H along.
+    void drawLabels(QPainter *p, double W, double H);
     // The pointer's height fraction (H - y) / H of the widget height H.
     double pointerFraction() const;
 
@@ -80,6 +86,7 @@ private:
     void moveDragged(double f);
 
     bool upperDragged = false;
+    QPixmap ramp; // `bar` without the labels
     // Guarded by stateLock: written only under it; read without it only by
     // the GUI thread, its only writer.
     ColorBarSnapshot mapping{0, 1, displayImageFormat};

@@ -215,9 +215,14 @@ void Stats::draw(QPainter *p)
     const int iy1 = ChCoord::truncToInt(coord->innerY1);
     const int base = screenY(0);
 
+    // A map of one value (or none yet) has no bin width: its one bin, its
+    // bar and its one label stand at that value, in the middle of the axis.
+    const bool oneValue = !(binWidth > 0);
+    auto binCentre = [&](int i) { return oneValue ? min : (i + 0.5) * w + min; };
+
     p->setPen(QPen(Qt::black, 3));
     for (int i = 0; i < counts.size(); ++i) {
-        const int sx = screenX((i + 0.5) * w + min);
+        const int sx = screenX(binCentre(i));
         p->drawLine(sx, screenY(counts[i]), sx, base);
     }
 
@@ -232,7 +237,7 @@ void Stats::draw(QPainter *p)
     const int step = labelStep(bins);
     DrawText dt;
     const QFont font = p->font();
-    for (int c = 0; c <= bins; c += step) {
+    for (int c = 0; c <= (oneValue ? 0 : bins); c += step) {
         const double x = c * w + min;
         const int sx = screenX(x);
         p->drawLine(sx, iy0, sx, iy0 + kTickLength);
@@ -282,7 +287,7 @@ void Stats::draw(QPainter *p)
     const int pj = clampBinIndex((pointed - min) / binWidth, bins);
     if (pj < counts.size()) {
         p->setPen(QPen(QColor(0, 200, 0), 5));
-        const int sx = screenX((pj + 0.5) * w + min);
+        const int sx = screenX(binCentre(pj));
         p->drawLine(sx, screenY(counts[pj]), sx, base);
     }
 }

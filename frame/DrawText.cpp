@@ -30,9 +30,30 @@ QRectF DrawText::setFittedFont(QPainter *p, const QFont &f, int flags, const QSt
     g.setPointSize(10);
     p->setFont(g);
     const QRectF measured = p->boundingRect(QRectF(0, 0, 5000, 5000), flags, text);
-    const double size = fittedPointSize(box, measured.size(), maxPt);
+    double size = fittedPointSize(box, measured.size(), maxPt);
     // QFont ignores a size that is not positive (an empty box); keep 10 points then.
-    if (size > 0 && std::isfinite(size)) {
+    if (!(size > 0 && std::isfinite(size)))
+        return measured;
+    g.setPointSizeF(size);
+    p->setFont(g);
+    // Text does not grow exactly in proportion to the point size (glyphs
+    // are placed on whole pixels, hinting): the proportional size can
+    // overrun the box by a pixel or more, and drawText then clips the end
+    // of the text away. Such a size is brought down until the text, as laid
+    // out at it, lies within the box.
+    for (int step = 0; step < 8; ++step) {
+        const QSizeF at = p->boundingRect(QRectF(0, 0, 5000, 5000), flags, text).size();
+        if (at.width() <= box.width() && at.height() <= box.height())
+            break;
+        double ratio = 1;
+        if (at.width() > box.width())
+            ratio = std::min(ratio, box.width() / at.width());
+        if (at.height() > box.height())
+            ratio = std::min(ratio, box.height() / at.height());
+        const double smaller = size * std::min(ratio, 0.97);
+        if (!(smaller > 0))
+            break;
+        size = smaller;
         g.setPointSizeF(size);
         p->setFont(g);
     }

@@ -22,8 +22,10 @@ public:
     // Draws text into r (normalised first) with the Qt::AlignmentFlag/TextFlag
     // bits `flags`. With fit == 1 the font's point size is chosen so that the
     // text fills r (scaled from a 10-point measurement), capped at maxPt when
-    // maxPt > 0; any other fit keeps f. Returns the 10-point bounding box when
-    // fitting, else (0, 0, 0, 0).
+    // maxPt > 0, and brought down further where the text laid out at that
+    // size would overrun r, so a fitted text is always drawn whole; any
+    // other fit keeps f. Returns the 10-point bounding box when fitting, else
+    // (0, 0, 0, 0).
     QRectF drawFittedText(QPainter *p, QRectF r, QFont f, int flags, int fit, QString text,
                           double maxPt);
     // As drawFittedText, turned by deg degrees (positive is clockwise on the

@@ -6,10 +6,13 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <QToolBox>
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +102,6 @@ bool showsWhole(const QLineEdit *e, const QString &text)
 
 void fit(std::initializer_list<QLineEdit *> fields, const QStringList &texts)
 {
-    if (Edition::isEarlier())
-        return;
     for (QLineEdit *e : fields) {
         if (!e)
             continue;
@@ -119,14 +120,83 @@ void fit(std::initializer_list<QLineEdit *> fields, const QString &text)
     fit(fields, QStringList{text});
 }
 
+int buttonWidthFor(const QPushButton *b)
+{
+    b->ensurePolished();
+    // QPushButton's own measure of its contents, through the common style's
+    // margins and frame, without the least width some styles (Fusion: 80)
+    // give every button with a text.
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    if (b->autoDefault())
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
+    int w = QFontMetrics(b->font()).size(Qt::TextShowMnemonic, b->text()).width();
+    if (!b->icon().isNull())
+        w += b->iconSize().width() + 4;
+    const QStyle *style = b->style();
+    w += style->pixelMetric(QStyle::PM_ButtonMargin, &opt, b) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+    if (opt.features & QStyleOptionButton::AutoDefaultButton)
+        w += 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &opt, b);
+    return std::min(w, b->sizeHint().width());
+}
+
+void fitButtons(std::initializer_list<QPushButton *> buttons)
+{
+    for (QPushButton *b : buttons) {
+        if (!b)
+            continue;
+        const int w = buttonWidthFor(b);
+        if (b->minimumWidth() < w)
+            b->setMinimumWidth(w);
+        if (b->maximumWidth() < w)
+            b->setMaximumWidth(w);
+    }
+}
+
+void compactButtons(std::initializer_list<QPushButton *> buttons)
+{
+    for (QPushButton *b : buttons)
+        if (b)
+            b->setMinimumWidth(buttonWidthFor(b));
+}
+
+void fitToolBox(QToolBox *box)
+{
+    if (!box)
+        return;
+    box->ensurePolished();
+    int w = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        const QWidget *page = box->widget(i);
+        w = std::max(w, page->minimumSizeHint().expandedTo(page->minimumSize()).width());
+    }
+    // The tab of each page (a button of the box's own).
+    for (const QAbstractButton *tab : box->findChildren<QAbstractButton *>())
+        if (qstrcmp(tab->metaObject()->className(), "QToolBoxButton") == 0)
+            w = std::max(w, tab->sizeHint().width());
+    w += 2 * box->frameWidth();
+    if (box->minimumWidth() < w)
+        box->setMinimumWidth(w);
+}
+
+QSize screenRoom(const QWidget *window)
+{
+    const QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return (screen->availableSize() - frameAllowance()).expandedTo(QSize(0, 0));
+}
+
 void openAtSizeHint(QWidget *window)
 {
-    if (!window || window->parentWidget() || Edition::isEarlier())
+    if (!window || window->parentWidget())
         return;
-    QSize s = window->size().expandedTo(window->sizeHint());
-    if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
-        s = s.boundedTo(screen->availableSize()).expandedTo(window->size());
-    window->resize(s);
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    QSize s = window->size().expandedTo(Edition::isEarlier() ? least : window->sizeHint());
+    const QSize room = screenRoom(window);
+    if (room.isValid())
+        s = s.boundedTo(room);
+    window->resize(s.expandedTo(least));
 }
 
 } // namespace FieldWidth

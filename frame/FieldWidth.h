@@ -4,16 +4,18 @@
 // window opens at. A field is given the minimum width at which it shows the
 // longest text the program writes into it whole, measured at run time with
 // the field's own font, style and margins, so neither a layout nor a
-// translation with other fonts can squeeze it below its text. The earlier
-// edition keeps its forms as they were: fit and openAtSizeHint do nothing
-// there. GUI thread only.
+// translation with other fonts can squeeze it below its text. A window opens
+// within the room its screen has for it. GUI thread only.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
 
 class QLineEdit;
+class QPushButton;
+class QToolBox;
 class QWidget;
 
 namespace FieldWidth {
@@ -55,8 +57,37 @@ bool showsWhole(const QLineEdit *e, const QString &text);
 void fit(std::initializer_list<QLineEdit *> fields, const QStringList &texts);
 void fit(std::initializer_list<QLineEdit *> fields, const QString &text);
 
-// Grows a window (a widget without parent) to at least its layout's size
-// hint, within the available area of its screen; a larger size is kept.
+// Pixels of width at which push button b shows its text (and icon) whole,
+// with the style's margins, but without the least width some styles give
+// every button: its size hint where that is smaller.
+int buttonWidthFor(const QPushButton *b);
+// Raises the minimum (and a lower maximum) width of each button to
+// buttonWidthFor, where its form lets a layout squeeze it below its text; a
+// wider minimum is kept. Null buttons are passed over.
+void fitButtons(std::initializer_list<QPushButton *> buttons);
+// Lets a layout squeeze each button, when room is short, down to
+// buttonWidthFor (its minimum width) instead of its size hint; the buttons
+// keep preferring their size hints. Called again after a text changes.
+void compactButtons(std::initializer_list<QPushButton *> buttons);
+
+// Raises the minimum width of a tool box to its widest page and its widest
+// tab title: its pages otherwise scroll sideways and its titles are cut.
+void fitToolBox(QToolBox *box);
+
+// Pixels a window manager may add around a window: borders and a title bar.
+// Qt learns the real frame only once the window is shown.
+inline QSize frameAllowance() { return {10, 40}; }
+// The largest size a window (a widget without parent) may take on the
+// screen it opens on: the screen's available area (less the desktop's
+// panels) less frameAllowance(). The primary screen when the window has
+// none yet; an empty size without any screen.
+QSize screenRoom(const QWidget *window);
+
+// Sizes a window (a widget without parent) for opening: its present size
+// (its form's) grown to its layout's size hint, and then bounded by
+// screenRoom. The earlier edition's forms fix their sizes: there the
+// present size grows only as far as the layout's minimum needs (fields
+// shown whole) before it is bounded. Never below the window's minimum size.
 // Does nothing to a widget inside another.
 void openAtSizeHint(QWidget *window);
 

@@ -25,6 +25,8 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     setupUi(this);
     FieldWidth::fit({ExpTime}, FieldWidth::parameter());
     FieldWidth::fit({CutFirst, Skip, CutLast}, FieldWidth::wholeNumber(4));
+    // The row is one of the widest of the main window.
+    FieldWidth::compactButtons({Select, AdditionalSetup});
     auto *newOrAdd = new QButtonGroup(this);
     newOrAdd->setExclusive(true);
     newOrAdd->addButton(LoadNewFiles);
@@ -67,6 +69,7 @@ double SelectDataFiles::addLoadedFile(const QString &fname, int fNo, int totalFi
 void SelectDataFiles::setTitle(const QString &title)
 {
     Select->setText(title);
+    FieldWidth::compactButtons({Select});
     eofSetup->setWindowTitle(title);
     selectDialog->setWindowTitle(title);
     additionalSetup.setWindowTitle(title);

@@ -20,6 +20,7 @@
 #include "frame/ElementTable.h"
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
+#include "frame/ScreenScrollArea.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -77,6 +78,12 @@ Body::Body(QWidget *parent)
     if (Edition::isEarlier())
         applyEarlierForm();
     fitFields();
+    // Laid out from the start, so that the window keeps its size when the
+    // first message comes.
+    statusBar();
+    // A screen too small for the window scrolls its panels; the status bar
+    // stays in view.
+    ScreenScrollArea::wrap(this);
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
@@ -128,10 +135,9 @@ Body::Body(QWidget *parent)
     runStartupBatch();
     // Kept at its minimum size by its layout; not shown. The earlier panel
     // keeps its form size.
-    if (!Edition::isEarlier()) {
+    if (!Edition::isEarlier())
         analyzer->resize(1, 1);
-        FieldWidth::openAtSizeHint(this);
-    }
+    FieldWidth::openAtSizeHint(this);
     stars.connectToStars();
 }
 
@@ -503,6 +509,9 @@ void Body::fitFields()
     FieldWidth::fit({DeGlitchFactor, DeGlitchRatio, SuggestingEeV, DPreE, DPostS, ThJumpSigma, DarkExpTime},
                     FieldWidth::parameter());
     FieldWidth::fit({DMut, SigmaPre, SigmaPost}, FieldWidth::result4());
+    // Its form lets the tool box squeeze it to a sliver.
+    FieldWidth::fitButtons({SaveDataCfgB});
+    FieldWidth::fitToolBox(ToolBox);
 }
 
 void Body::runEarlierStartupBatch()

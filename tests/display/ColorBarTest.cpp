@@ -1,12 +1,35 @@
 #include "display/ColorBar.h"
 #include "display/MouseEvents.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <QThread>
 
 using MouseEvents::send;
+
+namespace {
+
+// Rows of `img` between `from` and `to` (not included) that carry label ink:
+// the labels are drawn in (0, 255, 192) over a grey ramp, whose pixels have
+// equal red and green; the limit lines are bluer than green.
+QList<int> labelRows(const QImage &img, int from, int to)
+{
+    QList<int> rows;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.green() - c.red() > 60 && c.green() >= c.blue()) {
+                rows << y;
+                break;
+            }
+        }
+    return rows;
+}
+
+} // namespace
 
 class ColorBarTest : public QObject
 {
@@ -131,6 +154,61 @@ private slots:
         const QImage shown = bar.grab().toImage();
         QCOMPARE(shown.size(), QSize(20, 300));
         QCOMPARE(shown.pixelColor(0, 299 - 135), QColor(128, 128, 128));
+    }
+
+    // The labels are drawn at the widget's own scale, whole and inside it: on
+    // a bar shorter than the 600-pixel picture the lowest label keeps the
+    // length it has on the picture instead of being squeezed (and losing
+    // rows of its glyphs), in every font the windows use.
+    void labelsWholeAtTheWidgetsScale_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QSize>("size");
+        QStringList families{QString()};
+        for (const QString &f : QFontDatabase::families(QFontDatabase::Japanese))
+            if (!QFontDatabase::isPrivateFamily(f))
+                families << f;
+        for (const QString &f : families)
+            for (const QSize &size : {QSize(20, 300), QSize(26, 600), QSize(20, 220), QSize(20, 520)})
+                QTest::addRow("%s %dx%d", qPrintable(f.isEmpty() ? QStringLiteral("default") : f), size.width(),
+                              size.height())
+                    << f << size;
+    }
+    void labelsWholeAtTheWidgetsScale()
+    {
+        QFETCH(QString, family);
+        QFETCH(QSize, size);
+        const QFont saved = QApplication::font();
+        if (!family.isEmpty()) {
+            QFont f = saved;
+            f.setFamily(family);
+            QApplication::setFont(f);
+        }
+        ColorBar bar;
+        bar.min = -5.26379;
+        bar.max = -0.213351;
+        bar.paintCBar();
+        const QImage picture = bar.bar.toImage();
+        const QList<int> onPicture = labelRows(picture, 300, 600);
+        bar.resize(size);
+        const QImage shown = bar.grab().toImage();
+        QApplication::setFont(saved);
+        QCOMPARE(shown.size(), size);
+        const int h = size.height();
+        const QList<int> low = labelRows(shown, h / 2, h);
+        const QList<int> high = labelRows(shown, 0, h / 2);
+        QVERIFY(!onPicture.isEmpty());
+        QVERIFY(!low.isEmpty());
+        QVERIFY(!high.isEmpty());
+        // Clear of both ends of the widget.
+        QVERIFY2(low.last() < h - 1, qPrintable(QString::number(low.last())));
+        QVERIFY(high.first() > 0);
+        // Where the bar has room for the picture's boxes, the label is as
+        // long as on the picture.
+        if (h >= 300)
+            QVERIFY2(low.last() - low.first() >= onPicture.last() - onPicture.first() - 1,
+                     qPrintable(QStringLiteral("rows %1..%2 on the widget, %3..%4 on the picture")
+                                    .arg(low.first()).arg(low.last()).arg(onPicture.first()).arg(onPicture.last())));
     }
 
     void pressPicksNearerLimit_data()

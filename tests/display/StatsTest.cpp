@@ -99,6 +99,7 @@ private slots:
     void labelBox();
     void canvasTakesTheSpareHeight();
     void labelsStayOnTheCanvas();
+    void oneValueOneLabel();
 };
 
 void StatsTest::initialState()
@@ -381,6 +382,37 @@ void StatsTest::labelsStayOnTheCanvas()
     QVERIFY(below < h);
     QVERIFY(inkInRows(below, h) > 0);
     QCOMPARE(inkInRows(h, picture.height()), 0);
+}
+
+// A map of one value (after a calibration every block may hold the same
+// shift) has one bar and one readable label, both at that value in the
+// middle of the axis; no label piles up at an end of it.
+void StatsTest::oneValueOneLabel()
+{
+    Map m(10, 10, [](int, int) { return -5.26362; });
+    Window w;
+    w.s.calcStatistics(&m.res, m.cond);
+    w.paint();
+    const QImage canvas = w.s.DA->grab().toImage();
+    // The middle of the axis: the value is given a range of one about it.
+    const int centre = w.screenX(-5.26362);
+    QCOMPARE(centre, w.screenX(-5.76362) / 2 + w.screenX(-4.76362) / 2);
+    const int axis = int(w.s.coord->innerY0);
+    // Below the tick marks only the label is drawn.
+    int left = canvas.width();
+    int right = -1;
+    for (int y = axis + 11; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) != qRgb(255, 255, 255)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY(right >= 0);
+    QVERIFY2(left > centre - 30 && right < centre + 30,
+             qPrintable(QStringLiteral("label ink from x %1 to %2, the value at %3").arg(left).arg(right).arg(centre)));
+    // The bar, 3 pixels wide over the axis, beside the mean and range lines
+    // drawn on the value itself.
+    QCOMPARE(canvas.pixelColor(centre + 1, axis - 5), QColor(Qt::black));
 }
 
 QTEST_MAIN(StatsTest)

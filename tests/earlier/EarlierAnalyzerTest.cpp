@@ -3,7 +3,9 @@
 #include "analysis/LCFReference.h"
 #include "display/ColorTables.h"
 #include "earlier/Edition.h"
+#include "frame/FieldWidth.h"
 #include "frame/Globals.h"
+#include "frame/ScreenScrollArea.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,14 +17,19 @@ namespace {
 
 // The widget of the panel's own form with that name: one whose containers up
 // to the panel are the form's plain frames (not a reference or element
-// panel, nor the holder of the main form's left-overs); null when none.
+// panel, nor the holder of the main form's left-overs) and the scroll area
+// that holds the form; null when none.
 QWidget *formWidget(Analyzer &a, const QString &name)
 {
+    const auto *area = a.findChild<ScreenScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *w : a.findChildren<QWidget *>(name)) {
         bool inForm = true;
-        for (QWidget *p = w->parentWidget(); p && p != &a; p = p->parentWidget())
+        for (QWidget *p = w->parentWidget(); p && p != &a; p = p->parentWidget()) {
+            if (area && (p == area || p == area->viewport() || p == area->widget()))
+                continue;
             inForm = inForm && qstrcmp(p->metaObject()->className(), "QFrame") == 0
                 && p->objectName() != QLatin1String("mainFormHolder");
+        }
         if (inForm)
             return w;
     }
@@ -64,7 +71,12 @@ void EarlierAnalyzerTest::cleanupTestCase()
 void EarlierAnalyzerTest::formSizeAndOpenSections()
 {
     Analyzer a;
-    QCOMPARE(a.size(), QSize(1446, 663));
+    // The form's size, grown only as far as its fields need; CMake gives
+    // this test a desktop's screen, which has room for it.
+    const QSize form = QSize(1446, 663).expandedTo(a.minimumSizeHint());
+    const QSize room = FieldWidth::screenRoom(&a);
+    QVERIFY(form.width() <= room.width() && form.height() <= room.height());
+    QCOMPARE(a.size(), form);
     QCOMPARE(a.objectName(), QStringLiteral("Analyzer"));
     QCOMPARE(a.windowTitle(), QStringLiteral("Analyzer"));
     QSignalSpy shrink(&a, &Analyzer::minimizeMe);
@@ -88,7 +100,7 @@ void EarlierAnalyzerTest::formSizeAndOpenSections()
     for (QWidget *w : params)
         QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
     QCOMPARE(shrink.size(), 0);
-    QCOMPARE(a.size(), QSize(1446, 663));
+    QCOMPARE(a.size(), form);
     // The reference panels sit in the reference list of the form.
     QCOMPARE(a.references.size(), 4);
     QCOMPARE(a.references.first()->parentWidget()->objectName(), QStringLiteral("RefBase"));
@@ -205,7 +217,9 @@ void EarlierAnalyzerTest::renamedControlsKeepTheirRoles()
 void EarlierAnalyzerTest::auxiliaryPanelSize()
 {
     Analyzer2 a2;
-    QCOMPARE(a2.size(), QSize(325, 229));
+    // The form's size, grown only where its layout needs more.
+    QCOMPARE(a2.size(), QSize(325, 229).expandedTo(a2.minimumSizeHint()));
+    QVERIFY(a2.minimumSizeHint().width() < 325);
 }
 
 QTEST_MAIN(EarlierAnalyzerTest)

@@ -8,6 +8,7 @@
 #include "display/ColorTables.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
+#include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
@@ -148,13 +149,16 @@ void EarlierBodyTest::startupBatchWithoutSettings()
 void EarlierBodyTest::form()
 {
     Body b;
-    QCOMPARE(b.size(), QSize(1011, 1025));
+    // The form's size, grown only where its fields need it, within the room
+    // of the screen.
+    const QSize room = FieldWidth::screenRoom(&b);
+    QCOMPARE(b.size(), QSize(1011, 1025).expandedTo(b.minimumSizeHint()).boundedTo(room));
     QCOMPARE(b.SelAreaFull->text(), QStringLiteral("Full"));
     for (const char *name : {"frame_16", "DMut", "SigmaPre", "SigmaPost", "SigmaPreLabel", "label_26"})
         QVERIFY2(!b.findChild<QWidget *>(QLatin1String(name)), name);
     QVERIFY(!b.DMut && !b.SigmaPre && !b.SigmaPost);
-    // The analyzer panel keeps its form size.
-    QCOMPARE(b.analyzer->size(), QSize(1446, 663));
+    // The analyzer panel keeps its form size (as far as the screen has room).
+    QCOMPARE(b.analyzer->size(), QSize(1446, 663).expandedTo(b.analyzer->minimumSizeHint()).boundedTo(room));
     // The spectrum at a point is shown without the read-outs.
     addStack(b);
     b.curX = 2;

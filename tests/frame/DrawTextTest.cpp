@@ -1,8 +1,25 @@
 #include "frame/DrawText.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+
+namespace {
+
+// Pixels of `img` that are not white outside `box` widened by `spare`.
+int inkOutside(const QImage &img, const QRect &box, int spare)
+{
+    const QRect room = box.adjusted(-spare, -spare, spare, spare);
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ink += !room.contains(x, y) && img.pixel(x, y) != qRgb(255, 255, 255);
+    return ink;
+}
+
+} // namespace
 
 class DrawTextTest : public QObject
 {
@@ -53,6 +70,51 @@ private slots:
         const QRectF none = dt.drawFittedText(&p, QRectF(0, 0, 50, 20), f, Qt::AlignLeft, 0, "x", 12);
         QCOMPARE(none, QRectF(0, 0, 0, 0));
         QCOMPARE(p.font(), f);
+    }
+
+    // Labels as the plots write them (histogram values with four digits,
+    // colour-bar limits with six), fitted into boxes of the sizes the plots
+    // give them, in the default font and in every Japanese one (the windows
+    // in Japanese use those). Drawn without clipping, a fitted text leaves
+    // no ink outside its box: it is shown whole.
+    void fittedTextLiesInItsBox_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("default") << QString();
+        for (const QString &f : QFontDatabase::families(QFontDatabase::Japanese))
+            if (!QFontDatabase::isPrivateFamily(f))
+                QTest::newRow(qPrintable(f)) << f;
+    }
+    void fittedTextLiesInItsBox()
+    {
+        QFETCH(QString, family);
+        QFont f = QApplication::font();
+        if (!family.isEmpty())
+            f.setFamily(family);
+        const QStringList texts{"-0.004273", "-0.08026", "-5.264", "-5.26379", "-0.213351", "0.0001234", "8984.4"};
+        DrawText dt;
+        QStringList overrun;
+        for (const QString &text : texts) {
+            for (int along = 30; along <= 120; along += 3) {
+                for (int across : {13, 20}) {
+                    for (double maxPt : {10.0, 16.0}) {
+                        QImage img(220, 70, QImage::Format_RGB32);
+                        img.fill(Qt::white);
+                        QPainter p(&img);
+                        p.setPen(Qt::black);
+                        const QRect box(50, 25, along, across);
+                        dt.drawFittedText(&p, box, f, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, 1, text,
+                                          maxPt);
+                        p.end();
+                        // A pixel of anti-aliasing beside the box is let pass.
+                        if (const int ink = inkOutside(img, box, 1))
+                            overrun << QStringLiteral("\"%1\" in %2 x %3 (cap %4): %5 pixels outside")
+                                           .arg(text).arg(along).arg(across).arg(maxPt).arg(ink);
+                    }
+                }
+            }
+        }
+        QVERIFY2(overrun.isEmpty(), qPrintable(overrun.mid(0, 10).join(QLatin1Char('\n'))));
     }
 
     void rotatedTextRestoresPainter()

@@ -4,10 +4,16 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolBox>
 #include <QtTest>
 
 #include <memory>
@@ -72,7 +78,11 @@ private slots:
     void widthShowsTheTextWhole();
     void fitRaisesMinimumAndMaximum();
     void windowOpensAtItsSizeHint();
-    void earlierEditionKeepsItsForms();
+    void windowOpensWithinItsScreen_data();
+    void windowOpensWithinItsScreen();
+    void earlierEditionFitsFieldsAndKeepsFormSizes();
+    void buttonsShowTheirTexts();
+    void toolBoxAsWideAsItsPages();
 };
 
 void FieldWidthTest::widthShowsTheTextWhole_data()
@@ -159,21 +169,128 @@ void FieldWidthTest::windowOpensAtItsSizeHint()
     QCOMPARE(line->size(), QSize(3, 3));
 }
 
-void FieldWidthTest::earlierEditionKeepsItsForms()
+void FieldWidthTest::windowOpensWithinItsScreen_data()
 {
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("main edition") << false;
+    QTest::newRow("earlier edition") << true;
+}
+
+// A form larger than its screen, or a size hint larger than it, opens within
+// the room the screen has for a window, in either edition.
+void FieldWidthTest::windowOpensWithinItsScreen()
+{
+    QFETCH(bool, earlier);
+    const QSize room = FieldWidth::screenRoom(nullptr);
+    QVERIFY(room.isValid() && !room.isEmpty());
+    QCOMPARE(room, QGuiApplication::primaryScreen()->availableSize() - FieldWidth::frameAllowance());
+    Edition::set(earlier ? Edition::Earlier : Edition::Main);
+
+    QWidget large;
+    auto *layout = new QHBoxLayout(&large);
+    layout->addWidget(new QLineEdit(&large));
+    large.resize(room + QSize(400, 300));
+    FieldWidth::openAtSizeHint(&large);
+    QCOMPARE(large.size(), room);
+
+    QWidget wide;
+    auto *inner = new QFrame(&wide);
+    inner->setMinimumSize(100, 50);
+    auto *hint = new QHBoxLayout(&wide);
+    hint->addWidget(inner);
+    auto *big = new QLabel(QString(400, QLatin1Char('W')), &wide);
+    big->setMinimumWidth(10);
+    hint->addWidget(big);
+    wide.resize(200, 100);
+    FieldWidth::openAtSizeHint(&wide);
+    Edition::set(Edition::Main);
+    QVERIFY(wide.sizeHint().width() > room.width());
+    // The main edition grows to the hint as far as the screen allows; the
+    // earlier keeps its form's size, which its minimum does not exceed.
+    QCOMPARE(wide.size(), earlier ? QSize(200, 100) : QSize(room.width(), 100));
+}
+
+// The earlier edition's fields are fitted as the main edition's are; its
+// windows keep their forms' sizes where the fields fit and grow only as far
+// as they need.
+void FieldWidthTest::earlierEditionFitsFieldsAndKeepsFormSizes()
+{
+    Edition::set(Edition::Earlier);
     QWidget window;
     auto *line = new QLineEdit(&window);
     auto *layout = new QHBoxLayout(&window);
     layout->addWidget(line);
     line->setMaximumWidth(20);
-    window.resize(10, 10);
-    Edition::set(Edition::Earlier);
     FieldWidth::fit({line}, FieldWidth::result());
+    const int w = FieldWidth::widthFor(line, QStringLiteral("-0.000888888"));
+    window.resize(w + 200, 100);
     FieldWidth::openAtSizeHint(&window);
+    const QSize kept = window.size();
+
+    QWidget narrow;
+    auto *field = new QLineEdit(&narrow);
+    auto *narrowLayout = new QHBoxLayout(&narrow);
+    narrowLayout->addWidget(field);
+    FieldWidth::fit({field}, FieldWidth::result());
+    narrow.resize(10, 40);
+    FieldWidth::openAtSizeHint(&narrow);
     Edition::set(Edition::Main);
-    QCOMPARE(line->minimumWidth(), 0);
-    QCOMPARE(line->maximumWidth(), 20);
-    QCOMPARE(window.size(), QSize(10, 10));
+
+    QCOMPARE(line->minimumWidth(), w);
+    QCOMPARE(line->maximumWidth(), w);
+    QCOMPARE(kept, QSize(w + 200, 100));
+    QCOMPARE(narrow.width(), narrow.minimumSizeHint().width());
+    QVERIFY(narrow.width() < narrow.sizeHint().width() || narrow.sizeHint().width() == narrow.minimumSizeHint().width());
+    field->resize(field->minimumWidth(), field->height());
+    QVERIFY(FieldWidth::showsWhole(field, QStringLiteral("-0.000888888")));
+}
+
+// A button a form lets a layout squeeze (the main window's "Cfg.", min w 10)
+// keeps its text whole; a button that may shrink below its size hint stops
+// at its text.
+void FieldWidthTest::buttonsShowTheirTexts()
+{
+    QPushButton cfg(QStringLiteral("Cfg."));
+    cfg.setMinimumWidth(10);
+    cfg.setMaximumWidth(12);
+    FieldWidth::fitButtons({&cfg, nullptr});
+    const int text = cfg.fontMetrics().horizontalAdvance(QStringLiteral("Cfg."));
+    QVERIFY(cfg.minimumWidth() > text);
+    QCOMPARE(cfg.minimumWidth(), FieldWidth::buttonWidthFor(&cfg));
+    QVERIFY(cfg.maximumWidth() >= cfg.minimumWidth());
+    // Fusion gives every button with a text 80 pixels; this one needs less.
+    QVERIFY(cfg.minimumWidth() < cfg.sizeHint().width());
+
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *select = new QPushButton(QStringLiteral("I1 Data"), &row);
+    layout->addWidget(select);
+    FieldWidth::compactButtons({select});
+    QCOMPARE(select->minimumWidth(), FieldWidth::buttonWidthFor(select));
+    QCOMPARE(row.minimumSizeHint().width() - layout->contentsMargins().left() - layout->contentsMargins().right(),
+             select->minimumWidth());
+    // Its label shows whole at that width: the style's contents rectangle
+    // holds the text.
+    QStyleOptionButton opt;
+    opt.initFrom(select);
+    opt.rect = QRect(0, 0, select->minimumWidth(), select->sizeHint().height());
+    const QRect contents = select->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, select);
+    QVERIFY(contents.width() >= select->fontMetrics().horizontalAdvance(select->text()));
+}
+
+void FieldWidthTest::toolBoxAsWideAsItsPages()
+{
+    QToolBox box;
+    auto *page = new QWidget;
+    auto *layout = new QHBoxLayout(page);
+    auto *wide = new QFrame(page);
+    wide->setMinimumWidth(300);
+    layout->addWidget(wide);
+    box.addItem(page, QStringLiteral("Save Img/Data"));
+    box.addItem(new QWidget, QStringLiteral("A title longer than any page of this box"));
+    FieldWidth::fitToolBox(&box);
+    QVERIFY(box.minimumWidth() >= page->minimumSizeHint().width());
+    QVERIFY(box.minimumWidth() > box.fontMetrics().horizontalAdvance(QStringLiteral("A title longer than any page of this box")));
 }
 
 QTEST_MAIN(FieldWidthTest)

@@ -10,6 +10,7 @@
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
+#include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "frame/VictoreenTable.h"
 #include "input/ImageFixtures.h"
@@ -163,7 +164,8 @@ void BodyTest::defaultsAfterConstruction()
 {
     Body b;
     QCOMPARE(b.windowTitle(), QStringLiteral("Lumetra"));
-    QCOMPARE(b.size(), QSize(1032, 1031));
+    // The form's size, within the room of the screen.
+    QCOMPARE(b.size(), QSize(1032, 1031).boundedTo(FieldWidth::screenRoom(&b)));
     QVERIFY(b.ShowData->isChecked());
     QCOMPARE(b.ImgNo->text(), QStringLiteral("0"));
     for (QLineEdit *e : {b.vHWidth_, b.vVWidth_, b.aHWidth_, b.aVWidth_})

@@ -1,17 +1,26 @@
 // The windows of the program opened as a user opens them, in the language of
 // the environment: under LANG=ja... the embedded Japanese catalogue is
 // installed, as the program does without "-e", and the fonts are those
-// fontconfig picks for Japanese. CMake runs this test once in English and
-// once in Japanese.
+// fontconfig picks for Japanese. With LUMETRA_TEST_EDITION=earlier the
+// windows are those of the earlier edition. CMake runs this test in English
+// and in Japanese, on a desktop's screen (1600 x 1200) and on a laptop's
+// (1366 x 768), each described to the offscreen platform.
 //
 // Every line edit the program writes a number or a name into must show the
 // longest such text whole at the size its window opens at. The texts are
 // this test's own account of what the program writes, field by field; a
 // field it has no account of fails the test, so a new field is looked at.
+//
+// Every window must open on its screen and be usable there whole: its
+// minimum size and the size it opens at lie within the room the screen has
+// for a window (FieldWidth::screenRoom), and what does not fit is scrolled
+// to. The main window shows all its rows, from the data panel to the status
+// bar, without scrolling on a 1366 x 768 screen.
 
 #include "mainwindow/Body.h"
 
 #include "analysis/Analyzer.h"
+#include "earlier/Edition.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
@@ -28,6 +37,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSet>
+#include <QStatusBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -190,6 +200,9 @@ private:
     // Checks the visible fields of `window` (opened as `state`) and returns
     // one line per field that cuts a text.
     QStringList check(QWidget *window, const QString &state);
+    // Lines for a window whose minimum or present size does not fit the
+    // room of its screen; writes its figures to the log.
+    QStringList checkSize(QWidget *window, const QString &state);
 
     QTranslator translator;
     bool japanese = false;
@@ -206,6 +219,8 @@ void WindowFieldsTest::initTestCase()
     QApplication::setStyle(QStringLiteral("Fusion"));
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+    if (qEnvironmentVariable("LUMETRA_TEST_EDITION") == QLatin1String("earlier"))
+        Edition::set(Edition::Earlier);
     japanese = QLocale::system().language() == QLocale::Japanese;
     if (japanese) {
         QVERIFY(Startup::installTranslation(translator, QCoreApplication::applicationDirPath()));
@@ -215,14 +230,58 @@ void WindowFieldsTest::initTestCase()
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese),
                  qPrintable(QStringLiteral("no Japanese font: the windows are measured with %1").arg(family)));
     }
-    qInfo("%s, font %s, screen %dx%d", japanese ? "Japanese" : "English",
-          qPrintable(QFontInfo(QApplication::font()).family()), QGuiApplication::primaryScreen()->availableSize().width(),
+    qInfo("%s edition, %s, font %s, screen %dx%d", Edition::isEarlier() ? "earlier" : "main",
+          japanese ? "Japanese" : "English", qPrintable(QFontInfo(QApplication::font()).family()),
+          QGuiApplication::primaryScreen()->availableSize().width(),
           QGuiApplication::primaryScreen()->availableSize().height());
 }
 
 void WindowFieldsTest::cleanupTestCase()
 {
+    Edition::set(Edition::Main);
     QCoreApplication::removeTranslator(&translator);
+}
+
+namespace {
+
+// Lets the layouts settle: a change inside a window reaches the window's
+// own minimum through one posted layout request per level of nesting, and
+// a level may pass a turn without a change the window shows.
+void settle(const QList<QWidget *> &windows)
+{
+    auto state = [&windows] {
+        QList<QRect> s;
+        for (const QWidget *w : windows)
+            s << QRect(QPoint(w->minimumWidth(), w->minimumHeight()), w->size());
+        return s;
+    };
+    int quiet = 0;
+    for (int round = 0; round < 200 && quiet < 10; ++round) {
+        const QList<QRect> before = state();
+        QCoreApplication::processEvents();
+        quiet = state() == before ? quiet + 1 : 0;
+    }
+}
+
+QString sizeText(const QSize &s)
+{
+    return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height());
+}
+
+} // namespace
+
+QStringList WindowFieldsTest::checkSize(QWidget *window, const QString &state)
+{
+    QStringList wrong;
+    const QSize room = FieldWidth::screenRoom(window);
+    const QSize least = window->minimumSize();
+    qInfo("%s %s: minimum %s, opens at %s (room %s)", japanese ? "Japanese" : "English", qPrintable(state),
+          qPrintable(sizeText(least)), qPrintable(sizeText(window->size())), qPrintable(sizeText(room)));
+    if (least.width() > room.width() || least.height() > room.height())
+        wrong << QStringLiteral("%1: minimum %2 does not fit the room %3").arg(state, sizeText(least), sizeText(room));
+    if (window->width() > room.width() || window->height() > room.height())
+        wrong << QStringLiteral("%1: opens at %2, beyond the room %3").arg(state, sizeText(window->size()), sizeText(room));
+    return wrong;
 }
 
 QStringList WindowFieldsTest::check(QWidget *window, const QString &state)
@@ -286,20 +345,63 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
-    QCoreApplication::processEvents();
-    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    settle(windows);
     for (QWidget *w : std::as_const(windows)) {
-        const QString name = QString::fromLatin1(w->metaObject()->className());
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        if (!w->windowTitle().isEmpty() && w->windowTitle() != name)
+            name += QStringLiteral(" \"%1\"").arg(w->windowTitle());
         // The analyzer shrinks to its layout's minimum after each page it
-        // shows; every other window opens at least at its size hint.
-        if (w != analyzer) {
-            const QSize wanted = w->sizeHint().boundedTo(screen);
+        // shows; every other window of the main edition opens at least at
+        // its size hint where the screen has room. The earlier edition's
+        // windows keep their forms' sizes, grown only to their minimums.
+        if (w != analyzer && !Edition::isEarlier()) {
+            const QSize wanted = w->sizeHint().boundedTo(FieldWidth::screenRoom(w));
             if (w->width() < wanted.width() || w->height() < wanted.height())
-                cut << QStringLiteral("%1 opens at %2 x %3, below its size hint %4 x %5")
-                           .arg(name).arg(w->width()).arg(w->height()).arg(wanted.width()).arg(wanted.height());
+                cut << QStringLiteral("%1 opens at %2, below its size hint %3")
+                           .arg(name, sizeText(w->size()), sizeText(wanted));
         }
+        cut << checkSize(w, name);
         cut << check(w, name);
-        qInfo("%s opens at %d x %d", qPrintable(name), w->width(), w->height());
+    }
+
+    // The main window on a laptop's screen shows every row without
+    // scrolling, from the data panel to the status bar: each of these lies
+    // on the screen and is not cut by anything that holds it (the picture
+    // area gives way first).
+    const QSize laptop(1366, 768);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() >= laptop.width() && screen.height() >= laptop.height()) {
+        for (const QWidget *w : {static_cast<QWidget *>(body->SelectI1Files), static_cast<QWidget *>(body->SeekBar),
+                                 static_cast<QWidget *>(body->Value), static_cast<QWidget *>(body->SaveImage),
+                                 static_cast<QWidget *>(body->SaveData), static_cast<QWidget *>(body->BatchCtrlB),
+                                 static_cast<QWidget *>(body->SelAreaFull), static_cast<QWidget *>(body->statusBar())}) {
+            QRect seen = w->rect();
+            for (const QWidget *p = w; p->parentWidget(); p = p->parentWidget())
+                seen = (seen.translated(p->pos()) & p->parentWidget()->rect());
+            const QRect whole(w->mapTo(body.get(), QPoint(0, 0)), w->size());
+            const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (!w->isVisible() || seen != whole || !screen.contains(onScreen)) {
+                const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                               : w->objectName();
+                cut << QStringLiteral("Body: %1 (%2) is %3 x %4, %5 in view, %6 on the screen")
+                           .arg(name, w->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                           .arg(whole.width())
+                           .arg(whole.height())
+                           .arg(sizeText(seen.size()), screen.contains(onScreen) ? QStringLiteral("whole")
+                                                                                 : QStringLiteral("not whole"));
+            }
+        }
+    }
+
+    // Where the screen has room for the form's height, the picture area
+    // takes the height the form gives it, and the rows of controls keep
+    // about theirs: the room a window has beyond its minimum goes to the
+    // picture.
+    if (FieldWidth::screenRoom(body.get()).height() >= 1031) {
+        QVERIFY2(body->dispA->height() >= 600, qPrintable(QString::number(body->dispA->height())));
+        for (const QWidget *row : {static_cast<QWidget *>(body->frame_2), static_cast<QWidget *>(body->frame_13),
+                                   static_cast<QWidget *>(body->frame)})
+            QVERIFY2(row->height() < row->sizeHint().height() + 10, qPrintable(row->objectName()));
     }
 
     // The analyzer with each of its pages alone, as its boxes show them.
@@ -308,14 +410,16 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
     for (QAbstractButton *page : pages) {
         for (QAbstractButton *b : pages)
             b->setChecked(b == page);
-        QCoreApplication::processEvents();
-        cut << check(analyzer, QStringLiteral("Analyzer/") + page->objectName());
-        qInfo("Analyzer/%s opens at %d x %d", qPrintable(page->objectName()), analyzer->width(), analyzer->height());
+        settle({analyzer});
+        const QString state = QStringLiteral("Analyzer/") + page->objectName();
+        cut << checkSize(analyzer, state);
+        cut << check(analyzer, state);
     }
     for (QAbstractButton *mode : {static_cast<QAbstractButton *>(analyzer->SelZZImgProc1_SumUp),
                                   static_cast<QAbstractButton *>(analyzer->SelZZImgProc2_ProcMaps)}) {
         mode->setChecked(true);
-        QCoreApplication::processEvents();
+        settle({analyzer});
+        cut << checkSize(analyzer, QStringLiteral("Analyzer/") + mode->objectName());
         cut << check(analyzer, QStringLiteral("Analyzer/") + mode->objectName());
         mode->setChecked(false);
     }
@@ -327,7 +431,8 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
     qInfo("%d fields cut a text", int(cutFields.size()));
     for (const QString &line : std::as_const(cut))
         qInfo("%s", qPrintable(line));
-    QVERIFY2(cut.isEmpty(), "a field is too narrow for its text, or a window opens below its size hint");
+    QVERIFY2(cut.isEmpty(), "a field is too narrow for its text, or a window opens below its size hint or beyond "
+                            "its screen");
 }
 
 QTEST_MAIN(WindowFieldsTest)
