@@ -6,6 +6,15 @@
 
 #include <cmath>
 
+// Where v lies in the value range [lo, hi] as a fraction, (v - lo) / (hi - lo)
+// as written (no reciprocal: it could move a colour index): every picture
+// that maps values to colours, per pixel or through a table, takes it here,
+// so that the paths give the same colours. Not finite where lo equals hi.
+inline double colorFraction(double v, double lo, double hi)
+{
+    return (v - lo) / (hi - lo);
+}
+
 // A copy of a colour bar's limits and format: the whole value-to-colour
 // mapping. A worker thread takes one per image (ColorBar::snapshot) and
 // colours the image through it, so a drag on the bar in the GUI thread never
@@ -22,7 +31,7 @@ struct ColorBarSnapshot
     {
         if (upper == lower || !std::isfinite(v))
             return 0;
-        const double t = (v - lower) / (upper - lower);
+        const double t = colorFraction(v, lower, upper);
         if (!(t > 0))
             return 0;
         return t > 1 ? 1 : t;

@@ -6,7 +6,7 @@ ColorTable16::ColorTable16(const ColorBarSnapshot &snapshot, double min, double 
 {
     uchar *out = bytes.data();
     for (int k = 0; k < 65536; ++k)
-        out = snapshot.colorBytesOf((static_cast<double>(k) - min) / (max - min), out);
+        out = snapshot.colorBytesOf(colorFraction(static_cast<double>(k), min, max), out);
 }
 
 uchar *ColorTable16::colorRow(const quint16 *src, int n, uchar *out) const
