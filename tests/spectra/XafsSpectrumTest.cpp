@@ -439,12 +439,17 @@ private slots:
 
     void edgeAtFractionIsExact()
     {
-        // Noisy edges on uneven grids, with and without an energy offset:
+        // Noisy edges on uneven grids, with and without an energy offset,
+        // from round 40 on at the first points (the walk's first readings):
         // the result has the bits of the literal reading.
         QRandomGenerator rng(6);
-        for (int round = 0; round < 40; round++) {
+        for (int round = 0; round < 64; round++) {
             SpectrumFixtures::Shape shape;
             shape.width = 0.5 + rng.generateDouble() * 4;
+            if (round >= 40) {
+                shape.width = 0.3 + 0.2 * rng.generateDouble();
+                shape.edge = 8900.6 + 0.5 * (round % 6);
+            }
             Spectrum mu;
             double e = 8900;
             for (int k = 0; k < 120; k++) {
