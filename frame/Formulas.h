@@ -38,12 +38,12 @@ inline double midpointOf(double a, double b)
 // to some index and holds from it on, the last index before it. Otherwise
 // (a series that falls back, a NaN) the k it returns is the one the halving
 // from (lo, hi) meets, the same on every call, which the readings of such a
-// series rely on. O(log(hi - lo)) tests.
+// series rely on. O(log(hi - lo)) tests; lo + hi must not overflow.
 template <typename Index, typename Holds>
 Index lastFailing(Index lo, Index hi, Holds holds)
 {
     while (hi - lo > 1) {
-        const Index mid = lo + (hi - lo) / 2;
+        const Index mid = (lo + hi) / 2;
         if (holds(mid))
             hi = mid;
         else
@@ -53,11 +53,22 @@ Index lastFailing(Index lo, Index hi, Holds holds)
 }
 
 // The first k of 0 .. count - 1 at which holds(k) holds, count when none
-// does, for a holds that fails up to some index and holds from it on.
+// does, for a holds that fails up to some index and holds from it on (any
+// bisection finds that index; this one tests the fewest); count + count
+// must not overflow.
 template <typename Index, typename Holds>
 Index firstHolding(Index count, Holds holds)
 {
-    return lastFailing(Index(-1), count, holds) + 1;
+    Index lo = 0;
+    Index hi = count;
+    while (lo < hi) {
+        const Index mid = (lo + hi) / 2;
+        if (holds(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
 }
 
 // The first i of 0 .. n - 2 whose midpoint (x(i) + x(i + 1)) / 2 exceeds
@@ -89,17 +100,18 @@ int firstMidpointAboveByBisection(X x, int n, double level)
 // (ya + yb) / 2 where xa equals xb: every reading of a spectrum
 // (Spectrum::valueAt and lineAt, the cursors, the edge analysis). slope()
 // gives the segment's slope, segmentSlope's quotient, computed there or
-// read from a table of them.
+// read from a table of them; yb() gives yb. Each is read only where the
+// line needs it.
 inline double segmentSlope(double xa, double ya, double xb, double yb)
 {
     return (yb - ya) / (xb - xa);
 }
 
-template <typename Slope>
-double alongSegment(double x, double xa, double ya, double xb, double yb, Slope slope)
+template <typename Yb, typename Slope>
+double alongSegment(double x, double xa, double ya, double xb, Yb yb, Slope slope)
 {
     if (xa == xb)
-        return (ya + yb) / 2;
+        return (ya + yb()) / 2;
     return (x - xa) * slope() + ya;
 }
 

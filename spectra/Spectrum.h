@@ -87,7 +87,7 @@ public:
     // equals xb. Faster readers of a series use it to give the same bits.
     static double lineAt(double x, double xa, double ya, double xb, double yb)
     {
-        return alongSegment(x, xa, ya, xb, yb, [&] { return segmentSlope(xa, ya, xb, yb); });
+        return alongSegment(x, xa, ya, xb, [yb] { return yb; }, [&] { return segmentSlope(xa, ya, xb, yb); });
     }
     // The segment (a, a + 1) whose line valueAt takes at x over the n >= 2
     // abscissae at(k): the first for x at or below at(0), the last for x at

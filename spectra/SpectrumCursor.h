@@ -52,11 +52,14 @@ public:
     // division per segment instead of one per reading, for a series read
     // many times over. room must outlive the readings.
     void precomputeSlopes(std::vector<double> &room);
+    // Reads every argument by the bisection from then on (the plain reading,
+    // for holding the faster one against it).
+    void bisectAlways() { ordered_ = false; }
     // Starts the next walk at the first point again (before a new run of
     // rising arguments).
     void rewind() { lo_ = 0; }
-    // Two points or more whose abscissae never decrease: the cursor path
-    // is taken.
+    // Two points or more whose abscissae never decrease (and no
+    // bisectAlways): the cursor path is taken.
     bool ordered() const { return ordered_; }
 
 private:
@@ -66,11 +69,10 @@ private:
     // table when there is one.
     double line(double x, int a, int b) const
     {
-        const double xa = abscissa(a);
-        const double ya = ordinate(a);
-        const double xb = abscissa(b);
-        const double yb = ordinate(b);
-        return alongSegment(x, xa, ya, xb, yb, [&] { return slopes_ ? slopes_[a] : segmentSlope(xa, ya, xb, yb); });
+        if (slopes_)
+            return alongSegment(x, abscissa(a), ordinate(a), abscissa(b), [&] { return ordinate(b); },
+                                [&] { return slopes_[a]; });
+        return Spectrum::lineAt(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
     }
 
     const QPointF *xs_ = nullptr;

@@ -83,7 +83,6 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
 {
     // The join replaces the line on one side of a bound: over rising
     // energies that side is one stretch, found by bisection.
-    [[maybe_unused]] const bool lanes = FastPaths::on();
     int ownFirst = 0;
     int ownEnd = n;
     if (joined && rising) {
@@ -98,13 +97,7 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         // in vector lanes.
         const double c = C;
         const double m = slope;
-        int k = ownFirst;
-#ifdef __SSE2__
-        for (; lanes && k + 2 <= ownEnd; k += 2)
-            straightAt<TwoLanes>(c, m, TwoLanes::load(E + k)).store(out + k);
-#endif
-        for (; k < ownEnd; k++)
-            out[k] = straightAt(c, m, E[k]);
+        overTwoLanes(E, out, ownFirst, ownEnd, [c, m](auto e) { return straightAt<decltype(e)>(c, m, e); });
     } else {
         for (int k = ownFirst; k < ownEnd; k++)
             out[k] = ownValue(E[k]);
@@ -115,13 +108,8 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         const int first = joinAbove ? ownEnd : 0;
         const int end = joinAbove ? n : ownFirst;
         const double a0 = h0, a1 = h1, b0 = j0, b1 = j1;
-        int k = first;
-#ifdef __SSE2__
-        for (; lanes && k + 2 <= end; k += 2)
-            joinAt<TwoLanes>(a0, a1, b0, b1, TwoLanes::load(E + k)).store(out + k);
-#endif
-        for (; k < end; k++)
-            out[k] = joinAt(a0, a1, b0, b1, E[k]);
+        overTwoLanes(E, out, first, end,
+                     [a0, a1, b0, b1](auto e) { return joinAt<decltype(e)>(a0, a1, b0, b1, e); });
         return;
     }
     for (int k = 0; k < n; k++) {
@@ -159,8 +147,8 @@ void VictLine::residualOver(const Spectrum &s, int first, int end, bool tested, 
         int k = first;
 #ifdef __SSE2__
         // The squares in two lanes, added in point order.
-        const bool lanes = FastPaths::on();
-        for (; lanes && k + 2 <= end; k += 2) {
+        const int laneEnd = FastPaths::on() ? end : 0;
+        for (; k + 2 <= laneEnd; k += 2) {
             TwoLanes x, y;
             loadPoints(pts + k, x, y);
             const TwoLanes r = y - straightAt<TwoLanes>(C, slope, x - d);

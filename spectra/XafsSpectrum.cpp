@@ -135,17 +135,22 @@ void normalisedValues(T y, T p, T q, T jump, Keep keepJump, T v[4])
 // and XafsSpectrumDigestTest.
 void energiesLess(const QPointF *pts, int n, double d, double *E)
 {
+    auto step = [&](int k) { E[k] = pts[k].x() - d; };
     int k = 0;
 #ifdef __SSE2__
-    const bool lanes = FastPaths::on();
-    for (; lanes && k + 2 <= n; k += 2) {
-        TwoLanes x, y;
-        loadPoints(pts + k, x, y);
-        (x - d).store(E + k);
+    if (FastPaths::on()) {
+        for (; k + 2 <= n; k += 2) {
+            TwoLanes x, y;
+            loadPoints(pts + k, x, y);
+            (x - d).store(E + k);
+        }
+        if (k < n)
+            step(k);
+        return;
     }
 #endif
     for (; k < n; k++)
-        E[k] = pts[k].x() - d;
+        step(k);
 }
 
 // Whether E[k - 1] < E[k] for every k of 1 .. n - 1.
@@ -157,9 +162,9 @@ bool risesStrictly(const double *E, int n)
 {
     int k = 1;
 #ifdef __SSE2__
-    const bool lanes = FastPaths::on();
+    const int laneEnd = FastPaths::on() ? n : 0;
     LaneMask all = everyLane(true);
-    for (; lanes && k + 2 <= n; k += 2)
+    for (; k + 2 <= laneEnd; k += 2)
         all = all & (TwoLanes::load(E + k - 1) < TwoLanes::load(E + k));
     if (!all.all())
         return false;
@@ -180,13 +185,13 @@ bool risesStrictly(const double *E, int n)
 // XafsSpectrumDigestTest.
 int steepestRise(const double *s, int lo, int hi)
 {
-    [[maybe_unused]] const bool lanes = FastPaths::on();
     double best = 0;
     int k = lo;
 #ifdef __SSE2__
-    if (lanes) {
+    const int laneHi = FastPaths::on() ? hi : lo;
+    if (laneHi > lo) {
         TwoLanes best2 = 0.0;
-        for (; k + 2 <= hi; k += 2)
+        for (; k + 2 <= laneHi; k += 2)
             best2 = higherOf(TwoLanes::load(s + k + 1) - TwoLanes::load(s + k), best2);
         best = highestLane(best2);
     }
@@ -197,7 +202,7 @@ int steepestRise(const double *s, int lo, int hi)
         return 0;
     k = lo;
 #ifdef __SSE2__
-    for (; lanes && k + 2 <= hi; k += 2) {
+    for (; k + 2 <= laneHi; k += 2) {
         if ((TwoLanes::load(s + k + 1) - TwoLanes::load(s + k) == TwoLanes(best)).any())
             break;
     }
@@ -244,8 +249,8 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
     int k = 0;
 #ifdef __SSE2__
     const LaneMask keepJump = everyLane(!jumpLost);
-    const bool lanes = FastPaths::on();
-    for (; lanes && k + Block <= n; k += Block) {
+    const int laneEnd = FastPaths::on() ? n : 0;
+    for (; k + Block <= laneEnd; k += Block) {
         TwoLanes lo[4], hi[4], lo0[4], hi0[4];
         for (int i = 0; i < 4; i++) {
             lo[i] = lo0[i] = lowest[i].v;
@@ -320,8 +325,8 @@ int steepestCrossing(const double *s, double sLast, const double *preAt, const d
     };
     int i = 1;
 #ifdef __SSE2__
-    const bool lanes = FastPaths::on();
-    for (; lanes && i + 2 <= n - 2; i += 2) {
+    const int laneEnd = FastPaths::on() ? n - 2 : 0;
+    for (; i + 2 <= laneEnd; i += 2) {
         const TwoLanes l = levelBetween<TwoLanes>(0.5, TwoLanes::load(postAt + i), TwoLanes::load(preAt + i));
         if (((l > TwoLanes::load(s + i - 1)) & (TwoLanes::load(s + i + 1) > l)).any()) {
             take(i, s[i - 1], s[i + 1]);
@@ -631,16 +636,18 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     const double refMax = ref.xMax;
     // The energies X below rise with k when the stored ones do: ref's curve
     // is read by a cursor, rewound for every shift, and every pass reads
-    // ref's segments again: their slopes once per search.
-    // Fast path (the cursor and its slope table): must read valueAt's bits at
-    // every X; held by SpectrumCursorTest (the cursor's readings, with and
-    // without the table), XafsSpectrumTest::findEnergyShiftIsExact and
-    // AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading (the search).
-    const bool fast = !plainReading && FastPaths::on();
-    const Spectrum &refCurve = ref.doubleNormalized;
-    SpectrumCursor reader(refCurve);
+    // ref's segments again: their slopes once per search. The plain reading
+    // bisects at every X, as valueAt does.
+    // Fast path (the cursor's walk and its slope table): must read valueAt's
+    // bits at every X; held by SpectrumCursorTest (the cursor's readings,
+    // with and without the table), XafsSpectrumTest::findEnergyShiftIsExact
+    // and AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading (the
+    // search).
+    SpectrumCursor reader(ref.doubleNormalized);
     thread_local std::vector<double> slopes;
-    if (fast)
+    if (plainReading || !FastPaths::on())
+        reader.bisectAlways();
+    else
         reader.precomputeSlopes(slopes);
 
     do {
@@ -652,7 +659,7 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
                 for (int k = 0; k < n; k++) {
                     const double X = pts[k].x() - shift;
                     if (refMin <= X && X <= refMax) {
-                        const double u = fast ? reader.at(X) : refCurve.valueAt(X);
+                        const double u = reader.at(X);
                         const double o = k < nNorm ? norm[k].y() : 0.0;
                         suo += u * o;
                         suu += u * u;
