@@ -46,7 +46,9 @@ struct BlockSpan
 // boxes are summed by columns once over the run, then each box sums its
 // columns (exact in any order); every other box is pixelRegionSum's. Each
 // sum equals pixelRegionSum's over the same box bit for bit;
-// StackAbsorptionTest::blockValuesThroughTables holds the two equal.
+// StackAbsorptionTest::blockValuesThroughTables and
+// StackAbsorptionTest::blockRunsOfLargeSums (columns and boxes past 16 and
+// 32 bits) hold the two equal.
 template<typename T>
 void runBoxSums(void *const *rows, qint64 sx, qint64 spanRow, const int *xs, size_t blocks, qint64 aw, qint64 ah,
                 const BlockSpan &span, double *out, size_t stride)

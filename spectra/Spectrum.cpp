@@ -154,6 +154,8 @@ void Spectrum::smooth(int w)
         }
     };
     // Where the window is whole, a point leaves and one enters at every step.
+    // Fast path (two steps a turn, the count held as a double): must give
+    // general's bits; held by SpectrumTest::smoothAsRunningSum.
     const int wholeFrom = std::min(w, n);
     const int wholeEnd = std::max(wholeFrom, n - w - 1);
     int j = 0;

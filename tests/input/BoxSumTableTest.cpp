@@ -76,7 +76,7 @@ private slots:
         const BoxSumTable t(d.get());
         QCOMPARE(t.boxSum(150, 150, 149, 149), 65535.0 * 299 * 299);
         QCOMPARE(t.boxSum(150, 150, 1000, 1000), 65535.0 * 300 * 300);
-        QCOMPARE(t.boxSum(0, 0, 128, 128), d->boxSum(0, 0, 128, 128));
+        QVERIFY(TestUtil::sameBits(t.boxSum(0, 0, 128, 128), d->boxSum(0, 0, 128, 128)));
     }
 
     void emptyImagesSumToZero()
