@@ -11,6 +11,7 @@
 #include "analysis/LCFSums.h"
 #include "analysis/RefCurve.h"
 #include "analysis/RunAnalyzer.h"
+#include "frame/Formulas.h"
 #include "frame/MatrixHelper.h"
 #include "frame/Utils.h"
 #include "spectra/SpectrumCursor.h"
@@ -28,21 +29,14 @@ double yAt(const QPointF *p, int n, int i)
     return i >= 0 && i < n ? p[i].y() : 0.0;
 }
 
-// The first i (0 <= i <= n - 2) whose midpoint (x_i + x_(i+1)) / 2 exceeds e;
-// n - 1 when there is none (-1 for an empty spectrum).
-int cellIndex(const QPointF *p, int n, double e)
-{
-    for (int i = 0; i <= n - 2; i++) {
-        if ((p[i].x() + p[i + 1].x()) / 2 > e)
-            return i;
-    }
-    return n - 1;
-}
-
-// cellIndex for the points of one spectrum. While the midpoints never
-// decrease, "exceeds e" is false up to the first such midpoint and true from
-// it on, so a bisection finds the index the scan finds; any other spectrum
-// (or the plain reading) is scanned.
+// The first i (0 <= i <= n - 2) whose midpoint (x_i + x_(i+1)) / 2 exceeds e,
+// for the points of one spectrum; n - 1 when there is none (-1 for an empty
+// spectrum). The plain reading walks the midpoints.
+// Fast path (while the midpoints never decrease, "exceeds e" is false up to
+// the first such midpoint and true from it on: a bisection finds it): must
+// give the walk's index; held by
+// AnalyzeProcFastReadingTest::pointAnalysesMatchPlainReading (element and
+// feature-value requests against the plain reading).
 class CellIndex
 {
 public:
@@ -50,27 +44,17 @@ public:
     {
         bisect = !plain && n >= 2;
         for (int i = 0; bisect && i + 1 <= n - 2; i++)
-            bisect = mid(i) <= mid(i + 1); // false on a NaN as well
+            bisect = midpointOf(x(i), x(i + 1)) <= midpointOf(x(i + 1), x(i + 2)); // false on a NaN as well
     }
 
     int operator()(double e) const
     {
-        if (!bisect)
-            return cellIndex(p, n, e);
-        int lo = 0;
-        int hi = n - 1;
-        while (lo < hi) {
-            const int m = (lo + hi) / 2;
-            if (mid(m) > e)
-                hi = m;
-            else
-                lo = m + 1;
-        }
-        return lo;
+        auto energy = [this](int i) { return x(i); };
+        return bisect ? firstMidpointAboveByBisection(energy, n, e) : firstMidpointAboveByWalk(energy, n, e);
     }
 
 private:
-    double mid(int i) const { return (p[i].x() + p[i + 1].x()) / 2; }
+    double x(int i) const { return p[i].x(); }
 
     const QPointF *p;
     int n;
@@ -87,13 +71,6 @@ double meanAbsorption(const QPointF *p, int n, int first, int last)
     for (int i = first; i <= last; i++)
         sum += yAt(p, n, i);
     return sum / (last - first + 1);
-}
-
-std::uint64_t bitsOf(double a)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &a, sizeof u);
-    return u;
 }
 
 // LCFSums::addTargetRow over the fit points, t the y of values[j] (j the
@@ -293,7 +270,7 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
     // One pass over the target: every reference is read once per energy; the
     // normalised values are kept for the fit curve.
     for (int j = 0; j < N; j++) {
-        const double e = pts[j].x() - o - eShift;
+        const double e = LCFSums::shiftCorrected(pts[j].x(), o, eShift);
         const bool inFit = lo <= e && e <= hi;
         const bool inCurve = clo <= e && e <= chi;
         double *r = refValues.data() + size_t(j) * size_t(n);
@@ -328,7 +305,7 @@ void AnalyzeProc::runFit(FitKind kind, const XafsSpectrum &s, const QList<LCFRef
     Spectrum curve;
     curve.points.reserve(N);
     for (int j = 0; j < N; j++) {
-        const double e = pts[j].x() - o - eShift;
+        const double e = LCFSums::shiftCorrected(pts[j].x(), o, eShift);
         if (!(clo <= e && e <= chi))
             continue;
         const double *r = refValues.data() + size_t(j) * size_t(n);
@@ -383,7 +360,7 @@ void AnalyzeProc::runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const 
     if (!snapshot.matches(mlcf, lcfrs0, sE0, eE0, pts, N, o, eShift)) {
         energies.resize(size_t(N));
         for (int j = 0; j < N; j++)
-            energies[size_t(j)] = pts[j].x() - o - eShift;
+            energies[size_t(j)] = LCFSums::shiftCorrected(pts[j].x(), o, eShift);
         snapshot.build(mlcf, lcfrs0, sE0, eE0, energies);
     }
     const int n = snapshot.n;
@@ -476,19 +453,20 @@ bool AnalyzeProc::goodnessOnCurvePoints(const XafsSpectrum &s, const double *wei
     const double *e = snapshot.energies().data();
     std::uint64_t differ = 0;
     for (int i = 1; i <= N - 2; i++)
-        differ |= bitsOf(p[i].x() - c - eShift) ^ bitsOf(e[i]);
+        differ |= Bits::of(LCFSums::shiftCorrected(p[i].x(), c, eShift)) ^ Bits::of(e[i]);
     if (differ != 0)
         return false;
-    // No step between neighbouring curve values can exceed 1e150 (each value
-    // is at most n times the largest weight times the largest reference
-    // value, rounding included), so every reading takes the point's value.
+    // No step between neighbouring curve values can exceed landingRise (each
+    // value is at most n times the largest weight times the largest
+    // reference value, rounding included), so every reading lands on its
+    // point and takes its value.
     const int n = snapshot.n;
     double wMax = 0;
     for (int k = 0; k < n; k++) {
         const double a = std::fabs(weights[k]);
         wMax = a > wMax || std::isnan(a) ? a : wMax;
     }
-    if (!(4.0 * n * wMax * snapshot.readBound <= 1e150))
+    if (!(4.0 * n * wMax * snapshot.readBound <= landingRise))
         return false;
 
     const int first = snapshot.readFirst;
@@ -582,7 +560,7 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
                 const double xa = cp[j].x() - cd;
                 const double dx = (cp[j + 1].x() - cd) - xa;
                 const double dy = cp[j + 1].y() - cp[j].y();
-                if (xa == E && dx >= 1e-150 && std::fabs(dy) <= 1e150)
+                if (xa == E && landsOnPoint(dx, dy))
                     return cp[j].y();
             }
         }
@@ -591,7 +569,7 @@ double AnalyzeProc::goodness(const XafsSpectrum &s, double lo, double hi) const
     double sum = 0;
     int count = 0;
     for (int i = 1; i <= m - 2; i++) {
-        const double E = p[i].x() - c - s.eShift;
+        const double E = LCFSums::shiftCorrected(p[i].x(), c, s.eShift);
         if (!(lo <= E && E <= hi))
             continue;
         // The curve is read only where its value counts (F not 0).
@@ -615,9 +593,10 @@ void AnalyzeProc::analyzeSpectrumDEdge0(const XafsSpectrum &s, const SuggestElm 
         // midx is E0 itself when the analysis judged the edge out of its
         // window or too noisy: the shift is then -eShift, finite, so that one
         // such point cannot poison deglitch, statistics or the text export.
-        result = (midRatio == s.midFraction ? s.midx : s.edgeAtFraction(midRatio)) - s.eShift - sElm.E0;
+        result = (midRatio == s.midFraction ? s.midx : s.edgeAtFraction(midRatio, plainReading)) - s.eShift
+                 - sElm.E0;
     } else {
-        result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV) - s.eShift;
+        result = s.findEnergyShift(ref, cwRangeEV, cwInitDEeV, cwMinDEeV, plainReading) - s.eShift;
     }
     dEdge = result;
     if (emitsAnswers) {
@@ -700,7 +679,7 @@ void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemD
             int crossings = 0;
             for (int i = preHi; i < postLo; i++) {
                 if (yAt(p, n, i) < h && h <= yAt(p, n, i + 1)) {
-                    crossSum += (xAt(p, n, i) + xAt(p, n, i + 1)) / 2;
+                    crossSum += midpointOf(xAt(p, n, i), xAt(p, n, i + 1));
                     crossings++;
                 }
             }

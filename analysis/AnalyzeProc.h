@@ -69,9 +69,11 @@ public:
     double raRest;            // pre-edge value less raScaled
     XafsSpectrum fitCurve;    // "anal-LCF" or "anal-MLCF" of the last fit that ran
     // Read every request the plain way: references bisected at every point
-    // and the normal equations summed afresh, no snapshot kept. The faster
-    // reading (false, the default) gives the same bits; this one is its
-    // reference in the tests.
+    // and the normal equations summed afresh, no snapshot kept; the edge
+    // shift's reference and smoothed values read through the interpolation
+    // (XafsSpectrum's plainReading); the element and feature-value cells
+    // found by a walk. The faster reading (false, the default) gives the same
+    // bits; this one is its reference in the tests.
     bool plainReading = false;
     // Blocks analysed at once (0: one less than the machine's ideal thread
     // count); read when the first run arrives.

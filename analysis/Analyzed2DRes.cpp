@@ -222,7 +222,7 @@ template<int Bpp>
 void renderRows(const double *src, int w, int h, int stride, uchar *dst, double lo, double hi,
                 const ColorBarSnapshot &snap, const uchar *lowest, const uchar *highest)
 {
-    const double range = hi - lo;
+    const ColorRange range(lo, hi);
     const bool flat = (hi == lo);
     for (int r = 0; r < h; ++r) {
         const double *in = src + qsizetype(r) * w;
@@ -235,7 +235,7 @@ void renderRows(const double *src, int w, int h, int stride, uchar *dst, double 
                 out += Bpp;
                 continue;
             }
-            const double t = (in[c] - lo) / range;
+            const double t = range.fraction(in[c]);
             if (!std::isfinite(t)) {
                 for (int k = 0; k < Bpp; ++k)
                     out[k] = lowest[k];

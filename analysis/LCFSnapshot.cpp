@@ -9,28 +9,17 @@
 
 #include "analysis/LCFSums.h"
 #include "analysis/RefCurve.h"
+#include "frame/Formulas.h"
 #include "frame/MatrixHelper.h"
 
 namespace {
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-std::uint64_t bitsOf(double a)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &a, sizeof u);
-    return u;
-}
 
 // The same shared series: while one copy is held, equal addresses mean equal
 // contents.
 bool sameSeries(const Spectrum &a, const Spectrum &b)
 {
     return a.points.constData() == b.points.constData() && a.points.size() == b.points.size()
-           && a.useOffset == b.useOffset && sameBits(a.offset, b.offset);
+           && a.useOffset == b.useOffset && Bits::same(a.offset, b.offset);
 }
 
 } // namespace
@@ -43,7 +32,7 @@ bool LCFSnapshot::sameReference(const LCFRefData &a, const LCFRefData &b) const
         return true;
     const XafsSpectrum &x = a.spectrum;
     const XafsSpectrum &y = b.spectrum;
-    return sameSeries(x, y) && sameBits(x.xMin, y.xMin) && sameBits(x.xMax, y.xMax)
+    return sameSeries(x, y) && Bits::same(x.xMin, y.xMin) && Bits::same(x.xMax, y.xMax)
            && sameSeries(x.doubleNormalized, y.doubleNormalized)
            && (!heldMlcf || sameSeries(x.doubleNormPostBase, y.doubleNormPostBase));
 }
@@ -51,7 +40,7 @@ bool LCFSnapshot::sameReference(const LCFRefData &a, const LCFRefData &b) const
 bool LCFSnapshot::matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, double eE0,
                           const QPointF *points, int count, double o, double eShift) const
 {
-    if (!built || mlcf != heldMlcf || !sameBits(sE0, heldSE0) || !sameBits(eE0, heldEE0))
+    if (!built || mlcf != heldMlcf || !Bits::same(sE0, heldSE0) || !Bits::same(eE0, heldEE0))
         return false;
     if (size_t(count) != heldEnergies.size())
         return false;
@@ -59,7 +48,7 @@ bool LCFSnapshot::matches(bool mlcf, const QList<LCFRefData> &refs, double sE0, 
     const double *held = heldEnergies.data();
     std::uint64_t differ = 0;
     for (int j = 0; j < count; j++)
-        differ |= bitsOf(points[j].x() - o - eShift) ^ bitsOf(held[j]);
+        differ |= Bits::of(LCFSums::shiftCorrected(points[j].x(), o, eShift)) ^ Bits::of(held[j]);
     if (differ != 0)
         return false;
     if (refs.constData() == heldRefs.constData() && refs.size() == heldRefs.size())
@@ -194,7 +183,7 @@ void LCFSnapshot::planGoodnessReadings()
             onPoints = false;
         readLast = i;
         onPoints = onPoints && curveAt[size_t(i)] >= 0 && curveAt[size_t(i) + 1] == curveAt[size_t(i)] + 1
-                   && energies[size_t(i) + 1] - e >= 1e-150;
+                   && energies[size_t(i) + 1] - e >= landingStep;
     }
     readsOnPoints = onPoints;
     readBound = 0;

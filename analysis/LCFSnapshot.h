@@ -53,7 +53,8 @@ public:
     // none when readLast < readFirst). readsOnPoints: each such reading
     // stops on the curve's point at that energy and takes its value as it
     // stands, the curve's next point being the target's next one, at least
-    // 1e-150 eV above, and the curve's energies rising strictly.
+    // landingStep above (frame/Formulas.h), and the curve's energies rising
+    // strictly.
     bool readsOnPoints = false;
     int readFirst = 0, readLast = -1;
     // The largest magnitude of the references' values at the points

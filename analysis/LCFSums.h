@@ -9,6 +9,14 @@
 
 namespace LCFSums {
 
+// The shift-corrected energy of a point at x (eV): x less the spectrum's
+// offset o (0 while it is off) less its eShift, as every fit, its snapshot
+// and the goodness take it.
+inline double shiftCorrected(double x, double o, double eShift)
+{
+    return x - o - eShift;
+}
+
 // The point's part of the normal matrix: a[l][k] += row[l] row[k] for
 // k >= l (the upper triangle; rows as MatrixHelper takes them).
 inline void addMatrixRow(double *const *a, const double *row, int m)

@@ -29,7 +29,8 @@ public:
     // The plain reading: a bisection per call.
     double at(double e) const;
     // The same bits as at(e), walking from the previous reading: O(1)
-    // amortised while e rises.
+    // amortised while e rises; held by
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
     double atNear(double e);
 
 private:

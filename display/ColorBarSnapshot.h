@@ -6,6 +6,21 @@
 
 #include <cmath>
 
+// A value range [lo, hi], and where a value v lies in it as a fraction:
+// (v - lo) / (hi - lo) as written (no reciprocal: it could move a colour
+// index), the width hi - lo taken once for the many values of a picture.
+// Every picture that maps values to colours, per pixel or through a table,
+// takes its fractions here, so that the paths give the same colours. Not
+// finite where lo equals hi.
+struct ColorRange
+{
+    double lo;
+    double width;
+
+    ColorRange(double lo, double hi) : lo(lo), width(hi - lo) {}
+    double fraction(double v) const { return (v - lo) / width; }
+};
+
 // A copy of a colour bar's limits and format: the whole value-to-colour
 // mapping. A worker thread takes one per image (ColorBar::snapshot) and
 // colours the image through it, so a drag on the bar in the GUI thread never
@@ -22,7 +37,7 @@ struct ColorBarSnapshot
     {
         if (upper == lower || !std::isfinite(v))
             return 0;
-        const double t = (v - lower) / (upper - lower);
+        const double t = ColorRange(lower, upper).fraction(v);
         if (!(t > 0))
             return 0;
         return t > 1 ? 1 : t;

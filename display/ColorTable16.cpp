@@ -5,8 +5,9 @@ ColorTable16::ColorTable16(const ColorBarSnapshot &snapshot, double min, double 
     , bytes(static_cast<size_t>(65536) * bpp + 1)
 {
     uchar *out = bytes.data();
+    const ColorRange range(min, max);
     for (int k = 0; k < 65536; ++k)
-        out = snapshot.colorBytesOf((static_cast<double>(k) - min) / (max - min), out);
+        out = snapshot.colorBytesOf(range.fraction(static_cast<double>(k)), out);
 }
 
 uchar *ColorTable16::colorRow(const quint16 *src, int n, uchar *out) const

@@ -8,8 +8,9 @@
 
 // The colours of all 65536 values of an unsigned 16-bit image with the value
 // range [min, max], through one colour-bar snapshot. Entry k holds exactly the
-// bytes of snapshot.colorBytesOf((double(k) - min) / (max - min)), so
+// bytes of snapshot.colorBytesOf(ColorRange(min, max).fraction(double(k))), so
 // colouring through the table gives the same bytes as the per-pixel path
+// (held by ColorTablesTest::table16EqualsPerPixel)
 // (min == max gives every value the first colour). Built once per image
 // (65536 evaluations instead of one per pixel); read-only afterwards, so any
 // thread may use it.

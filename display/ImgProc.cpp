@@ -302,14 +302,13 @@ QImage *ImgProc::heatPicture(const ProcImage &shown) const
 {
     auto *p = new QImage(width, height, QImage::Format_RGB888);
     const ColorBarSnapshot bar = CBar->snapshot();
-    const double mn = shown.min;
-    const double span = shown.max - shown.min;
+    const ColorRange range(shown.min, shown.max);
     const bool flat = shown.max == shown.min;
     for (int y = 0; y < height; ++y) {
         uchar *out = p->scanLine(y);
         const double *v = shown.values.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x)
-            out = bar.colorBytesOf(flat ? 0.0 : (v[x] - mn) / span, out);
+            out = bar.colorBytesOf(flat ? 0.0 : range.fraction(v[x]), out);
     }
     return p;
 }

@@ -41,7 +41,9 @@ void prewittEdges(const std::vector<double> &padded, int width, int height, Proc
         const double *__restrict down = mid + stride;
         double *__restrict out = edge.values.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
-            // Column c of the image is element c + 1 of a padded row.
+            // Column c of the image is element c + 1 of a padded row. The
+            // nine-lookup Prewitt definition in this order of additions,
+            // bit for bit; held by ProcImageTest::edgeMatchesDirectKernel.
             const double gx = (up[x + 2] + mid[x + 2] + down[x + 2]) - (up[x] + mid[x] + down[x]);
             const double gy = (down[x] + down[x + 1] + down[x + 2]) - (up[x] + up[x + 1] + up[x + 2]);
             const double ax = std::fabs(gx);

@@ -14,7 +14,8 @@
 // moves the image right and down.
 //
 // The images are kept as bytes (0 or 1) and the sums are integers, so a
-// product is exact and equals the one summed in doubles. Products are
+// product is exact and equals the one summed in doubles (held by
+// ShiftMatcherTest::productEqualsDefinition, bit for bit). Products are
 // memoised per shift until either image changes.
 class ShiftMatcher
 {

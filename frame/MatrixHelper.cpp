@@ -201,19 +201,8 @@ bool MatrixHelper::luDecompose(int n, double **a, double **l, double **u, int *p
 
 bool MatrixHelper::solveLower(int n, double **l, double *b, double *y, int *perm)
 {
-    bool ok = true;
     copyVector(n, b, y);
-    for (int i = 0; i < n - 1; i++) {
-        const double d = l[perm[i]][i];
-        if (d == 0) {
-            ok = false;
-            continue;
-        }
-        y[perm[i]] = y[perm[i]] / d;
-        for (int j = i + 1; j < n; j++)
-            y[perm[j]] = y[perm[j]] - y[perm[i]] * l[perm[j]][i];
-    }
-    return ok;
+    return substituteLower(n, l, y, perm, [l, perm](int i) { return l[perm[i]][i]; });
 }
 
 bool MatrixHelper::solveUpper(int n, double **u, double *y, double *x, int *perm)

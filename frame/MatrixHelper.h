@@ -79,13 +79,17 @@ public:
     static bool solveFixed(const double (&a)[N][N], const double (&b)[N], double (&x)[N]);
 
 private:
-    // The steps luDecompose / solveUpper and solveFixed share, over rows
-    // reached as rows[i][j] (row pointers or a fixed array): the elimination
-    // with partial pivoting in place (multipliers left of the diagonal, U
-    // from it on), and the back substitution of x in place. False where a
-    // pivot or diagonal element is 0 (that step is skipped).
+    // The steps the routines and solveFixed share, over rows reached as
+    // rows[i][j] (row pointers or a fixed array): the elimination with
+    // partial pivoting in place (multipliers left of the diagonal, U from it
+    // on), the forward substitution of y in place (diagonal(i) giving L's
+    // diagonal element of row i: l's own, or 1 where l holds the factors in
+    // place) and the back substitution of x in place. False where a pivot or
+    // diagonal element is 0 (that step is skipped).
     template <typename Rows>
     static bool eliminate(int n, Rows l, int *perm);
+    template <typename Rows, typename Diagonal>
+    static bool substituteLower(int n, Rows l, double *y, const int *perm, Diagonal diagonal);
     template <typename Rows>
     static bool substituteUpper(int n, Rows u, double *x, const int *perm);
 };
@@ -118,6 +122,23 @@ bool MatrixHelper::eliminate(int n, Rows l, int *perm)
             for (int h = k + 1; h < n; h++)
                 r[h] = r[h] - r[k] * pivotRow[h];
         }
+    }
+    return ok;
+}
+
+template <typename Rows, typename Diagonal>
+bool MatrixHelper::substituteLower(int n, Rows l, double *y, const int *perm, Diagonal diagonal)
+{
+    bool ok = true;
+    for (int i = 0; i < n - 1; i++) {
+        const double d = diagonal(i);
+        if (d == 0) {
+            ok = false;
+            continue;
+        }
+        y[perm[i]] = y[perm[i]] / d;
+        for (int j = i + 1; j < n; j++)
+            y[perm[j]] = y[perm[j]] - y[perm[i]] * l[perm[j]][i];
     }
     return ok;
 }
@@ -155,11 +176,8 @@ bool MatrixHelper::solveFixed(const double (&a)[N][N], const double (&b)[N], dou
     double y[N];
     for (int i = 0; i < N; i++)
         y[i] = b[i];
-    for (int i = 0; i < N - 1; i++) {
-        y[perm[i]] = y[perm[i]] / 1.0;
-        for (int j = i + 1; j < N; j++)
-            y[perm[j]] = y[perm[j]] - y[perm[i]] * l[perm[j]][i];
-    }
+    // L's diagonal is 1, as luDecompose writes it.
+    substituteLower(N, l, y, perm, [](int) { return 1.0; });
     ok = substituteUpper(N, l, y, perm) && ok;
     for (int i = 0; i < N; i++)
         x[i] = y[perm[i]];

@@ -13,6 +13,21 @@
 // the one met first stays (_mm_min_pd(a, b) is a < b ? a : b, NaN in a
 // leaving b; _mm_max_pd likewise).
 
+#include <atomic>
+
+// The kernels' fast paths are taken while this is on, as it is unless a test
+// switches it off (and only while no kernel runs) to get their plain twins:
+// every two-lane loop then runs its scalar steps over the whole input, and
+// the edge analysis walks where it would bisect over rising energies and
+// reads every smoothed value through the interpolation.
+namespace FastPaths {
+inline std::atomic<bool> enabled{true};
+inline bool on()
+{
+    return enabled.load(std::memory_order_relaxed);
+}
+} // namespace FastPaths
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 
@@ -64,15 +79,48 @@ inline double keptWhere(bool keep, double x) { return keep ? x : 0.0; }
 inline double lowerOf(double v, double m) { return v < m ? v : m; }
 inline double higherOf(double v, double m) { return v > m ? v : m; }
 
-// The first k from `from` on with valueAt(k) == m: where the strict walk
-// took its extreme m, for a faster walk that kept only the value (an earlier
-// equal point would have been taken first, and +0 equals -0, so the point's
-// own value is the one to keep, with its sign). Some k must hold m.
+// out[k] = f(in[k]) for k of first .. end - 1, f a formula written once for
+// a double or two lanes (a generic lambda): two points a step, the one left
+// by the scalar step. With FastPaths off, the scalar steps over them all.
+template <typename F>
+void overTwoLanes(const double *in, double *out, int first, int end, F f)
+{
+    int k = first;
+#ifdef __SSE2__
+    if (FastPaths::on()) {
+        for (; k + 2 <= end; k += 2)
+            f(TwoLanes::load(in + k)).store(out + k);
+        if (k < end)
+            out[k] = f(in[k]);
+        return;
+    }
+#endif
+    for (; k < end; k++)
+        out[k] = f(in[k]);
+}
+
+// The first k of from .. end - 1 with valueAt(k) == m: where the strict
+// walk took its extreme m, for a faster walk that kept only the value (an
+// earlier equal point would have been taken first, and +0 equals -0, so the
+// point's own value is the one to keep, with its sign). Some k must hold m;
+// should none (a fault of the faster walk), end, so that the fault shows as
+// a wrong bound and never as a read past the points.
 template <typename ValueAt>
-long long firstEqual(ValueAt valueAt, long long from, double m)
+long long firstEqual(ValueAt valueAt, long long from, long long end, double m)
 {
     long long k = from;
-    while (!(valueAt(k) == m))
+    // Four points a test of the bound.
+    for (; k + 4 <= end; k += 4) {
+        if (valueAt(k) == m)
+            return k;
+        if (valueAt(k + 1) == m)
+            return k + 1;
+        if (valueAt(k + 2) == m)
+            return k + 2;
+        if (valueAt(k + 3) == m)
+            return k + 3;
+    }
+    while (k < end && !(valueAt(k) == m))
         ++k;
     return k;
 }

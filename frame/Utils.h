@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+// LinearPlace and interpolateLinear.
+#include "frame/Formulas.h"
+
 // True for the ASCII whitespace characters: blank, tab, line feed, vertical
 // tab, form feed and carriage return.
 bool isAsciiSpace(QChar c);
@@ -89,29 +92,6 @@ QString withSuffix(const QString &fileName, const QString &suffix, bool keepSuff
 // "dir/base.ext" -> "base-tag.ext" (or its absolute path). A name without a
 // suffix gives a name ending in ".".
 QString withTag(const QString &fileName, const QString &tag, bool absolute);
-
-// Where x lies between x0 and x1, taken once for reading many lines through
-// (x0, y0) and (x1, y1) at x: at(y0, y1) is the line's value there, the mean
-// of y0 and y1 when x0 equals x1. The one home of linear interpolation, so
-// that every reader gives the same bits.
-struct LinearPlace
-{
-    double fromX0 = 0;  // x - x0
-    double width = 0;   // x1 - x0
-    bool same = true;   // x0 == x1
-
-    LinearPlace() = default;
-    LinearPlace(double x, double x0, double x1) : fromX0(x - x0), width(x1 - x0), same(x0 == x1) {}
-    double at(double y0, double y1) const { return same ? (y0 + y1) / 2 : y0 + fromX0 * (y1 - y0) / width; }
-};
-
-// The straight line through (x0, y0) and (x1, y1) at x; the mean of y0 and y1
-// when x0 equals x1.
-// Inline: the stacks' per-pixel loops call it for every image.
-inline double interpolateLinear(double x, double x0, double y0, double x1, double y1)
-{
-    return LinearPlace(x, x0, x1).at(y0, y1);
-}
 
 // One debug-output line: the message and the local time "yyMMdd hh:mm:ss.zzz".
 void debugLog(const QString &message);

@@ -8,7 +8,8 @@ class TiffData;
 
 // Summed-area table of one image: answers TiffData::boxSum in constant time
 // with the very same value (the same bits), so that every block of a scan
-// costs four look-ups per image instead of a loop over its box.
+// costs four look-ups per image instead of a loop over its box; held by
+// BoxSumTableTest (every box of random images, clipped or not).
 //
 // Integer pixels only: their box sums are whole numbers, which the table
 // keeps exactly in modular unsigned arithmetic (32-bit cells for 16-bit

@@ -13,7 +13,8 @@ class TiffData;
 // stack so many times that the tables pay for themselves (tablesPay): a
 // table costs about twice its image. Each image's table is built on its
 // first use and kept until the stack is set again or the job releases them;
-// answers are bit for bit those of TiffData::boxSum and stackBoxSumAt.
+// answers are bit for bit those of TiffData::boxSum and stackBoxSumAt (held
+// by BoxSumTableTest and StackAbsorptionTest::blockValuesThroughTables).
 //
 // The owner calls setStack whenever the stack's images or their pixels
 // change (load, clear, repair); the images are not owned and must outlive

@@ -917,7 +917,7 @@ QImage *TiffData::makeDisplayImage()
     } else {
         // One quotient per pixel; equal limits give a non-finite fraction,
         // which the bar maps to its first colour.
-        const double span = max - min;
+        const ColorRange range(min, max);
         withElementType(pixelKind, [&](auto type) {
             using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
             for (int i = 0; i < height; ++i) {
@@ -927,7 +927,7 @@ QImage *TiffData::makeDisplayImage()
                 for (int j = 0; j < width; ++j) {
                     const qint64 c = qint64(j) - shiftX;
                     const double v = (row && c >= 0 && c < width) ? double(row[c]) : 0.0;
-                    out = snap.colorBytesOf((v - min) / span, out);
+                    out = snap.colorBytesOf(range.fraction(v), out);
                 }
             }
         });

@@ -46,7 +46,9 @@ struct BlockSpan
 // boxes are summed by columns once over the run, then each box sums its
 // columns (exact in any order); every other box is pixelRegionSum's. Each
 // sum equals pixelRegionSum's over the same box bit for bit;
-// StackAbsorptionTest::blockValuesThroughTables holds the two equal.
+// StackAbsorptionTest::blockValuesThroughTables and
+// StackAbsorptionTest::blockRunsOfLargeSums (columns and boxes past 16 and
+// 32 bits) hold the two equal.
 template<typename T>
 void runBoxSums(void *const *rows, qint64 sx, qint64 spanRow, const int *xs, size_t blocks, qint64 aw, qint64 ah,
                 const BlockSpan &span, double *out, size_t stride)
@@ -169,8 +171,8 @@ StackAbsorption::BlockScale StackAbsorption::blockScale(int x, int y, int hw, in
     }
     // In double: |hw| may be as large as 2^31.
     bs.n = (2 * std::abs(double(hw)) + 1) * (2 * std::abs(double(hh)) + 1);
-    bs.byTotal = totalI0 && !totalI0->points.isEmpty();
-    bs.byI0 = !bs.byTotal && useI0 && i0;
+    bs.byTotal = byTotalI0();
+    bs.byI0 = byI0Stack();
     return bs;
 }
 
@@ -277,8 +279,7 @@ bool StackAbsorption::valuesAt(int x, int y, int hw, int hh, double *out) const
 {
     if (!blockInside(x, y))
         return false;
-    const bool byI0 = !(totalI0 && !totalI0->points.isEmpty()) && useI0 && i0;
-    const qsizetype n0 = byI0 ? i0->size() : 0;
+    const qsizetype n0 = byI0Stack() ? i0->size() : 0;
     i0Sums.resize(size_t(n0));
     for (qsizetype k = 0; k < n0; ++k)
         i0Sums[size_t(k)] = i0BoxSum(k, x, y, hw, hh);
@@ -308,8 +309,7 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     if (!i1 || blocks == 0)
         return;
     const size_t n1 = size_t(i1->size());
-    const bool byI0 = !(totalI0 && !totalI0->points.isEmpty()) && useI0 && i0;
-    const size_t n0 = byI0 ? size_t(i0->size()) : 0;
+    const size_t n0 = byI0Stack() ? size_t(i0->size()) : 0;
     // Image by image over every block: blocks along a row read each image's
     // pixels in order instead of one pixel of every image in turn.
     // Boxes are summed straight from the rows unless they are large and the

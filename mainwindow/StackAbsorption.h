@@ -125,6 +125,11 @@ private:
         bool byI0 = false;
     };
     BlockScale blockScale(int x, int y, int hw, int hh) const;
+    // The I0 divisor: the measured total I0 where one is given (not empty),
+    // else the I0 stack's interpolated bin sums where the I0 stack is used
+    // (and given), else 1 or the pixel count (divisor).
+    bool byTotalI0() const { return totalI0 && !totalI0->points.isEmpty(); }
+    bool byI0Stack() const { return !byTotalI0() && useI0 && i0; }
     // The formulas of one point, for rawXafsAt and the block reading alike:
     // an image's dark offset (its dark-area value, when it has one, over the
     // bin's n pixels, plus the dark image's scaled sum) and the divisor d of

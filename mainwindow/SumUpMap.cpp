@@ -31,6 +31,8 @@ struct Tiling {
 // Adds each block's box sum of d's integer pixels into acc (nbx * nby
 // entries, row-major) in one walk over the stored rows. Integer sums are
 // exact, so every entry equals TiffData::boxSum of its block.
+// Fast path (the row walk): must give a boxSum per block and image, bit for
+// bit; held by SumUpMapTest::rowWalkEqualsBoxSums.
 template<typename T>
 void addBoxSums(const TiffData &d, const Tiling &t, std::vector<quint64> &acc)
 {

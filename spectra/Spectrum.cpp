@@ -5,7 +5,8 @@
 namespace {
 
 // Linear interpolation over the abscissae x_k - d, with yAt(k) the ordinate
-// of point k. O(log n) by bisection; allocates nothing.
+// of point k: Spectrum::lineAt on the segment segmentOf finds. O(log n);
+// allocates nothing.
 template <typename YAt>
 double interpolateSeries(const QPointF *pts, int n, double d, double x, YAt yAt)
 {
@@ -13,25 +14,9 @@ double interpolateSeries(const QPointF *pts, int n, double d, double x, YAt yAt)
         return 0;
     if (n == 1)
         return yAt(0);
-    // The series' own order of operations (lineAt), which differs from
-    // interpolateLinear in the last bit now and then.
-    auto line = [&](int a, int b) {
-        return Spectrum::lineAt(x, pts[a].x() - d, yAt(a), pts[b].x() - d, yAt(b));
-    };
-    if (x <= pts[0].x() - d)
-        return line(0, 1);
-    if (x >= pts[n - 1].x() - d)
-        return line(n - 2, n - 1);
-    int lo = 0;
-    int hi = n - 1;
-    while (lo < hi - 1) {
-        const int mid = (lo + hi) / 2;
-        if (x < pts[mid].x() - d)
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return line(lo, hi);
+    auto at = [&](int k) { return pts[k].x() - d; };
+    const int a = Spectrum::segmentOf(at, n, x);
+    return Spectrum::lineAt(x, at(a), yAt(a), at(a + 1), yAt(a + 1));
 }
 
 } // namespace
@@ -45,19 +30,6 @@ Spectrum::Spectrum()
     smoothedValid = false;
     resetBounds();
 }
-
-namespace {
-
-// The point the strict walk from the start value took its extreme m from:
-// none when m is still the start value.
-qsizetype pointOf(const double *v, double m, double start)
-{
-    if (m == start)
-        return -1;
-    return qsizetype(firstEqual([v](long long k) { return v[k]; }, 0, m));
-}
-
-} // namespace
 
 void Spectrum::assignPoints(const double *x, const double *y, qsizetype n)
 {
@@ -73,20 +45,22 @@ void Spectrum::assignPoints(const double *x, const double *y, qsizetype n)
     double xLo = xMin, xHi = xMax, yLo = yMin, yHi = yMax;
     qsizetype k = 0;
 #ifdef __SSE2__
-    TwoLanes xl = xLo, xh = xHi, yl = yLo, yh = yHi;
-    for (; k + 2 <= n; k += 2) {
-        const TwoLanes a = TwoLanes::load(x + k);
-        const TwoLanes b = TwoLanes::load(y + k);
-        storePoints(out + k, a, b);
-        xl = lowerOf(a, xl);
-        xh = higherOf(a, xh);
-        yl = lowerOf(b, yl);
-        yh = higherOf(b, yh);
+    if (FastPaths::on()) {
+        TwoLanes xl = xLo, xh = xHi, yl = yLo, yh = yHi;
+        for (; k + 2 <= n; k += 2) {
+            const TwoLanes a = TwoLanes::load(x + k);
+            const TwoLanes b = TwoLanes::load(y + k);
+            storePoints(out + k, a, b);
+            xl = lowerOf(a, xl);
+            xh = higherOf(a, xh);
+            yl = lowerOf(b, yl);
+            yh = higherOf(b, yh);
+        }
+        xLo = lowestLane(xl);
+        xHi = highestLane(xh);
+        yLo = lowestLane(yl);
+        yHi = highestLane(yh);
     }
-    xLo = lowestLane(xl);
-    xHi = highestLane(xh);
-    yLo = lowestLane(yl);
-    yHi = highestLane(yh);
 #endif
     for (; k < n; ++k) {
         out[k] = QPointF(x[k], y[k]);
@@ -95,24 +69,29 @@ void Spectrum::assignPoints(const double *x, const double *y, qsizetype n)
         yLo = lowerOf(y[k], yLo);
         yHi = higherOf(y[k], yHi);
     }
-    // Equal values other than zeros have equal bits: only a zero needs the
-    // point that set it.
-    if (xLo != 0)
-        xMin = xLo;
-    else if (const qsizetype at = pointOf(x, xLo, xMin); at >= 0)
-        xMin = x[at];
-    if (xHi != 0)
-        xMax = xHi;
-    else if (const qsizetype at = pointOf(x, xHi, xMax); at >= 0)
-        xMax = x[at];
-    if (const qsizetype at = pointOf(y, yLo, yMin); at >= 0) {
-        yMin = y[at];
-        iYMin = static_cast<qint32>(at);
-    }
-    if (const qsizetype at = pointOf(y, yHi, yMax); at >= 0) {
-        yMax = y[at];
-        iYMax = static_cast<qint32>(at);
-    }
+    // The point the strict walk took an extreme m from, when m is not the
+    // start value: the first equal to it. Equal values other than zeros have
+    // equal bits, so only a zero needs it for x (for its sign). Should no
+    // point equal m (a fault of the walk above), m stays with the index n.
+    auto pointOf = [n](const double *v, double m) {
+        return qsizetype(firstEqual([v](long long k) { return v[k]; }, 0, n, m));
+    };
+    auto settle = [&](const double *v, double m, double start, double &bound, qint32 *index, bool onlyZero) {
+        if (m == start)
+            return;
+        if (onlyZero && m != 0) {
+            bound = m;
+            return;
+        }
+        const qsizetype at = pointOf(v, m);
+        bound = at < n ? v[at] : m;
+        if (index)
+            *index = static_cast<qint32>(at);
+    };
+    settle(x, xLo, xMin, xMin, nullptr, true);
+    settle(x, xHi, xMax, xMax, nullptr, true);
+    settle(y, yLo, yMin, yMin, &iYMin, false);
+    settle(y, yHi, yMax, yMax, &iYMax, false);
 }
 
 void Spectrum::resetBounds()
@@ -175,6 +154,8 @@ void Spectrum::smooth(int w)
         }
     };
     // Where the window is whole, a point leaves and one enters at every step.
+    // Fast path (two steps a turn, the count held as a double): must give
+    // general's bits; held by SpectrumTest::smoothAsRunningSum.
     const int wholeFrom = std::min(w, n);
     const int wholeEnd = std::max(wholeFrom, n - w - 1);
     int j = 0;

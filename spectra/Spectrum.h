@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/Formulas.h"
 #include "frame/TwoLanes.h"
 
 #include <QList>
@@ -80,14 +81,27 @@ public:
     // y at x by linear interpolation; the end segments are extended beyond
     // the ends; one point gives its y, no point 0.
     double valueAt(double x) const;
-    // The line through (xa, ya) and (xb, yb) at x as valueAt evaluates it:
-    // (x - xa) * ((yb - ya) / (xb - xa)) + ya, the mean of ya and yb when
-    // xa equals xb. Faster readers of a series use it to give the same bits.
+    // The line through (xa, ya) and (xb, yb) at x as valueAt evaluates it,
+    // in the spectra's order (frame/Formulas.h):
+    // (x - xa) * ((yb - ya) / (xb - xa)) + ya, the mean of ya and yb when xa
+    // equals xb. Faster readers of a series use it to give the same bits.
     static double lineAt(double x, double xa, double ya, double xb, double yb)
     {
-        if (xa == xb)
-            return (ya + yb) / 2;
-        return (x - xa) * ((yb - ya) / (xb - xa)) + ya;
+        return alongSegment(x, xa, ya, xb, [yb] { return yb; }, [&] { return segmentSlope(xa, ya, xb, yb); });
+    }
+    // The segment (a, a + 1) whose line valueAt takes at x over the n >= 2
+    // abscissae at(k): the first for x at or below at(0), the last for x at
+    // or above at(n - 1), else the one the bisection ends on (over
+    // abscissae that never decrease, the last point at or below x). Every
+    // reader that bisects a series takes its segment here.
+    template <typename At>
+    static int segmentOf(At at, int n, double x)
+    {
+        if (x <= at(0))
+            return 0;
+        if (x >= at(n - 1))
+            return n - 2;
+        return lastFailing(0, n - 1, [&](int mid) { return x < at(mid); });
     }
     // The same on the smoothed values; the raw values while no valid
     // smoothing (one value per point) exists.

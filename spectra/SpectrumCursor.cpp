@@ -28,7 +28,7 @@ void SpectrumCursor::precomputeSlopes(std::vector<double> &room)
 {
     room.resize(n_ > 1 ? size_t(n_ - 1) : 0);
     for (int a = 0; a + 1 < n_; a++)
-        room[size_t(a)] = (ordinate(a + 1) - ordinate(a)) / (abscissa(a + 1) - abscissa(a));
+        room[size_t(a)] = segmentSlope(abscissa(a), ordinate(a), abscissa(a + 1), ordinate(a + 1));
     slopes_ = room.data();
 }
 
@@ -38,18 +38,6 @@ double SpectrumCursor::bisect(double x) const
         return 0;
     if (n_ == 1)
         return ordinate(0);
-    if (x <= abscissa(0))
-        return line(x, 0, 1);
-    if (x >= abscissa(n_ - 1))
-        return line(x, n_ - 2, n_ - 1);
-    int lo = 0;
-    int hi = n_ - 1;
-    while (lo < hi - 1) {
-        const int mid = (lo + hi) / 2;
-        if (x < abscissa(mid))
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return line(x, lo, hi);
+    const int a = Spectrum::segmentOf([this](int k) { return abscissa(k); }, n_, x);
+    return line(x, a, a + 1);
 }

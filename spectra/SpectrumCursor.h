@@ -12,6 +12,10 @@
 // point at or below x, whichever path finds it; a series whose abscissae fall
 // somewhere (or hold a NaN), and a NaN argument, are read by the bisection
 // itself. Readings at rising x cost O(1) each, amortised.
+// Fast paths (the walk, and the slopes of precomputeSlopes): at must give
+// bisect's bits, which are valueAt's (Spectrum::segmentOf, Spectrum::lineAt),
+// at every argument in any order; held by SpectrumCursorTest
+// (sameBitsAsValueAt, smoothedValues).
 //
 // The cursor keeps pointers into the series: the series must stay alive and
 // unchanged while the cursor is used. Checking the order costs one pass over
@@ -48,27 +52,26 @@ public:
     // division per segment instead of one per reading, for a series read
     // many times over. room must outlive the readings.
     void precomputeSlopes(std::vector<double> &room);
+    // Reads every argument by the bisection from then on (the plain reading,
+    // for holding the faster one against it).
+    void bisectAlways() { ordered_ = false; }
     // Starts the next walk at the first point again (before a new run of
     // rising arguments).
     void rewind() { lo_ = 0; }
-    // Two points or more whose abscissae never decrease: the cursor path
-    // is taken.
+    // Two points or more whose abscissae never decrease (and no
+    // bisectAlways): the cursor path is taken.
     bool ordered() const { return ordered_; }
 
 private:
     double abscissa(int k) const { return xs_[k].x() - d_; }
     double ordinate(int k) const { return values_ ? values_[k] : ys_[k].y(); }
-    // b is always a + 1. Spectrum::lineAt's expression, its slope read from
-    // the table when there is one.
+    // b is always a + 1. Spectrum::lineAt's line, its slope read from the
+    // table when there is one.
     double line(double x, int a, int b) const
     {
-        if (slopes_) {
-            const double xa = abscissa(a);
-            const double ya = ordinate(a);
-            if (xa == abscissa(b))
-                return (ya + ordinate(b)) / 2;
-            return (x - xa) * slopes_[a] + ya;
-        }
+        if (slopes_)
+            return alongSegment(x, abscissa(a), ordinate(a), abscissa(b), [&] { return ordinate(b); },
+                                [&] { return slopes_[a]; });
         return Spectrum::lineAt(x, abscissa(a), ordinate(a), abscissa(b), ordinate(b));
     }
 

@@ -38,22 +38,17 @@ bool solveSmall(int n, double m[3][3], const double rhs[3], double out[3])
 template <typename Test>
 int firstWhere(const QPointF *p, int n, double d, Test test)
 {
-    int lo = 0;
-    int hi = n;
-    while (lo < hi) {
-        const int m = (lo + hi) / 2;
-        if (test(p[m].x() - d))
-            hi = m;
-        else
-            lo = m + 1;
-    }
-    return lo;
+    return firstHolding(n, [&](int k) { return test(p[k].x() - d); });
 }
 
 // The points the sums of a fit visit, [first, end): from point 0 on, up to
 // the first energy at or above to, skipping energies below from. Over
 // rising energies they are one stretch, found by bisection; else all points
 // are walked (end n) and the sums test each.
+// Fast path (the stretch, summed without a test per point, and the
+// residual over the same stretch): must sum the walk's points in its order,
+// the same bits in every field of the line; held by
+// VictLineTest::risingStretchesAreTheWalk.
 struct SumRange
 {
     int first = 0;
@@ -91,16 +86,7 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
     int ownFirst = 0;
     int ownEnd = n;
     if (joined && rising) {
-        int lo = 0;
-        int hi = n;
-        while (lo < hi) {
-            const int m = (lo + hi) / 2;
-            const bool past = joinAbove ? E[m] > fitEnd : !(E[m] < fitStart);
-            if (past)
-                hi = m;
-            else
-                lo = m + 1;
-        }
+        const int lo = firstHolding(n, [&](int m) { return joinAbove ? E[m] > fitEnd : !(E[m] < fitStart); });
         if (joinAbove)
             ownEnd = lo;
         else
@@ -111,13 +97,7 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         // in vector lanes.
         const double c = C;
         const double m = slope;
-        int k = ownFirst;
-#ifdef __SSE2__
-        for (; k + 2 <= ownEnd; k += 2)
-            straightAt<TwoLanes>(c, m, TwoLanes::load(E + k)).store(out + k);
-#endif
-        for (; k < ownEnd; k++)
-            out[k] = straightAt(c, m, E[k]);
+        overTwoLanes(E, out, ownFirst, ownEnd, [c, m](auto e) { return straightAt<decltype(e)>(c, m, e); });
     } else {
         for (int k = ownFirst; k < ownEnd; k++)
             out[k] = ownValue(E[k]);
@@ -128,13 +108,8 @@ void VictLine::valuesAt(const double *E, int n, double *out, bool rising) const
         const int first = joinAbove ? ownEnd : 0;
         const int end = joinAbove ? n : ownFirst;
         const double a0 = h0, a1 = h1, b0 = j0, b1 = j1;
-        int k = first;
-#ifdef __SSE2__
-        for (; k + 2 <= end; k += 2)
-            joinAt<TwoLanes>(a0, a1, b0, b1, TwoLanes::load(E + k)).store(out + k);
-#endif
-        for (; k < end; k++)
-            out[k] = joinAt(a0, a1, b0, b1, E[k]);
+        overTwoLanes(E, out, first, end,
+                     [a0, a1, b0, b1](auto e) { return joinAt<decltype(e)>(a0, a1, b0, b1, e); });
         return;
     }
     for (int k = 0; k < n; k++) {
@@ -172,7 +147,8 @@ void VictLine::residualOver(const Spectrum &s, int first, int end, bool tested, 
         int k = first;
 #ifdef __SSE2__
         // The squares in two lanes, added in point order.
-        for (; k + 2 <= end; k += 2) {
+        const int laneEnd = FastPaths::on() ? end : 0;
+        for (; k + 2 <= laneEnd; k += 2) {
             TwoLanes x, y;
             loadPoints(pts + k, x, y);
             const TwoLanes r = y - straightAt<TwoLanes>(C, slope, x - d);

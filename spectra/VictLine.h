@@ -22,7 +22,7 @@ public:
     // the result. rising: the caller vouches that the spectrum's energies
     // (less its offset) are finite and rise strictly; the passes then visit
     // only the points in range (the same points in the same order: the same
-    // bits).
+    // bits, held by VictLineTest::risingStretchesAreTheWalk).
     bool fit(const Spectrum &s, double from, double to, int type, bool rising = false);
     // Sums over from <= E < to, residual over from <= E <= to. Needs 4 points
     // in the spectrum, else false and nothing changes.

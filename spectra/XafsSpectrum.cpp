@@ -130,32 +130,41 @@ void normalisedValues(T y, T p, T q, T jump, Keep keepJump, T v[4])
 }
 
 // E[k] = x of point k less d.
-// Fast path (two lanes): the plain twin is its scalar tail; both bits are
-// held by XafsSpectrumDigestTest.
+// Fast path (two lanes): the plain twin is its scalar steps over the whole
+// input (FastPaths off); held by XafsSpectrumTest::lanesGiveTheScalarBits
+// and XafsSpectrumDigestTest.
 void energiesLess(const QPointF *pts, int n, double d, double *E)
 {
+    auto step = [&](int k) { E[k] = pts[k].x() - d; };
     int k = 0;
 #ifdef __SSE2__
-    for (; k + 2 <= n; k += 2) {
-        TwoLanes x, y;
-        loadPoints(pts + k, x, y);
-        (x - d).store(E + k);
+    if (FastPaths::on()) {
+        for (; k + 2 <= n; k += 2) {
+            TwoLanes x, y;
+            loadPoints(pts + k, x, y);
+            (x - d).store(E + k);
+        }
+        if (k < n)
+            step(k);
+        return;
     }
 #endif
     for (; k < n; k++)
-        E[k] = pts[k].x() - d;
+        step(k);
 }
 
 // Whether E[k - 1] < E[k] for every k of 1 .. n - 1.
-// Fast path (two comparisons a step): the plain twin is its scalar tail;
-// held by XafsSpectrumDigestTest (spectra whose energies repeat or fall
-// back).
+// Fast path (two comparisons a step): the plain twin is its scalar steps
+// over the whole input (FastPaths off); held by
+// XafsSpectrumTest::lanesGiveTheScalarBits and XafsSpectrumDigestTest
+// (spectra whose energies repeat or fall back).
 bool risesStrictly(const double *E, int n)
 {
     int k = 1;
 #ifdef __SSE2__
+    const int laneEnd = FastPaths::on() ? n : 0;
     LaneMask all = everyLane(true);
-    for (; k + 2 <= n; k += 2)
+    for (; k + 2 <= laneEnd; k += 2)
         all = all & (TwoLanes::load(E + k - 1) < TwoLanes::load(E + k));
     if (!all.all())
         return false;
@@ -170,17 +179,22 @@ bool risesStrictly(const double *E, int n)
 // The first k of lo .. hi - 1 with the largest step s[k + 1] - s[k] above 0,
 // as a walk with a strict test keeps it; 0 when no step is above 0.
 // Fast path (two lanes keep the largest step, then the first step equal to
-// it is the walk's): the plain twin is the strict walk over the steps;
-// held by XafsSpectrumTest::firstGuessOfEdge and XafsSpectrumDigestTest.
+// it is the walk's): the plain twin is the strict walk over the steps, the
+// scalar steps over the whole input (FastPaths off); held by
+// XafsSpectrumTest::firstGuessOfEdge (ties in either lane) and
+// XafsSpectrumDigestTest.
 int steepestRise(const double *s, int lo, int hi)
 {
     double best = 0;
     int k = lo;
 #ifdef __SSE2__
-    TwoLanes best2 = 0.0;
-    for (; k + 2 <= hi; k += 2)
-        best2 = higherOf(TwoLanes::load(s + k + 1) - TwoLanes::load(s + k), best2);
-    best = highestLane(best2);
+    const int laneHi = FastPaths::on() ? hi : lo;
+    if (laneHi > lo) {
+        TwoLanes best2 = 0.0;
+        for (; k + 2 <= laneHi; k += 2)
+            best2 = higherOf(TwoLanes::load(s + k + 1) - TwoLanes::load(s + k), best2);
+        best = highestLane(best2);
+    }
 #endif
     for (; k < hi; k++)
         best = higherOf(s[k + 1] - s[k], best);
@@ -188,7 +202,7 @@ int steepestRise(const double *s, int lo, int hi)
         return 0;
     k = lo;
 #ifdef __SSE2__
-    for (; k + 2 <= hi; k += 2) {
+    for (; k + 2 <= laneHi; k += 2) {
         if ((TwoLanes::load(s + k + 1) - TwoLanes::load(s + k) == TwoLanes(best)).any())
             break;
     }
@@ -217,9 +231,11 @@ constexpr int Block = 16;
 // from post, jump + 1, by gap from pre) with the extremes of each as the
 // strict walk of Spectrum::extendBounds keeps them (NaN never taken).
 //
-// Fast path (blocks of two-lane points): the plain twin is the scalar tail
-// below (normalisedValues and a strict walk per point, appending's bounds);
-// held by XafsSpectrumTest::normalisedBoundsAsAppended and
+// Fast path (blocks of two-lane points): the plain twin is the scalar steps
+// below over the whole input (normalisedValues and a strict walk per point,
+// appending's bounds; FastPaths off); held by
+// XafsSpectrumTest::normalisedBoundsAsAppended (NaN at every point of a
+// block), XafsSpectrumTest::lanesGiveTheScalarBits and
 // XafsSpectrumDigestTest. A block whose lowest value lies strictly below the
 // lowest so far holds the new lowest, and its first point equal to it is
 // the one the walk records, since no earlier point equals it.
@@ -233,7 +249,8 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
     int k = 0;
 #ifdef __SSE2__
     const LaneMask keepJump = everyLane(!jumpLost);
-    for (; k + Block <= n; k += Block) {
+    const int laneEnd = FastPaths::on() ? n : 0;
+    for (; k + Block <= laneEnd; k += Block) {
         TwoLanes lo[4], hi[4], lo0[4], hi0[4];
         for (int i = 0; i < 4; i++) {
             lo[i] = lo0[i] = lowest[i].v;
@@ -273,13 +290,14 @@ void normalise(const QPointF *pts, const double *E, const double *preAt, const d
     }
 }
 
-// The index of a series' extreme x found by normalise (x.at >= 0), and the
-// value of that point.
-void resolveExtreme(const QPointF *pts, const Extreme &x, double *value, qint32 *index)
+// The index of a series' extreme x found by normalise (x.at >= 0) among the
+// n points, and the value of that point. Should no point from x.at on equal
+// it (a fault of the walk), the value stays with the index n.
+void resolveExtreme(const QPointF *pts, int n, const Extreme &x, double *value, qint32 *index)
 {
-    const int k = x.exact ? x.at : int(firstEqual([pts](long long i) { return pts[i].y(); }, x.at, x.v));
+    const int k = x.exact ? x.at : int(firstEqual([pts](long long i) { return pts[i].y(); }, x.at, n, x.v));
     *index = k;
-    *value = pts[k].y();
+    *value = k < n ? pts[k].y() : x.v;
 }
 
 // The edge search's steepest crossing over points read directly: the first
@@ -289,8 +307,8 @@ void resolveExtreme(const QPointF *pts, const Extreme &x, double *value, qint32 
 // there is none. n >= 3.
 // Fast path (two points a step tell whether either crosses; only those are
 // taken): the plain twin is edgeAtFractionBy's own walk; held by
-// XafsSpectrumTest::analysedEdgeIsTheLiteralReading and
-// XafsSpectrumDigestTest.
+// XafsSpectrumTest::analysedEdgeIsTheLiteralReading,
+// XafsSpectrumTest::lanesGiveTheScalarBits and XafsSpectrumDigestTest.
 int steepestCrossing(const double *s, double sLast, const double *preAt, const double *postAt, int n)
 {
     double best = 0;
@@ -307,7 +325,8 @@ int steepestCrossing(const double *s, double sLast, const double *preAt, const d
     };
     int i = 1;
 #ifdef __SSE2__
-    for (; i + 2 <= n - 2; i += 2) {
+    const int laneEnd = FastPaths::on() ? n - 2 : 0;
+    for (; i + 2 <= laneEnd; i += 2) {
         const TwoLanes l = levelBetween<TwoLanes>(0.5, TwoLanes::load(postAt + i), TwoLanes::load(preAt + i));
         if (((l > TwoLanes::load(s + i - 1)) & (TwoLanes::load(s + i + 1) > l)).any()) {
             take(i, s[i - 1], s[i + 1]);
@@ -341,8 +360,10 @@ void XafsSpectrum::analyzeSpectrum(int bgType_)
     // Rising strictly between finite ends, every energy is finite. The
     // smoothing's running sum, once not finite, stays so to its last value:
     // that value tells for all.
+    // Without the fast paths every step walks as the plain analysis does.
     const double most = std::numeric_limits<double>::max();
-    const bool rising = std::fabs(E[0]) <= most && std::fabs(E[n - 1]) <= most && risesStrictly(E, n);
+    const bool rising = FastPaths::on() && std::fabs(E[0]) <= most && std::fabs(E[n - 1]) <= most
+                        && risesStrictly(E, n);
     const bool smoothedFinite = std::fabs(s[n - 1]) <= most;
 
     // First guess: the steepest rise of the smoothed values in the window;
@@ -380,42 +401,19 @@ XafsSpectrum::EdgeWindow XafsSpectrum::edgeSearchWindow(const double *E, bool ri
     if (!sElm.use)
         return w;
     // In point indices, from the midpoints between points.
+    // Fast path (over rising energies the midpoints rise too: each end found
+    // by bisection): must find the walk's window; held by
+    // XafsSpectrumTest::edgeWindowIsTheWalk.
     const double lowE = sElm.E0 + sElm.low;
     const double highE = sElm.E0 + sElm.high;
-    w.lo = n - 1;
-    w.hi = n - 1;
-    if (rising) {
-        // The midpoints rise with the energies: the first above each end
-        // is found by bisection; the walk below stops at the upper one.
-        auto firstMidAbove = [&](double level) {
-            int a = 0;
-            int b = n - 1;
-            while (a < b) {
-                const int m = (a + b) / 2;
-                if ((E[m] + E[m + 1]) / 2 > level)
-                    b = m;
-                else
-                    a = m + 1;
-            }
-            return a;
-        };
-        const int loAt = firstMidAbove(lowE);
-        w.hi = firstMidAbove(highE);
-        w.lo = loAt <= w.hi ? loAt : n - 1;
-        return w;
-    }
-    bool loFound = false;
-    for (int k = 0; k < n - 1; k++) {
-        const double m = (E[k] + E[k + 1]) / 2;
-        if (!loFound && m > lowE) {
-            w.lo = k;
-            loFound = true;
-        }
-        if (m > highE) {
-            w.hi = k;
-            break;
-        }
-    }
+    auto energy = [E](int k) { return E[k]; };
+    auto firstAbove = [&](double level) {
+        return rising ? firstMidpointAboveByBisection(energy, n, level) : firstMidpointAboveByWalk(energy, n, level);
+    };
+    const int loAt = firstAbove(lowE);
+    w.hi = firstAbove(highE);
+    // A lower end past the upper one leaves no window.
+    w.lo = loAt <= w.hi ? loAt : n - 1;
     return w;
 }
 
@@ -471,9 +469,9 @@ void XafsSpectrum::normaliseSeries(const double *E, const double *preAt, const d
         sp.iYMin = NoMinIndex;
         sp.iYMax = NoMaxIndex;
         if (lowest[i].at >= 0)
-            resolveExtreme(out[i], lowest[i], &sp.yMin, &sp.iYMin);
+            resolveExtreme(out[i], n, lowest[i], &sp.yMin, &sp.iYMin);
         if (highest[i].at >= 0)
-            resolveExtreme(out[i], highest[i], &sp.yMax, &sp.iYMax);
+            resolveExtreme(out[i], n, highest[i], &sp.yMax, &sp.iYMax);
     }
 }
 
@@ -529,10 +527,10 @@ bool XafsSpectrum::fitLines(double e0, int bgType_, bool rising)
     return preOk && postOk;
 }
 
-double XafsSpectrum::edgeAtFraction(double f) const
+double XafsSpectrum::edgeAtFraction(double f, bool plainReading) const
 {
     const int n = static_cast<int>(points.size());
-    bool direct = smoothedValid && smoothed.size() == points.size();
+    bool direct = !plainReading && FastPaths::on() && smoothedValid && smoothed.size() == points.size();
     for (int k = 0; direct && k < n; k++) {
         const double e = energyAt(k);
         direct = std::isfinite(e) && std::isfinite(smoothed[k]) && (k == 0 || energyAt(k - 1) < e);
@@ -556,6 +554,10 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct, int crossing
     // strictly and everything is finite (direct, which the caller checks);
     // the last point goes through the end extrapolation and is read the long
     // way. Saves a bisection per point.
+    // Fast path (these direct readings): must give smoothedValueAt at the
+    // points' energies bit for bit; held by XafsSpectrumTest
+    // (edgeAtFractionIsExact, analysedEdgeIsTheLiteralReading, against the
+    // edge read literally).
     auto smoothedAtPoint = [&](int k) {
         return (direct && k < n - 1) ? smoothed[k] : smoothedValueAt(energyAt(k));
     };
@@ -612,8 +614,8 @@ double XafsSpectrum::edgeAtFractionBy(LevelAt levelAt, bool direct, int crossing
     return (root1 + root2 + root3) / 3;
 }
 
-double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, double step,
-                                     double minStep) const
+double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep,
+                                     bool plainReading) const
 {
     if (!(step >= minStep))
         return 0;
@@ -633,11 +635,20 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     const double refMin = ref.xMin;
     const double refMax = ref.xMax;
     // The energies X below rise with k when the stored ones do: ref's curve
-    // is read by a cursor, rewound for every shift (same bits as valueAt).
+    // is read by a cursor, rewound for every shift, and every pass reads
+    // ref's segments again: their slopes once per search. The plain reading
+    // bisects at every X, as valueAt does.
+    // Fast path (the cursor's walk and its slope table): must read valueAt's
+    // bits at every X; held by SpectrumCursorTest (the cursor's readings,
+    // with and without the table), XafsSpectrumTest::findEnergyShiftIsExact
+    // and AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading (the
+    // search).
     SpectrumCursor reader(ref.doubleNormalized);
-    // Every pass reads ref's segments again: their slopes once per search.
     thread_local std::vector<double> slopes;
-    reader.precomputeSlopes(slopes);
+    if (plainReading || !FastPaths::on())
+        reader.bisectAlways();
+    else
+        reader.precomputeSlopes(slopes);
 
     do {
         if (range >= 0) {

@@ -39,9 +39,11 @@ public:
     // Fast paths (the per-point loops in two lanes, the ranges and the
     // crossing found directly over energies that rise strictly): every field
     // must be what the plain walks (fitPrePostLines, edgeAtFraction, append)
-    // give, bit for bit; held by XafsSpectrumTest (...IsExact,
-    // analysedEdgeIsTheLiteralReading, normalisedBoundsAsAppended) and, over
-    // hundreds of spectra, XafsSpectrumDigestTest.
+    // give, bit for bit, and what the analysis gives with FastPaths off
+    // (frame/TwoLanes.h); held by XafsSpectrumTest (...IsExact,
+    // analysedEdgeIsTheLiteralReading, normalisedBoundsAsAppended,
+    // firstGuessOfEdge, edgeWindowIsTheWalk, lanesGiveTheScalarBits) and,
+    // over hundreds of spectra, XafsSpectrumDigestTest.
     void analyzeSpectrum(int bgType);
     // Fits both lines around the edge energy e0 (eV) and joins them; true when
     // both fits succeeded.
@@ -49,13 +51,18 @@ public:
     // Energy where the smoothed spectrum crosses f post + (1 - f) pre, refined
     // over the steepest crossing. When the spectrum never crosses that level
     // between two neighbours (or has fewer than 3 points) it returns midx.
-    double edgeAtFraction(double f) const;
+    // plainReading: every smoothed value read through smoothedValueAt, the
+    // reference the faster reading is held against (the same bits).
+    double edgeAtFraction(double f, bool plainReading = false) const;
     // Shift (eV) that best aligns doubleNormalized with ref's, searched on
     // grids of step (eV) over +-range around midx - ref.midx, each pass ten
     // times finer down to minStep. 0 when step < minStep or when step,
     // minStep or range make no finite search, or range < 0. A shift meeting
     // none of ref's range scores 0 (no overlap: midx - ref.midx - range).
-    double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep) const;
+    // plainReading: ref's curve read with valueAt at every energy, the
+    // reference the faster reading is held against (the same bits).
+    double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep,
+                           bool plainReading = false) const;
 
     // Spectrum files (XafsSpectrumFiles.cpp). Only a regular file of at
     // most maxFileBytes bytes and maxFileLines lines is read, far above any

@@ -1,7 +1,8 @@
 // The fits read from the references' snapshot, with cursors and reused
-// buffers, against the plain reading (a bisection per point, the normal
-// equations summed afresh): the same bits in every result, over fixtures that
-// keep the snapshot, rebuild it, and defeat the cursors.
+// buffers, the element and feature-value cells found by bisection and the
+// edge-shift searches against the plain reading (a bisection per point, the
+// normal equations summed afresh, walks): the same bits in every result, over
+// fixtures that keep the snapshot, rebuild it, and defeat the cursors.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -180,7 +181,8 @@ private slots:
     void fitsMatchPlainReading();
     void pointAnalysesMatchPlainReading_data();
     void pointAnalysesMatchPlainReading();
-    void energyShiftMatchesBisection();
+    void edgeShiftMatchesPlainReading_data();
+    void edgeShiftMatchesPlainReading();
 };
 
 void AnalyzeProcFastReadingTest::fitsMatchPlainReading_data()
@@ -328,46 +330,60 @@ void AnalyzeProcFastReadingTest::pointAnalysesMatchPlainReading()
     }
 }
 
-// The shift search reads the reference by a cursor; the search written with
-// a bisection per point finds the same bits.
-void AnalyzeProcFastReadingTest::energyShiftMatchesBisection()
+// The edge-shift requests: against the reference (the shift search reads
+// it by a cursor from a slope table), and at a fraction of the edge other
+// than the analysis's (smoothed values read directly), each against the
+// plain reading, whose searches read with valueAt.
+void AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading_data()
 {
-    auto plainSearch = [](const XafsSpectrum &x, const XafsSpectrum &ref, double range, double step,
-                          double minStep) {
-        const double base = x.midx - ref.midx;
-        double bestScore = -1e300, bestShift = 0;
-        do {
-            for (double h = -range; h <= range; h += step) {
-                const double shift = base + h;
-                double suo = 0, suu = 0, soo = 0;
-                for (int k = 0; k < x.points.size(); k++) {
-                    const double X = x.points[k].x() - shift;
-                    if (ref.xMin <= X && X <= ref.xMax) {
-                        const double u = ref.doubleNormalized.valueAt(X);
-                        const double o = k < x.doubleNormalized.points.size() ? x.doubleNormalized.points[k].y() : 0.0;
-                        suo += u * o;
-                        suu += u * u;
-                        soo += o * o;
-                    }
-                }
-                const double score = (soo > 0 && suu > 0) ? suo / std::sqrt(suu * soo) : 0.0;
-                if (score > bestScore) {
-                    bestScore = score;
-                    bestShift = shift;
-                }
-            }
-            step *= 0.1;
-            range *= 0.1;
-        } while (step >= minStep);
-        return bestShift;
-    };
+    QTest::addColumn<XafsSpectrum>("target");
+    QTest::addColumn<XafsSpectrum>("ref");
     const XafsSpectrum x = mixTarget(0.4, 0.6);
-    const QList<XafsSpectrum> refs{stepRef(9003), shuffledOf(stepRef(9001), 4), stepRef(9002, 1.5, true),
-                                   stepRef(9000, 0, false, 9020, 9100)};
-    for (const XafsSpectrum &ref : refs) {
-        const double fast = x.findEnergyShift(ref, 4, 1, 0.01);
-        QVERIFY(TestUtil::sameBits(fast, plainSearch(x, ref, 4, 1, 0.01)));
+    XafsSpectrum shifted = x;
+    shifted.eShift = 0.35;
+    shifted.useOffset = true;
+    shifted.offset = -0.6;
+    QTest::newRow("reference") << x << stepRef(9003);
+    QTest::newRow("unordered reference") << x << shuffledOf(stepRef(9001), 4);
+    QTest::newRow("reference with an offset") << x << stepRef(9002, 1.5, true);
+    QTest::newRow("narrow reference") << x << stepRef(9000, 0, false, 9020, 9100);
+    QTest::newRow("target offset and shift") << shifted << stepRef(9003);
+    QTest::newRow("unordered target") << shuffledOf(mixTarget(0.4, 0.6), 6) << stepRef(9003);
+    QTest::newRow("empty target") << XafsSpectrum() << stepRef(9003);
+}
+
+void AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading()
+{
+    QFETCH(XafsSpectrum, target);
+    QFETCH(XafsSpectrum, ref);
+    SuggestElm se;
+    se.use = true;
+    se.E0 = 9002.5;
+    AnalyzeProc plain;
+    plain.plainReading = true;
+    AnalyzeProc fast;
+    QSignalSpy plainShifts(&plain, &AnalyzeProc::newDEdge);
+    QSignalSpy fastShifts(&fast, &AnalyzeProc::newDEdge);
+    struct Ask {
+        bool midPoint;
+        double ratio, range, step, minStep;
+    };
+    const Ask asks[] = {{false, 0.5, 4, 1, 0.01}, {false, 0.5, 2.5, 0.5, 0.05}, {false, 0.5, 0, 1, 0.1},
+                        {true, 0.5, 0, 0, 0},     {true, 0.3, 0, 0, 0},         {true, 0.75, 0, 0, 0}};
+    for (const Ask &a : asks) {
+        plain.analyzeSpectrumDEdge0(target, se, a.midPoint, a.ratio, ref, a.range, a.step, a.minStep);
+        fast.analyzeSpectrumDEdge0(target, se, a.midPoint, a.ratio, ref, a.range, a.step, a.minStep);
+        QVERIFY2(TestUtil::sameBits(fast.dEdge, plain.dEdge),
+                 qPrintable(QStringLiteral("%1 %2: %3 against %4")
+                                .arg(a.midPoint ? "mid-point" : "compare")
+                                .arg(a.midPoint ? a.ratio : a.range)
+                                .arg(fast.dEdge, 0, 'g', 17)
+                                .arg(plain.dEdge, 0, 'g', 17)));
+        QVERIFY(std::isfinite(fast.dEdge));
     }
+    QCOMPARE(fastShifts.count(), plainShifts.count());
+    for (int i = 0; i < fastShifts.count(); i++)
+        QVERIFY(TestUtil::sameBits(fastShifts.at(i).at(0).toDouble(), plainShifts.at(i).at(0).toDouble()));
 }
 
 QTEST_GUILESS_MAIN(AnalyzeProcFastReadingTest)

@@ -19,7 +19,16 @@ inline bool near(double a, double b, double tol = 1e-9)
     return std::fabs(a - b) <= tol * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
 }
 
-// The same bits (so NaN equals NaN of the same payload, and 0 differs from -0).
+// The bit pattern of a double, and whether two have the same one (so NaN
+// equals NaN of the same payload, and 0 differs from -0): for the tests that
+// hold a faster path to its plain twin, where exactness is the point.
+inline quint64 bitsOf(double a)
+{
+    quint64 u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
+}
+
 inline bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;

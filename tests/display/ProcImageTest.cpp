@@ -1,6 +1,11 @@
 #include "display/ProcImage.h"
 
+#include "common/TestUtil.h"
+
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 class ProcImageTest : public QObject
 {
@@ -65,7 +70,8 @@ void ProcImageTest::edgeMatchesDirectKernel()
                               - (v(x - 1, y - 1) + v(x - 1, y) + v(x - 1, y + 1));
             const double gy = (v(x - 1, y + 1) + v(x, y + 1) + v(x + 1, y + 1))
                               - (v(x - 1, y - 1) + v(x, y - 1) + v(x + 1, y - 1));
-            QCOMPARE(e.at(x, y), std::max(std::fabs(gx), std::fabs(gy)));
+            QVERIFY2(TestUtil::sameBits(e.at(x, y), std::max(std::fabs(gx), std::fabs(gy))),
+                     qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
 }
 

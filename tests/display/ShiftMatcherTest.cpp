@@ -1,4 +1,5 @@
 #include "display/ShiftMatcher.h"
+#include "common/TestUtil.h"
 
 #include <QTest>
 
@@ -75,8 +76,8 @@ void ShiftMatcherTest::productEqualsDefinition()
     m.setImage(bin);
     QVERIFY(m.ready());
     const double expect = (std::abs(sx) > 100) ? 0.0 : directProduct(ref, bin, sx, sy);
-    QCOMPARE(m.product(sx, sy), expect);
-    QCOMPARE(m.product(sx, sy), expect); // memoised
+    QVERIFY(TestUtil::sameBits(m.product(sx, sy), expect));
+    QVERIFY(TestUtil::sameBits(m.product(sx, sy), expect)); // memoised
 }
 
 void ShiftMatcherTest::notReady()

@@ -1,22 +1,14 @@
+#include "common/TestUtil.h"
 #include "frame/MatrixHelper.h"
 #include "frame/QuadSurfaceFit.h"
 
 #include <QtTest>
-
-#include <cstring>
 
 namespace {
 
 double surface(const double *c, double x, double y)
 {
     return c[0] * x * x + c[1] * y * y + c[2] * x * y + c[3] * x + c[4] * y + c[5];
-}
-
-quint64 bitsOf(double v)
-{
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
 }
 
 } // namespace
@@ -109,7 +101,7 @@ private slots:
         QVERIFY(fit.solve());
         // QCOMPARE on doubles is fuzzy: compare the bit patterns.
         for (int k = 0; k < 6; k++)
-            QCOMPARE(bitsOf(fit.c[k]), bitsOf(b[k]));
+            QCOMPARE(TestUtil::bitsOf(fit.c[k]), TestUtil::bitsOf(b[k]));
         mh.deleteSystem(6, a, b);
     }
 

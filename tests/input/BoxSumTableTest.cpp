@@ -1,3 +1,4 @@
+#include "common/TestUtil.h"
 #include "input/BoxSumTable.h"
 #include "input/ImageFixtures.h"
 #include "input/StackBoxSums.h"
@@ -6,7 +7,6 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <cstring>
 #include <memory>
 
 using ImageFixtures::makeRamp;
@@ -22,11 +22,6 @@ TiffData *randomRecord(int kind, int width, int height, double top, quint32 seed
     for (int i = 0; i < width * height; ++i)
         v.append(kind == TiffData::TextF32 ? g.bounded(top) : std::floor(g.bounded(top + 1)));
     return makeRecord(kind, width, height, v);
-}
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -66,7 +61,7 @@ private slots:
                     for (int hh : halves) {
                         const double want = d->boxSum(x, y, hw, hh);
                         const double got = t.boxSum(x, y, hw, hh);
-                        if (!sameBits(want, got))
+                        if (!TestUtil::sameBits(want, got))
                             QFAIL(qPrintable(QStringLiteral("(%1, %2, %3, %4): %5 != %6")
                                                  .arg(x).arg(y).arg(hw).arg(hh)
                                                  .arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
@@ -81,7 +76,7 @@ private slots:
         const BoxSumTable t(d.get());
         QCOMPARE(t.boxSum(150, 150, 149, 149), 65535.0 * 299 * 299);
         QCOMPARE(t.boxSum(150, 150, 1000, 1000), 65535.0 * 300 * 300);
-        QCOMPARE(t.boxSum(0, 0, 128, 128), d->boxSum(0, 0, 128, 128));
+        QVERIFY(TestUtil::sameBits(t.boxSum(0, 0, 128, 128), d->boxSum(0, 0, 128, 128)));
     }
 
     void emptyImagesSumToZero()
@@ -122,9 +117,9 @@ private slots:
                     // The I0 sum as the block reading takes it from the tables.
                     const double fromTables
                         = StackPlace(stack, e).value([&](qsizetype i) { return sums.boxSum(i, x, y, 1, 2); });
-                    QVERIFY(sameBits(fromTables, stackBoxSumAt(stack, e, x, y, 1, 2)));
+                    QVERIFY(TestUtil::sameBits(fromTables, stackBoxSumAt(stack, e, x, y, 1, 2)));
                     for (int i = 0; i < images; ++i)
-                        QVERIFY(sameBits(sums.boxSum(i, x, y, 1, 0), stack.at(i)->boxSum(x, y, 1, 0)));
+                        QVERIFY(TestUtil::sameBits(sums.boxSum(i, x, y, 1, 0), stack.at(i)->boxSum(x, y, 1, 0)));
                 }
         QCOMPARE(sums.boxSum(images, 0, 0, 1, 1), 0.0);
         QCOMPARE(sums.boxSum(-1, 0, 0, 1, 1), 0.0);

@@ -7,8 +7,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -83,11 +83,6 @@ double reference(const StackAbsorption &a, int i, int x, int y, int hw, int hh)
     return t * d > 0 ? std::log(d / t) : 1;
 }
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // valuesAt against rawXafsAt at one block: every value the same bits.
 bool blockMatches(const StackAbsorption &a, int x, int y, int hw, int hh)
 {
@@ -98,7 +93,7 @@ bool blockMatches(const StackAbsorption &a, int x, int y, int hw, int hh)
     if (mu.points.size() != a.i1->size())
         return false;
     for (qsizetype i = 0; i < mu.points.size(); ++i)
-        if (!sameBits(mu.points.at(i).y(), v[size_t(i)])) {
+        if (!TestUtil::sameBits(mu.points.at(i).y(), v[size_t(i)])) {
             qWarning() << "block" << x << y << hw << hh << "image" << i << mu.points.at(i).y() << v[size_t(i)];
             return false;
         }
@@ -119,6 +114,8 @@ private slots:
     void reusesItsBuffersAcrossStacks();
     void blockValuesThroughTables_data();
     void blockValuesThroughTables();
+    void blockRunsOfLargeSums_data();
+    void blockRunsOfLargeSums();
 };
 
 void StackAbsorptionTest::matchesTheArithmetic_data()
@@ -384,7 +381,7 @@ void StackAbsorptionTest::blockValuesThroughTables()
             double one[5];
             QCOMPARE(bool(ok[b]), a.valuesAt(xs[b], ys[b], hb.x(), hb.y(), one));
             for (int i = 0; ok[b] && i < 5; ++i)
-                QVERIFY(sameBits(many[b * 5 + size_t(i)], one[i]));
+                QVERIFY(TestUtil::sameBits(many[b * 5 + size_t(i)], one[i]));
         }
     }
     // Runs along rows, as a scan reads them: shifted images see part of
@@ -398,7 +395,7 @@ void StackAbsorptionTest::blockValuesThroughTables()
             if (!ok[b] || !a.valuesAt(rx[b], ry[b], hb.x(), hb.y(), one))
                 return false;
             for (int i = 0; i < 5; ++i)
-                if (!sameBits(run[b * 5 + size_t(i)], one[i])) {
+                if (!TestUtil::sameBits(run[b * 5 + size_t(i)], one[i])) {
                     qWarning() << "block" << rx[b] << ry[b] << "image" << i;
                     return false;
                 }
@@ -434,7 +431,7 @@ void StackAbsorptionTest::blockValuesThroughTables()
             std::vector<double> read(nb * 5, -7.0);
             copy.values(xs.data(), ys.data(), int(nb), hb.x(), hb.y(), read.data());
             for (size_t b = 0; b < nb * 5; ++b)
-                QVERIFY(sameBits(read[b], then[b]));
+                QVERIFY(TestUtil::sameBits(read[b], then[b]));
             i1[1]->shiftX -= 1;
             for (TiffData *d : std::as_const(i0))
                 d->shiftY -= 1;
@@ -453,6 +450,78 @@ void StackAbsorptionTest::blockValuesThroughTables()
     i1.append(image(3000, 6, 600));
     QVERIFY(!a.valuesAt(6, 5, 1, 1, v));
 
+    clearImageStack(i1);
+    clearImageStack(i0);
+}
+
+// Runs of blocks along a row, wholly inside the images, read from the rows
+// (the integer pixels summed by columns, then each box from its columns):
+// pixels near the top of their type, so that a column of a few rows sums
+// past 16 bits (16-bit pixels) or past 32 bits (32-bit pixels), and a wide
+// box of 25 rows past 32 bits; every value has rawXafsAt's bits.
+void StackAbsorptionTest::blockRunsOfLargeSums_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("hw");
+    QTest::addColumn<int>("hh");
+    QTest::newRow("16-bit, 3 x 3: columns past 16 bits") << int(TiffData::ImgU16) << 40 << 1 << 1;
+    QTest::newRow("16-bit, 5 x 25: the tallest column run") << int(TiffData::ImgU16) << 40 << 2 << 12;
+    QTest::newRow("16-bit, 2801 x 25: boxes past 32 bits") << int(TiffData::ImgU16) << 2900 << 1400 << 12;
+    QTest::newRow("32-bit, 3 x 3: columns past 32 bits") << int(TiffData::ImgU32) << 40 << 1 << 1;
+    QTest::newRow("32-bit, 7 x 25") << int(TiffData::ImgU32) << 40 << 3 << 12;
+}
+
+void StackAbsorptionTest::blockRunsOfLargeSums()
+{
+    QFETCH(int, kind);
+    QFETCH(int, width);
+    QFETCH(int, hw);
+    QFETCH(int, hh);
+    const int height = 2 * hh + 3;
+    const double top = kind == TiffData::ImgU32 ? 4294967295.0 : 65535.0;
+    auto image = [&](int k, double energy, double below) {
+        QList<double> v;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                v.append(top - below - ((x * 7 + y * 13 + k * 5) % 97));
+        TiffData *d = ImageFixtures::makeRecord(kind, width, height, v);
+        d->energy = energy;
+        return d;
+    };
+    QList<TiffData *> i1, i0;
+    for (int k = 0; k < 3; ++k) {
+        i1.append(image(k, 100 + 50 * k, 2000));
+        i0.append(image(k, 90 + 60 * k, 0));
+    }
+    StackAbsorption a;
+    a.i1 = &i1;
+    a.i0 = &i0;
+    a.imageWidth = width;
+    a.imageHeight = height;
+    a.prepareBlocks();
+    QVERIFY(a.readsRows(hw, hh));
+    // Every run of blocks whose boxes lie inside along the middle rows.
+    std::vector<int> xs, ys;
+    for (int y = hh; y < height - hh; ++y)
+        for (int x = hw; x < width - hw && xs.size() < 200; ++x) {
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+    for (size_t first = 0; first < xs.size(); first += 7) {
+        const size_t count = std::min<size_t>(7, xs.size() - first);
+        std::vector<double> run(count * 3, -7.0);
+        std::vector<char> ok(count, 0);
+        a.valuesOfBlocks(xs.data() + first, ys.data() + first, int(count), hw, hh, run.data(), ok.data());
+        for (size_t b = 0; b < count; ++b) {
+            QVERIFY(ok[b]);
+            const Spectrum mu = a.rawXafsAt(xs[first + b], ys[first + b], hw, hh);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(TestUtil::sameBits(run[b * 3 + size_t(i)], mu.points.at(i).y()),
+                         qPrintable(QStringLiteral("block (%1, %2), image %3")
+                                        .arg(xs[first + b]).arg(ys[first + b]).arg(i)));
+        }
+    }
     clearImageStack(i1);
     clearImageStack(i0);
 }

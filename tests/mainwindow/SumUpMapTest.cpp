@@ -123,9 +123,10 @@ void SumUpMapTest::rowWalkEqualsBoxSums()
     } while (c.step());
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            QCOMPARE(map.valueAt(x, y), expected.valueAt(x, y));
-    QCOMPARE(map.min, expected.min);
-    QCOMPARE(map.max, expected.max);
+            QVERIFY2(TestUtil::sameBits(map.valueAt(x, y), expected.valueAt(x, y)),
+                     qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+    QVERIFY(TestUtil::sameBits(map.min, expected.min));
+    QVERIFY(TestUtil::sameBits(map.max, expected.max));
 
     // From the stack's summed-area tables: the same bits.
     StackBoxSums sums;

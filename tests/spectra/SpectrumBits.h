@@ -7,11 +7,25 @@
 #include <QString>
 
 #include "common/TestUtil.h"
+#include "frame/TwoLanes.h"
 #include "spectra/Spectrum.h"
 #include "spectra/VictLine.h"
 #include "spectra/XafsSpectrum.h"
 
 namespace SpectrumBits {
+
+// While one lives, the kernels run their plain twins (FastPaths off): the
+// scalar steps over the whole input, the walks, the readings through the
+// interpolation. For holding a fast path against its plain run, in the
+// test's thread while no kernel runs in another.
+class PlainKernels
+{
+public:
+    PlainKernels() { FastPaths::enabled = false; }
+    ~PlainKernels() { FastPaths::enabled = true; }
+    PlainKernels(const PlainKernels &) = delete;
+    PlainKernels &operator=(const PlainKernels &) = delete;
+};
 
 inline QString diff(const Spectrum &a, const Spectrum &b, const QString &what)
 {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <cstring>
 
 class SpectrumTest : public QObject
 {
@@ -119,9 +118,8 @@ private slots:
         s.useOffset = useOffset;
         s.offset = 2;
         const double got = s.valueAt(x);
-        QCOMPARE(got, expected);
-        // QCOMPARE on doubles is fuzzy; the order of operations shows only in the bits.
-        QVERIFY2(got == expected, qPrintable(QString::number(got, 'g', 17)));
+        // The order of operations shows only in the bits.
+        QVERIFY2(TestUtil::sameBits(got, expected), qPrintable(QString::number(got, 'g', 17)));
     }
 
     void smooth_data()
@@ -174,7 +172,7 @@ private slots:
         QCOMPARE(s.smoothed.size(), qsizetype(n));
         for (int j = 0; j < n; j++) {
             const double want = sum / inWindow;
-            QVERIFY2(std::memcmp(&want, &s.smoothed[j], sizeof want) == 0, qPrintable(QString::number(j)));
+            QVERIFY2(TestUtil::sameBits(want, s.smoothed[j]), qPrintable(QString::number(j)));
             if (j - h >= 0) {
                 sum -= s.points[j - h].y();
                 inWindow--;

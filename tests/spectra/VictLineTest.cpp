@@ -1,11 +1,12 @@
 #include "spectra/Spectrum.h"
 #include "spectra/VictLine.h"
 
+#include "SpectrumBits.h"
 #include "SpectrumFixtures.h"
+#include "common/TestUtil.h"
 
 #include <QtTest>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,10 +22,6 @@ double victoreen(double C, double A, double B, double E)
     return C + A * l * l * l + B * l * l * l * l;
 }
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // A line of the given form with values that round in every step, fitted
 // from 8990 to 9010 eV; join 1 bends it above fitEnd towards a flatter
@@ -256,7 +253,7 @@ private slots:
         std::vector<double> out(size_t(n) + 1, -7.0);
         line.valuesAt(e.data(), n, out.data(), rising);
         for (int k = 0; k < n; k++)
-            QVERIFY2(sameBits(out[size_t(k)], line.value(e[size_t(k)])),
+            QVERIFY2(TestUtil::sameBits(out[size_t(k)], line.value(e[size_t(k)])),
                      qPrintable(QStringLiteral("point %1 at %2 eV: %3 != %4")
                                     .arg(k)
                                     .arg(e[size_t(k)], 0, 'g', 17)
@@ -315,8 +312,58 @@ private slots:
         QVERIFY(count >= 4);
         QCOMPARE(line.nPoints, count);
         const double rms = std::sqrt(sum / count);
-        QVERIFY2(sameBits(line.rms, rms),
+        QVERIFY2(TestUtil::sameBits(line.rms, rms),
                  qPrintable(QStringLiteral("%1 != %2").arg(line.rms, 0, 'g', 17).arg(rms, 0, 'g', 17)));
+    }
+
+    // Over rising energies a fit sums the stretch of points in range, found
+    // by bisection, without testing each point: the same bits in every
+    // field as the walk that tests every point, with ends on a point, just
+    // beside one, between points, outside them all, reversed and NaN.
+    void risingStretchesAreTheWalk_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("withOffset");
+        for (int type : {0, 1}) {
+            for (bool withOffset : {false, true}) {
+                const QString form = type == 0 ? QStringLiteral("Victoreen") : QStringLiteral("straight");
+                QTest::newRow(qPrintable(form + (withOffset ? QStringLiteral(", offset") : QString())))
+                    << type << withOffset;
+            }
+        }
+    }
+    void risingStretchesAreTheWalk()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, withOffset);
+        const int n = 31;
+        const std::vector<double> e = energiesOf(n, true);
+        Spectrum s;
+        for (int k = 0; k < n; k++)
+            s.append(QPointF(e[size_t(k)], 0.25 + 1e-4 * k + 0.01 * std::sin(1.7 * k)));
+        const double d = withOffset ? 3.25 : 0.0;
+        if (withOffset) {
+            s.useOffset = true;
+            s.offset = d;
+        }
+        // Ends at every point (less the offset), just beside, between two.
+        QList<double> ends{-qInf(), qInf(), std::nan(""), 7000, 12000};
+        for (int k = 0; k < n; k += 3) {
+            const double at = e[size_t(k)] - d;
+            ends << at << std::nextafter(at, -qInf()) << std::nextafter(at, qInf());
+            if (k + 1 < n)
+                ends << (at + (e[size_t(k) + 1] - d)) / 2;
+        }
+        for (double from : ends) {
+            for (double to : ends) {
+                VictLine walked;
+                VictLine stretch;
+                const bool walkedOk = walked.fit(s, from, to, type, false);
+                QCOMPARE(stretch.fit(s, from, to, type, true), walkedOk);
+                QVERIFY2(SpectrumBits::diff(stretch, walked, QStringLiteral("line")).isEmpty(),
+                         qPrintable(QStringLiteral("from %1 to %2").arg(from, 0, 'g', 17).arg(to, 0, 'g', 17)));
+            }
+        }
     }
 
     void parametersOrder()

@@ -1,11 +1,14 @@
 #include "spectra/XafsSpectrum.h"
 
+#include "SpectrumBits.h"
 #include "SpectrumFixtures.h"
 
 #include <QtTest>
 #include <QRandomGenerator>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,16 @@ SuggestElm suggestion(double e0)
     s.use = true;
     s.E0 = e0;
     return s;
+}
+
+// The analysis of mu (named "a", no energy shift) by the fast paths or,
+// with plain set, by the kernels' plain twins (FastPaths off).
+XafsSpectrum analysis(const Spectrum &mu, int bgType, const SuggestElm &s, bool plain = false)
+{
+    if (!plain)
+        return XafsSpectrum(mu, QStringLiteral("a"), bgType, 0, s);
+    SpectrumBits::PlainKernels plainKernels;
+    return XafsSpectrum(mu, QStringLiteral("a"), bgType, 0, s);
 }
 
 } // namespace
@@ -282,36 +295,106 @@ private slots:
         QCOMPARE(x.jumpNormalized.points.size(), 3);
     }
 
+    // The first guess of the edge is the first of the steepest rises of the
+    // smoothed values in the search window. A spike of 5 at point p of a
+    // flat 0 makes the five-point averages 1 at p - 2 .. p + 2, a rise of
+    // exactly 1 from p - 3: spikes tie. The ties fall in either lane of the
+    // two-lane walk (counted from the window's first point), in one pair or
+    // in two, and past the last pair; the guess is the walk's, and the whole
+    // analysis that of the strict walk over the whole window.
     void firstGuessOfEdge_data()
     {
-        QTest::addColumn<bool>("use");
-        QTest::addColumn<double>("e0");
-        QTest::addColumn<double>("guess");
-        // Rises of 1 per point from 8909..8914 and again from 8949..8954:
-        // the first of the equal steps wins.
-        QTest::newRow("equal steps: first wins") << false << 0.0 << 8907.0;
-        // A window with no rise at all: the first point of the spectrum.
-        QTest::newRow("no rise in window") << true << 8930.0 << 8880.0;
-        QTest::newRow("window on the second rise") << true << 8950.0 << 8947.0;
+        QTest::addColumn<QList<int>>("spikes");
+        QTest::addColumn<double>("e0");   // the suggestion's E0; 0: none (every point)
+        QTest::addColumn<double>("high"); // the window's upper end from E0 (eV)
+        QTest::addColumn<int>("guess");   // the point of the first guess
+        // No suggestion: the steps from point 0, lane 0 on even points.
+        QTest::newRow("one pair, lane 0 first") << QList<int>{33, 34} << 0.0 << 10.0 << 30;
+        QTest::newRow("two pairs, lane 1 first") << QList<int>{34, 35} << 0.0 << 10.0 << 31;
+        QTest::newRow("three in a row") << QList<int>{33, 34, 35} << 0.0 << 10.0 << 30;
+        QTest::newRow("lane 0, later lane 0") << QList<int>{33, 43} << 0.0 << 10.0 << 30;
+        QTest::newRow("lane 1, later lane 1") << QList<int>{34, 44} << 0.0 << 10.0 << 31;
+        QTest::newRow("lane 0, later lane 1") << QList<int>{33, 44} << 0.0 << 10.0 << 30;
+        QTest::newRow("lane 1, later lane 0") << QList<int>{34, 43} << 0.0 << 10.0 << 31;
+        QTest::newRow("in the second pair") << QList<int>{5, 6} << 0.0 << 10.0 << 2;
+        // E0 8921: the window's steps from point 31 (lane 0 on odd points) to
+        // 50, or to 51 (past the last pair) with an upper end of 11 eV.
+        QTest::newRow("window: one pair, lane 0 first") << QList<int>{36, 37} << 8921.0 << 10.0 << 33;
+        QTest::newRow("window: two pairs, lane 1 first") << QList<int>{35, 36} << 8921.0 << 10.0 << 32;
+        QTest::newRow("window: lane 1, later lane 0") << QList<int>{35, 44} << 8921.0 << 10.0 << 32;
+        QTest::newRow("window: the first point's step") << QList<int>{34, 44} << 8921.0 << 10.0 << 31;
+        QTest::newRow("window: spikes before it") << QList<int>{10, 33, 45} << 8921.0 << 10.0 << 42;
+        QTest::newRow("window: past the last pair") << QList<int>{54} << 8921.0 << 11.0 << 51;
+        QTest::newRow("window: in a pair and past the last") << QList<int>{40, 54} << 8921.0 << 11.0 << 37;
+        QTest::newRow("window: last pair and past it") << QList<int>{52, 54} << 8921.0 << 11.0 << 49;
+        // A window without a rise: the first point of the spectrum.
+        QTest::newRow("no rise in window") << QList<int>{10} << 8950.0 << 10.0 << 0;
     }
     void firstGuessOfEdge()
     {
-        QFETCH(bool, use);
+        QFETCH(QList<int>, spikes);
         QFETCH(double, e0);
-        QFETCH(double, guess);
-        // Steps of 5 keep the five-point averages exact.
+        QFETCH(double, high);
+        QFETCH(int, guess);
         Spectrum mu;
-        for (int k = 0; k < 100; k++) {
-            const double e = 8880 + k;
-            mu.append(QPointF(e, e < 8910 ? 0 : (e < 8950 ? 5 : 10)));
-        }
-        SuggestElm s = use ? suggestion(e0) : SuggestElm();
+        for (int k = 0; k < 100; k++)
+            mu.append(QPointF(8880 + k, spikes.contains(k) ? 5 : 0));
+        SuggestElm s = e0 > 0 ? suggestion(e0) : SuggestElm();
         s.low = -10;
-        s.high = 10;
-        XafsSpectrum x(mu, "g", 1, 0, s);
+        s.high = high;
+        const XafsSpectrum x = analysis(mu, 1, s);
         // The pre-edge fit ends preEnd after the first guess of the edge.
+        QCOMPARE(x.pre.fitEnd, 8880 + guess + x.preEnd);
+        QCOMPARE(x.post.fitStart, 8880 + guess + x.postStart);
+        QCOMPARE(SpectrumBits::diff(x, analysis(mu, 1, s, true)), QString());
+    }
+
+    // The search window's ends found by bisection over rising energies are
+    // the walk's, where an end lies on a midpoint between two points, just
+    // below or just above it: on a convex series the steepest rise is the
+    // window's last step, on a concave one its first, so that either end
+    // moves the guess.
+    void edgeWindowIsTheWalk_data()
+    {
+        QTest::addColumn<bool>("convex");
+        QTest::addColumn<bool>("uneven");
+        QTest::addColumn<int>("nudge"); // the window's ends moved by this many ulps
+        for (bool convex : {true, false})
+            for (bool uneven : {false, true})
+                for (int nudge : {-1, 0, 1})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 spacing, ends %3 a midpoint")
+                                                 .arg(convex ? "convex" : "concave", uneven ? "uneven" : "even",
+                                                      nudge < 0 ? "below" : (nudge > 0 ? "above" : "on"))))
+                        << convex << uneven << nudge;
+    }
+    void edgeWindowIsTheWalk()
+    {
+        QFETCH(bool, convex);
+        QFETCH(bool, uneven);
+        QFETCH(int, nudge);
+        Spectrum mu;
+        std::vector<double> e;
+        for (int k = 0; k < 90; k++) {
+            e.push_back(8950 + k + (uneven ? 0.25 * (k % 3) : 0.0));
+            const double t = k / 90.0;
+            mu.append(QPointF(e.back(), convex ? t * t : 1 - (1 - t) * (1 - t)));
+        }
+        auto nudged = [nudge](double v) {
+            return nudge < 0 ? std::nextafter(v, -1e300) : (nudge > 0 ? std::nextafter(v, 1e300) : v);
+        };
+        // Ends on the midpoints of points 20 and 21 and of points 60 and 61.
+        const double lowE = nudged((e[20] + e[21]) / 2);
+        const double highE = nudged((e[60] + e[61]) / 2);
+        SuggestElm s = suggestion(8985);
+        s.low = lowE - s.E0;
+        s.high = highE - s.E0;
+        QVERIFY(s.E0 + s.low == lowE && s.E0 + s.high == highE);
+        const XafsSpectrum x = analysis(mu, 1, s);
+        // The walk's window is [21, 61) on a midpoint or above it, else [20, 60).
+        const int first = nudge < 0 ? 20 : 21;
+        const double guess = e[size_t(convex ? first + 39 : first)];
         QCOMPARE(x.pre.fitEnd, guess + x.preEnd);
-        QCOMPARE(x.post.fitStart, guess + x.postStart);
+        QCOMPARE(SpectrumBits::diff(x, analysis(mu, 1, s, true)), QString());
     }
 
     void postBelowPreShiftsConstants()
@@ -356,12 +439,17 @@ private slots:
 
     void edgeAtFractionIsExact()
     {
-        // Noisy edges on uneven grids, with and without an energy offset:
+        // Noisy edges on uneven grids, with and without an energy offset,
+        // from round 40 on at the first points (the walk's first readings):
         // the result has the bits of the literal reading.
         QRandomGenerator rng(6);
-        for (int round = 0; round < 40; round++) {
+        for (int round = 0; round < 64; round++) {
             SpectrumFixtures::Shape shape;
             shape.width = 0.5 + rng.generateDouble() * 4;
+            if (round >= 40) {
+                shape.width = 0.3 + 0.2 * rng.generateDouble();
+                shape.edge = 8900.6 + 0.5 * (round % 6);
+            }
             Spectrum mu;
             double e = 8900;
             for (int k = 0; k < 120; k++) {
@@ -418,7 +506,11 @@ private slots:
     // The four normalised series keep the bounds appending their points one
     // by one would give (strict tests, the first index on ties, NaN never
     // taken), on lengths around the steps of the walk and with values that
-    // repeat exactly, signed zeros, NaN and energies that do not rise.
+    // repeat exactly, signed zeros, NaN and energies that do not rise; and a
+    // NaN at every point of a block of the two-lane walk in turn (either
+    // lane, the block's last pair, past the last block) just after the
+    // series' new lowest and highest values in its lane. Their points are
+    // those of the plain twin (FastPaths off).
     void normalisedBoundsAsAppended_data()
     {
         QTest::addColumn<int>("count");
@@ -431,12 +523,54 @@ private slots:
                     << count << kind;
             }
         }
+        QTest::newRow("NaN at each point in turn, 50 points") << 50 << 6;
     }
 
     void normalisedBoundsAsAppended()
     {
         QFETCH(int, count);
         QFETCH(int, kind);
+        auto boundsAsAppended = [](const XafsSpectrum &x) {
+            const Spectrum *series[] = {&x.jumpNormPostBase, &x.doubleNormPostBase, &x.jumpNormalized,
+                                        &x.doubleNormalized};
+            for (const Spectrum *sp : series) {
+                Spectrum walked;
+                walked.points = sp->points;
+                walked.extendBounds(0);
+                for (double Spectrum::*f : {&Spectrum::xMin, &Spectrum::xMax, &Spectrum::yMin, &Spectrum::yMax})
+                    if (!TestUtil::sameBits(sp->*f, walked.*f))
+                        return false;
+                if (sp->iYMin != walked.iYMin || sp->iYMax != walked.iYMax)
+                    return false;
+            }
+            return true;
+        };
+        if (kind == 6) {
+            // NaN at p from the second block on; a spike at p - 4 and a dip at
+            // p - 2 (the same lane) hold every series' extremes, and lead the
+            // edge search there, so that the lines are fitted away from them
+            // and stay finite.
+            for (int p = 16; p < count; p++) {
+                Spectrum mu;
+                for (int k = 0; k < count; k++) {
+                    double y = 0.2 + 0.001 * k;
+                    if (k == p - 4)
+                        y = 5;
+                    if (k == p - 2)
+                        y = -5;
+                    if (k == p)
+                        y = std::nan("");
+                    mu.append(QPointF(8950 + 1.25 * k, y));
+                }
+                const XafsSpectrum x = analysis(mu, 1, SuggestElm());
+                // The premise: the NaN stays at its point.
+                for (qsizetype k = 0; k < count; k++)
+                    QCOMPARE(std::isnan(x.doubleNormalized.points[k].y()), k == p);
+                QVERIFY2(boundsAsAppended(x), qPrintable(QStringLiteral("NaN at %1").arg(p)));
+                QCOMPARE(SpectrumBits::diff(x, analysis(mu, 1, SuggestElm(), true)), QString());
+            }
+            return;
+        }
         QRandomGenerator rng{quint32(count * 7 + kind)};
         Spectrum mu;
         for (int k = 0; k < count; k++) {
@@ -456,17 +590,70 @@ private slots:
             mu.useOffset = true;
             mu.offset = -1.5;
         }
-        const XafsSpectrum x(mu, "b", kind == 5 ? 0 : 1, 0, SuggestElm());
-        const Spectrum *series[] = {&x.jumpNormPostBase, &x.doubleNormPostBase, &x.jumpNormalized,
-                                    &x.doubleNormalized};
-        for (const Spectrum *sp : series) {
-            Spectrum walked;
-            walked.points = sp->points;
-            walked.extendBounds(0);
-            for (double Spectrum::*f : {&Spectrum::xMin, &Spectrum::xMax, &Spectrum::yMin, &Spectrum::yMax})
-                QVERIFY(std::memcmp(&(sp->*f), &(walked.*f), sizeof(double)) == 0);
-            QCOMPARE(sp->iYMin, walked.iYMin);
-            QCOMPARE(sp->iYMax, walked.iYMax);
+        const XafsSpectrum x = analysis(mu, kind == 5 ? 0 : 1, SuggestElm());
+        QVERIFY(boundsAsAppended(x));
+        QCOMPARE(SpectrumBits::diff(x, analysis(mu, kind == 5 ? 0 : 1, SuggestElm(), true)), QString());
+    }
+
+    // Every two-lane kernel of the edge analysis against its scalar steps
+    // over the whole input (FastPaths off), and the bisections and direct
+    // readings against the walks: the same bits in every field, in the edge
+    // read at other fractions and in the shift search, over generated
+    // spectra of 1 to 100 points with equal steps, spikes, plateaus, NaN and
+    // infinite values, energies that repeat or fall back, offsets,
+    // suggestions and all three line forms.
+    void lanesGiveTheScalarBits()
+    {
+        QRandomGenerator rng(4517);
+        SpectrumFixtures::Shape refShape;
+        const XafsSpectrum ref(SpectrumFixtures::edgeSeries(refShape, 8900, 0.75, 160), "ref", 1, 0, SuggestElm());
+        for (int round = 0; round < 400; round++) {
+            const int n = 1 + int(rng.bounded(100));
+            const int oddity = int(rng.bounded(10));
+            SpectrumFixtures::Shape shape;
+            shape.width = 0.5 + 3 * rng.generateDouble();
+            double e = 8950 + 20 * rng.generateDouble();
+            shape.edge = e + n * 0.8 * rng.generateDouble();
+            Spectrum mu;
+            const int odd = int(rng.bounded(quint32(n)));
+            for (int k = 0; k < n; k++) {
+                double y = SpectrumFixtures::mu(shape, e, 8950) + 0.01 * (rng.generateDouble() - 0.5);
+                if (oddity == 0)
+                    y = (k % 7 == 3 || k % 11 == 5) ? 5 : 0; // spikes: rises that tie
+                if (oddity == 1)
+                    y = std::round(y * 4) / 4;
+                if (oddity == 2 && k == odd)
+                    y = std::nan("");
+                if (oddity == 3 && k == odd)
+                    y = (k % 2) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+                if (oddity == 4 && k % 4 == 1)
+                    y = k % 8 == 1 ? 0.0 : -0.0;
+                mu.append(QPointF(e, y));
+                const int gap = int(rng.bounded(20));
+                e += oddity == 5 && gap == 0 ? -1.5 : (oddity == 6 && gap < 3 ? 0.0 : 0.4 + 1.2 * rng.generateDouble());
+            }
+            if (rng.bounded(4) == 0) {
+                mu.useOffset = true;
+                mu.offset = 5 * rng.generateDouble() - 2;
+            }
+            SuggestElm se;
+            se.use = rng.bounded(2) == 0;
+            se.E0 = shape.edge + 20 * rng.generateDouble() - 10;
+            se.low = -5 - 20 * rng.generateDouble();
+            se.high = 5 + 20 * rng.generateDouble();
+            const int bgType = int(rng.bounded(3));
+            const XafsSpectrum fast = analysis(mu, bgType, se);
+            const XafsSpectrum plain = analysis(mu, bgType, se, true);
+            const QString what = QStringLiteral("round %1 (%2 points, oddity %3): ").arg(round).arg(n).arg(oddity);
+            QVERIFY2(SpectrumBits::diff(fast, plain).isEmpty(), qPrintable(what + SpectrumBits::diff(fast, plain)));
+            for (double f : {0.3, 0.8}) {
+                const double fastEdge = fast.edgeAtFraction(f);
+                QVERIFY2(TestUtil::sameBits(fastEdge, fast.edgeAtFraction(f, true)), qPrintable(what + "edge"));
+                SpectrumBits::PlainKernels plainKernels;
+                QVERIFY2(TestUtil::sameBits(fastEdge, fast.edgeAtFraction(f)), qPrintable(what + "edge"));
+            }
+            const double shift = fast.findEnergyShift(ref, 4, 1, 0.1);
+            QVERIFY2(TestUtil::sameBits(shift, fast.findEnergyShift(ref, 4, 1, 0.1, true)), qPrintable(what + "shift"));
         }
     }
 
