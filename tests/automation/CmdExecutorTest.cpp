@@ -109,6 +109,8 @@ private slots:
     void savesWithNothingToSaveWriteNothing_data();
     void savesWithNothingToSaveWriteNothing();
     void refusedFilesSaidOncePerLoad();
+    void refusalsSaidWhereTheUserLooks_data();
+    void refusalsSaidWhereTheUserLooks();
 
 private:
     std::unique_ptr<Body> body;
@@ -802,6 +804,20 @@ void CmdExecutorTest::savesWithNothingToSaveWriteNothing_data()
     QTest::newRow("spectra without images")
         << QStringList{"load_I1_files NEW $Dmissing.tif"} << "save_spectra $Dsp"
         << "$Dsp not saved: no spectrum at the position";
+    // A scan whose area lies wholly off the image records no value.
+    const QStringList offImage{"select_region 20 20 26 26", "set_analyze_w 1", "set_analyze_h 1",
+                               "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
+                               "analyzer_exec_2da", "select_disp_image_analyzed"};
+    QTest::newRow("image after a scan off the image")
+        << offImage << "save_image $Dpic.png" << "$Dpic.png not saved: the selected map holds no values";
+    QTest::newRow("text data after a scan off the image")
+        << (QStringList(offImage) << "saveDataCfg_save_as_text") << "save_data $Dmap"
+        << "$Dmap-0.dat not saved: the selected map holds no values";
+    QTest::newRow("tiff data after a scan off the image")
+        << (QStringList(offImage) << "saveDataCfg_save_as_tiff") << "save_data $Dmap"
+        << "$Dmap-0.tif not saved: the selected map holds no values";
+    QTest::newRow("energy-shift map without a map")
+        << QStringList() << "calib_save_map $Dshift" << "$Dshift.emp not saved: no energy-shift map";
 }
 
 // A save with nothing to save writes no file (no colour bar, no information
@@ -866,6 +882,73 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
              QStringList({said, said}));
     QCOMPARE(b.statusBar()->currentMessage(), said);
+}
+
+void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
+{
+    QTest::addColumn<bool>("stack");
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("line");  // empty: the calibration panel's Exec Calib.
+    QTest::addColumn<QString>("told");
+    QTest::newRow("calibration without a standard")
+        << true << false << QStringList() << "calib_exec" << "Calibration not started: no standard spectrum";
+    QTest::newRow("calibration without an image")
+        << false << true << QStringList() << "calib_exec" << "Calibration not started: no image";
+    QTest::newRow("calibration of an area off the image")
+        << true << true << QStringList{"select_region 20 20 30 30"} << "calib_exec"
+        << "Calibration not started: the area lies wholly off the image";
+    QTest::newRow("Exec Calib. without an image")
+        << false << true << QStringList() << "" << "Calibration not started: no image";
+    QTest::newRow("Exec Calib. without a standard")
+        << true << false << QStringList() << "" << "Calibration not started: no standard spectrum";
+    QTest::newRow("load_I1_files with a file and no mode")
+        << true << true << QStringList() << "load_I1_files $Da.tif"
+        << "load_I1_files $Da.tif: a mode (NEW or ADD) and at least one file are needed; no files loaded";
+    QTest::newRow("load_I0_files with a mode and no file")
+        << true << true << QStringList() << "load_I0_files NEW"
+        << "load_I0_files NEW: a mode (NEW or ADD) and at least one file are needed; no files loaded";
+}
+
+// What a command or a panel button refuses is said once: in the batch
+// window's log, and on the status bar when no command asked. The command
+// reports at once and nothing changes.
+void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
+{
+    QFETCH(bool, stack);
+    QFETCH(bool, standard);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, line);
+    QFETCH(QString, told);
+    Body b;
+    // The start-up batch ends ("end" in the log) before the line runs.
+    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
+    if (stack)
+        addCalibrationStack(b);
+    else
+        b.stdSpectrum = XafsSpectrum(SpectrumFixtures::edgeSeries(SpectrumFixtures::Shape(), kE0 - 60, 1.0, 140),
+                                     "std", 1, 0, SuggestElm());
+    if (!standard)
+        b.stdSpectrum = XafsSpectrum();
+    for (const QString &l : std::as_const(setup))
+        exec(b, l);
+    const qsizetype images = b.i1Data.size();
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    if (line.isEmpty()) {
+        b.calibCtrl->ExecCalib->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.batchCtrl->BatchLogs->toPlainText().isEmpty(), 10000);
+    } else {
+        exec(b, QString(line).replace(QLatin1String("$D"), dir));
+        QCOMPARE(spy.size(), 1);
+    }
+    QTest::qWait(20);
+    QVERIFY(!b.calibrating);
+    QCOMPARE(b.i1Data.size(), images);
+    told.replace(QLatin1String("$D"), dir);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), line.isEmpty() ? told : QString());
 }
 
 QTEST_MAIN(CmdExecutorTest)
