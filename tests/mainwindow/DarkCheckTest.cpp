@@ -206,10 +206,10 @@ void DarkCheckTest::fullDiskKeepsTheOldFiles()
         TestUtil::MessageCapture quiet;
         unwritten = DarkCheck::run(s.images, 1000, 60000, 100, err, dir.path());
     }
-    QCOMPARE(unwritten, paths);
     for (const QString &n : names)
         QCOMPARE(TestUtil::readAll(dir.filePath(n)), "old " + n.toUtf8());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+    QCOMPARE(unwritten, paths);
 }
 
 QTEST_GUILESS_MAIN(DarkCheckTest)
