@@ -108,6 +108,7 @@ private slots:
     void calibrationAndAnalysisRefuseEachOther();
     void savesWithNothingToSaveWriteNothing_data();
     void savesWithNothingToSaveWriteNothing();
+    void savesAfterAScanThatRecordedNothingWriteNothing();
     void refusedFilesSaidOncePerLoad();
     void refusalsSaidWhereTheUserLooks_data();
     void refusalsSaidWhereTheUserLooks();
@@ -804,20 +805,48 @@ void CmdExecutorTest::savesWithNothingToSaveWriteNothing_data()
     QTest::newRow("spectra without images")
         << QStringList{"load_I1_files NEW $Dmissing.tif"} << "save_spectra $Dsp"
         << "$Dsp not saved: no spectrum at the position";
-    // A scan whose area lies wholly off the image records no value.
-    const QStringList offImage{"select_region 20 20 26 26", "set_analyze_w 1", "set_analyze_h 1",
-                               "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
-                               "analyzer_exec_2da", "select_disp_image_analyzed"};
-    QTest::newRow("image after a scan off the image")
-        << offImage << "save_image $Dpic.png" << "$Dpic.png not saved: the selected map holds no values";
-    QTest::newRow("text data after a scan off the image")
-        << (QStringList(offImage) << "saveDataCfg_save_as_text") << "save_data $Dmap"
-        << "$Dmap-0.dat not saved: the selected map holds no values";
-    QTest::newRow("tiff data after a scan off the image")
-        << (QStringList(offImage) << "saveDataCfg_save_as_tiff") << "save_data $Dmap"
-        << "$Dmap-0.tif not saved: the selected map holds no values";
-    QTest::newRow("energy-shift map without a map")
-        << QStringList() << "calib_save_map $Dshift" << "$Dshift.emp not saved: no energy-shift map";
+}
+
+// After a scan whose area lies wholly off the image the maps hold no value:
+// the picture and data saves refuse as they do for a map never filled.
+void CmdExecutorTest::savesAfterAScanThatRecordedNothingWriteNothing()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString d = out.path() + QLatin1Char('/');
+    Body b;
+    addStack(b);
+    b.showData(0);
+    b.analyzer->ShowDEdge->setChecked(true);
+    for (const char *line : {"select_region 20 20 26 26", "set_analyze_w 1", "set_analyze_h 1",
+                             "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0", "analyzer_exec_2da",
+                             "select_disp_image_analyzed"}) {
+        QSignalSpy done(&b, &Body::finishBatchExec);
+        exec(b, QLatin1String(line));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 180000);
+    }
+    QTest::qWait(50);
+    QVERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(
+        QLatin1String("2D analysis: no block of the area lies on the image; the maps hold no value")));
+    const QList<QPair<QString, QString>> saves{
+        {"save_image $Dpic.png", "$Dpic.png"},
+        {"saveDataCfg_save_as_text", QString()},
+        {"save_data $Dmap", "$Dmap-0.dat"},
+        {"saveDataCfg_save_as_tiff", QString()},
+        {"save_data $Dmap", "$Dmap-0.tif"},
+    };
+    for (const auto &[line, refused] : saves) {
+        b.batchCtrl->BatchLogs->clear();
+        QSignalSpy spy(&b, &Body::finishBatchExec);
+        exec(b, QString(line).replace(QLatin1String("$D"), d));
+        QCOMPARE(spy.size(), 1);
+        const QString told = refused.isEmpty() ? QString()
+                                               : QString(refused).replace(QLatin1String("$D"), d)
+                                                     + QStringLiteral(" not saved: the selected map holds no values\n");
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
+    }
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(b.statusBar()->currentMessage(), QString());
 }
 
 // A save with nothing to save writes no file (no colour bar, no information
@@ -902,6 +931,8 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
         << false << true << QStringList() << "" << "Calibration not started: no image";
     QTest::newRow("Exec Calib. without a standard")
         << true << false << QStringList() << "" << "Calibration not started: no standard spectrum";
+    QTest::newRow("energy-shift map without a map")
+        << false << true << QStringList() << "calib_save_map $Dshift" << "$Dshift.emp not saved: no energy-shift map";
     QTest::newRow("load_I1_files with a file and no mode")
         << true << true << QStringList() << "load_I1_files $Da.tif"
         << "load_I1_files $Da.tif: a mode (NEW or ADD) and at least one file are needed; no files loaded";
