@@ -115,6 +115,7 @@ private slots:
 
 private:
     std::unique_ptr<Body> body;
+    std::unique_ptr<Body> refusalsBody;
     QTemporaryDir tmp;
     QString dir; // with its closing "/"
 };
@@ -134,6 +135,7 @@ void CmdExecutorTest::initTestCase()
 
 void CmdExecutorTest::cleanupTestCase()
 {
+    refusalsBody.reset();
     body.reset();
 }
 
@@ -951,9 +953,18 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
     QFETCH(QStringList, setup);
     QFETCH(QString, line);
     QFETCH(QString, told);
-    Body b;
-    // The start-up batch ends ("end" in the log) before the line runs.
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
+    // One window for every row (each row sets what it needs), built once:
+    // the start-up batch ends ("end" in the log) before the first line runs.
+    if (!refusalsBody) {
+        refusalsBody = std::make_unique<Body>();
+        QTRY_VERIFY_WITH_TIMEOUT(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
+                                 180000);
+    }
+    Body &b = *refusalsBody;
+    b.clearI1Files();
+    b.clearI0Files();
+    b.imageWidth = b.imageHeight = -1;
+    b.dispA->areaSet = false;
     if (stack)
         addCalibrationStack(b);
     else
