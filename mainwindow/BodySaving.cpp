@@ -175,10 +175,11 @@ void Body::saveAllImages(QString fname)
                 continue;
             Analyzed2DRes *map = analyzer->lcfRefMap(j, kind);
             QImage *img = map ? map->img() : nullptr;
-            if (img && !img->isNull()) {
-                const QString name = SaveDataFiles::lcfImageName(fname, j, kind);
+            if (!img || img->isNull())
+                continue;
+            const QString name = SaveDataFiles::lcfImageName(fname, j, kind);
+            if (holdsValuesToSave(map, name))
                 writtenOrTold(WholeFile::writeImage(name, *img), name);
-            }
         }
     }
 }

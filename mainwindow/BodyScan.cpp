@@ -386,9 +386,15 @@ void Body::finishScan()
     releaseBoxSums();
     generateResImages();
     // The earlier edition saves nothing and leaves the display on the map
-    // the regeneration put there; its report is the step's last act.
-    if (!Edition::isEarlier())
-        saveResImages();
+    // the regeneration put there; its report is the step's last act. Maps
+    // that hold no value give no picture: a black one would pass for a
+    // result.
+    if (!Edition::isEarlier()) {
+        if (blocksRecorded > 0)
+            saveResImages();
+        else if (analyzer->is2DAAutoSave())
+            tellUser(tr("Auto-save: the maps hold no value; no picture written"), scanByCommand);
+    }
     dispA->update();
     analyzing = false;
     analyzer->setContAccess(false);

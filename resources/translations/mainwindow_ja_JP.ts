@@ -308,6 +308,10 @@
         <translation>自動保存: ベースフォルダ &quot;%1&quot; を作成または使用できません。画像を書き込みません</translation>
     </message>
     <message>
+        <source>Auto-save: the maps hold no value; no picture written</source>
+        <translation>自動保存: マップに値がありません。画像を書き込みません</translation>
+    </message>
+    <message>
         <source>Dark image %1 not used: its exposure time %2 ms is refused: %3</source>
         <translation>ダーク画像 %1 は使用しません: 露光時間 %2 ms は受け付けません: %3</translation>
     </message>

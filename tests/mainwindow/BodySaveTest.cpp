@@ -135,6 +135,7 @@ private slots:
     void autoSaveTellsWhatItCouldNotWrite();
     void autoSaveOnlyIntoTheNamedFolder_data();
     void autoSaveOnlyIntoTheNamedFolder();
+    void autoSaveAfterAScanThatRecordedNothing();
     void failedSavesKeepTheOldFiles_data();
     void failedSavesKeepTheOldFiles();
     void spectrumWindowWithoutSpectrumWritesNothing_data();
@@ -156,6 +157,8 @@ void BodySaveTest::initTestCase()
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
     body = std::make_unique<Body>();
+    // The start-up batch ends ("end" in the log) before a test reads the log.
+    QTRY_VERIFY_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
 }
 
 void BodySaveTest::cleanupTestCase()
@@ -376,6 +379,18 @@ void BodySaveTest::allLcfImages()
     b.saveAllImages(at(QStringLiteral("out/m.png")));
     QCOMPARE(filesBelow(at(QStringLiteral("out"))), (QStringList{"m-0-0.png", "m-0-1.png"}));
     QVERIFY(events.isEmpty());
+
+    // A map that a scan left without a value gives no (black) picture.
+    Analyzed2DRes &empty = *a.lcfRefMap(0, 1);
+    empty.setCond(ScanArea::scanCond(W, H, 1, 1, QRectF(0, 0, W, H)));
+    empty.genImg();
+    QVERIFY(empty.img() && !empty.img()->isNull());
+    QDir(tmp->path()).mkdir(QStringLiteral("out2"));
+    b.batchCtrl->BatchLogs->clear();
+    b.saveAllImages(at(QStringLiteral("out2/m.png")));
+    QCOMPARE(filesBelow(at(QStringLiteral("out2"))), QStringList{"m-0-0.png"});
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             at(QStringLiteral("out2/m-0-1.png")) + QStringLiteral(" not saved: the selected map holds no values\n"));
 }
 
 void BodySaveTest::flatDark()
@@ -710,6 +725,25 @@ void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
     const QString told =
         QStringLiteral("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+// A scan whose area lies wholly off the image leaves maps without a value:
+// the auto-save writes no (black) picture and says why, once.
+void BodySaveTest::autoSaveAfterAScanThatRecordedNothing()
+{
+    Body &b = *body;
+    prepareResidualAutoSave(b, QStringLiteral("runs/r4"));
+    selectArea(b, QRect(20, 20, 6, 6), 1, 1);
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    b.start2DAnalysis(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QCOMPARE(filesBelow(tmp->path()), QStringList());
+    const QString told = QStringLiteral("Auto-save: the maps hold no value; no picture written");
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value\n") + told
+                 + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
