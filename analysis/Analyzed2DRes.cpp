@@ -3,10 +3,10 @@
 #include "display/ColorBar.h"
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
+#include "frame/WholeFile.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QTextStream>
@@ -585,26 +585,25 @@ void Analyzed2DRes::writeTextHeader(QTextStream &s, bool csv, bool xyz)
 
 QString Analyzed2DRes::saveAsText(QFileInfo path, bool /*asAnalyzed*/, bool csv, bool xyz)
 {
-    QFile f(path.filePath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        qDebug().noquote() << "Can't open" << path.filePath();
+    const QString name = path.filePath();
+    const bool written = WholeFile::writeText(name, [&](QTextStream &s) {
+        writeTextHeader(s, csv, xyz);
+        const QString sep = csv ? QStringLiteral(",") : QStringLiteral(" ");
+        cond.restart();
+        if (xyz) {
+            do {
+                s << cond.ix << sep << cond.iy << sep << shortest(centreValue(cond)) << "\n";
+            } while (cond.step());
+        } else {
+            do {
+                s << (cond.newLine ? QStringLiteral("\n") : sep) << shortest(centreValue(cond));
+            } while (cond.step());
+            s << "\n";
+        }
+    });
+    if (!written) {
+        qDebug().noquote() << "Can't open" << name;
         return QString();
     }
-    QTextStream s(&f);
-    writeTextHeader(s, csv, xyz);
-    const QString sep = csv ? QStringLiteral(",") : QStringLiteral(" ");
-    cond.restart();
-    if (xyz) {
-        do {
-            s << cond.ix << sep << cond.iy << sep << shortest(centreValue(cond)) << "\n";
-        } while (cond.step());
-    } else {
-        do {
-            s << (cond.newLine ? QStringLiteral("\n") : sep) << shortest(centreValue(cond));
-        } while (cond.step());
-        s << "\n";
-    }
-    s.flush();
-    f.close();
-    return f.fileName();
+    return name;
 }

@@ -47,7 +47,8 @@ public:
     // Writes the "Analyzed 2D Result" text file: CSV or space-separated, XYZ
     // rows (centre column, centre row, value) or one line of values per
     // block row. asAnalyzed has no effect: one value per block is written.
-    // Returns the file name, or an empty string when it cannot be opened.
+    // Returns the file name, or an empty string when it could not be
+    // written (an earlier file of that name is then left as it was).
     QString saveAsText(QFileInfo path, bool asAnalyzed, bool csv, bool xyz);
     void writeTextHeader(QTextStream &stream, bool csv, bool xyz);
 
@@ -56,6 +57,10 @@ public:
     double shownMin() const;
     double shownMax() const;
     const double *shownBuffer() const { return useProc ? proc : values; }
+    // Whether a value was recorded since the buffers were laid (a scan that
+    // met no block of the image leaves none): a map without may not pass
+    // for a result.
+    bool holdsValues() const { return values && min <= max; }
     // Number of cells of each buffer (0 without buffers).
     qsizetype cellCount() const { return qsizetype(bufW) * bufH; }
     // Value at the pixel (x, y); 0 outside the map or without buffers.

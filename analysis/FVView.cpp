@@ -2,7 +2,9 @@
 
 #include "analysis/FVAccumulator.h"
 #include "frame/FieldWidth.h"
+#include "frame/WholeFile.h"
 
+#include <QDebug>
 #include <QPainter>
 
 #include <algorithm>
@@ -19,6 +21,14 @@ bool toPixel(double v, int &out)
         return false;
     out = int(std::clamp(v, -1e9, 1e9));
     return true;
+}
+
+// The view's pictures go to the working directory on every update; one that
+// can't be written keeps the last one written.
+void saveMapPicture(const QImage &picture, const QString &name)
+{
+    if (!WholeFile::writeImage(name, picture))
+        qDebug() << "Can't write" << qPrintable(name);
 }
 
 } // namespace
@@ -113,7 +123,7 @@ void FVView::updateVMap()
                 scatterMap.setPixel(px, py, blue);
         }
     }
-    scatterMap.save(QStringLiteral("fvMap.png"));
+    saveMapPicture(scatterMap, QStringLiteral("fvMap.png"));
 }
 
 void FVView::updateVHMap()
@@ -167,7 +177,7 @@ void FVView::updateVHMap()
             line[j] = qRgba(255, m, 0, 255);
         }
     }
-    heatMap.save(QStringLiteral("fvHMap.png"));
+    saveMapPicture(heatMap, QStringLiteral("fvHMap.png"));
 }
 
 void FVView::draw(QPainter *p)

@@ -4,6 +4,7 @@
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "frame/Utils.h"
+#include "frame/WholeFile.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -147,11 +148,9 @@ void BatchCtrl::clearLog()
 
 void BatchCtrl::save(QString fname)
 {
-    QFile file(fname);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    out << BatchCmds->toPlainText();
+    const QString text = BatchCmds->toPlainText();
+    if (!WholeFile::writeText(fname, [&text](QTextStream &out) { out << text; }))
+        Log(tr("Can't write %1").arg(fname) + QLatin1Char('\n'));
 }
 
 void BatchCtrl::load(QString fname)

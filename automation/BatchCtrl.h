@@ -58,7 +58,9 @@ public slots:
     void Log(QString LogMsg);
     void clear();
     void clearLog();
-    // Writes the editor's text (UTF-8); nothing when the file cannot be opened.
+    // Writes the editor's text (UTF-8), whole or not at all; a file that
+    // could not be written ("Can't write <fname>" in the log) leaves an
+    // earlier one as it was.
     void save(QString fname);
     void load(QString fname);
     // Replaces the editor's text by the file's lines, each followed by "\n";

@@ -124,6 +124,12 @@ CmdExecutor::Report CmdExecutor::stackAction(EX_CMD_ID id, const QStringList &p)
                            .arg(r.filters)
                            .arg(kMaxNameFilters),
                        true);
+        // A mode with no file, or a lone file taken for the mode, loads
+        // nothing.
+        if (!ofPattern && !r.made)
+            b.tellUser(Body::tr("%1: a mode (NEW or ADD) and at least one file are needed; no files loaded")
+                           .arg((QStringList{exCmdName(id)} + p).join(QLatin1Char(' '))),
+                       true);
         if (!r.made)
             return Report::Now;
         // The loader reports the end of the job this queues, also of one
@@ -355,12 +361,9 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         b.dispA->setRealMousePos(integer(p, 0) + 0.5, integer(p, 1) + 0.5);
         break;
     case save_spectra:
-        // Without a spectrum at the position there is nothing to write; the
-        // standard and the screen alone would pass for a saved spectrum.
-        if (b.spectrumView->target.points.isEmpty())
-            b.tellUser(Body::tr("%1 not saved: no spectrum at the position").arg(text(p, 0)), true);
-        else
-            b.spectrumView->saveData(text(p, 0));
+        // Without a spectrum at the position the view writes nothing and
+        // says so.
+        b.spectrumView->saveData(text(p, 0));
         break;
     case cbar_set_range:
         b.CBar->min = real(p, 0);

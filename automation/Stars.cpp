@@ -3,6 +3,7 @@
 #include "automation/PeerOutput.h"
 #include "frame/ConfigStore.h"
 #include "frame/Utils.h"
+#include "frame/WholeFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -330,26 +331,36 @@ void Stars::readHostHistory(QString &host, QString &port)
     }
 }
 
-void Stars::appendHostHistory(const QString &text)
+bool Stars::appendHostHistory(const QString &text)
 {
-    QFile f(HistoryFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    f.write(text.toUtf8());
+    // The history is rewritten whole with the line added, so a failed write
+    // never cuts the records already there.
+    QByteArray bytes;
+    QFile old(HistoryFile);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        bytes = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return false;
+        old.close();
+    }
+    bytes += text.toUtf8();
+    return WholeFile::writeBytes(HistoryFile, bytes, true);
 }
 
 void Stars::newHost()
 {
     QString host, port;
     readHostHistory(host, port);
-    if (host != hostLE->text())
-        appendHostHistory(QStringLiteral("A: %1\n").arg(hostLE->text()));
+    if (host != hostLE->text() && !appendHostHistory(QStringLiteral("A: %1\n").arg(hostLE->text())))
+        emit log(QStringLiteral("Can't write %1").arg(QFileInfo(HistoryFile).absoluteFilePath()));
 }
 
 void Stars::newPort()
 {
     QString host, port;
     readHostHistory(host, port);
-    if (port != portLE->text())
-        appendHostHistory(QStringLiteral("P: %1\n").arg(portLE->text()));
+    if (port != portLE->text() && !appendHostHistory(QStringLiteral("P: %1\n").arg(portLE->text())))
+        emit log(QStringLiteral("Can't write %1").arg(QFileInfo(HistoryFile).absoluteFilePath()));
 }

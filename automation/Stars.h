@@ -47,8 +47,9 @@ public:
     // to the last record of each kind (empty when there is none); when the
     // file cannot be read both are left as given.
     static void readHostHistory(QString &host, QString &port);
-    // Appends the text; a file that cannot be written is skipped.
-    static void appendHostHistory(const QString &text);
+    // Appends the text; false, with the file as it was, when it could not
+    // be written (the panel's log then says "Can't write <path>").
+    static bool appendHostHistory(const QString &text);
 
     // Longest line, in bytes, the server may send; a server that sends more
     // without a line end is cut off.

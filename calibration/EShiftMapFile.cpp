@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
 #include "frame/Utils.h"
+#include "frame/WholeFile.h"
 #include "input/Units.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRectF>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -365,8 +365,11 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
 bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
                          const AnalyzeCond &calibCond, double panelEdgeEnergy,
                          double stdSpectrumEdgeEnergy, double spacing, int xOffset, int yOffset,
-                         const QString &stdFileName)
+                         const QString &stdFileName, SaveResult *result)
 {
+    SaveResult unused;
+    SaveResult &res = result ? *result : unused;
+    res = SaveResult::Refused;
     // An empty map (cleared) is written as shifts of 0 over the scan
     // record's size.
     const bool empty = !map.values;
@@ -374,6 +377,7 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
     const int h = empty ? calibCond.height : map.cond.height;
     if (w <= 0 || h <= 0 || (!empty && qint64(w) * h != map.cellCount())) {
         qDebug() << "emp: no energy-shift map to write";
+        res = SaveResult::NoMap;
         return false;
     }
     if (!(spacing > 0) || !std::isfinite(spacing)) {
@@ -388,85 +392,94 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
         return false;
     }
     const double thetaStd = u.energyToAngle(eStd);
+    bool refused = false;
 
-    const QString path = withSuffix(fname, QStringLiteral("emp"), true, true);
-    // Written aside and renamed at the end, so a refused value never leaves
-    // a half-written file in place of an earlier one.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "Can not open" << qPrintable(fname);
-        return false;
-    }
-    QTextStream out(&f);
-    out << kFirstLine << "\n";
-    out << label("Record Date")
-        << QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz")) << "\n";
-    out << label("Std Edge Energy [eV]") << eStd << "\n";
-    out << label("Spacing [nm]") << spacing << "\n";
-    out << label("X Offset [pix]") << xOffset << "\n";
-    out << label("Y Offset [pix]") << yOffset << "\n";
-    out << label("Width [pix]") << w << "\n";
-    out << label("Height [pix]") << h << "\n";
-    out << label("Bin Half Width [pix]") << calibCond.xw << "\n";
-    out << label("Bin Half Height [pix]") << calibCond.yw << "\n";
-    int areaX0 = calibCond.x0;
-    int areaX1 = calibCond.x1;
-    int areaY0 = calibCond.y0;
-    int areaY1 = calibCond.y1;
-    narrowToMap(calibCond.x0, calibCond.x1, calibCond.xw, std::max(calibCond.dx, 1), calibCond.blocksPerRow(), w,
-                areaX0, areaX1);
-    narrowToMap(calibCond.y0, calibCond.y1, calibCond.yw, std::max(calibCond.dy, 1), calibCond.blockRows(), h,
-                areaY0, areaY1);
-    out << label("Area X0") << areaX0 << "\n";
-    out << label("Area X1") << areaX1 << "\n";
-    out << label("Area Y0") << areaY0 << "\n";
-    out << label("Area Y1") << areaY1 << "\n";
-    out << label("Std File Name") << stdFileName << "\n";
-    out << label("Map Height") << h << "\n";
-    const QString mapWidth = label("Map Width");
-    for (int i = 0; i < h; ++i)
-        out << mapWidth << i << " " << w << "\n";
-    out << kEndLine << "\n";
+    const QString path = savePath(fname);
+    // Written whole or not at all: a refused value never leaves a
+    // half-written file in place of an earlier one.
+    const bool written = WholeFile::write(
+        path,
+        [&](QIODevice &dev) {
+            QTextStream out(&dev);
+            out << kFirstLine << "\n";
+            out << label("Record Date")
+                << QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz")) << "\n";
+            out << label("Std Edge Energy [eV]") << eStd << "\n";
+            out << label("Spacing [nm]") << spacing << "\n";
+            out << label("X Offset [pix]") << xOffset << "\n";
+            out << label("Y Offset [pix]") << yOffset << "\n";
+            out << label("Width [pix]") << w << "\n";
+            out << label("Height [pix]") << h << "\n";
+            out << label("Bin Half Width [pix]") << calibCond.xw << "\n";
+            out << label("Bin Half Height [pix]") << calibCond.yw << "\n";
+            int areaX0 = calibCond.x0;
+            int areaX1 = calibCond.x1;
+            int areaY0 = calibCond.y0;
+            int areaY1 = calibCond.y1;
+            narrowToMap(calibCond.x0, calibCond.x1, calibCond.xw, std::max(calibCond.dx, 1),
+                        calibCond.blocksPerRow(), w, areaX0, areaX1);
+            narrowToMap(calibCond.y0, calibCond.y1, calibCond.yw, std::max(calibCond.dy, 1),
+                        calibCond.blockRows(), h, areaY0, areaY1);
+            out << label("Area X0") << areaX0 << "\n";
+            out << label("Area X1") << areaX1 << "\n";
+            out << label("Area Y0") << areaY0 << "\n";
+            out << label("Area Y1") << areaY1 << "\n";
+            out << label("Std File Name") << stdFileName << "\n";
+            out << label("Map Height") << h << "\n";
+            const QString mapWidth = label("Map Width");
+            for (int i = 0; i < h; ++i)
+                out << mapWidth << i << " " << w << "\n";
+            out << kEndLine << "\n";
 
-    debugLog(QStringLiteral("EMap Write Start : "));
-    QHash<quint64, QString> cache;
-    quint64 lastBits = 0;
-    QString lastText;
-    bool haveLast = false;
-    for (int i = 0; i < h; ++i) {
-        for (int j = 0; j < w; ++j) {
-            const double b = empty ? 0.0 : map.valueAt(j, i);
-            const quint64 bits = bitsOf(b);
-            if (!haveLast || bits != lastBits) {
-                auto it = cache.constFind(bits);
-                if (it != cache.constEnd()) {
-                    lastText = it.value();
-                } else {
-                    const double e = eStd - b;
-                    if (!hasBraggAngle(u, e)) {
-                        qDebug() << "emp: shift" << b << "eV at" << j << i
-                                 << "has no Bragg angle; map not written";
-                        f.cancelWriting();
-                        return false;
+            debugLog(QStringLiteral("EMap Write Start : "));
+            QHash<quint64, QString> cache;
+            quint64 lastBits = 0;
+            QString lastText;
+            bool haveLast = false;
+            for (int i = 0; i < h; ++i) {
+                for (int j = 0; j < w; ++j) {
+                    const double b = empty ? 0.0 : map.valueAt(j, i);
+                    const quint64 bits = bitsOf(b);
+                    if (!haveLast || bits != lastBits) {
+                        auto it = cache.constFind(bits);
+                        if (it != cache.constEnd()) {
+                            lastText = it.value();
+                        } else {
+                            const double e = eStd - b;
+                            if (!hasBraggAngle(u, e)) {
+                                qDebug() << "emp: shift" << b << "eV at" << j << i
+                                         << "has no Bragg angle; map not written";
+                                refused = true;
+                                return false;
+                            }
+                            lastText = QString::number(u.energyToAngle(e) - thetaStd, 'g', 6)
+                                       + QLatin1Char(' ');
+                            if (cache.size() >= kMaxCachedValues)
+                                cache.clear();
+                            cache.insert(bits, lastText);
+                        }
+                        lastBits = bits;
+                        haveLast = true;
                     }
-                    lastText = QString::number(u.energyToAngle(e) - thetaStd, 'g', 6)
-                               + QLatin1Char(' ');
-                    if (cache.size() >= kMaxCachedValues)
-                        cache.clear();
-                    cache.insert(bits, lastText);
+                    out << lastText;
                 }
-                lastBits = bits;
-                haveLast = true;
+                out << "\n";
             }
-            out << lastText;
-        }
-        out << "\n";
-    }
-    debugLog(QStringLiteral("EMap Write End   : "));
-    out.flush();
-    if (out.status() != QTextStream::Ok || !f.commit()) {
+            debugLog(QStringLiteral("EMap Write End   : "));
+            out.flush();
+            return out.status() == QTextStream::Ok;
+        },
+        true);
+    if (written)
+        res = SaveResult::Saved;
+    else if (!refused)
+        res = SaveResult::Unwritten;
+    if (res == SaveResult::Unwritten)
         qDebug() << "Can not open" << qPrintable(fname);
-        return false;
-    }
-    return true;
+    return written;
+}
+
+QString EShiftMapFile::savePath(const QString &fname)
+{
+    return withSuffix(fname, QStringLiteral("emp"), true, true);
 }

@@ -79,8 +79,11 @@ public:
     // calibCond has no size either, a spacing that is not a positive number,
     // and any value B for which E_std or E_std - B has no Bragg angle
     // (energies <= hc / (2 d)) or is not finite. False also when the file
-    // cannot be written.
+    // could not be written whole. Why, into result when given.
+    enum class SaveResult { Saved, NoMap, Refused, Unwritten };
     static bool save(const QString &fname, const Analyzed2DRes &map, const AnalyzeCond &calibCond,
                      double panelEdgeEnergy, double stdSpectrumEdgeEnergy, double spacing,
-                     int xOffset, int yOffset, const QString &stdFileName);
+                     int xOffset, int yOffset, const QString &stdFileName, SaveResult *result = nullptr);
+    // The file save writes for fname.
+    static QString savePath(const QString &fname);
 };

@@ -47,22 +47,29 @@ void EnergyCalibration::normalizeEShift(Analyzed2DRes &map)
 }
 
 bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, int imageHeight,
-                              int halfW, int halfH, const QRectF &area, Analyzed2DRes &map)
+                              int halfW, int halfH, const QRectF &area, Analyzed2DRes &map, Refusal *refusal)
 {
+    const auto refuse = [refusal](Refusal why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
     if (stdSpectrum.points.isEmpty()) {
         qDebug() << "Calibration needs a standard spectrum";
-        return false;
+        return refuse(Refusal::NoStandard);
     }
     if (imageWidth <= 0 || imageHeight <= 0) {
         qDebug() << "Calibration needs an image";
-        return false;
+        return refuse(Refusal::NoImage);
     }
     const AnalyzeCond c = scanCondition(imageWidth, imageHeight, halfW, halfH, area);
     // Blocks whose centre lies on the image are the ones with a spectrum.
     if (ScanArea::boxesMeetingImage(c, 0, 0) == 0) {
         qDebug() << "Calibration area lies outside the image";
-        return false;
+        return refuse(Refusal::AreaOffImage);
     }
+    if (refusal)
+        *refusal = Refusal::None;
     calibCond = c;
     map.setCond(calibCond);
     calibMin = 1e300;

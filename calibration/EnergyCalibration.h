@@ -57,13 +57,16 @@ public:
     // keep their values. Then the picture is rendered.
     static void normalizeEShift(Analyzed2DRes &map);
 
+    // Why begin refused a run.
+    enum class Refusal { None, NoStandard, NoImage, AreaOffImage };
     // Starts a run: false, with nothing changed, without a standard spectrum
     // (no points), without an image (a side <= 0) or when no block centre
-    // lies on the image (nothing to calibrate). Otherwise the map takes
+    // lies on the image (nothing to calibrate); the reason into refusal,
+    // when given. Otherwise the map takes
     // the scan record (zero-filled, its fit cleared), the statistics start
     // afresh and the cursor stands on the first block.
     bool begin(const XafsSpectrum &stdSpectrum, int imageWidth, int imageHeight, int halfW,
-               int halfH, const QRectF &area, Analyzed2DRes &map);
+               int halfH, const QRectF &area, Analyzed2DRes &map, Refusal *refusal = nullptr);
     // Ends a run without finishing it: the map keeps the blocks written.
     void stop() { calibrating = false; }
     bool running() const { return calibrating; }

@@ -1,11 +1,11 @@
 #include "mainwindow/AreaSpectraWriter.h"
 
 #include "frame/Utils.h"
+#include "frame/WholeFile.h"
 #include "mainwindow/ScanArea.h"
 #include "spectra/XafsSpectrum.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -53,36 +53,32 @@ bool AreaSpectraWriter::write(const QString &fname, Kind kind, const AnalyzeCond
                               const SuggestElm &sElm)
 {
     const QString name = fileName(fname);
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        qDebug().noquote() << "Can't open" << name;
-        return false;
-    }
-    QTextStream s(&f);
-    writeHeader(s, kind, cond);
-
-    AnalyzeCond c = cond;
-    c.restart();
-    do {
-        if (c.newLine) {
-            const double progress = c.y1 > c.y0 ? double(c.iy - c.y0) / (c.y1 - c.y0) * 100 : 0.0;
-            qDebug() << "Save Xafs Spectra : Progress" << progress;
-        }
-        const Spectrum sp = spectrumAt ? spectrumAt(c.ix, c.iy) : Spectrum();
-        if (kind == Raw) {
-            s << QStringLiteral("%1 %2").arg(c.ix).arg(c.iy);
-            writePairs(s, sp);
-        } else {
-            const double shift = shiftAt ? shiftAt(c.ix, c.iy) : 0.0;
-            s << QStringLiteral("%1 %2 %3").arg(c.ix).arg(c.iy).arg(shift, 0, 'g', 6);
-            if (kind == NormalizedXafs)
-                writePairs(s, XafsSpectrum(sp, QStringLiteral("Body-SaveEach"), bgType, shift, sElm)
-                                  .doubleNormPostBase);
-            else
+    const bool written = WholeFile::writeText(name, [&](QTextStream &s) {
+        writeHeader(s, kind, cond);
+        AnalyzeCond c = cond;
+        c.restart();
+        do {
+            if (c.newLine) {
+                const double progress = c.y1 > c.y0 ? double(c.iy - c.y0) / (c.y1 - c.y0) * 100 : 0.0;
+                qDebug() << "Save Xafs Spectra : Progress" << progress;
+            }
+            const Spectrum sp = spectrumAt ? spectrumAt(c.ix, c.iy) : Spectrum();
+            if (kind == Raw) {
+                s << QStringLiteral("%1 %2").arg(c.ix).arg(c.iy);
                 writePairs(s, sp);
-        }
-        s << "\n";
-    } while (c.step());
-    s.flush();
-    return s.status() == QTextStream::Ok && f.error() == QFile::NoError;
+            } else {
+                const double shift = shiftAt ? shiftAt(c.ix, c.iy) : 0.0;
+                s << QStringLiteral("%1 %2 %3").arg(c.ix).arg(c.iy).arg(shift, 0, 'g', 6);
+                if (kind == NormalizedXafs)
+                    writePairs(s, XafsSpectrum(sp, QStringLiteral("Body-SaveEach"), bgType, shift, sElm)
+                                      .doubleNormPostBase);
+                else
+                    writePairs(s, sp);
+            }
+            s << "\n";
+        } while (c.step());
+    });
+    if (!written)
+        qDebug().noquote() << "Can't open" << name;
+    return written;
 }

@@ -40,8 +40,8 @@ public:
     // (a centre outside the image has a spectrum without points). The normalised kind
     // analyses each absorption spectrum as an XafsSpectrum named
     // "Body-SaveEach" with bgType and sElm. False, with the debug line
-    // "Can't open", when the file cannot be opened; false too when writing
-    // failed.
+    // "Can't open", when the file could not be written whole; an earlier
+    // file of that name is then left as it was.
     static bool write(const QString &fname, Kind kind, const AnalyzeCond &cond, const SpectrumAt &spectrumAt,
                       const ShiftAt &shiftAt, int bgType = 1, const SuggestElm &sElm = SuggestElm());
 };

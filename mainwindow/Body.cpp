@@ -400,6 +400,8 @@ void Body::setupLoaders()
     connect(SelectDark, &QAbstractButton::clicked, &darkDialog, &QWidget::show);
     connect(ClearDark, &QAbstractButton::clicked, this, &Body::clearDark);
     connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
+    darkExpTimeInForce = DarkExpTime->text();
+    connect(DarkExpTime, &QLineEdit::editingFinished, this, &Body::darkExpTimeEntered);
 
     i0DarkAreaOn = false;
     i1DarkAreaOn = false;

@@ -246,6 +246,9 @@ public slots:
     void showData(int no);
     void selectedDark(QString fname);
     void clearDark();
+    // The typed dark exposure time: one with which the dark image cannot be
+    // used is refused, and the field shows again the time in force.
+    void darkExpTimeEntered();
     void prev();
     void next();
     void sliderMoved(int idx);
@@ -495,11 +498,18 @@ private:
     void setupBackgroundWindows();
     void setupSaveDialogs();
     void setupEachSpectrumDialog();
-    // The global colour bar's picture under name; false when not written.
+    // The global colour bar's picture under name; false when not written
+    // (the user is told, unless there was nothing to write: no bar drawn
+    // yet, or a format without an image writer).
     bool saveCBarPicture(const QString &name);
     // The analyzer's current map when it holds values; else null, and the
     // user is told that path is not saved.
     Analyzed2DRes *mapToSave(const QString &path);
+    // Whether map (null: none) holds values; when not, the user is told
+    // that path is not saved.
+    bool holdsValuesToSave(const Analyzed2DRes *map, const QString &path);
+    // written, after telling the user "Can't write <path>" when false.
+    bool writtenOrTold(bool written, const QString &path);
     // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
     void saveEachSpectrumOfKind(const QString &fname, int kind);
 
@@ -573,6 +583,10 @@ private:
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
+    QString darkExpTimeInForce;  // the last dark exposure time taken for the dark image
+    // Why the dark image cannot be used with the exposure time in the field;
+    // empty when it can, or when there is no dark image.
+    QString darkExpRefusal() const;
     // Whether the dark-area values hold the dark image's mean: only while
     // the dark image is in use (its exposure time a positive number).
     bool darkValuesWithDark = false;

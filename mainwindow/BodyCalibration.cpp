@@ -87,12 +87,26 @@ void Body::execCalibration()
         tellUser(tr("Calibration not started: a 2D analysis is running"), executingCommand);
         return;
     }
-    if (i1Data.isEmpty())
+    if (i1Data.isEmpty()) {
+        tellUser(tr("Calibration not started: no image"), executingCommand);
         return;
+    }
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    EnergyCalibration::Refusal refusal = EnergyCalibration::Refusal::None;
     if (!calibration.begin(stdSpectrum, imageWidth, imageHeight, analyzeHalfW(), analyzeHalfH(), area,
-                           eShiftMap)) {
+                           eShiftMap, &refusal)) {
         debugLog(QStringLiteral("Calibration refused: no standard spectrum or no image"));
+        switch (refusal) {
+        case EnergyCalibration::Refusal::NoStandard:
+            tellUser(tr("Calibration not started: no standard spectrum"), executingCommand);
+            break;
+        case EnergyCalibration::Refusal::AreaOffImage:
+            tellUser(tr("Calibration not started: the area lies wholly off the image"), executingCommand);
+            break;
+        default:
+            tellUser(tr("Calibration not started: no image"), executingCommand);
+            break;
+        }
         return;
     }
     calibrating = true;
@@ -172,13 +186,28 @@ void Body::clearShiftMap()
 
 void Body::saveEMap(QString fname)
 {
-    if (!EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
-                             calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
-                             calibCtrl->SelectStd->Selected->text())) {
-        debugLog(QStringLiteral("Can not write ") + fname);
+    EShiftMapFile::SaveResult result;
+    if (EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
+                            calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
+                            calibCtrl->SelectStd->Selected->text(), &result)) {
+        calibCtrl->EMPFileName->setText(fname);
         return;
     }
-    calibCtrl->EMPFileName->setText(fname);
+    debugLog(QStringLiteral("Can not write ") + fname);
+    const QString path = EShiftMapFile::savePath(fname);
+    switch (result) {
+    case EShiftMapFile::SaveResult::NoMap:
+        tellUser(tr("%1 not saved: no energy-shift map").arg(path), executingCommand);
+        break;
+    case EShiftMapFile::SaveResult::Refused:
+        tellUser(tr("%1 not saved: no Bragg angle for the standard's edge or a shift at this crystal spacing")
+                     .arg(path),
+                 executingCommand);
+        break;
+    default:
+        writtenOrTold(false, path);
+        break;
+    }
 }
 
 void Body::loadEMap(QString fname)

@@ -92,8 +92,10 @@ void Body::darkCheck()
 {
     if (i1Data.isEmpty())
         return;
-    DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(), analyzer2->histogramBins(),
-                   globalErrPoints, QDir::currentPath());
+    const QStringList unwritten = DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(),
+                                                 analyzer2->histogramBins(), globalErrPoints, QDir::currentPath());
+    for (const QString &path : unwritten)
+        writtenOrTold(false, path);
 }
 
 void Body::useErrPMaskToggled(bool f)

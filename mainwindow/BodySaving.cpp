@@ -23,6 +23,7 @@
 #include "frame/Globals.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
+#include "frame/WholeFile.h"
 #include "input/BoxSumTable.h"
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
@@ -46,6 +47,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
 #include <QThread>
@@ -82,6 +84,12 @@ void Body::setupSaveDialogs()
     connect(spectrumView, &XafsView::sendXafsDataToStars, this, &Body::sendXafsDataToStars);
     connect(analyzer->spectrumView, &XafsView::saveScreenAs, this, &Body::saveScreenAs);
     connect(analyzer->spectrumView, &XafsView::savedXafsData, this, &Body::savedXafsData);
+    for (XafsView *view : {spectrumView, analyzer->spectrumView}) {
+        connect(view, &XafsView::nothingToSave, this, [this](const QString &fname) {
+            tellUser(tr("%1 not saved: no spectrum at the position").arg(fname), executingCommand);
+        });
+        connect(view, &XafsView::cannotWrite, this, [this](const QString &path) { writtenOrTold(false, path); });
+    }
 }
 
 void Body::setupEachSpectrumDialog()
@@ -95,9 +103,22 @@ void Body::setupEachSpectrumDialog()
     ownedWindows << eachSpectrumSaveDialog;
 }
 
+bool Body::writtenOrTold(bool written, const QString &path)
+{
+    if (!written)
+        tellUser(tr("Can't write %1").arg(path), executingCommand);
+    return written;
+}
+
 bool Body::saveCBarPicture(const QString &name)
 {
-    return globalColorBar && !globalColorBar->bar.isNull() && globalColorBar->bar.save(name);
+    // No bar drawn yet, or a picture format the toolkit cannot write (the
+    // bar of a TIFF data save without a TIFF image writer): nothing to
+    // write, and nothing lost.
+    if (!globalColorBar || globalColorBar->bar.isNull()
+        || !QImageWriter::supportedImageFormats().contains(QFileInfo(name).suffix().toLower().toLatin1()))
+        return false;
+    return writtenOrTold(WholeFile::writeImage(name, globalColorBar->bar.toImage()), name);
 }
 
 void Body::saveScreenAs(QString fname)
@@ -105,11 +126,8 @@ void Body::saveScreenAs(QString fname)
     const QString name = SaveDataFiles::screenName(fname);
     // The display paints its image and then every overlay drawn over it.
     const QPixmap screen = dispA->grab();
-    if (screen.isNull() || !screen.save(name)) {
-        tellUser(tr("Can't write %1").arg(name), executingCommand);
-        return;
-    }
-    stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedScreen"), name));
+    if (writtenOrTold(!screen.isNull() && WholeFile::writeImage(name, screen.toImage()), name))
+        stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedScreen"), name));
 }
 
 void Body::saveImage(QString fname)
@@ -117,14 +135,15 @@ void Body::saveImage(QString fname)
     const QString name = SaveDataFiles::imageName(fname);
     const QImage view = dispA->currentViewImage();
     // Without a picture the colour bar and the information file would
-    // describe nothing.
+    // describe nothing; nor would the black picture of a map that holds
+    // no value.
     if (view.isNull()) {
         tellUser(tr("%1 not saved: the display shows no picture").arg(name), executingCommand);
         return;
     }
-    const bool written = view.save(name);
-    if (!written)
-        tellUser(tr("Can't write %1").arg(name), executingCommand);
+    if (dispA->showOverLayer && !holdsValuesToSave(dispA->overlay, name))
+        return;
+    const bool written = writtenOrTold(WholeFile::writeImage(name, view), name);
     saveCBarPicture(SaveDataFiles::cBarName(name));
     if (written)
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedImage"), name));
@@ -133,7 +152,8 @@ void Body::saveImage(QString fname)
 
 void Body::saveImageInfo(QString fname)
 {
-    SaveDataFiles::writeImageInfo(SaveDataFiles::infoName(fname), dispA->viewWindow());
+    const QString name = SaveDataFiles::infoName(fname);
+    writtenOrTold(SaveDataFiles::writeImageInfo(name, dispA->viewWindow()), name);
 }
 
 void Body::saveImageWNum(QString fname, QString num)
@@ -155,8 +175,11 @@ void Body::saveAllImages(QString fname)
                 continue;
             Analyzed2DRes *map = analyzer->lcfRefMap(j, kind);
             QImage *img = map ? map->img() : nullptr;
-            if (img && !img->isNull())
-                img->save(SaveDataFiles::lcfImageName(fname, j, kind));
+            if (!img || img->isNull())
+                continue;
+            const QString name = SaveDataFiles::lcfImageName(fname, j, kind);
+            if (holdsValuesToSave(map, name))
+                writtenOrTold(WholeFile::writeImage(name, *img), name);
         }
     }
 }
@@ -170,14 +193,20 @@ void Body::showSaveDataDialog()
     dataSaveDialog->show();
 }
 
+bool Body::holdsValuesToSave(const Analyzed2DRes *map, const QString &path)
+{
+    // A map never laid over an image, or one a scan left without a single
+    // value, has nothing to save: its file would pass for a result.
+    if (map && map->holdsValues())
+        return true;
+    tellUser(tr("%1 not saved: the selected map holds no values").arg(path), executingCommand);
+    return false;
+}
+
 Analyzed2DRes *Body::mapToSave(const QString &path)
 {
     Analyzed2DRes *map = analyzer->currentMap();
-    // A map never laid over an image has nothing to save.
-    if (map && map->values)
-        return map;
-    tellUser(tr("%1 not saved: the selected map holds no values").arg(path), executingCommand);
-    return nullptr;
+    return holdsValuesToSave(map, path) ? map : nullptr;
 }
 
 void Body::saveData(QString fname)
@@ -203,10 +232,10 @@ void Body::saveDataAsTiff(QString fname, int ext)
     Analyzed2DRes *map = mapToSave(path);
     if (!map)
         return;
-    if (!SaveDataFiles::saveMapAsTiff(*map, path, saveDataCfg->TiffFixedScale->isChecked(),
-                                      saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
-                                      saveDataCfg->TiffAsAnalyzed->isChecked()))
-        tellUser(tr("Can't write %1").arg(path), executingCommand);
+    writtenOrTold(SaveDataFiles::saveMapAsTiff(*map, path, saveDataCfg->TiffFixedScale->isChecked(),
+                                                saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
+                                                saveDataCfg->TiffAsAnalyzed->isChecked()),
+                  path);
 }
 
 void Body::saveDataAsText(QString fname, int ext)
@@ -218,17 +247,21 @@ void Body::saveDataAsText(QString fname, int ext)
     const QString path = SaveDataFiles::saveMapAsText(*map, name, saveDataCfg->TiffAsAnalyzed->isChecked(),
                                                       saveDataCfg->DataCommaSeparated->isChecked(),
                                                       saveDataCfg->DataXYVal->isChecked());
-    if (path.isEmpty())
-        tellUser(tr("Can't write %1").arg(name), executingCommand);
-    else
+    if (writtenOrTold(!path.isEmpty(), name))
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedDataAsText"), path));
 }
 
 void Body::saveFlatDark()
 {
-    // Relative names: both land in the working directory.
-    if (!SaveDataFiles::writeFlatDark(QDir(), imageWidth, imageHeight))
+    // Both land in the working directory.
+    if (imageWidth <= 0 || imageHeight <= 0) {
         qDebug() << "Flat and dark images not written: no I1 image loaded";
+        return;
+    }
+    QStringList unwritten;
+    SaveDataFiles::writeFlatDark(QDir(), imageWidth, imageHeight, &unwritten);
+    for (const QString &path : std::as_const(unwritten))
+        writtenOrTold(false, path);
 }
 
 void Body::savedXafsData(QString fname)
@@ -327,6 +360,7 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     const AreaSpectraWriter::ShiftAt shiftAt = [this](int ix, int iy) { return energyShiftAt(ix, iy); };
     const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();
-    AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm);
+    writtenOrTold(AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm),
+                  AreaSpectraWriter::fileName(fname));
     releaseBoxSums();
 }

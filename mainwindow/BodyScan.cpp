@@ -392,9 +392,15 @@ void Body::finishScan()
     releaseBoxSums();
     generateResImages();
     // The earlier edition saves nothing and leaves the display on the map
-    // the regeneration put there; its report is the step's last act.
-    if (!Edition::isEarlier())
-        saveResImages();
+    // the regeneration put there; its report is the step's last act. Maps
+    // that hold no value give no picture: a black one would pass for a
+    // result.
+    if (!Edition::isEarlier()) {
+        if (blocksRecorded > 0)
+            saveResImages();
+        else if (analyzer->is2DAAutoSave())
+            tellUser(tr("Auto-save: the maps hold no value; no picture written"), scanByCommand);
+    }
     dispA->update();
     analyzing = false;
     analyzer->setContAccess(false);
@@ -482,9 +488,14 @@ void Body::saveResImages()
     if (!analyzer->is2DAAutoSave())
         return;
     QStringList unwritten;
-    const QStringList written = resultMaps.saveImages(analyzer->twoDASaveFolder(), analyzer->twoDASaveBaseName(),
-                                                      analyzer->twoDASaveAdditionalTag(), &unwritten);
-    if (!unwritten.isEmpty())
+    bool folderUnusable = false;
+    const QString folder = analyzer->twoDASaveFolder();
+    const QStringList written = resultMaps.saveImages(folder, analyzer->twoDASaveBaseName(),
+                                                      analyzer->twoDASaveAdditionalTag(), &unwritten, &folderUnusable);
+    if (folderUnusable)
+        tellUser(tr("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder),
+                 scanByCommand);
+    else if (!unwritten.isEmpty())
         tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
                      .arg(QString::number(unwritten.size()), QString::number(written.size() + unwritten.size()),
                           unwritten.first()),

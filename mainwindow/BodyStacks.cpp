@@ -344,14 +344,60 @@ void Body::selectedDark(QString fname)
 
     darkData = new TiffData;
     if (darkData->openImageFile(fname, nullptr)) {
-        DarkFileName->setText(QFileInfo(fname).fileName());
+        const QString before = DarkExpTime->text();
         DarkExpTime->setText(QString::number(darkData->exposureMs, 'g', 6));
+        const QString why = darkExpRefusal();
+        if (why.isEmpty()) {
+            DarkFileName->setText(QFileInfo(fname).fileName());
+            darkExpTimeInForce = DarkExpTime->text();
+        } else {
+            // Kept, it would be left out of every spectrum while the panel
+            // named it.
+            tellUser(tr("Dark image %1 not used: its exposure time %2 ms is refused: %3")
+                         .arg(fname, DarkExpTime->text(), why),
+                     executingCommand);
+            DarkExpTime->setText(before);
+            delete darkData;
+            darkData = nullptr;
+        }
     } else {
         delete darkData;
         darkData = nullptr;
     }
     clearUpdateI0DarkArea();
     clearUpdateI1DarkArea();
+}
+
+QString Body::darkExpRefusal() const
+{
+    if (!darkData || darkImageUsable())
+        return QString();
+    const double ms = darkExpTime();
+    if (!(ms > 0 && std::isfinite(ms)))
+        return tr("not a positive number");
+    return tr("it scales the dark image beyond the range of numbers");
+}
+
+void Body::darkExpTimeEntered()
+{
+    const QString typed = DarkExpTime->text();
+    const QString why = darkExpRefusal();
+    if (why.isEmpty()) {
+        darkExpTimeInForce = typed;
+        return;
+    }
+    DarkExpTime->setText(darkExpTimeInForce);
+    if (darkExpRefusal().isEmpty()) {
+        tellUser(tr("Dark exposure time %1 refused: %2; %3 ms kept").arg(typed, why, darkExpTimeInForce),
+                 executingCommand);
+        return;
+    }
+    // Not even the time in force serves any more (the stacks' exposure
+    // times changed): the panel lets go of the image it could not use.
+    tellUser(tr("Dark exposure time %1 refused: %2; dark image %3 not used")
+                 .arg(typed, why, DarkFileName->text()),
+             executingCommand);
+    clearDark();
 }
 
 void Body::extendDarkValues(QList<double> &values, const QList<TiffData *> &stack, const QRectF &area,

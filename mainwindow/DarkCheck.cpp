@@ -1,15 +1,16 @@
 #include "mainwindow/DarkCheck.h"
 
+#include "frame/WholeFile.h"
 #include "input/ErrPoints.h"
 #include "input/TiffData.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QTextStream>
 
 #include <cmath>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -74,12 +75,16 @@ quint64 keyOf(int x, int y)
     return (quint64(quint32(x)) << 32) | quint64(quint32(y));
 }
 
-bool openText(QFile &f)
+// Writes one result file whole; a file that could not be written gets the
+// debug line and its name goes to unwritten.
+void writeResult(const QString &fileName, const std::function<void(QTextStream &)> &fill,
+                 QStringList *unwritten)
 {
-    if (f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-        return true;
-    qDebug() << "Can't open" << qPrintable(f.fileName());
-    return false;
+    if (WholeFile::writeText(fileName, fill))
+        return;
+    qDebug() << "Can't open" << qPrintable(fileName);
+    if (unwritten)
+        *unwritten << fileName;
 }
 
 } // namespace
@@ -120,22 +125,24 @@ bool DarkCheck::writeHistogram(const Histogram &h, const QString &fileName)
 {
     if (h.counts.isEmpty())
         return false;
-    QFile f(fileName);
-    if (!openText(f))
-        return false;
-    QTextStream out(&f);
-    const int n = int(h.counts.size()) - 1;
-    out << QStringLiteral("# min, max = (%1, %2)  bins = %3\n")
-               .arg(h.min, 0, 'g', 6)
-               .arg(h.max, 0, 'g', 6)
-               .arg(n);
-    const double width = (h.max - h.min) / n;
-    double edge = h.min;
-    for (int i = 0; i <= n; ++i) {
-        out << i << "\t" << edge << "\t" << h.counts.at(i) << "\n";
-        edge += width;
-    }
-    return true;
+    QStringList unwritten;
+    writeResult(
+        fileName,
+        [&h](QTextStream &out) {
+            const int n = int(h.counts.size()) - 1;
+            out << QStringLiteral("# min, max = (%1, %2)  bins = %3\n")
+                       .arg(h.min, 0, 'g', 6)
+                       .arg(h.max, 0, 'g', 6)
+                       .arg(n);
+            const double width = (h.max - h.min) / n;
+            double edge = h.min;
+            for (int i = 0; i <= n; ++i) {
+                out << i << "\t" << edge << "\t" << h.counts.at(i) << "\n";
+                edge += width;
+            }
+        },
+        &unwritten);
+    return unwritten.isEmpty();
 }
 
 QList<DarkCheck::BrightPoint> DarkCheck::brightPoints(const QList<TiffData *> &stack,
@@ -170,48 +177,57 @@ QList<DarkCheck::BrightPoint> DarkCheck::brightPoints(const QList<TiffData *> &s
     return points;
 }
 
-void DarkCheck::run(const QList<TiffData *> &stack, double threshold, double histogramMax,
-                    int bins, const ErrPoints &errPoints, const QString &dir)
+QStringList DarkCheck::run(const QList<TiffData *> &stack, double threshold, double histogramMax, int bins,
+                           const ErrPoints &errPoints, const QString &dir)
 {
+    QStringList unwritten;
     if (stack.isEmpty() || !stack.first())
-        return;
+        return unwritten;
     const QDir out(dir);
-    writeHistogram(histogram(stack, histogramMax, bins), out.filePath("dark-hg-all.dat"));
+    const QString histogramFile = out.absoluteFilePath("dark-hg-all.dat");
+    const Histogram h = histogram(stack, histogramMax, bins);
+    if (!h.counts.isEmpty() && !writeHistogram(h, histogramFile))
+        unwritten << histogramFile;
 
     QList<int> nums;
     const QList<BrightPoint> points = brightPoints(stack, threshold, &nums);
     if (points.isEmpty())
-        return;
+        return unwritten;
 
-    QFile all(out.filePath("dark-allDarkPoints.dat"));
-    if (openText(all)) {
-        QTextStream s(&all);
-        s << "# Size " << stack.first()->width << "\t" << stack.first()->height << "\n";
-        for (const BrightPoint &p : points)
-            s << p.x << "\t" << p.y << "\t" << p.sum << "\n";
-    }
-    QFile numFile(out.filePath("dark-allDarkPointNums.dat"));
-    if (openText(numFile)) {
-        QTextStream s(&numFile);
-        for (qsizetype k = 0; k < nums.size(); ++k)
-            s << k << "\t" << nums.at(k) << "\n";
-    }
-    QFile onlyP(out.filePath("dark-allDarkPoints-onlyInPs1.dat"));
-    if (openText(onlyP)) {
-        QTextStream s(&onlyP);
-        for (const BrightPoint &p : points)
-            if (!errPoints.contains(p.x, p.y))
-                s << p.x << "\t" << p.y << "\n";
-    }
-    QFile onlyErr(out.filePath("dark-allDarkPoints-onlyInErrPs.dat"));
-    if (openText(onlyErr)) {
-        QSet<quint64> found;
-        found.reserve(points.size());
-        for (const BrightPoint &p : points)
-            found.insert(keyOf(p.x, p.y));
-        QTextStream s(&onlyErr);
-        for (const QPoint &e : errPoints.points())
-            if (!found.contains(keyOf(e.x(), e.y())))
-                s << e.x() << "\t" << e.y() << "\n";
-    }
+    writeResult(
+        out.absoluteFilePath("dark-allDarkPoints.dat"),
+        [&](QTextStream &s) {
+            s << "# Size " << stack.first()->width << "\t" << stack.first()->height << "\n";
+            for (const BrightPoint &p : points)
+                s << p.x << "\t" << p.y << "\t" << p.sum << "\n";
+        },
+        &unwritten);
+    writeResult(
+        out.absoluteFilePath("dark-allDarkPointNums.dat"),
+        [&](QTextStream &s) {
+            for (qsizetype k = 0; k < nums.size(); ++k)
+                s << k << "\t" << nums.at(k) << "\n";
+        },
+        &unwritten);
+    writeResult(
+        out.absoluteFilePath("dark-allDarkPoints-onlyInPs1.dat"),
+        [&](QTextStream &s) {
+            for (const BrightPoint &p : points)
+                if (!errPoints.contains(p.x, p.y))
+                    s << p.x << "\t" << p.y << "\n";
+        },
+        &unwritten);
+    writeResult(
+        out.absoluteFilePath("dark-allDarkPoints-onlyInErrPs.dat"),
+        [&](QTextStream &s) {
+            QSet<quint64> found;
+            found.reserve(points.size());
+            for (const BrightPoint &p : points)
+                found.insert(keyOf(p.x, p.y));
+            for (const QPoint &e : errPoints.points())
+                if (!found.contains(keyOf(e.x(), e.y())))
+                    s << e.x() << "\t" << e.y() << "\n";
+        },
+        &unwritten);
+    return unwritten;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ErrPoints;
 class TiffData;
@@ -53,7 +54,8 @@ public:
     // "dark-allDarkPoints.dat", "dark-allDarkPointNums.dat",
     // "dark-allDarkPoints-onlyInPs1.dat" (points not on errPoints) and
     // "dark-allDarkPoints-onlyInErrPs.dat" (points of errPoints not found).
-    // Nothing for an empty stack.
-    static void run(const QList<TiffData *> &stack, double threshold, double histogramMax,
-                    int bins, const ErrPoints &errPoints, const QString &dir);
+    // Nothing for an empty stack. Each file is written whole or not at all;
+    // returns the absolute names of those that could not be written.
+    static QStringList run(const QList<TiffData *> &stack, double threshold, double histogramMax,
+                           int bins, const ErrPoints &errPoints, const QString &dir);
 };

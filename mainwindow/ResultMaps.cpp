@@ -92,7 +92,8 @@ void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dm
 {
     const int w = rest.cond.width;
     const int h = rest.cond.height;
-    if (!rest.values || w <= 0 || h <= 0)
+    // A scan that recorded no Rest value leaves no ratio either.
+    if (!rest.holdsValues() || w <= 0 || h <= 0)
         return;
     double m = 1e300;
     for (int y = 0; y < h; ++y)
@@ -140,12 +141,18 @@ void ResultMaps::generateShownImage(Analyzed2DRes *shown)
 }
 
 QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
-                                   QStringList *unwritten) const
+                                   QStringList *unwritten, bool *folderUnusable) const
 {
+    if (folderUnusable)
+        *folderUnusable = false;
+    // Only the folder the user named: pictures written anywhere else could
+    // replace files that have nothing to do with the scan.
     QDir dir = QDir::current();
-    dir.mkpath(baseFolder);
-    if (!dir.cd(baseFolder))
-        dir = QDir::current();
+    if (baseFolder.isEmpty() || !dir.mkpath(baseFolder) || !dir.cd(baseFolder)) {
+        if (folderUnusable)
+            *folderUnusable = true;
+        return {};
+    }
     QStringList written;
     for (const auto &e : autoSaveEntries()) {
         QString failed;

@@ -66,7 +66,8 @@ public:
     // The ratio map of the residual absorption, every pixel of the Rest
     // map: m = the smallest Rest value over all its pixels, then per pixel
     // (r - m) / (d + r - m), d = 0 outside the DMut map, and 0 where that
-    // denominator is 0 (no NaN or infinity in the map).
+    // denominator is 0 (no NaN or infinity in the map). Nothing when the
+    // Rest map holds no value.
     static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
     // Renders every map that takes part (the ratio computed first).
     void generateImages();
@@ -77,10 +78,11 @@ public:
     // The pictures the auto-save writes, in order: (sub-folder, map).
     QList<QPair<QString, Analyzed2DRes *>> autoSaveEntries() const;
     // The auto-save: creates baseFolder (relative to the working directory
-    // when relative; the working directory when it cannot be entered) and
-    // saves the rendered picture of every entry as sub-folder/N.png
-    // (SaveDataFiles::saveAnImg). The paths written, in order; those that
-    // could not be written go to unwritten, when given.
+    // when relative) and saves the rendered picture of every entry as
+    // sub-folder/N.png (SaveDataFiles::saveAnImg). The paths written, in
+    // order; those that could not be written go to unwritten, when given.
+    // An empty baseFolder, or one that cannot be made or entered, gets
+    // nothing written anywhere (folderUnusable := true, when given).
     QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
-                           QStringList *unwritten = nullptr) const;
+                           QStringList *unwritten = nullptr, bool *folderUnusable = nullptr) const;
 };

@@ -2,11 +2,11 @@
 
 #include "analysis/Analyzed2DRes.h"
 #include "frame/Utils.h"
+#include "frame/WholeFile.h"
 #include "input/TiffWriter.h"
 #include "mainwindow/ScanArea.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTextStream>
@@ -78,17 +78,13 @@ bool SaveDataFiles::isSafeName(const QString &name)
 
 bool SaveDataFiles::writeImageInfo(const QString &infoName, const QRectF &view)
 {
-    QFile f(infoName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-        return false;
-    QTextStream s(&f);
-    s << "###Lumetra::ImgInfo\n";
-    s << "VIEWING Xs          : " << "\t" << view.x() << "\n";
-    s << "VIEWING Ys          : " << "\t" << view.y() << "\n";
-    s << "VIEWING Xe          : " << "\t" << view.x() + view.width() << "\n";
-    s << "VIEWING Ye          : " << "\t" << view.y() + view.height() << "\n";
-    s.flush();
-    return s.status() == QTextStream::Ok && f.error() == QFile::NoError;
+    return WholeFile::writeText(infoName, [&view](QTextStream &s) {
+        s << "###Lumetra::ImgInfo\n";
+        s << "VIEWING Xs          : " << "\t" << view.x() << "\n";
+        s << "VIEWING Ys          : " << "\t" << view.y() << "\n";
+        s << "VIEWING Xe          : " << "\t" << view.x() + view.width() << "\n";
+        s << "VIEWING Ye          : " << "\t" << view.y() + view.height() << "\n";
+    });
 }
 
 QString SaveDataFiles::saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
@@ -123,14 +119,22 @@ bool SaveDataFiles::saveMapAsTiff(Analyzed2DRes &map, const QString &path, bool 
                                     buffer.get());
 }
 
-bool SaveDataFiles::writeFlatDark(const QDir &dir, int width, int height)
+bool SaveDataFiles::writeFlatDark(const QDir &dir, int width, int height, QStringList *unwritten)
 {
     if (width <= 0 || height <= 0)
         return false;
     TiffWriter w;
-    w.writeOnesTiff16(dir.filePath(QStringLiteral("flat.dat")), width, height);
-    w.writeZerosTiff16(dir.filePath(QStringLiteral("dark.dat")), width, height);
-    return true;
+    const QString flat = dir.absoluteFilePath(QStringLiteral("flat.dat"));
+    const QString dark = dir.absoluteFilePath(QStringLiteral("dark.dat"));
+    const bool flatWritten = w.writeOnesTiff16(flat, width, height);
+    const bool darkWritten = w.writeZerosTiff16(dark, width, height);
+    if (unwritten) {
+        if (!flatWritten)
+            *unwritten << flat;
+        if (!darkWritten)
+            *unwritten << dark;
+    }
+    return flatWritten && darkWritten;
 }
 
 QByteArray SaveDataFiles::spectrumBlock(const QString &i1File, const QString &i0File, int x, int y, int viewHW,
@@ -187,7 +191,7 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
     const QString path = QDir(dir.absolutePath())
                              .filePath(QStringLiteral("%1%2%3.png")
                                            .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
-    if (!img->save(path)) {
+    if (!WholeFile::writeImage(path, *img)) {
         qDebug() << "Can't write" << qPrintable(path);
         if (unwritten)
             *unwritten = path;

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class Analyzed2DRes;
 class QImage;
@@ -63,8 +64,9 @@ public:
                               double scaleMax, bool asAnalyzed);
     // "flat.dat" (every sample 1) and "dark.dat" (every sample 0), width x
     // height, in dir. Refuses (false, nothing written) without a valid size,
-    // that is before any image is loaded.
-    static bool writeFlatDark(const QDir &dir, int width, int height);
+    // that is before any image is loaded; false too when a file could not be
+    // written (its absolute name goes to unwritten, when given).
+    static bool writeFlatDark(const QDir &dir, int width, int height, QStringList *unwritten = nullptr);
 
     // The spectrum block: the header lines of the stacks' first files
     // (empty name: "--"), the point, the view and analyze half sizes, then

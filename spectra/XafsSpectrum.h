@@ -87,7 +87,8 @@ public:
     // Writes the "###Lumetra::XafsSpectrum" text block into out, from its
     // start; with applyShift the energy column is taken less eShift.
     void writeXafsText(QByteArray *out, bool applyShift) const;
-    // Writes the block to fname (text mode); false when it was not written.
+    // Writes the block to fname (text mode), whole or not at all; false when
+    // it was not written (an earlier file is then left as it was).
     bool saveXafsText(const QString &fname, bool applyShift) const;
 
     // Registers XafsSpectrum and SuggestElm for queued connections.

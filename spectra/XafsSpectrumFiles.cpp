@@ -4,6 +4,7 @@
 #include "spectra/XafsSpectrum.h"
 
 #include "earlier/Edition.h"
+#include "frame/WholeFile.h"
 #include "spectra/XafsFileFormat.h"
 
 #include <QBuffer>
@@ -213,11 +214,6 @@ bool XafsSpectrum::saveXafsText(const QString &fname, bool applyShift) const
 {
     QByteArray block;
     writeXafsText(&block, applyShift);
-    QFile f(fname);
     // Text mode: line feeds become the platform's line ends.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    const bool written = f.write(block) == block.size();
-    f.close();
-    return written && f.error() == QFileDevice::NoError;
+    return WholeFile::writeBytes(fname, block, true);
 }

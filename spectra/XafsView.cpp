@@ -131,16 +131,28 @@ void XafsView::toStars()
 
 void XafsView::saveData(QString fname)
 {
+    // Without a spectrum shown there is nothing to write: the standard and a
+    // picture of the main window would pass for a saved spectrum.
+    if (target.points.isEmpty()) {
+        emit nothingToSave(fname);
+        return;
+    }
     const QString base = withTag(fname, positionTag(ix, iy, hw, vw), true);
     const auto nameWith = [&base](const QString &tag) {
         return withSuffix(withTag(base, tag, true), QStringLiteral("dat"), false, true);
     };
+    const auto save = [this](const XafsSpectrum &s, const QString &name, bool applyShift) {
+        const bool written = s.saveXafsText(name, applyShift);
+        if (!written)
+            emit cannotWrite(name);
+        return written;
+    };
     const QString targetName = nameWith(QStringLiteral("T"));
-    const bool targetSaved = target.saveXafsText(targetName, true);
-    standard.saveXafsText(nameWith(QStringLiteral("std")), false);
+    const bool targetSaved = save(target, targetName, true);
+    save(standard, nameWith(QStringLiteral("std")), false);
     for (int i = 0; i < references.size(); ++i) {
         if (references[i])
-            references[i]->saveXafsText(nameWith(QStringLiteral("other%1").arg(i)), false);
+            save(*references[i], nameWith(QStringLiteral("other%1").arg(i)), false);
     }
     qDebug().noquote() << "xafs view : save data" << base << targetName;
     // Only a file that exists may be reported as saved.

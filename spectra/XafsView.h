@@ -63,6 +63,10 @@ signals:
     void saveScreenAs(QString fname);
     void savedXafsData(QString fname);
     void sendXafsDataToStars(QByteArray data);
+    // saveData wrote nothing: no spectrum is shown (fname as chosen).
+    void nothingToSave(QString fname);
+    // saveData could not write this file (an earlier one is left as it was).
+    void cannotWrite(QString path);
 
 private slots:
     void draw(QPainter *p);
@@ -74,6 +78,8 @@ public slots:
     void update();
     // Writes the target (energy shift applied), the standard and every reference
     // as text blocks under names made from fname and the current position.
+    // Without a target spectrum nothing is written, nor asked for
+    // (nothingToSave instead).
     void saveData(QString fname);
     void setNormalize(bool f);
     void setEnergyCorrection(bool f);

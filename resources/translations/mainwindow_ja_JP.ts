@@ -291,5 +291,57 @@
         <source>%1: %2 name filters, at most %3 taken; no files loaded</source>
         <translation>%1: 名前フィルタが %2 個あります (最大 %3 個)。ファイルを読み込みません</translation>
     </message>
+    <message>
+        <source>%1: a mode (NEW or ADD) and at least one file are needed; no files loaded</source>
+        <translation>%1: モード (NEW または ADD) と 1 つ以上のファイルが必要です。ファイルを読み込みません</translation>
+    </message>
+    <message>
+        <source>Calibration not started: no image</source>
+        <translation>校正を開始しません: 画像がありません</translation>
+    </message>
+    <message>
+        <source>Calibration not started: no standard spectrum</source>
+        <translation>校正を開始しません: 標準スペクトルがありません</translation>
+    </message>
+    <message>
+        <source>Calibration not started: the area lies wholly off the image</source>
+        <translation>校正を開始しません: 領域が画像の外にあります</translation>
+    </message>
+    <message>
+        <source>%1 not saved: no energy-shift map</source>
+        <translation>%1 は保存しません: エネルギーシフトマップがありません</translation>
+    </message>
+    <message>
+        <source>%1 not saved: no Bragg angle for the standard's edge or a shift at this crystal spacing</source>
+        <translation>%1 は保存しません: この結晶面間隔では標準の吸収端またはシフトにブラッグ角がありません</translation>
+    </message>
+    <message>
+        <source>Auto-save: the base folder &quot;%1&quot; can't be made or entered; no picture written</source>
+        <translation>自動保存: ベースフォルダ &quot;%1&quot; を作成または使用できません。画像を書き込みません</translation>
+    </message>
+    <message>
+        <source>Auto-save: the maps hold no value; no picture written</source>
+        <translation>自動保存: マップに値がありません。画像を書き込みません</translation>
+    </message>
+    <message>
+        <source>Dark image %1 not used: its exposure time %2 ms is refused: %3</source>
+        <translation>ダーク画像 %1 は使用しません: 露光時間 %2 ms は受け付けません: %3</translation>
+    </message>
+    <message>
+        <source>not a positive number</source>
+        <translation>正の数ではありません</translation>
+    </message>
+    <message>
+        <source>it scales the dark image beyond the range of numbers</source>
+        <translation>ダーク画像の換算が数値の範囲を超えます</translation>
+    </message>
+    <message>
+        <source>Dark exposure time %1 refused: %2; %3 ms kept</source>
+        <translation>ダーク露光時間 %1 は受け付けません: %2。%3 ms のままです</translation>
+    </message>
+    <message>
+        <source>Dark exposure time %1 refused: %2; dark image %3 not used</source>
+        <translation>ダーク露光時間 %1 は受け付けません: %2。ダーク画像 %3 は使用しません</translation>
+    </message>
 </context>
 </TS>

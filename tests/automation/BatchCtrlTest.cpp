@@ -152,7 +152,25 @@ private slots:
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
         w.save(dir.filePath("no/such/folder/x.bat"));
         QVERIFY(!QFile::exists(dir.filePath("no/such/folder/x.bat")));
-        QVERIFY(w.BatchLogs->toPlainText().isEmpty());
+        QCOMPARE(w.BatchLogs->toPlainText(), "Can't write " + dir.filePath("no/such/folder/x.bat") + "\n");
+    }
+
+    // A disk that fills up during the save leaves the earlier batch file
+    // byte for byte, and the log says so.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QString path = dir.filePath("full.bat");
+        QVERIFY(TestUtil::writeTextFile(path, "seek_image 1\n"));
+        BatchCtrl w;
+        w.BatchCmds->setPlainText("seek_image 2\nseek_image 3\n:end\n");
+        {
+            TestUtil::FileSizeLimit full(4);
+            QVERIFY(full.active());
+            w.save(path);
+        }
+        QCOMPARE(TestUtil::readAll(path), QByteArray("seek_image 1\n"));
+        QCOMPARE(w.BatchLogs->toPlainText(), "Can't write " + path + "\n");
+        QCOMPARE(QDir(dir.path()).entryList({"full*"}, QDir::Files | QDir::Hidden), QStringList{"full.bat"});
     }
 
     void logAppendsAtTheEnd()

@@ -114,13 +114,17 @@ private slots:
     void calibrationAndAnalysisRefuseEachOther();
     void savesWithNothingToSaveWriteNothing_data();
     void savesWithNothingToSaveWriteNothing();
+    void savesAfterAScanThatRecordedNothingWriteNothing();
     void refusedFilesSaidOncePerLoad();
     void loadStopsWhereTheMemoryEnds();
     void refusedSpectrumFilesSaid_data();
     void refusedSpectrumFilesSaid();
+    void refusalsSaidWhereTheUserLooks_data();
+    void refusalsSaidWhereTheUserLooks();
 
 private:
     std::unique_ptr<Body> body;
+    std::unique_ptr<Body> refusalsBody;
     QTemporaryDir tmp;
     QString dir; // with its closing "/"
 };
@@ -140,6 +144,7 @@ void CmdExecutorTest::initTestCase()
 
 void CmdExecutorTest::cleanupTestCase()
 {
+    refusalsBody.reset();
     body.reset();
 }
 
@@ -833,6 +838,48 @@ void CmdExecutorTest::savesWithNothingToSaveWriteNothing_data()
         << "$Dsp not saved: no spectrum at the position";
 }
 
+// After a scan whose area lies wholly off the image the maps hold no value:
+// the picture and data saves refuse as they do for a map never filled.
+void CmdExecutorTest::savesAfterAScanThatRecordedNothingWriteNothing()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString d = out.path() + QLatin1Char('/');
+    Body b;
+    addStack(b);
+    b.showData(0);
+    b.analyzer->ShowDEdge->setChecked(true);
+    for (const char *line : {"select_region 20 20 26 26", "set_analyze_w 1", "set_analyze_h 1",
+                             "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0", "analyzer_exec_2da",
+                             "select_disp_image_analyzed"}) {
+        QSignalSpy done(&b, &Body::finishBatchExec);
+        exec(b, QLatin1String(line));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 180000);
+    }
+    QTest::qWait(50);
+    QVERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(
+        QLatin1String("2D analysis: no block of the area lies on the image; the maps hold no value")));
+    const QList<QPair<QString, QString>> saves{
+        {"save_image $Dpic.png", "$Dpic.png"},
+        {"saveDataCfg_save_as_text", QString()},
+        {"save_data $Dmap", "$Dmap-0.dat"},
+        {"saveDataCfg_save_as_tiff", QString()},
+        {"save_data $Dmap", "$Dmap-0.tif"},
+    };
+    for (const auto &[line, refused] : saves) {
+        b.batchCtrl->BatchLogs->clear();
+        QSignalSpy spy(&b, &Body::finishBatchExec);
+        exec(b, QString(line).replace(QLatin1String("$D"), d));
+        QCOMPARE(spy.size(), 1);
+        const QString told = refused.isEmpty() ? QString()
+                                               : QString(refused).replace(QLatin1String("$D"), d)
+                                                     + QStringLiteral(" not saved: the selected map holds no values\n");
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
+    }
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(b.statusBar()->currentMessage(), QString());
+}
+
 // A save with nothing to save writes no file (no colour bar, no information
 // file) and says so in the batch window's log; the command reports at once.
 void CmdExecutorTest::savesWithNothingToSaveWriteNothing()
@@ -954,6 +1001,82 @@ void CmdExecutorTest::refusedSpectrumFilesSaid()
     QCOMPARE(spy.size(), 1);
     QCOMPARE(points(b).toLongLong(), qint64(0));
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QStringLiteral("/dev/zero not read: not a regular file\n"));
+void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
+{
+    QTest::addColumn<bool>("stack");
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("line");  // empty: the calibration panel's Exec Calib.
+    QTest::addColumn<QString>("told");
+    QTest::newRow("calibration without a standard")
+        << true << false << QStringList() << "calib_exec" << "Calibration not started: no standard spectrum";
+    QTest::newRow("calibration without an image")
+        << false << true << QStringList() << "calib_exec" << "Calibration not started: no image";
+    QTest::newRow("calibration of an area off the image")
+        << true << true << QStringList{"select_region 20 20 30 30"} << "calib_exec"
+        << "Calibration not started: the area lies wholly off the image";
+    QTest::newRow("Exec Calib. without an image")
+        << false << true << QStringList() << "" << "Calibration not started: no image";
+    QTest::newRow("Exec Calib. without a standard")
+        << true << false << QStringList() << "" << "Calibration not started: no standard spectrum";
+    QTest::newRow("energy-shift map without a map")
+        << false << true << QStringList() << "calib_save_map $Dshift" << "$Dshift.emp not saved: no energy-shift map";
+    QTest::newRow("load_I1_files with a file and no mode")
+        << true << true << QStringList() << "load_I1_files $Da.tif"
+        << "load_I1_files $Da.tif: a mode (NEW or ADD) and at least one file are needed; no files loaded";
+    QTest::newRow("load_I0_files with a mode and no file")
+        << true << true << QStringList() << "load_I0_files NEW"
+        << "load_I0_files NEW: a mode (NEW or ADD) and at least one file are needed; no files loaded";
+}
+
+// What a command or a panel button refuses is said once: in the batch
+// window's log, and on the status bar when no command asked. The command
+// reports at once and nothing changes.
+void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
+{
+    QFETCH(bool, stack);
+    QFETCH(bool, standard);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, line);
+    QFETCH(QString, told);
+    // One window for every row (each row sets what it needs), built once:
+    // the start-up batch ends ("end" in the log) before the first line runs.
+    if (!refusalsBody) {
+        refusalsBody = std::make_unique<Body>();
+        QTRY_VERIFY_WITH_TIMEOUT(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
+                                 180000);
+    }
+    Body &b = *refusalsBody;
+    b.clearI1Files();
+    b.clearI0Files();
+    b.imageWidth = b.imageHeight = -1;
+    b.dispA->areaSet = false;
+    if (stack)
+        addCalibrationStack(b);
+    else
+        b.stdSpectrum = XafsSpectrum(SpectrumFixtures::edgeSeries(SpectrumFixtures::Shape(), kE0 - 60, 1.0, 140),
+                                     "std", 1, 0, SuggestElm());
+    if (!standard)
+        b.stdSpectrum = XafsSpectrum();
+    for (const QString &l : std::as_const(setup))
+        exec(b, l);
+    const qsizetype images = b.i1Data.size();
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    if (line.isEmpty()) {
+        b.calibCtrl->ExecCalib->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.batchCtrl->BatchLogs->toPlainText().isEmpty(), 10000);
+    } else {
+        exec(b, QString(line).replace(QLatin1String("$D"), dir));
+        QCOMPARE(spy.size(), 1);
+    }
+    QTest::qWait(20);
+    QVERIFY(!b.calibrating);
+    QCOMPARE(b.i1Data.size(), images);
+    told.replace(QLatin1String("$D"), dir);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), line.isEmpty() ? told : QString());
 }
 
 QTEST_MAIN(CmdExecutorTest)

@@ -98,6 +98,7 @@ private slots:
 
     void history();
     void historyRecordsInAnyCase();
+    void historyKeptWhenTheDiskFills();
 
 private:
     // A client set up for the peer with node name "node" and key file lines.
@@ -687,6 +688,26 @@ void StarsTest::historyRecordsInAnyCase()
     host = "given";
     Stars::readHostHistory(host, port);
     QCOMPARE(host, QString("given"));
+}
+
+// A record that can't be added whole leaves the history as it was and the
+// panel's log says so.
+void StarsTest::historyKeptWhenTheDiskFills()
+{
+    const QByteArray old("A: server1\n");
+    TestUtil::writeTextFile("SSVHistory.dat", old);
+    Stars stars;
+    QSignalSpy logSpy(&stars, &Stars::log);
+    stars.hostLE->setText("localhost");
+    {
+        TestUtil::FileSizeLimit full(old.size() + 3);
+        QVERIFY(full.active());
+        emit stars.hostLE->editingFinished();
+    }
+    QCOMPARE(historyText(), old);
+    QCOMPARE(logSpy.size(), 1);
+    QCOMPARE(logSpy.first().first().toString(), "Can't write " + QFileInfo("SSVHistory.dat").absoluteFilePath());
+    QFile::remove("SSVHistory.dat");
 }
 
 QTEST_MAIN(StarsTest)

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace TestUtil {
 
 bool writeTextFile(const QString &path, const QByteArray &content)
@@ -16,6 +19,32 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+FileSizeLimit::FileSizeLimit(qint64 limitBytes)
+{
+    rlimit r{};
+    if (getrlimit(RLIMIT_FSIZE, &r) != 0)
+        return;
+    m_previousSoft = r.rlim_cur;
+    // The signal would end the process; the write is to fail instead.
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    r.rlim_cur = rlim_t(limitBytes);
+    m_active = setrlimit(RLIMIT_FSIZE, &r) == 0;
+    if (!m_active)
+        std::signal(SIGXFSZ, m_previousHandler == SIG_ERR ? SIG_DFL : m_previousHandler);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_active)
+        return;
+    rlimit r{};
+    if (getrlimit(RLIMIT_FSIZE, &r) == 0) {
+        r.rlim_cur = rlim_t(m_previousSoft);
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    std::signal(SIGXFSZ, m_previousHandler == SIG_ERR ? SIG_DFL : m_previousHandler);
 }
 
 namespace {

@@ -61,4 +61,24 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// A disk that fills up, for this process: while it lives no file can grow
+// beyond limitBytes (RLIMIT_FSIZE; a write past it fails part way, as on a
+// full file system), without root and on any file system. Files written
+// before keep their size. One at a time.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 limitBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    // Whether the limit took effect.
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    quint64 m_previousSoft = 0;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
 } // namespace TestUtil

@@ -5,6 +5,7 @@
 #include "automation/BatchCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
+#include "calibration/CalibCtrl.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -13,6 +14,8 @@
 #include "mainwindow/SaveDataCfg.h"
 #include "mainwindow/ScanArea.h"
 #include "spectra/XafsSpectrum.h"
+#include "spectra/XafsView.h"
+#include "frame/_FileDialog.h"
 
 #include <QDirIterator>
 #include <QImageWriter>
@@ -130,6 +133,13 @@ private slots:
     void autoSaveAfterScan();
     void saveAnImgUsesTypedNames();
     void autoSaveTellsWhatItCouldNotWrite();
+    void autoSaveOnlyIntoTheNamedFolder_data();
+    void autoSaveOnlyIntoTheNamedFolder();
+    void autoSaveAfterAScanThatRecordedNothing();
+    void failedSavesKeepTheOldFiles_data();
+    void failedSavesKeepTheOldFiles();
+    void spectrumWindowWithoutSpectrumWritesNothing_data();
+    void spectrumWindowWithoutSpectrumWritesNothing();
 
 private:
     // One window for the whole run (it is slow to build); init() takes it
@@ -147,6 +157,8 @@ void BodySaveTest::initTestCase()
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
     body = std::make_unique<Body>();
+    // The start-up batch ends ("end" in the log) before a test reads the log.
+    QTRY_VERIFY_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
 }
 
 void BodySaveTest::cleanupTestCase()
@@ -367,6 +379,18 @@ void BodySaveTest::allLcfImages()
     b.saveAllImages(at(QStringLiteral("out/m.png")));
     QCOMPARE(filesBelow(at(QStringLiteral("out"))), (QStringList{"m-0-0.png", "m-0-1.png"}));
     QVERIFY(events.isEmpty());
+
+    // A map that a scan left without a value gives no (black) picture.
+    Analyzed2DRes &empty = *a.lcfRefMap(0, 1);
+    empty.setCond(ScanArea::scanCond(W, H, 1, 1, QRectF(0, 0, W, H)));
+    empty.genImg();
+    QVERIFY(empty.img() && !empty.img()->isNull());
+    QDir(tmp->path()).mkdir(QStringLiteral("out2"));
+    b.batchCtrl->BatchLogs->clear();
+    b.saveAllImages(at(QStringLiteral("out2/m.png")));
+    QCOMPARE(filesBelow(at(QStringLiteral("out2"))), QStringList{"m-0-0.png"});
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             at(QStringLiteral("out2/m-0-1.png")) + QStringLiteral(" not saved: the selected map holds no values\n"));
 }
 
 void BodySaveTest::flatDark()
@@ -673,6 +697,180 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
              (QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}));
     const QString told = QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write ")
                          + QDir::current().absoluteFilePath(QStringLiteral("runs/r2/RAARati/res2DA.png"));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+// The auto-save writes only into the base folder the user named; one that
+// can't be made writes nothing anywhere, said once.
+void BodySaveTest::autoSaveOnlyIntoTheNamedFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("below a regular file") << "blocked/r3";
+    QTest::newRow("none named") << "";
+}
+
+void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
+{
+    QFETCH(QString, folder);
+    Body &b = *body;
+    prepareResidualAutoSave(b, folder);
+    QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("blocked")), "a file"));
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    b.start2DAnalysis(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QCOMPARE(filesBelow(tmp->path()), QStringList{"blocked"});
+    QCOMPARE(readAll(at(QStringLiteral("blocked"))), QByteArray("a file"));
+    const QString told =
+        QStringLiteral("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+// A scan whose area lies wholly off the image leaves maps without a value:
+// the auto-save writes no (black) picture and says why, once.
+void BodySaveTest::autoSaveAfterAScanThatRecordedNothing()
+{
+    Body &b = *body;
+    prepareResidualAutoSave(b, QStringLiteral("runs/r4"));
+    selectArea(b, QRect(20, 20, 6, 6), 1, 1);
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    b.start2DAnalysis(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QCOMPARE(filesBelow(tmp->path()), QStringList());
+    const QString told = QStringLiteral("Auto-save: the maps hold no value; no picture written");
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value\n") + told
+                 + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+namespace {
+
+enum SaveKind { TextMap, TiffMap, Picture, Screen, FlatDark, AreaSpectra, PositionSpectra, ShiftMap };
+
+} // namespace
+
+void BodySaveTest::failedSavesKeepTheOldFiles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("files");  // written by the save, in the order they are told
+    QTest::newRow("map as text") << int(TextMap) << QStringList{"m-0.dat"};
+    QTest::newRow("map as TIFF") << int(TiffMap) << QStringList{"m-0.tif"};
+    QTest::newRow("picture, colour bar and information")
+        << int(Picture) << QStringList{"a.png", "a-cBar.png", "a.info"};
+    QTest::newRow("screen picture") << int(Screen) << QStringList{"s.png"};
+    QTest::newRow("flat and dark images") << int(FlatDark) << QStringList{"flat.dat", "dark.dat"};
+    QTest::newRow("spectra of an area") << int(AreaSpectra) << QStringList{"e.dat"};
+    QTest::newRow("spectra at the position and the screen")
+        << int(PositionSpectra) << QStringList{"p-1-2-0x0-T.dat", "p-1-2-0x0-std.dat", "p-1-2-0x0.png"};
+    QTest::newRow("energy-shift map") << int(ShiftMap) << QStringList{"shift.emp"};
+}
+
+// A disk that fills up during a save: every file the save would replace
+// keeps its old bytes, no new file appears, each file not written is told as
+// "Can't write <path>" (in the log and on the status bar, no command asked)
+// and no "saved" event goes out.
+void BodySaveTest::failedSavesKeepTheOldFiles()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, files);
+    Body &b = *body;
+    addStack(b);
+    b.dispA->setImageData(b.i1Data.first());
+    Analyzer &a = *b.analyzer;
+    a.ShowZ->setChecked(true);
+    fillMap(a.zansaMap);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    b.curX = 1;
+    b.curY = 2;
+    emit b.currentPosition(1, 2, 0, 0);
+    XafsSpectrum target;
+    for (int k = 0; k < 40; ++k)
+        target.append(QPointF(8900 + 5 * k, k < 20 ? 0.1 : 1.1));
+    b.spectrumView->target = target;
+    AnalyzeCond mc = ScanArea::scanCond(W, H, 0, 0, QRectF(0, 0, W, H));
+    b.eShiftMap.setCond(mc);
+    b.eShiftMap.setData(4, 1, 0, 0, 2.5);
+    b.calibCtrl->setEdgeEV(QStringLiteral("8979"));
+
+    for (const QString &f : std::as_const(files))
+        QVERIFY(TestUtil::writeTextFile(at(f), "old " + f.toUtf8() + "\n"));
+    const QString mapFileShown = b.calibCtrl->EMPFileName->text();
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    {
+        // The first bytes go out, then the disk is full.
+        TestUtil::FileSizeLimit full(5);
+        QVERIFY(full.active());
+        switch (kind) {
+        case TextMap:
+            b.saveDataCfg->setSaveAsText();
+            b.saveData(at(QStringLiteral("m.dat")));
+            break;
+        case TiffMap:
+            b.saveDataAsTiff(at(QStringLiteral("m.tif")), 0);
+            break;
+        case Picture:
+            b.saveImage(at(QStringLiteral("a.png")));
+            break;
+        case Screen:
+            b.saveScreenAs(at(QStringLiteral("s.png")));
+            break;
+        case FlatDark:
+            b.saveFlatDark();
+            break;
+        case AreaSpectra:
+            b.saveEachRawSpectrum(at(QStringLiteral("e")));
+            break;
+        case PositionSpectra:
+            emit b.spectrumView->saveDialog->fileSelected(at(QStringLiteral("p.dat")));
+            break;
+        case ShiftMap:
+            b.saveEMap(at(QStringLiteral("shift")));
+            break;
+        }
+    }
+    QStringList told;
+    for (const QString &f : std::as_const(files)) {
+        QCOMPARE(readAll(at(f)), "old " + f.toUtf8() + "\n");
+        told << QStringLiteral("Can't write ") + at(f);
+    }
+    QStringList sorted = files;
+    sorted.sort();
+    QCOMPARE(filesBelow(tmp->path()), sorted);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+    QVERIFY2(events.isEmpty(), qPrintable(eventsOf(events).join(QLatin1Char(' '))));
+    QCOMPARE(b.calibCtrl->EMPFileName->text(), mapFileShown);
+}
+
+void BodySaveTest::spectrumWindowWithoutSpectrumWritesNothing_data()
+{
+    QTest::addColumn<bool>("analyzerView");
+    QTest::newRow("spectrum at the position") << false;
+    QTest::newRow("analyzer's spectrum view") << true;
+}
+
+// The spectrum window's own Save without a spectrum shown writes nothing
+// (no header-only files, no picture of the main window) and says so.
+void BodySaveTest::spectrumWindowWithoutSpectrumWritesNothing()
+{
+    QFETCH(bool, analyzerView);
+    Body &b = *body;
+    addStack(b);
+    b.dispA->setImageData(b.i1Data.first());
+    XafsView *view = analyzerView ? b.analyzer->spectrumView : b.spectrumView;
+    view->target = XafsSpectrum();
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy events(&b.stars, &Stars::sendingEventToStars);
+    emit view->saveDialog->fileSelected(at(QStringLiteral("sp.dat")));
+    QCOMPARE(filesBelow(tmp->path()), QStringList());
+    QVERIFY(events.isEmpty());
+    const QString told = at(QStringLiteral("sp.dat")) + QStringLiteral(" not saved: no spectrum at the position");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }

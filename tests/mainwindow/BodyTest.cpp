@@ -101,6 +101,9 @@ private slots:
     void energyShiftLookup();
     void spectrumAtThePointer();
     void zeroDarkExposureIsRefused();
+    void typedDarkExposureRefusedKeepsTheTimeInForce_data();
+    void typedDarkExposureRefusedKeepsTheTimeInForce();
+    void darkImageWithARefusedExposureIsNotTaken();
     void darkExposureScalingPastTheNumbersIsRefused();
     void displayPointersFollowRecolouring();
     void closingEmitsFinishing();
@@ -778,6 +781,69 @@ void BodyTest::closingEmitsFinishing()
     b.show();
     b.close();
     QCOMPARE(fin.size(), 1);
+}
+
+void BodyTest::typedDarkExposureRefusedKeepsTheTimeInForce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("zero") << "0" << "not a positive number";
+    QTest::newRow("not a number") << "abc" << "not a positive number";
+    QTest::newRow("too small to scale by") << "1e-310" << "it scales the dark image beyond the range of numbers";
+}
+
+// A typed dark exposure time the dark image can't be used with is refused:
+// the panel shows again the time in force, the dark image stays in use, and
+// the user is told.
+void BodyTest::typedDarkExposureRefusedKeepsTheTimeInForce()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, why);
+    Body b;
+    addImages(b, b.i1Data, 2, 100);
+    b.UseI0->setChecked(false);
+    b.SelectI1Files->setExpTimeMS(100, true);
+    const QStringList files = writeStack(dir, QStringLiteral("dk"), 1, 5, 5, {125});
+    b.selectedDark(files.first());
+    QVERIFY(b.darkData);
+    const QString name = QFileInfo(files.first()).fileName();
+    const double withDark = b.rawXafsAt(2, 2, 0, 0).points.at(0).y();
+    b.batchCtrl->BatchLogs->clear();
+
+    b.DarkExpTime->setText(typed);
+    emit b.DarkExpTime->editingFinished();
+    QCOMPARE(b.DarkExpTime->text(), QStringLiteral("125"));
+    QCOMPARE(b.DarkFileName->text(), name);
+    QVERIFY(b.darkData);
+    QVERIFY(TestUtil::sameBits(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), withDark));
+    const QString told = QStringLiteral("Dark exposure time %1 refused: %2; 125 ms kept").arg(typed, why);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+
+    // A usable time is taken, and kept from then on.
+    b.DarkExpTime->setText(QStringLiteral("250"));
+    emit b.DarkExpTime->editingFinished();
+    b.DarkExpTime->setText(typed);
+    emit b.DarkExpTime->editingFinished();
+    QCOMPARE(b.DarkExpTime->text(), QStringLiteral("250"));
+}
+
+// A dark image whose own exposure time is refused is not taken: the panel
+// names no dark image and keeps the time it showed, and the user is told.
+void BodyTest::darkImageWithARefusedExposureIsNotTaken()
+{
+    Body b;
+    const QStringList files = writeStack(dir, QStringLiteral("dz"), 1, 4, 4, {0});
+    b.DarkExpTime->setText(QStringLiteral("80"));
+    emit b.DarkExpTime->editingFinished();
+    b.selectedDark(files.first());
+    QVERIFY(!b.darkData);
+    QVERIFY(b.DarkFileName->text().isEmpty());
+    QCOMPARE(b.DarkExpTime->text(), QStringLiteral("80"));
+    const QString told = QStringLiteral("Dark image %1 not used: its exposure time 0 ms is refused: not a positive number")
+                             .arg(files.first());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
 QTEST_MAIN(BodyTest)

@@ -42,6 +42,7 @@ private slots:
     void refusedHistogram_data();
     void refusedHistogram();
     void filesOfAThreeFrameStack();
+    void fullDiskKeepsTheOldFiles();
     void oneFrameAndNoBrightPoint();
     void emptyStackWritesNothing();
 };
@@ -180,6 +181,35 @@ void DarkCheckTest::emptyStackWritesNothing()
     QTemporaryDir dir;
     DarkCheck::run({}, 100, 60000, 100, ErrPoints(), dir.path());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A disk that fills up: every result file keeps what it held, and the
+// check names each one it could not write.
+void DarkCheckTest::fullDiskKeepsTheOldFiles()
+{
+    Stack s;
+    s.images << makeRecord(TiffData::ImgU16, 2, 2, {1, 2000, 3, 2500});
+    ErrPoints err;
+    err.addPoint(QPoint(0, 0));
+    QTemporaryDir dir;
+    const QStringList names{"dark-hg-all.dat", "dark-allDarkPoints.dat", "dark-allDarkPointNums.dat",
+                            "dark-allDarkPoints-onlyInPs1.dat", "dark-allDarkPoints-onlyInErrPs.dat"};
+    QStringList paths;
+    for (const QString &n : names) {
+        paths << dir.filePath(n);
+        QVERIFY(TestUtil::writeTextFile(paths.last(), "old " + n.toUtf8()));
+    }
+    QStringList unwritten;
+    {
+        TestUtil::FileSizeLimit full(2);
+        QVERIFY(full.active());
+        TestUtil::MessageCapture quiet;
+        unwritten = DarkCheck::run(s.images, 1000, 60000, 100, err, dir.path());
+    }
+    for (const QString &n : names)
+        QCOMPARE(TestUtil::readAll(dir.filePath(n)), "old " + n.toUtf8());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+    QCOMPARE(unwritten, paths);
 }
 
 QTEST_GUILESS_MAIN(DarkCheckTest)

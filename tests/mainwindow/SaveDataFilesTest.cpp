@@ -275,6 +275,21 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, qPrintable("Can't write " + missing));
         QVERIFY(SaveDataFiles::saveAnImg(dir, "DEdge", "no-such-folder/x", "", &img).isEmpty());
         QVERIFY(!QFileInfo::exists(missing));
+
+        // A disk that fills up: the earlier scan's picture stays as it was.
+        QVERIFY(dir.mkdir("ZanSa"));
+        const QString earlier = dir.absoluteFilePath("ZanSa/r.png");
+        QVERIFY(TestUtil::writeTextFile(earlier, "earlier picture"));
+        QString unwritten;
+        {
+            TestUtil::FileSizeLimit full(6);
+            QVERIFY(full.active());
+            QTest::ignoreMessage(QtDebugMsg, qPrintable("Can't write " + earlier));
+            QVERIFY(SaveDataFiles::saveAnImg(dir, "ZanSa", "r", "", &img, &unwritten).isEmpty());
+        }
+        QCOMPARE(unwritten, earlier);
+        QCOMPARE(TestUtil::readAll(earlier), QByteArray("earlier picture"));
+        QCOMPARE(QDir(dir.filePath("ZanSa")).entryList(QDir::Files | QDir::Hidden), QStringList{"r.png"});
     }
 };
 

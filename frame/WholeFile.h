@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QByteArray;
+class QImage;
+class QIODevice;
+class QTextStream;
+
+// Files written whole or not at all. The content goes into a new file
+// beside the target, which takes the target's place only when every write,
+// the flush to the disk and the close succeeded. On any failure (a full
+// disk, a folder that can't be written, a writer that gives up) the call
+// returns false, an existing target keeps every byte it had and no new file
+// is left behind. Every file the program writes goes through here. Names
+// are used as given (a relative one against the working directory); a
+// target that is a symbolic link is replaced through it. Any thread, one
+// call per file.
+namespace WholeFile {
+
+// fill writes the content into dev (open write-only; with text, line feeds
+// become the platform's line ends) and returns false to abandon the file.
+bool write(const QString &path, const std::function<bool(QIODevice &dev)> &fill, bool text = false);
+// fill writes through a text stream (UTF-8, text mode); a stream that
+// fails counts as a failed write.
+bool writeText(const QString &path, const std::function<void(QTextStream &out)> &fill);
+bool writeBytes(const QString &path, const QByteArray &bytes, bool text = false);
+// The picture in the format named by the path's suffix (png, jpg, ...);
+// false for a null picture or a suffix with no image writer.
+bool writeImage(const QString &path, const QImage &image);
+
+} // namespace WholeFile

@@ -1,0 +1,157 @@
+#include "frame/WholeFile.h"
+
+#include "common/TestUtil.h"
+#include "input/TiffWriter.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum Writer { Text, Bytes, Image, Tiff, GivenUp };
+
+// Writes a content far larger than the file-size limits below through one
+// of the writers; gives up half way for GivenUp.
+bool writeWith(int writer, const QString &path)
+{
+    switch (writer) {
+    case Text:
+        return WholeFile::writeText(path, [](QTextStream &out) {
+            for (int i = 0; i < 20000; ++i)
+                out << "line " << i << "\n";
+        });
+    case Bytes:
+        return WholeFile::writeBytes(path, QByteArray(200000, 'x'));
+    case Image: {
+        QImage img(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        return WholeFile::writeImage(path, img);
+    }
+    case Tiff: {
+        std::vector<quint16> samples(300 * 200, 7);
+        return TiffWriter().writeTiff16(path, 300, 200, samples.data());
+    }
+    case GivenUp:
+    default:
+        return WholeFile::write(path, [](QIODevice &dev) {
+            dev.write(QByteArray(100, 'y'));
+            return false;
+        });
+    }
+}
+
+} // namespace
+
+class WholeFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+    void writtenFileReplacesTheOld_data();
+    void writtenFileReplacesTheOld();
+    void nothingWhereNoFileCanBeMade();
+    void picturesNeedAKnownFormat();
+};
+
+void WholeFileTest::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<qint64>("limit");  // bytes a file may hold; 0: no limit
+    QTest::newRow("text, disk full after 1000 bytes") << int(Text) << qint64(1000);
+    QTest::newRow("text, disk full at the last chunk") << int(Text) << qint64(150000);
+    QTest::newRow("bytes, disk full after 10 bytes") << int(Bytes) << qint64(10);
+    QTest::newRow("picture, disk full after 100 bytes") << int(Image) << qint64(100);
+    QTest::newRow("TIFF, disk full after the header") << int(Tiff) << qint64(8);
+    QTest::newRow("TIFF, disk full at the directory") << int(Tiff) << qint64(8 + 300 * 200 * 2);
+    QTest::newRow("writer gives up") << int(GivenUp) << qint64(0);
+}
+
+// A write that fails part way (a disk that fills up) leaves the file it was
+// to replace byte for byte, and no stray file beside it.
+void WholeFileTest::failedWriteKeepsTheOldFile()
+{
+    QFETCH(int, writer);
+    QFETCH(qint64, limit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(writer == Image ? "map.png" : "map.dat");
+    const QByteArray old("the map saved yesterday\n");
+    QVERIFY(TestUtil::writeTextFile(path, old));
+    bool written = true;
+    {
+        std::unique_ptr<TestUtil::FileSizeLimit> full;
+        if (limit > 0) {
+            full = std::make_unique<TestUtil::FileSizeLimit>(limit);
+            QVERIFY(full->active());
+        }
+        written = writeWith(writer, path);
+    }
+    QVERIFY(!written);
+    QCOMPARE(TestUtil::readAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+}
+
+void WholeFileTest::writtenFileReplacesTheOld_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::newRow("text") << int(Text);
+    QTest::newRow("bytes") << int(Bytes);
+    QTest::newRow("picture") << int(Image);
+    QTest::newRow("TIFF") << int(Tiff);
+}
+
+void WholeFileTest::writtenFileReplacesTheOld()
+{
+    QFETCH(int, writer);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(writer == Image ? "map.png" : "map.dat");
+    QVERIFY(TestUtil::writeTextFile(path, "old"));
+    QVERIFY(writeWith(writer, path));
+    const QByteArray now = TestUtil::readAll(path);
+    QVERIFY(now.size() > 1000);
+    if (writer == Image)
+        QCOMPARE(QImage(path).size(), QSize(300, 200));
+    if (writer == Text)
+        QVERIFY(now.startsWith("line 0\nline 1\n") && now.endsWith("line 19999\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+}
+
+void WholeFileTest::nothingWhereNoFileCanBeMade()
+{
+    QTemporaryDir dir;
+    // A folder that is not there, and a regular file in the way of one.
+    QVERIFY(TestUtil::writeTextFile(dir.filePath("file"), "x"));
+    for (const QString &path : {dir.filePath("no/such/m.dat"), dir.filePath("file/m.dat"), QString()}) {
+        QVERIFY(!WholeFile::writeBytes(path, "abc"));
+        QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"file"});
+}
+
+void WholeFileTest::picturesNeedAKnownFormat()
+{
+    QTemporaryDir dir;
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(!WholeFile::writeImage(dir.filePath("a.nosuchformat"), img));
+    QVERIFY(!WholeFile::writeImage(dir.filePath("a"), img));
+    QVERIFY(!WholeFile::writeImage(dir.filePath("b.png"), QImage()));
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY(WholeFile::writeImage(dir.filePath("c.PNG"), img));
+    QCOMPARE(QImage(dir.filePath("c.PNG")).pixel(0, 0), qRgb(255, 0, 0));
+}
+
+QTEST_MAIN(WholeFileTest)
+#include "WholeFileTest.moc"
