@@ -1001,6 +1001,8 @@ void CmdExecutorTest::refusedSpectrumFilesSaid()
     QCOMPARE(spy.size(), 1);
     QCOMPARE(points(b).toLongLong(), qint64(0));
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QStringLiteral("/dev/zero not read: not a regular file\n"));
+}
+
 void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
 {
     QTest::addColumn<bool>("stack");
