@@ -50,13 +50,43 @@ Analyzer::Analyzer(QWidget *parent)
         sumUpButton = EarlierAnalyzerForm::install(this, *this);
         earlierFormSize = size();
     }
+    fitFieldWidths();
+    setupModeSection();
+    setupSpectrumView();
+    setupReferenceSection();
+    startWorker();
+    setupDisplayButtons();
+    setupFeatureValueSection();
+    setupColorScale();
+    connectWorker();
+    setupDEdgeSection();
+    setupResAbsSection();
+    connectPanelButtons();
+
+    setupElementSection();
+    setupMapProcessing();
+    // Wider than a small screen with some pages open (the element rows).
+    ScreenScrollArea::wrap(this);
+    // The earlier panel opens at its form size (grown only where its fields
+    // need it); the start-up references do not grow it.
+    if (earlierFormSize.isValid()) {
+        resize(earlierFormSize);
+        FieldWidth::openAtSizeHint(this);
+    }
+}
+
+void Analyzer::fitFieldWidths()
+{
     FieldWidth::fit({DispDEdge, DispZansa, ElemsCorrelation, FVdM, FVdE12}, FieldWidth::result());
     FieldWidth::fit({DEdgeMidRatio, DEdgeCWStepAt, DEdgeCWStepWeV, DEdgeCWStepDEeV, DEdgeCWFullRangeEV,
                      DEdgeCWInitDEeV, DEdgeCWMinDEeV, LCFRange1, LCFRange2, RatioScaleMax, RatioScaleMin,
                      DMutScaleMax, DMutScaleMin, UpperLimitV, CorTh, RAAtEV, RAFactor, FVeStep, FVElimReg},
                     FieldWidth::parameter());
     FieldWidth::fit({AElemNames, Map1Name, Map2Name}, FieldWidth::fileName());
+}
 
+void Analyzer::setupModeSection()
+{
     // Start visibility of the parameter frames; only the LCF page is open.
     showPage(TwoDA_1_DEdge_Params1, TwoDA_1_DEdge_Params2, false);
     showPage(TwoDA_2_LCF_Params1, TwoDA_2_LCF_Params2, true);
@@ -78,22 +108,36 @@ Analyzer::Analyzer(QWidget *parent)
     modeGroup->addButton(Sel2DA);
     modeGroup->addButton(SelZZImgProc2_ProcMaps);
     Sel2DA->setChecked(true);
+}
 
+void Analyzer::setupSpectrumView()
+{
     spectrumView = new XafsView(nullptr);
     spectrumView->setWindowTitle(tr("Analyzing Spectrum"));
     spectrumView->addReference(&fitCurve);
     spectrumView->pens.append(QPen(QColor(255, 128, 192), 2));
+    connect(ShowView, &QAbstractButton::clicked, spectrumView, &QWidget::show);
+}
 
+void Analyzer::setupReferenceSection()
+{
     displayGroup = new QButtonGroup(this);
     for (int i = 0; i < firstFixedId; i++)
         addNewRef();
+    connect(AddRef, &QAbstractButton::clicked, this, &Analyzer::addNewRef);
+}
 
+void Analyzer::startWorker()
+{
     workerThread = new QThread(nullptr);
     worker = new AnalyzeProc(nullptr);
     worker->moveToThread(workerThread);
     workerThread->start(QThread::InheritPriority);
     contAccess = false;
+}
 
+void Analyzer::setupDisplayButtons()
+{
     const int n = firstFixedId;
     displayGroup->addButton(ShowDEdge, n);
     displayGroup->addButton(ShowZ, n + 1);
@@ -103,22 +147,37 @@ Analyzer::Analyzer(QWidget *parent)
     displayGroup->addButton(ShowRatio, n + 5);
     displayGroup->addButton(sumUpButton, n + 6);
     ShowDEdge->setChecked(true);
+    connect(displayGroup, &QButtonGroup::idClicked, this, &Analyzer::selectedNewRef);
+}
 
+void Analyzer::setupFeatureValueSection()
+{
     setFVEStep();
     setFVElimReg();
     fvView.setAccumulator(&fvAccumulator);
     connect(FVeStep, &QLineEdit::editingFinished, this, &Analyzer::setFVEStep);
     connect(FVElimReg, &QLineEdit::editingFinished, this, &Analyzer::setFVElimReg);
     connect(showFVMap_, &QAbstractButton::clicked, &fvView, &QWidget::show);
+}
 
+void Analyzer::setupColorScale()
+{
     imageTypeGroup = new QButtonGroup(this);
     imageTypeGroup->addButton(SelRatio);
     imageTypeGroup->addButton(SelDMut);
-    connect(AddRef, &QAbstractButton::clicked, this, &Analyzer::addNewRef);
-    connect(ShowView, &QAbstractButton::clicked, spectrumView, &QWidget::show);
-    connect(AskAnalyze, &QAbstractButton::clicked, this, &Analyzer::askAnalyze);
-    connect(AskSumUp, &QAbstractButton::clicked, this, &Analyzer::askSumUp);
 
+    connect(SelRatio, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
+    connect(FixedScale, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
+    connect(DMutScaleMax, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(DMutScaleMin, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(RatioScaleMax, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(RatioScaleMin, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+    connect(UseUpperLimit, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
+    connect(UpperLimitV, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
+}
+
+void Analyzer::connectWorker()
+{
     connect(this, &Analyzer::analyzeSpectrum0, worker, &AnalyzeProc::analyzeSpectrum0);
     connect(this, &Analyzer::analyzeSpectrumDEdge0, worker, &AnalyzeProc::analyzeSpectrumDEdge0);
     connect(this, &Analyzer::analyzeSpectrumElems0, worker, &AnalyzeProc::analyzeSpectrumElems0);
@@ -134,19 +193,11 @@ Analyzer::Analyzer(QWidget *parent)
     // Emitted from the worker's run pool.
     connect(worker, &AnalyzeProc::runFinished, this, &Analyzer::runAnalyzed, Qt::QueuedConnection);
 
-    connect(displayGroup, &QButtonGroup::idClicked, this, &Analyzer::selectedNewRef);
-
-    connect(SelRatio, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
-    connect(FixedScale, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
-    connect(DMutScaleMax, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
-    connect(DMutScaleMin, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
-    connect(RatioScaleMax, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
-    connect(RatioScaleMin, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
-    connect(UseUpperLimit, &QAbstractButton::toggled, this, &Analyzer::colorScaleChanged);
-    connect(UpperLimitV, &QLineEdit::editingFinished, this, &Analyzer::colorScaleChanged);
-
     connect(AsOldLCF, &QAbstractButton::toggled, worker, &AnalyzeProc::setLcfOld);
+}
 
+void Analyzer::setupDEdgeSection()
+{
     dEdgeModeGroup = new QButtonGroup(this);
     dEdgeModeGroup->addButton(DEdgeMidPoint);
     dEdgeModeGroup->addButton(DEdgeCompWith);
@@ -158,8 +209,6 @@ Analyzer::Analyzer(QWidget *parent)
     cwInitDEeV = fieldValue(DEdgeCWInitDEeV);
     cwMinDEeV = fieldValue(DEdgeCWMinDEeV);
     midRatio = fieldValue(DEdgeMidRatio);
-    raFactor = fieldValue(RAFactor);
-    atEV = fieldValue(RAAtEV);
 
     dEdgeTargetGroup = new QButtonGroup(this);
     dEdgeTargetGroup->addButton(DEdgeCWFile);
@@ -167,20 +216,20 @@ Analyzer::Analyzer(QWidget *parent)
     DEdgeCWFile->setChecked(true);
     connect(DEdgeCWFile, &QAbstractButton::toggled, this, &Analyzer::toggledCWFile);
     connect(DEdgeCWFileSelect, &XafsFileSelect::newFile, this, &Analyzer::selectedNewDEdgeCWFile);
+}
 
+void Analyzer::setupResAbsSection()
+{
+    raFactor = fieldValue(RAFactor);
+    atEV = fieldValue(RAAtEV);
+}
+
+void Analyzer::connectPanelButtons()
+{
+    connect(AskAnalyze, &QAbstractButton::clicked, this, &Analyzer::askAnalyze);
+    connect(AskSumUp, &QAbstractButton::clicked, this, &Analyzer::askSumUp);
     connect(TwoDASaveCondsB, &QAbstractButton::clicked, &saveConds, &QWidget::show);
     connect(ShowAnalyzer2, &QAbstractButton::clicked, this, &Analyzer::showAnalyzer2);
-
-    setupElementSection();
-    setupMapProcessing();
-    // Wider than a small screen with some pages open (the element rows).
-    ScreenScrollArea::wrap(this);
-    // The earlier panel opens at its form size (grown only where its fields
-    // need it); the start-up references do not grow it.
-    if (earlierFormSize.isValid()) {
-        resize(earlierFormSize);
-        FieldWidth::openAtSizeHint(this);
-    }
 }
 
 Analyzer::~Analyzer()

@@ -277,6 +277,21 @@ private:
         QList<int> lcfPanels; // reference panels used in the LCF snapshot
     };
 
+    // The constructor's steps, one per section of the panel, in the order
+    // the constructor takes them: a step may use what an earlier one made
+    // (the spectrum view, the display group, the worker).
+    void fitFieldWidths();
+    void setupModeSection();
+    void setupSpectrumView();
+    void setupReferenceSection();
+    void startWorker();
+    void setupDisplayButtons();
+    void setupFeatureValueSection();
+    void setupColorScale();
+    void connectWorker();
+    void setupDEdgeSection();
+    void setupResAbsSection();
+    void connectPanelButtons();
     void setupElementSection();
     void setupMapProcessing();
     AnalysisSelection liveSelection() const;

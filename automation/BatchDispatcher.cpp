@@ -200,27 +200,11 @@ void BatchDispatcher::execNextLineSlot()
             continue;
         }
         if (budget-- <= 0) {
-            resumePending = true;
-            // After sending texts, the round trip through the GUI thread lets
-            // the window take them before more are made.
-            if (pacer && !pendingLog.isEmpty() && (!sinceLog.isValid() || sinceLog.elapsed() >= logInterval)) {
-                flushLog();
-                emit slicePausedSig();
-            } else {
-                QMetaObject::invokeMethod(this, &BatchDispatcher::resumeSlice, Qt::QueuedConnection);
-            }
+            pauseSlice();
             return;
         }
 
-        QString line = lines.at(index);
-        while (stripContinuation(line)) {
-            if (index + 1 >= lines.size())
-                break;
-            ++index;
-            line += lines.at(index);
-        }
-
-        CmdLine cmd(line);
+        CmdLine cmd(joinContinuedLine());
         const bool isCommand = isExCmd(cmd);
         bool refused = false;
         if (!cmd.cmd.isEmpty()) {
@@ -230,59 +214,100 @@ void BatchDispatcher::execNextLineSlot()
             if (ctrl == ctrl_rem_start) {
                 inRem = true;
             } else if (!inRem) {
-                switch (ctrl) {
-                case ctrl_for: {
-                    const LoopRec loop(index, cmd.params.join(QLatin1Char(' ')));
-                    declareLoop(loop);
-                    log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
-                    break;
-                }
-                case ctrl_next: {
-                    LoopRec shown;
-                    index = stepLoop(index, param(cmd, 0), shown);
-                    log(QStringLiteral("next %1 : %2 = %3\n").arg(shown.name, shown.placeholder, shown.current));
-                    break;
-                }
-                case ctrl_echo:
-                    if (!substituteParams(cmd)) {
-                        log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
-                        break;
-                    }
-                    if (Edition::isEarlier())
-                        qDebug() << QStringLiteral("echo %1").arg(param(cmd, 0));
-                    log(QStringLiteral("echo %1").arg(param(cmd, 0)));
-                    break;
-                case ctrl_end:
-                    batchExecEnd();
+                if (!doControlWord(ctrl, cmd))
                     continue;
-                case ctrl_let:
-                    variables.setValue(QLatin1Char('$') + param(cmd, 0) + QLatin1Char('$'), param(cmd, 1));
-                    break;
-                default:
-                    break;
-                }
-                if (isCommand) {
-                    if (substituteParams(cmd)) {
-                        log(QStringLiteral("%1 : %2\n").arg(cmd.cmd, cmd.params.join(QLatin1Char(' '))));
-                    } else {
-                        log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
-                        refused = true;
-                    }
-                }
+                if (isCommand)
+                    refused = !logCommand(cmd);
             }
         }
         ++index;
         if (isCommand) {
-            // Its log text reaches the window before anything the executor
-            // shows for it. A refused line goes too, to be reported done
-            // without being carried out, so that the batch goes on.
-            flushLog();
-            cmd.job = newJobToken();
-            inFlight = cmd.job;
-            emit execCmdSig(cmd, inRem || refused);
+            sendCommand(cmd, inRem || refused);
             return;
         }
     }
+}
+
+void BatchDispatcher::pauseSlice()
+{
+    resumePending = true;
+    // After sending texts, the round trip through the GUI thread lets
+    // the window take them before more are made.
+    if (pacer && !pendingLog.isEmpty() && (!sinceLog.isValid() || sinceLog.elapsed() >= logInterval)) {
+        flushLog();
+        emit slicePausedSig();
+    } else {
+        QMetaObject::invokeMethod(this, &BatchDispatcher::resumeSlice, Qt::QueuedConnection);
+    }
+}
+
+QString BatchDispatcher::joinContinuedLine()
+{
+    QString line = lines.at(index);
+    while (stripContinuation(line)) {
+        if (index + 1 >= lines.size())
+            break;
+        ++index;
+        line += lines.at(index);
+    }
+    return line;
+}
+
+bool BatchDispatcher::doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd)
+{
+    switch (ctrl) {
+    case ctrl_for: {
+        const LoopRec loop(index, cmd.params.join(QLatin1Char(' ')));
+        declareLoop(loop);
+        log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
+        break;
+    }
+    case ctrl_next: {
+        LoopRec shown;
+        index = stepLoop(index, param(cmd, 0), shown);
+        log(QStringLiteral("next %1 : %2 = %3\n").arg(shown.name, shown.placeholder, shown.current));
+        break;
+    }
+    case ctrl_echo:
+        if (!substituteParams(cmd)) {
+            log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+            break;
+        }
+        if (Edition::isEarlier())
+            qDebug() << QStringLiteral("echo %1").arg(param(cmd, 0));
+        log(QStringLiteral("echo %1").arg(param(cmd, 0)));
+        break;
+    case ctrl_end:
+        batchExecEnd();
+        return false;
+    case ctrl_let:
+        variables.setValue(QLatin1Char('$') + param(cmd, 0) + QLatin1Char('$'), param(cmd, 1));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool BatchDispatcher::logCommand(CmdLine &cmd)
+{
+    if (substituteParams(cmd)) {
+        log(QStringLiteral("%1 : %2\n").arg(cmd.cmd, cmd.params.join(QLatin1Char(' '))));
+        return true;
+    }
+    log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+    return false;
+}
+
+void BatchDispatcher::sendCommand(CmdLine &cmd, bool skip)
+{
+    // Its log text reaches the window before anything the executor
+    // shows for it. A refused line goes too, to be reported done
+    // without being carried out, so that the batch goes on.
+    flushLog();
+    cmd.job = newJobToken();
+    inFlight = cmd.job;
+    emit execCmdSig(cmd, skip);
 }
 
 void BatchDispatcher::declareLoop(const LoopRec &loop)

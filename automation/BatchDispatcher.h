@@ -113,6 +113,24 @@ private:
     };
     void startBatch(const Batch &batch);
     void batchExecEnd();
+    // The steps of execNextLineSlot, which interprets lines until it has
+    // sent a command, the batch has ended or the slice's budget is spent.
+    // Pacing: the budget is spent; the step goes on from the event loop
+    // (resumeSlice), after the GUI thread when texts were sent.
+    void pauseSlice();
+    // Continuation: the line at index with the lines that continue it (a
+    // trailing backslash) joined on; index ends on the last line taken.
+    QString joinContinuedLine();
+    // Control words: carries out ctrl (ctrl_none does nothing), outside a
+    // comment block; false when ":end" has ended the batch, so the line is
+    // done with and index not moved on.
+    bool doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd);
+    // Substitutes a command line's parameters and logs it; false, with
+    // "Err: <line>" logged, when the substitution is refused.
+    bool logCommand(CmdLine &cmd);
+    // Hands the command to the executor with a new job token and awaits
+    // its report; skip: to be reported without being carried out.
+    void sendCommand(CmdLine &cmd, bool skip);
     void declareLoop(const LoopRec &loop);
     int stepLoop(int nextLine, const QString &name, LoopRec &shown);
     // False, with the parameters unchanged, when the line would grow beyond

@@ -179,6 +179,13 @@ enum EX_CMD_ID : int {
     not_ex_cmd = 162,
 };
 
+// The id a 2D scan reports its end with (Body::finishBatchExec), whichever of
+// analyzer_exec_2da, analyzer_exec_LCF, analyzer_exec_elems or
+// analyzer_exec_ra asked for it, and also when the request starts no scan or
+// stops one. The batch interpreter tells reports apart by their job token;
+// listeners to the report know the end of a scan by this id.
+constexpr EX_CMD_ID scanEndReportId = analyzer_exec_LCF;
+
 // Control words of the batch language; ctrl_none means "not a control word".
 enum BATCH_CTRL_ID : int {
     ctrl_for = 0,

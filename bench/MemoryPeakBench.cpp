@@ -190,7 +190,7 @@ void runScan(Body &b)
 {
     QEventLoop loop;
     QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
-        if (id == 116)
+        if (id == int(scanEndReportId))
             loop.quit();
     });
     b.start2DAnalysis(QString());

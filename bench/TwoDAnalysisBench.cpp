@@ -287,7 +287,7 @@ void scanOnce(Body &b)
 {
     QEventLoop loop;
     QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
-        if (id == 116)
+        if (id == int(scanEndReportId))
             loop.quit();
     });
     b.start2DAnalysis(QString());

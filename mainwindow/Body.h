@@ -352,11 +352,11 @@ public slots:
     // I1 images.
     bool askAnalyzeCond(AnalyzeCond &ac);
     // Starts a scan, or stops the running one; every request ends with
-    // exactly one finishBatchExec(116) with its own token (the executing
-    // line's, else 0): a scan's when the scan ends; one that stops a scan
-    // at once, after the stopped scan's own report when that scan was
-    // another line's work. A non-empty tag becomes the
-    // auto-save's additional tag. A start while the analyzer still has
+    // exactly one finishBatchExec(scanEndReportId) with its own token (the
+    // executing line's, else 0): a scan's when the scan ends; one that stops
+    // a scan at once, after the stopped scan's own report when that scan was
+    // another line's work. A non-empty tag becomes the auto-save's
+    // additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
     // start while a calibration runs is refused (the user is told) and
     // reports at once.

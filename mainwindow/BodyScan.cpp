@@ -76,17 +76,17 @@ void Body::start2DAnalysis(QString additionalTag)
         const JobToken stopped = scanJob;
         stop2DAnalysis();
         if (executingJob != stopped)
-            emit finishBatchExec(116, executingJob);
+            emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
     // The scan would read eShiftMap while the calibration writes it.
     if (calibrating) {
         tellUser(tr("2D analysis not started: a calibration is running"), executingCommand);
-        emit finishBatchExec(116, executingJob);
+        emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
     if (i1Data.isEmpty()) {
-        emit finishBatchExec(116, executingJob);
+        emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
     scanByCommand = executingCommand;
@@ -114,13 +114,13 @@ void Body::stop2DAnalysis()
     runsInFlight = 0;
     runsEarly.clear();
     releaseBoxSums();
-    emit finishBatchExec(116, scanJob);
+    emit finishBatchExec(int(scanEndReportId), scanJob);
 }
 
 void Body::beginScan(const QString &additionalTag)
 {
     if (!askAnalyzeCond(scanCond)) {
-        emit finishBatchExec(116, scanJob);
+        emit finishBatchExec(int(scanEndReportId), scanJob);
         return;
     }
     if (!additionalTag.isEmpty())
@@ -131,7 +131,7 @@ void Body::beginScan(const QString &additionalTag)
         // The analyzer would send nothing: a scan that could never finish is
         // not begun.
         analyzer->setProgress(100);
-        emit finishBatchExec(116, scanJob);
+        emit finishBatchExec(int(scanEndReportId), scanJob);
         return;
     }
     analyzing = true;
@@ -405,7 +405,7 @@ void Body::finishScan()
     analyzing = false;
     analyzer->setContAccess(false);
     analyzer->setProgress(100);
-    emit finishBatchExec(116, scanJob);
+    emit finishBatchExec(int(scanEndReportId), scanJob);
     if (!Edition::isEarlier())
         selectedNewRef();
 }
