@@ -12,6 +12,7 @@
 #include "analysis/RefCurve.h"
 #include "analysis/RunAnalyzer.h"
 #include "frame/Formulas.h"
+#include "frame/Logging.h"
 #include "frame/MatrixHelper.h"
 #include "frame/Utils.h"
 #include "spectra/SpectrumCursor.h"
@@ -194,7 +195,7 @@ void AnalyzeProc::analyzeRun(std::shared_ptr<const BlockRun> run)
 void AnalyzeProc::setLcfOld(bool f)
 {
     lcfOld = f;
-    qDebug() << "lcf old flg" << f;
+    qCDebug(lcAnalysis) << "lcf old flg" << f;
 }
 
 void AnalyzeProc::analyzeSpectrum0(const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0, XafsSpectrum *,

@@ -3,6 +3,7 @@
 #include "display/ColorBar.h"
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
+#include "frame/Logging.h"
 #include "frame/WholeFile.h"
 
 #include <QDateTime>
@@ -77,7 +78,7 @@ void Analyzed2DRes::reallocate()
     const long long n = static_cast<long long>(cond.width) * cond.height;
     if (cond.width > 0 && cond.height > 0) {
         if (n > kMaxCells) {
-            qDebug() << "Analyzed2DRes: refused a map of" << cond.width << "x" << cond.height;
+            qCDebug(lcAnalysis) << "Analyzed2DRes: refused a map of" << cond.width << "x" << cond.height;
         } else {
             values = newZeroed(n);
             proc = newZeroed(n);
@@ -438,7 +439,7 @@ void Analyzed2DRes::walk(const char *tag, F &&f)
     c.restart();
     do {
         if (c.newLine)
-            qDebug() << tag << c.iy;
+            qCDebug(lcAnalysis) << tag << c.iy;
         // A block centred off the map holds no value to process.
         if (inside(c.ix, c.iy))
             f(c);
@@ -602,7 +603,7 @@ QString Analyzed2DRes::saveAsText(QFileInfo path, bool /*asAnalyzed*/, bool csv,
         }
     });
     if (!written) {
-        qDebug().noquote() << "Can't open" << name;
+        qCDebug(lcAnalysis).noquote() << "Can't open" << name;
         return QString();
     }
     return name;

@@ -10,6 +10,7 @@
 #include "earlier/EarlierAnalyzerForm.h"
 #include "earlier/Edition.h"
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 #include "frame/ScreenScrollArea.h"
 #include "spectra/XafsView.h"
 
@@ -597,7 +598,7 @@ void Analyzer::genDEdgeStep()
     const double w = fieldValue(DEdgeCWStepWeV);
     const double dE = fieldValue(DEdgeCWStepDEeV);
     if (!(dE > 0))
-        qDebug() << "DEdge Step: refused the step" << dE;
+        qCDebug(lcAnalysis) << "DEdge Step: refused the step" << dE;
     dEdgeRef = XafsSpectrum(dEdgeStepPoints(at, w, dE), QStringLiteral("DEdge Step"), 1, 0, SuggestElm());
 }
 

@@ -2,6 +2,7 @@
 
 #include "earlier/Edition.h"
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 
 #include <QDebug>
 
@@ -41,7 +42,7 @@ int Analyzer2::histogramBins() const
 
 void Analyzer2::doCollectQInfo(AnalyzeCond)
 {
-    qDebug() << "do collect Q Info";
+    qCDebug(lcAnalysis) << "do collect Q Info";
 }
 
 void Analyzer2::setUseErrPMaskEnabled(bool f)

@@ -23,7 +23,7 @@
 
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcMapProcessing, "lumetra.analyzer.mapprocessing", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcMapProcessing, "lumetra.analysis.mapprocessing", QtWarningMsg)
 
 using namespace AnalyzerMath;
 

@@ -1,6 +1,7 @@
 #include "analysis/AnalyzerMath.h"
 
 #include "frame/ElementTable.h"
+#include "frame/Logging.h"
 
 #include <QRegularExpression>
 #include <QtDebug>
@@ -69,7 +70,7 @@ Spectrum dEdgeStepPoints(double at, double w, double dE)
         if (!(e < end))
             break;
         if (k == kMaxStepPoints) {
-            qDebug() << "DEdge Step: cut at" << kMaxStepPoints << "points";
+            qCDebug(lcAnalysis) << "DEdge Step: cut at" << kMaxStepPoints << "points";
             break;
         }
         s.append(QPointF(e, e >= at ? 1.0 : 0.0));

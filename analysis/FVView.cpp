@@ -2,6 +2,7 @@
 
 #include "analysis/FVAccumulator.h"
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 #include "frame/WholeFile.h"
 
 #include <QDebug>
@@ -28,7 +29,7 @@ bool toPixel(double v, int &out)
 void saveMapPicture(const QImage &picture, const QString &name)
 {
     if (!WholeFile::writeImage(name, picture))
-        qDebug() << "Can't write" << qPrintable(name);
+        qCDebug(lcAnalysis) << "Can't write" << qPrintable(name);
 }
 
 } // namespace

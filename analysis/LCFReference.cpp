@@ -1,6 +1,7 @@
 #include "analysis/LCFReference.h"
 
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 
 #include <QDebug>
 
@@ -91,7 +92,7 @@ void LCFReference::newFile(QString fname)
 {
     if (!readXafsFile(fname) || points.isEmpty()) {
         // Never fit with the data of an earlier file.
-        qDebug() << "Can't read the reference file" << fname;
+        qCDebug(lcAnalysis) << "Can't read the reference file" << fname;
         dropPoints();
         XFS->chosen = false;
         XFS->fileNameValid(false);

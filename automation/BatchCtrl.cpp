@@ -3,6 +3,7 @@
 #include "automation/BatchDispatcher.h"
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 #include "frame/_FileDialog.h"
@@ -169,7 +170,7 @@ void BatchCtrl::setBatchFile(QString fname)
     // editor keeps its text. A device or pipe tells no size; of it one byte
     // more than the bound is read at most.
     const auto refuse = [this](const QString &line) {
-        qDebug().noquote() << line;
+        qCDebug(lcAutomation).noquote() << line;
         Log(line + QLatin1Char('\n'));
     };
     const QString tooLarge =
@@ -206,6 +207,6 @@ void BatchCtrl::setBatchFile(QString fname)
 
 void BatchCtrl::showCmdErr(CmdLine cmd)
 {
-    qDebug() << "cmd" << lineExcerpt(cmd.cleanLine);
+    qCDebug(lcAutomation) << "cmd" << lineExcerpt(cmd.cleanLine);
     Log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
 }

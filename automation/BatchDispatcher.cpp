@@ -2,6 +2,7 @@
 
 #include "earlier/Edition.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ void BatchDispatcher::flushLog()
 void BatchDispatcher::doDispatchCmds(QStringList cmdList, quint64 batch)
 {
     if (Edition::isEarlier())
-        qDebug() << "dispacher :: do dispach cmds" << cmdList.size() << running;
+        qCDebug(lcAutomation) << "dispacher :: do dispach cmds" << cmdList.size() << running;
     if (running) {
         waiting.append({cmdList, batch});
         return;
@@ -274,7 +275,7 @@ bool BatchDispatcher::doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd)
             break;
         }
         if (Edition::isEarlier())
-            qDebug() << QStringLiteral("echo %1").arg(param(cmd, 0));
+            qCDebug(lcAutomation) << QStringLiteral("echo %1").arg(param(cmd, 0));
         log(QStringLiteral("echo %1").arg(param(cmd, 0)));
         break;
     case ctrl_end:

@@ -2,6 +2,7 @@
 
 #include "automation/PeerOutput.h"
 #include "frame/ConfigStore.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -33,7 +34,7 @@ void Client::sendData(const QByteArray &block)
     if (!enabled)
         return;
     if (socket.state() == QAbstractSocket::ConnectedState && leavesOutputUnread(socket, MaxUnsentBytes)) {
-        qDebug() << "Client : the receiver reads nothing, closing";
+        qCDebug(lcAutomation) << "Client : the receiver reads nothing, closing";
         socket.abort();
         return;
     }

@@ -10,6 +10,7 @@
 #include "calibration/CalibCtrl.h"
 #include "calibration/EMPHeader.h"
 #include "earlier/Edition.h"
+#include "frame/Logging.h"
 #include "input/SelectDataFiles.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
@@ -370,12 +371,12 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         b.CBar->max = real(p, 1);
         b.CBar->paintCBar();
         if (Edition::isEarlier())
-            qDebug() << "setting cbar" << real(p, 0) << real(p, 1);
+            qCDebug(lcAutomation) << "setting cbar" << real(p, 0) << real(p, 1);
         break;
     case cbar_set_all:
         b.cBarUpdated();
         if (Edition::isEarlier())
-            qDebug() << "cbar set all";
+            qCDebug(lcAutomation) << "cbar set all";
         break;
     case select_region:
         selectRegion(p);
@@ -388,7 +389,7 @@ CmdExecutor::Report CmdExecutor::displayAction(EX_CMD_ID id, const QStringList &
         break;
     case select_qs_fitted_eShift:
         if (Edition::isEarlier())
-            qDebug() << "QS Eshift";
+            qCDebug(lcAutomation) << "QS Eshift";
         b.QuadSurfFittedEShift->setChecked(flag(p, 0));
         break;
     case xafs_view_normalize:
@@ -715,11 +716,11 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
         b.saveDataCfg->show();
         break;
     case saveDataCfg_save_as_tiff:
-        qDebug() << "setting save as tiff";
+        qCDebug(lcAutomation) << "setting save as tiff";
         b.saveDataCfg->setSaveAsTiff();
         break;
     case saveDataCfg_save_as_text:
-        qDebug() << "setting save as text";
+        qCDebug(lcAutomation) << "setting save as text";
         b.saveDataCfg->setSaveAsText();
         break;
     case saveDataCfg_tiff_fix_scale:

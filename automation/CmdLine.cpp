@@ -1,6 +1,7 @@
 #include "automation/CmdLine.h"
 
 #include "earlier/Edition.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -96,7 +97,7 @@ bool isCtrlCmd(const CmdLine &cmdLine)
 {
     // The earlier edition tests without a trace.
     if (!Edition::isEarlier())
-        qDebug() << "isCtrlCmd" << lineExcerpt(cmdLine.cmd) << paramsExcerpt(cmdLine.params);
+        qCDebug(lcAutomation) << "isCtrlCmd" << lineExcerpt(cmdLine.cmd) << paramsExcerpt(cmdLine.params);
     return ctrlCmdId(cmdLine) != ctrl_none;
 }
 

@@ -1,5 +1,7 @@
 #include "automation/NameFilter.h"
 
+#include "frame/Logging.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -90,7 +92,7 @@ NameFilter::NameFilter(const QString &filter, Qt::CaseSensitivity cs)
 
     QHash<QString, int> testOf;
     const auto unmodelled = [&filter] {
-        qDebug().noquote() << "Name filter matches no name: it reads as more than sets and stars:"
+        qCDebug(lcAutomation).noquote() << "Name filter matches no name: it reads as more than sets and stars:"
                            << filter.left(80);
     };
     for (qsizetype i = 0; i < rx.size();) {

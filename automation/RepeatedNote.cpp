@@ -1,5 +1,6 @@
 #include "automation/RepeatedNote.h"
 
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -43,7 +44,7 @@ void RepeatedNote::flush()
     } else {
         line += QStringLiteral(" (%1 times, the last %2)").arg(QString::number(count), detail);
     }
-    qDebug().noquote() << line;
+    qCDebug(lcAutomation).noquote() << line;
     count = 0;
     lastDetail.clear();
 }

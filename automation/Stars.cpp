@@ -2,6 +2,7 @@
 
 #include "automation/PeerOutput.h"
 #include "frame/ConfigStore.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 
@@ -125,7 +126,7 @@ void Stars::receive()
         }
     }
     if (socket->bytesAvailable() > MaxLineBytes && !socket->canReadLine()) {
-        qDebug() << "Stars : line from the server too long, closing";
+        qCDebug(lcAutomation) << "Stars : line from the server too long, closing";
         socket->abort();
     }
 }
@@ -254,7 +255,7 @@ QString Stars::sendLine(const QString &node, const QString &ch, const QString &t
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (state() == Connected && leavesOutputUnread(*socket, MaxUnsentBytes)) {
-        qDebug() << "Stars : the server reads nothing, closing";
+        qCDebug(lcAutomation) << "Stars : the server reads nothing, closing";
         // Reports disconnected at once: the state is Disconnected below.
         socket->abort();
     }

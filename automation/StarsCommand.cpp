@@ -1,5 +1,7 @@
 #include "automation/StarsCommand.h"
 
+#include "frame/Logging.h"
+
 #include <QDebug>
 #include <QStringList>
 
@@ -7,11 +9,11 @@ void addCommand(QList<StarsCommand> &commands, int id, const QString &name, cons
 {
     for (const StarsCommand &c : commands) {
         if (c.id == id) {
-            qDebug() << "Duplicated id" << id << name << help;
+            qCDebug(lcAutomation) << "Duplicated id" << id << name << help;
             return;
         }
         if (c.name == name) {
-            qDebug() << "Duplicated msg" << id << name << help;
+            qCDebug(lcAutomation) << "Duplicated msg" << id << name << help;
             return;
         }
     }

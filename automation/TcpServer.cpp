@@ -3,6 +3,7 @@
 #include "automation/PeerOutput.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -44,11 +45,11 @@ TcpServer::TcpServer(QObject *parent)
     const QString addressText = configStore.configValue(QStringLiteral("TcpServer_IP"), QStringLiteral("127.0.0.1"));
     QHostAddress address;
     if (!listenAddressOf(addressText, address)) {
-        qDebug() << "TcpServer : not listening, no address" << addressText;
+        qCDebug(lcAutomation) << "TcpServer : not listening, no address" << addressText;
         return;
     }
     if (!server.listen(address, port))
-        qDebug() << "TcpServer : can not listen on" << addressText << port << server.errorString();
+        qCDebug(lcAutomation) << "TcpServer : can not listen on" << addressText << port << server.errorString();
 }
 
 TcpServer::~TcpServer()
@@ -83,7 +84,7 @@ void TcpServer::write(TcpSocket *qs, const QByteArray &bytes)
         return;
     socket->write(bytes);
     if (leavesOutputUnread(*socket, MaxUnsentBytes)) {
-        qDebug() << "tcpServer : peer reads nothing, closing" << qs->name;
+        qCDebug(lcAutomation) << "tcpServer : peer reads nothing, closing" << qs->name;
         dropLater(qs);
     }
 }
@@ -103,7 +104,7 @@ void TcpServer::readyRead(TcpSocket *qs)
 {
     QByteArray line;
     while (nextLine(qs, line)) {
-        qDebug() << "TcpServer ::" << QString::fromUtf8(line);
+        qCDebug(lcAutomation) << "TcpServer ::" << QString::fromUtf8(line);
         if (!line.trimmed().isEmpty())
             heard(qs);
     }
@@ -134,7 +135,7 @@ bool TcpServer::nextLine(TcpSocket *qs, QByteArray &line)
     // The read buffer holds at most MaxLineBytes: full without a line end
     // means the line is longer than that.
     if (socket->bytesAvailable() >= MaxLineBytes) {
-        qDebug() << "tcpServer : line too long, dropped" << qs->name;
+        qCDebug(lcAutomation) << "tcpServer : line too long, dropped" << qs->name;
         socket->skip(socket->bytesAvailable());
         qs->skippingLine = true;
     }
@@ -186,7 +187,7 @@ bool TcpServer::replaceIdlePeer()
     if (idlest < 0 || longest < idleLimitMs)
         return false;
     TcpSocket *qs = connections.at(idlest);
-    qDebug() << "tcpServer : full, closing the peer idle longest" << qs->name << longest / 1000 << "s";
+    qCDebug(lcAutomation) << "tcpServer : full, closing the peer idle longest" << qs->name << longest / 1000 << "s";
     // The record goes here, whether or not the socket reports its closing.
     QTcpSocket *socket = qs->socket;
     forget(idlest);
@@ -197,7 +198,7 @@ bool TcpServer::replaceIdlePeer()
 void TcpServer::forget(qsizetype i)
 {
     TcpSocket *qs = connections.takeAt(i);
-    qDebug() << "tcpServer : disconnecting" << qs->name;
+    qCDebug(lcAutomation) << "tcpServer : disconnecting" << qs->name;
     emit disconnectedASocket(qs->socket);
     qs->socket->disconnect(this);
     qs->socket->deleteLater();

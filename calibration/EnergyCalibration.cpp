@@ -1,6 +1,7 @@
 #include "calibration/EnergyCalibration.h"
 
 #include "analysis/Analyzed2DRes.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "mainwindow/ScanArea.h"
 #include "spectra/Spectrum.h"
@@ -55,17 +56,17 @@ bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, i
         return false;
     };
     if (stdSpectrum.points.isEmpty()) {
-        qDebug() << "Calibration needs a standard spectrum";
+        qCDebug(lcCalibration) << "Calibration needs a standard spectrum";
         return refuse(Refusal::NoStandard);
     }
     if (imageWidth <= 0 || imageHeight <= 0) {
-        qDebug() << "Calibration needs an image";
+        qCDebug(lcCalibration) << "Calibration needs an image";
         return refuse(Refusal::NoImage);
     }
     const AnalyzeCond c = scanCondition(imageWidth, imageHeight, halfW, halfH, area);
     // Blocks whose centre lies on the image are the ones with a spectrum.
     if (ScanArea::boxesMeetingImage(c, 0, 0) == 0) {
-        qDebug() << "Calibration area lies outside the image";
+        qCDebug(lcCalibration) << "Calibration area lies outside the image";
         return refuse(Refusal::AreaOffImage);
     }
     if (refusal)
@@ -107,7 +108,7 @@ bool EnergyCalibration::calibrateBlock(const Spectrum &mu, const XafsSpectrum &s
             ++calibCount;
             calibratedAt.push_back(QPoint(calibCond.ix, calibCond.iy));
         } else {
-            qDebug() << "Calibration: no finite shift at" << calibCond.ix << calibCond.iy;
+            qCDebug(lcCalibration) << "Calibration: no finite shift at" << calibCond.ix << calibCond.iy;
         }
     }
     return calibCond.step();

@@ -3,6 +3,7 @@
 #include "display/ColorBar.h"
 #include "display/ProcDispA.h"
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 #include "input/TiffData.h"
 
 #include <QDebug>
@@ -198,15 +199,15 @@ void ImgProc::autoShiftBinImg()
 bool ImgProc::comparable() const
 {
     if (!bin) {
-        qDebug() << "no bin image";
+        qCDebug(lcDisplay) << "no bin image";
         return false;
     }
     if (!refBin) {
-        qDebug() << "no ref bin image";
+        qCDebug(lcDisplay) << "no ref bin image";
         return false;
     }
     if (bin->width != refBin->width || bin->height != refBin->height) {
-        qDebug() << "size mis-match";
+        qCDebug(lcDisplay) << "size mis-match";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "frame/ConfigStore.h"
 
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -50,7 +51,7 @@ void ConfigStore::setValue(const QString &key, const QString &value, const QStri
         return;
     if (m_histKeys.size() >= maxHistoryEntries) {
         if (!m_historyFullSaid)
-            qDebug().noquote() << QStringLiteral("Settings history full (%1 settings), later ones not kept in it")
+            qCDebug(lcFrame).noquote() << QStringLiteral("Settings history full (%1 settings), later ones not kept in it")
                                       .arg(maxHistoryEntries);
         m_historyFullSaid = true;
         return;
@@ -101,7 +102,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, ReadState &state)
     QStringList &openFiles = state.openFiles;
     int &filesOpened = state.filesOpened;
     if (filesOpened >= maxFilesPerRead) {
-        qDebug().noquote() << QStringLiteral("Too many config files (%1), not read : %2").arg(maxFilesPerRead).arg(fileName);
+        qCDebug(lcFrame).noquote() << QStringLiteral("Too many config files (%1), not read : %2").arg(maxFilesPerRead).arg(fileName);
         return false;
     }
     // An empty name (no settings file found) is not tried, which spares Qt's
@@ -112,7 +113,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, ReadState &state)
     QFile file(fileName);
     if (fileName.isEmpty() || fileName.contains(QChar(0)) || !QFileInfo(fileName).isFile()
         || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << cantOpen + fileName;
+        qCDebug(lcFrame).noquote() << cantOpen + fileName;
         return false;
     }
     ++filesOpened;
@@ -121,7 +122,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, ReadState &state)
     const QFileInfo info(file);
     const QString identity = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     if (openFiles.contains(identity)) {
-        qDebug().noquote() << cantOpen + fileName;
+        qCDebug(lcFrame).noquote() << cantOpen + fileName;
         return false;
     }
     openFiles.append(identity);
@@ -138,7 +139,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, ReadState &state)
         // bound is on what the whole read takes in.
         state.chars += line.size() + 1;
         if (state.chars > maxCharsPerRead) {
-            qDebug().noquote() << QStringLiteral("Config read stopped after %1 characters in : %2")
+            qCDebug(lcFrame).noquote() << QStringLiteral("Config read stopped after %1 characters in : %2")
                                       .arg(maxCharsPerRead)
                                       .arg(fileName);
             state.stopped = true;
@@ -146,7 +147,7 @@ bool ConfigStore::readConfigFile(const QString &fileName, ReadState &state)
         }
         if (inLongLine || line.size() == pieceChars) {
             if (!inLongLine)
-                qDebug().noquote() << QStringLiteral("Config line longer than %1 characters passed over in : %2")
+                qCDebug(lcFrame).noquote() << QStringLiteral("Config line longer than %1 characters passed over in : %2")
                                           .arg(maxLineChars)
                                           .arg(fileName);
             inLongLine = line.size() == pieceChars;

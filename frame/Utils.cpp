@@ -1,5 +1,7 @@
 #include "frame/Utils.h"
 
+#include "frame/Logging.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -58,7 +60,7 @@ qsizetype takeItemCounted(QStringView line, qsizetype from, QString &item, Quote
             if (tally)
                 ++tally->unclosed;
             else
-                qDebug().noquote() << unclosedQuoteNote(line.mid(start));
+                qCDebug(lcFrame).noquote() << unclosedQuoteNote(line.mid(start));
             item = line.mid(f + 1).toString();
             return n;
         }
@@ -74,7 +76,7 @@ qsizetype takeItemCounted(QStringView line, qsizetype from, QString &item, Quote
         if (tally)
             ++tally->endsInQuote;
         else
-            qDebug().noquote() << endsInQuoteNote(line.mid(start));
+            qCDebug(lcFrame).noquote() << endsInQuoteNote(line.mid(start));
     }
     return w;
 }
@@ -97,10 +99,10 @@ void writeQuoteTally(QStringView line, const QuoteTally &tally)
         QString text = endsInQuoteNote(line);
         if (tally.endsInQuote > 1)
             text += QStringLiteral(" (%1 items)").arg(tally.endsInQuote);
-        qDebug().noquote() << text;
+        qCDebug(lcFrame).noquote() << text;
     }
     if (tally.unclosed > 0)
-        qDebug().noquote() << unclosedQuoteNote(line);
+        qCDebug(lcFrame).noquote() << unclosedQuoteNote(line);
 }
 
 QString takeItem(const QString &line, QString &item)
@@ -225,7 +227,7 @@ QString withTag(const QString &fileName, const QString &tag, bool absolute)
 
 void debugLog(const QString &message)
 {
-    qDebug().noquote() << message << QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd hh:mm:ss.zzz"));
+    qCDebug(lcFrame).noquote() << message << QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd hh:mm:ss.zzz"));
 }
 
 QString headerValue(const QByteArray &header, const QString &key, char delimiter, const QString &defaultValue)

@@ -1,5 +1,7 @@
 #include "frame/VictoreenTable.h"
 
+#include "frame/Logging.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QStringList>
@@ -80,7 +82,7 @@ void loadVictoreenTable()
     victoreenTable.rowCount = 0;
     QFile file(QStringLiteral(":Victoreen1.txt"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Cannot open [Victoreen1.txt]\n";
+        qCDebug(lcFrame) << "Cannot open [Victoreen1.txt]\n";
         return;
     }
     victoreenTable.read(file);

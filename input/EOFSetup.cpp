@@ -1,6 +1,7 @@
 #include "input/EOFSetup.h"
 
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -185,7 +186,7 @@ double EOFSetup::braggEnergy(double deg) const
 {
     const double e = units.angleToEnergy(deg);
     if (!std::isfinite(e) || e <= 0.0) {
-        qDebug() << "No energy for the Bragg angle" << deg;
+        qCDebug(lcInput) << "No energy for the Bragg angle" << deg;
         return NoEnergy;
     }
     return e;
@@ -209,7 +210,7 @@ double EOFSetup::energyOfPoint(int i)
     const double thetaS = units.energyToAngle(start * scale);
     const double thetaE = units.energyToAngle(endValue() * scale);
     if (num == 0 || thetaS < 0.0 || thetaE < 0.0) {
-        qDebug() << "No Bragg angle range for" << start * scale << "to" << endValue() * scale
+        qCDebug(lcInput) << "No Bragg angle range for" << start * scale << "to" << endValue() * scale
                  << "eV in" << num << "steps";
         return NoEnergy;
     }
@@ -246,7 +247,7 @@ double EOFSetup::energyFromRef(int i, int n)
 {
     const int c = refEnergies.size();
     if (c == 0) {
-        qDebug() << "No reference energies for file" << i;
+        qCDebug(lcInput) << "No reference energies for file" << i;
         return NoEnergy;
     }
     qint64 k = i;
@@ -263,7 +264,7 @@ void EOFSetup::refFileSelected(const QString &fname)
 {
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Can't open ref file" << fname;
+        qCDebug(lcInput).noquote() << "Can't open ref file" << fname;
         return;
     }
     RefFilePath->setText(fname);
@@ -283,7 +284,7 @@ void EOFSetup::readRefFile9809(QTextStream &in)
 
 void EOFSetup::readRefFile(QTextStream &in, const QString &marker, int col)
 {
-    qDebug() << "reading simple";
+    qCDebug(lcInput) << "reading simple";
     refEnergies.clear();
     bool inData = marker.isEmpty();
     QString line;

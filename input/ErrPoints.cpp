@@ -1,5 +1,6 @@
 #include "input/ErrPoints.h"
 
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@ bool ErrPoints::read(const QString &name, bool append)
 {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Can't Open" << name;
+        qCDebug(lcInput).noquote() << "Can't Open" << name;
         fileName.clear();
         clearPoints();
         use = false;

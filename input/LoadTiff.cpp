@@ -1,6 +1,7 @@
 #include "input/LoadTiff.h"
 
 #include "earlier/Edition.h"
+#include "frame/Logging.h"
 #include "input/TiffData.h"
 
 #include <QDebug>
@@ -176,7 +177,7 @@ void LoadTiff::startReadsLocked()
             const QString path = job.files.at(int(i));
             if (job.ignoreLive && path.contains(QLatin1String("Live"))) {
                 if (Edition::isEarlier())
-                    qDebug() << "ignoe" << path;
+                    qCDebug(lcInput) << "ignoe" << path;
                 continue;
             }
             auto read = std::make_shared<Read>();

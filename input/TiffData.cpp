@@ -3,6 +3,7 @@
 
 #include "input/TiffData.h"
 
+#include "frame/Logging.h"
 #include "input/ErrPoints.h"
 #include "input/TiffDataShared.h"
 
@@ -120,7 +121,7 @@ qint64 TiffData::imageBytes(qint64 pixelBytes, qint64 w, qint64 h) const
 
 bool TiffData::refuseForMemory(const QString &name, const MemoryClaim &claim)
 {
-    qDebug().noquote() << QStringLiteral("Not enough memory for the image %1: %2 bytes wanted, %3 left")
+    qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the image %1: %2 bytes wanted, %3 left")
                               .arg(name)
                               .arg(claim.bytes())
                               .arg(claim.availableWhenRefused());
@@ -170,7 +171,7 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
         // A FIFO or device named as an image would block the open or the
         // read for good: only regular files are images.
         if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
-            qDebug().noquote() << "Can not open (1)" << name;
+            qCDebug(lcInput).noquote() << "Can not open (1)" << name;
             refusalReason = !info.exists()   ? reasonText("no such file")
                             : !info.isFile() ? reasonText("not a regular file")
                                              : reasonText("cannot be opened");
@@ -180,7 +181,7 @@ bool TiffData::openImageFile(const QString &name, ErrPoints *errPs, bool repairT
         head = f.read(15);
     }
     if (head.size() < 15) {
-        qDebug().noquote() << "Error on reading file (1)" << name;
+        qCDebug(lcInput).noquote() << "Error on reading file (1)" << name;
         refusalReason = reasonText("too short for an image");
         failRead();
         return false;

@@ -2,6 +2,7 @@
 
 #include "input/TiffData.h"
 
+#include "frame/Logging.h"
 #include "input/ErrPoints.h"
 #include "input/TiffDataShared.h"
 
@@ -50,7 +51,7 @@ int TiffData::readImgHeader(const QString &name)
     const QByteArray head = f.read(40);
     // The fields read end at byte 12.
     if (head.size() < 12) {
-        qDebug().noquote() << "Error on reading (4)" << name;
+        qCDebug(lcInput).noquote() << "Error on reading (4)" << name;
         return 0;
     }
     const auto *b = reinterpret_cast<const uchar *>(head.constData());
@@ -62,7 +63,7 @@ int TiffData::readImgHeader(const QString &name)
     QByteArray comment;
     if (commentLength > 0) {
         if (!f.seek(64) || (comment = f.read(commentLength)).size() < commentLength) {
-            qDebug().noquote() << "Error on reading (4)" << name;
+            qCDebug(lcInput).noquote() << "Error on reading (4)" << name;
             return 0;
         }
     }
@@ -88,15 +89,15 @@ bool TiffData::readImg(const QString &name)
     beginPixels(name);
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Can not open (2)" << name;
+        qCDebug(lcInput).noquote() << "Can not open (2)" << name;
         failRead();
         return false;
     }
     const bool wide = imgBytesPerPixel == 4;
     const qint64 rowBytes = qint64(width) * imgBytesPerPixel;
     auto shortRead = [&] {
-        qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(height).arg(width);
-        qDebug().noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << name;
+        qCDebug(lcInput).noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(height).arg(width);
+        qCDebug(lcInput).noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << name;
         failRead();
         return false;
     };
@@ -110,7 +111,7 @@ bool TiffData::readImg(const QString &name)
         return refuseForMemory(name, claim);
     void *block = newPixelBlock(size_t(pixelBytes));
     if (!block) {
-        qDebug().noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
+        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
         refusalReason = reasonText("not enough memory");
         outOfMemory = true;

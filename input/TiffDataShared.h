@@ -5,6 +5,8 @@
 
 #include "input/TiffData.h"
 
+#include "frame/Logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -99,7 +101,7 @@ inline QString reasonText(const char *source)
 
 inline void logCannotOpen(const QString &name, const QFile &f)
 {
-    qDebug().noquote() << "Can not open" << name << QStringLiteral("[%1]").arg(int(f.error()));
+    qCDebug(lcInput).noquote() << "Can not open" << name << QStringLiteral("[%1]").arg(int(f.error()));
 }
 
 } // namespace TiffDataShared

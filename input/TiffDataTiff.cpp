@@ -2,6 +2,7 @@
 
 #include "input/TiffData.h"
 
+#include "frame/Logging.h"
 #include "input/ErrPoints.h"
 #include "input/TiffDataShared.h"
 
@@ -257,7 +258,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
     if (refusal.isEmpty() && !stripsApart(tif.get(), fileBytes, stripBytes))
         refusal = QStringLiteral("overlapping strips");
     if (!refusal.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("Unsupported TIFF layout %1: %2").arg(name, refusal);
+        qCDebug(lcInput).noquote() << QStringLiteral("Unsupported TIFF layout %1: %2").arg(name, refusal);
         refusalReason = reasonText("unsupported TIFF layout (%1)").arg(refusal);
         failRead();
         return false;
@@ -276,7 +277,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
         : (pixelBytes > largestExpansion(compression) * stripBytes
            || (!detectorSize && pixelBytes > fileBytes * 4096));
     if (beyondFile) {
-        qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
+        qCDebug(lcInput).noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
         refusalReason = reasonText("image larger than its file can hold");
         failRead();
         return false;
@@ -290,7 +291,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
     // whatever the shape. Every byte of it is read below.
     void *block = newPixelBlock(size_t(pixelBytes));
     if (!block) {
-        qDebug().noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
+        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
         refusalReason = reasonText("not enough memory");
         outOfMemory = true;
         failRead();
@@ -305,7 +306,7 @@ bool TiffData::readTiff(const QString &name, bool repair)
     for (int r = 0; r < height; ++r)
         rows.append(static_cast<char *>(block) + qint64(r) * lineBytes);
     if (!readStrips(tif.get(), compression, rows, lineBytes, min, max)) {
-        qDebug().noquote() << "Error on reading (1)" << name;
+        qCDebug(lcInput).noquote() << "Error on reading (1)" << name;
         failRead();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "input/TiffData.h"
 
+#include "frame/Logging.h"
 #include "input/TiffDataShared.h"
 
 #include "earlier/Edition.h"
@@ -78,7 +79,7 @@ int TiffData::readTextImageHeader(const QString &name)
         rest = takeItem(rest, item);
         takeItem(rest, value);
         if (Edition::isEarlier())
-            qDebug() << "ksv" << key << item << value;
+            qCDebug(lcInput) << "ksv" << key << item << value;
         key = key.toUpper();
         for (int k = 0; k < 4; ++k) {
             if (key == keys[k])
@@ -90,16 +91,16 @@ int TiffData::readTextImageHeader(const QString &name)
     const qint64 w = range[1] - range[0];
     const qint64 h = range[3] - range[2];
     if (Edition::isEarlier())
-        qDebug() << "rrr" << range[0] << range[1] << range[2] << range[3] << w << h;
+        qCDebug(lcInput) << "rrr" << range[0] << range[1] << range[2] << range[3] << w << h;
     if (w <= 0 || h <= 0)
         return -1;
     // One line a pixel: a file cannot hold more pixels than it has bytes.
     if (w > fileBytes || h > fileBytes / w) {
-        qDebug().noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
+        qCDebug(lcInput).noquote() << QStringLiteral("invalid file size. expected (h,w) = %1 %2").arg(h).arg(w);
         return -1;
     }
     if (h > maxRows) {
-        qDebug().noquote() << QStringLiteral("Unsupported text image %1: %2 rows, more than %3")
+        qCDebug(lcInput).noquote() << QStringLiteral("Unsupported text image %1: %2 rows, more than %3")
                                   .arg(name).arg(h).arg(maxRows);
         return -1;
     }
@@ -119,7 +120,7 @@ bool TiffData::readTextImage(const QString &name)
     beginPixels(name);
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Can not open (2)" << name;
+        qCDebug(lcInput).noquote() << "Can not open (2)" << name;
         failRead();
         return false;
     }
@@ -134,7 +135,7 @@ bool TiffData::readTextImage(const QString &name)
         return refuseForMemory(name, claim);
     auto *block = static_cast<float *>(newPixelBlock(size_t(pixelBytes)));
     if (!block) {
-        qDebug().noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
+        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
                                   .arg(name).arg(width).arg(height);
         refusalReason = reasonText("not enough memory");
         outOfMemory = true;

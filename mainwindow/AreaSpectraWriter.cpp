@@ -1,5 +1,6 @@
 #include "mainwindow/AreaSpectraWriter.h"
 
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 #include "mainwindow/ScanArea.h"
@@ -60,7 +61,7 @@ bool AreaSpectraWriter::write(const QString &fname, Kind kind, const AnalyzeCond
         do {
             if (c.newLine) {
                 const double progress = c.y1 > c.y0 ? double(c.iy - c.y0) / (c.y1 - c.y0) * 100 : 0.0;
-                qDebug() << "Save Xafs Spectra : Progress" << progress;
+                qCDebug(lcMainWindow) << "Save Xafs Spectra : Progress" << progress;
             }
             const Spectrum sp = spectrumAt ? spectrumAt(c.ix, c.iy) : Spectrum();
             if (kind == Raw) {
@@ -79,6 +80,6 @@ bool AreaSpectraWriter::write(const QString &fname, Kind kind, const AnalyzeCond
         } while (c.step());
     });
     if (!written)
-        qDebug().noquote() << "Can't open" << name;
+        qCDebug(lcMainWindow).noquote() << "Can't open" << name;
     return written;
 }

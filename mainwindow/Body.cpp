@@ -20,6 +20,7 @@
 #include "frame/ElementTable.h"
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/ScreenScrollArea.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
@@ -219,7 +220,7 @@ void Body::readStarsSettings()
     stars.hostLE->setText(host);
     stars.portLE->setText(port);
     // The key file's name only; its lines never reach a log.
-    qDebug() << name << key << host << port;
+    qCDebug(lcMainWindow) << name << key << host << port;
 }
 
 void Body::setupBatch()
@@ -520,10 +521,10 @@ void Body::runEarlierStartupBatch()
 {
     const QStringList lines = configStore.configValues(QStringLiteral("batch"));
     const QString banner = QStringLiteral(" =========== Batchs in Config ==============");
-    qDebug() << banner;
+    qCDebug(lcMainWindow) << banner;
     for (const QString &line : lines)
-        qDebug() << line;
-    qDebug() << banner;
+        qCDebug(lcMainWindow) << line;
+    qCDebug(lcMainWindow) << banner;
     batchCtrl->dispatchCmds(lines);
 }
 

@@ -21,6 +21,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -136,7 +137,7 @@ void Body::onMouseMovedInDispA()
 void Body::onMousePressedInDispA()
 {
     const MouseC &mc = dispA->mc;
-    qDebug() << "pressed" << dispA->cc.screenToRealX(mc.x) << dispA->cc.screenToRealY(mc.y)
+    qCDebug(lcMainWindow) << "pressed" << dispA->cc.screenToRealX(mc.x) << dispA->cc.screenToRealY(mc.y)
              << MouseC::mouseModeCode(mc.button, mc.modifiers)
              << MouseC::mouseModeCode(mc.pressButton, mc.pressModifiers);
 }
@@ -268,9 +269,9 @@ void Body::showAnalyzedVals()
     const Analyzed2DRes *m = analyzer->currentMap();
     if (!m)
         return;
-    qDebug() << "vals of " << m->name;
+    qCDebug(lcMainWindow) << "vals of " << m->name;
     for (int iy = 0; iy < m->cond.height; ++iy)
         for (int ix = 0; ix < m->cond.width; ++ix)
-            qDebug().noquote() << QString::asprintf("%4d %4d %15.6f %15.6f", ix, iy, m->valueAt(ix, iy),
+            qCDebug(lcMainWindow).noquote() << QString::asprintf("%4d %4d %15.6f %15.6f", ix, iy, m->valueAt(ix, iy),
                                                     m->procValueAt(ix, iy));
 }

@@ -21,6 +21,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "frame/WholeFile.h"
@@ -160,7 +161,7 @@ void Body::saveImageWNum(QString fname, QString num)
 {
     // The number often comes from a command; it may not lead out of the folder.
     if (!SaveDataFiles::isSafeName(num)) {
-        qDebug() << "Image not saved: the number" << num << "holds a path";
+        qCDebug(lcMainWindow) << "Image not saved: the number" << num << "holds a path";
         return;
     }
     saveImage(SaveDataFiles::taggedName(fname, num));
@@ -216,18 +217,18 @@ void Body::saveData(QString fname)
     if (!mapToSave(tiff ? SaveDataFiles::dataTiffName(fname, n) : SaveDataFiles::dataTextName(fname, n)))
         return;
     if (tiff) {
-        qDebug() << "selected tiff";
+        qCDebug(lcMainWindow) << "selected tiff";
         saveDataAsTiff(fname, n);
         saveCBarPicture(SaveDataFiles::dataCBarName(fname, n));
     } else {
-        qDebug() << "selected text";
+        qCDebug(lcMainWindow) << "selected text";
         saveDataAsText(fname, n);
     }
 }
 
 void Body::saveDataAsTiff(QString fname, int ext)
 {
-    qDebug() << "saveDataAsTiff";
+    qCDebug(lcMainWindow) << "saveDataAsTiff";
     const QString path = SaveDataFiles::dataTiffName(fname, ext);
     Analyzed2DRes *map = mapToSave(path);
     if (!map)
@@ -255,7 +256,7 @@ void Body::saveFlatDark()
 {
     // Both land in the working directory.
     if (imageWidth <= 0 || imageHeight <= 0) {
-        qDebug() << "Flat and dark images not written: no I1 image loaded";
+        qCDebug(lcMainWindow) << "Flat and dark images not written: no I1 image loaded";
         return;
     }
     QStringList unwritten;
@@ -266,7 +267,7 @@ void Body::saveFlatDark()
 
 void Body::savedXafsData(QString fname)
 {
-    qDebug() << "saved xafs data" << fname;
+    qCDebug(lcMainWindow) << "saved xafs data" << fname;
     stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedXafsData"), fname));
 }
 

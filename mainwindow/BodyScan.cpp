@@ -21,6 +21,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -177,7 +178,7 @@ void Body::beginScan(const QString &additionalTag)
     }
     resultMaps.prepare(scanCond);
     if (Edition::isEarlier() && sel.lcf)
-        qDebug() << "setup for LCF/MLCF" << scanCond.toDebugText();
+        qCDebug(lcMainWindow) << "setup for LCF/MLCF" << scanCond.toDebugText();
     lcfMaps = resultMaps.lcfMaps;
     elemMaps = resultMaps.elemMaps;
     blocksRecorded = 0;

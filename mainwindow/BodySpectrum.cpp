@@ -21,6 +21,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -69,9 +70,9 @@ Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
     const bool darkUsable = darkImageUsable();
     if (darkData && !darkUsable && DarkExpTime->text() != refusedDarkExpText) {
         if (!(darkMs > 0 && std::isfinite(darkMs)))
-            qDebug() << "Dark exposure time" << DarkExpTime->text() << "is not a positive number: dark image not used";
+            qCDebug(lcMainWindow) << "Dark exposure time" << DarkExpTime->text() << "is not a positive number: dark image not used";
         else
-            qDebug() << "Dark exposure time" << DarkExpTime->text()
+            qCDebug(lcMainWindow) << "Dark exposure time" << DarkExpTime->text()
                      << "scales the dark image beyond the range of numbers: dark image not used";
         refusedDarkExpText = DarkExpTime->text();
     }
@@ -186,7 +187,7 @@ static void readTotalI0(XafsSpectrum &total, const QString &fname)
     const Spectrum &i0 = total.i0;
     for (qsizetype k = 0; k < total.points.size(); ++k) {
         const double x = total.energyAt(int(k));
-        qDebug() << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
+        qCDebug(lcMainWindow) << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/DarkCheck.h"
 
+#include "frame/Logging.h"
 #include "frame/WholeFile.h"
 #include "input/ErrPoints.h"
 #include "input/TiffData.h"
@@ -82,7 +83,7 @@ void writeResult(const QString &fileName, const std::function<void(QTextStream &
 {
     if (WholeFile::writeText(fileName, fill))
         return;
-    qDebug() << "Can't open" << qPrintable(fileName);
+    qCDebug(lcMainWindow) << "Can't open" << qPrintable(fileName);
     if (unwritten)
         *unwritten << fileName;
 }
@@ -95,7 +96,7 @@ DarkCheck::Histogram DarkCheck::histogram(const QList<TiffData *> &stack, double
     h.min = 0;
     h.max = max;
     if (bins < 1 || bins > MaxBins || !(max > 0) || !std::isfinite(max)) {
-        qDebug() << "Dark check histogram refused: max" << max << "bins" << bins;
+        qCDebug(lcMainWindow) << "Dark check histogram refused: max" << max << "bins" << bins;
         return h;
     }
     h.counts = QList<qint64>(bins + 1, 0);

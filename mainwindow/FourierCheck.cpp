@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "frame/FftBuffers.h"
+#include "frame/Logging.h"
 #include "input/TiffData.h"
 #include "spectra/Spectrum.h"
 
@@ -41,7 +42,7 @@ QList<FourierCheck::Result> FourierCheck::run(const TiffData *first, int frequen
     for (size_t f = 0; f < n; ++f) {
         const double d = std::sqrt(std::fabs(sbb[f] * saa));
         const Result r{int(f), saa, sbb[f], sab[f], d > 0 ? sab[f] / d : 0.0};
-        qDebug() << "Res" << r.f << r.saa << r.sbb << r.sab << r.correlation;
+        qCDebug(lcMainWindow) << "Res" << r.f << r.saa << r.sbb << r.sab << r.correlation;
         results.append(r);
     }
     return results;

@@ -1,6 +1,7 @@
 #include "mainwindow/SaveDataFiles.h"
 
 #include "analysis/Analyzed2DRes.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 #include "input/TiffWriter.h"
@@ -184,7 +185,7 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
     // The sub-folder is the program's own map name; the base name and tag
     // are what the user typed (a command's tag was cleaned when it was set).
     if (!isSafeName(subDir)) {
-        qDebug() << "Not saved: a name part holds a path:" << subDir;
+        qCDebug(lcMainWindow) << "Not saved: a name part holds a path:" << subDir;
         return QString();
     }
     dir.mkdir(subDir);
@@ -192,7 +193,7 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
                              .filePath(QStringLiteral("%1%2%3.png")
                                            .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
     if (!WholeFile::writeImage(path, *img)) {
-        qDebug() << "Can't write" << qPrintable(path);
+        qCDebug(lcMainWindow) << "Can't write" << qPrintable(path);
         if (unwritten)
             *unwritten = path;
         return QString();

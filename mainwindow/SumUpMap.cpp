@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "frame/Logging.h"
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
@@ -72,7 +73,7 @@ void writeMap(const std::vector<Block> &blocks, const std::vector<double> &sums,
 {
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (blocks[b].newLine)
-            qDebug() << blocks[b].iy << (map.useProc ? map.procMin : map.min)
+            qCDebug(lcMainWindow) << blocks[b].iy << (map.useProc ? map.procMin : map.min)
                      << (map.useProc ? map.procMax : map.max);
         map.setData(blocks[b].ix, blocks[b].iy, ac.xw, ac.yw, sums[b]);
     }

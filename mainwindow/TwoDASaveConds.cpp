@@ -1,6 +1,7 @@
 #include "mainwindow/TwoDASaveConds.h"
 
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -52,6 +53,6 @@ void TwoDASaveConds::setAdditionalTag(QString tag)
 {
     const QString safe = safeNamePart(tag);
     if (safe != tag)
-        qDebug() << "Additional tag" << tag << "may not name another folder; used as" << safe;
+        qCDebug(lcMainWindow) << "Additional tag" << tag << "may not name another folder; used as" << safe;
     AdditionalTag->setText(safe);
 }

@@ -4,6 +4,7 @@
 #include "spectra/XafsSpectrum.h"
 
 #include "earlier/Edition.h"
+#include "frame/Logging.h"
 #include "frame/WholeFile.h"
 #include "spectra/XafsFileFormat.h"
 
@@ -49,7 +50,7 @@ TextRead readSpectrumText(const QString &fname, QByteArray &bytes, QString &refu
     const auto refuse = [&](const char *why, qint64 bound) {
         const QString text = QCoreApplication::translate("XafsSpectrum", why);
         refusal = bound >= 0 ? text.arg(fname, QString::number(bound)) : text.arg(fname);
-        qDebug().noquote() << refusal;
+        qCDebug(lcSpectra).noquote() << refusal;
         bytes.clear();
         return TextRead::Refused;
     };
@@ -134,12 +135,12 @@ bool XafsSpectrum::is9809(QTextStream &s)
 bool XafsSpectrum::readXafsFile(const QString &fname)
 {
     if (Edition::isEarlier())
-        qDebug() << "loading in xafs spectrum" << fname;
+        qCDebug(lcSpectra) << "loading in xafs spectrum" << fname;
     QByteArray bytes;
     const TextRead got = readSpectrumText(fname, bytes, readRefusal);
     fileKind = got == TextRead::Read ? kindOfText(bytes) : 1;
     if (Edition::isEarlier())
-        qDebug() << (fileKind == 0 ? "9809" : "mute");
+        qCDebug(lcSpectra) << (fileKind == 0 ? "9809" : "mute");
     if (got != TextRead::Read) {
         // As the two-column reader leaves a file it cannot open.
         replacePoints(*this, {});

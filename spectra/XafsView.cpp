@@ -5,6 +5,7 @@
 #include "display/DispA.h"
 #include "display/MouseC.h"
 #include "frame/FieldWidth.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/_FileDialog.h"
 #include "spectra/XafsViewMath.h"
@@ -154,7 +155,7 @@ void XafsView::saveData(QString fname)
         if (references[i])
             save(*references[i], nameWith(QStringLiteral("other%1").arg(i)), false);
     }
-    qDebug().noquote() << "xafs view : save data" << base << targetName;
+    qCDebug(lcSpectra).noquote() << "xafs view : save data" << base << targetName;
     // Only a file that exists may be reported as saved.
     if (targetSaved)
         emit savedXafsData(targetName);
