@@ -15,6 +15,7 @@
 // Linux only (reads /proc/self/status). Writes its files into a temporary
 // folder (about 60 KB, and 3.67 MB).
 
+#include "bench/OfflineProgram.h"
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "bench/ProcStatus.h"
@@ -75,11 +76,7 @@ struct Setup
 
     Setup()
     {
-        initGlobalDefaults();
-        buildColorTables();
-        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        setUpOfflineProgram();
         plain = dir.filePath(QStringLiteral("plain.tif"));
         writeTiff(plain, 2048, 896, false);
         body = std::make_unique<Body>();

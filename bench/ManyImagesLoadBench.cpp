@@ -20,6 +20,7 @@
 // The window is made once; before each load the stack of the one before is
 // cleared, off the clock. Run single iterations: each case is one load.
 
+#include "bench/OfflineProgram.h"
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "display/ColorTables.h"
@@ -67,11 +68,7 @@ struct Setup
 
     Setup()
     {
-        initGlobalDefaults();
-        buildColorTables();
-        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        setUpOfflineProgram();
         std::vector<quint16> px(size_t(side) * side);
         for (int n : counts) {
             const QString folder = dir.filePath(QString::number(n)) + QLatin1Char('/');

@@ -23,6 +23,7 @@
 // Linux only (reads /proc/self/status). About 2.5 GB for the stacks alone:
 // build it in Release, and mind what else runs on the machine.
 
+#include "bench/OfflineProgram.h"
 #include "analysis/Analyzer.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -86,11 +87,7 @@ struct Setup
 
     Setup()
     {
-        initGlobalDefaults();
-        buildColorTables();
-        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        setUpOfflineProgram();
         body = std::make_unique<Body>();
         Body &b = *body;
 

@@ -31,6 +31,7 @@
 // (--benchmark_repetitions) and note it. Run it from an empty folder: the
 // window's file choosers read the working folder.
 
+#include "bench/OfflineProgram.h"
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/Analyzer.h"
@@ -242,11 +243,7 @@ struct Setup
 
     Setup()
     {
-        initGlobalDefaults();
-        buildColorTables();
-        configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
-        configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+        setUpOfflineProgram();
         writeReference(dir.filePath(QStringLiteral("r1.dat")), 8995);
         writeReference(dir.filePath(QStringLiteral("r2.dat")), 9005);
         pooled = std::make_unique<Window>(stacks, dir.path(), QThread::idealThreadCount());
