@@ -672,30 +672,34 @@ void EShiftMapFileTest::fileTextIsFixed_data()
     // height, area X0, X1, Y0, Y1: as the reader gives them back.
     QTest::addColumn<QVector<double>>("fields");
 
-    const QByteArray rows = "Map Height              : 4\n"
-                            "Map Width               : 0 6\n"
-                            "Map Width               : 1 6\n"
-                            "Map Width               : 2 6\n"
-                            "Map Width               : 3 6\n"
-                            "##-----------------\n";
+    // The header of the 6 x 4 map with bin half sizes 1 and 0, the date as
+    // DATE, the values that differ between rows given.
+    const auto headerOf = [](const char *stdEdge, const char *xOffset, const char *areaX1, const char *stdFile) {
+        return QByteArray("###Lumetra::LMTR\n"
+                          "Record Date             : DATE\n"
+                          "Std Edge Energy [eV]    : ")
+               + stdEdge + "\nSpacing [nm]            : 3.13553\n"
+               + "X Offset [pix]          : " + xOffset + "\n"
+               + "Y Offset [pix]          : 7\n"
+                 "Width [pix]             : 6\n"
+                 "Height [pix]            : 4\n"
+                 "Bin Half Width [pix]    : 1\n"
+                 "Bin Half Height [pix]   : 0\n"
+                 "Area X0                 : 0\n"
+                 "Area X1                 : " + areaX1 + "\n"
+               + "Area Y0                 : 0\n"
+                 "Area Y1                 : 4\n"
+                 "Std File Name           : " + stdFile + "\n"
+               + "Map Height              : 4\n"
+                 "Map Width               : 0 6\n"
+                 "Map Width               : 1 6\n"
+                 "Map Width               : 2 6\n"
+                 "Map Width               : 3 6\n"
+                 "##-----------------\n";
+    };
     QTest::newRow("fixture map")
         << false << QRectF(0, 0, 6, 4) << 0.0 << 5 << "std.dat"
-        << QByteArray("###Lumetra::LMTR\n"
-                      "Record Date             : DATE\n"
-                      "Std Edge Energy [eV]    : 8979\n"
-                      "Spacing [nm]            : 3.13553\n"
-                      "X Offset [pix]          : 5\n"
-                      "Y Offset [pix]          : 7\n"
-                      "Width [pix]             : 6\n"
-                      "Height [pix]            : 4\n"
-                      "Bin Half Width [pix]    : 1\n"
-                      "Bin Half Height [pix]   : 0\n"
-                      "Area X0                 : 0\n"
-                      "Area X1                 : 6\n"
-                      "Area Y0                 : 0\n"
-                      "Area Y1                 : 4\n"
-                      "Std File Name           : std.dat\n")
-               + rows
+        << headerOf("8979", "5", "6", "std.dat")
                + "-0.00708999 -0.00464359 -0.00219623 0.000252075 0.00270133 0.00515154 \n"
                  "-0.00644251 -0.00399585 -0.00154824 0.000900316 0.00334983 0.00580029 \n"
                  "-0.00579496 -0.00334805 -0.000900187 0.00154862 0.00399838 0.0064491 \n"
@@ -703,22 +707,7 @@ void EShiftMapFileTest::fileTextIsFixed_data()
         << QVector<double>{8979, 3.13553, 5, 7, 6, 4, 1, 0, 0, 6, 0, 4};
     QTest::newRow("cleared map, area past it")
         << true << QRectF(-3, -1, 11, 7) << 9000.5 << -2 << "a b.dat"
-        << QByteArray("###Lumetra::LMTR\n"
-                      "Record Date             : DATE\n"
-                      "Std Edge Energy [eV]    : 9000.5\n"
-                      "Spacing [nm]            : 3.13553\n"
-                      "X Offset [pix]          : -2\n"
-                      "Y Offset [pix]          : 7\n"
-                      "Width [pix]             : 6\n"
-                      "Height [pix]            : 4\n"
-                      "Bin Half Width [pix]    : 1\n"
-                      "Bin Half Height [pix]   : 0\n"
-                      "Area X0                 : 0\n"
-                      "Area X1                 : 5\n"
-                      "Area Y0                 : 0\n"
-                      "Area Y1                 : 4\n"
-                      "Std File Name           : a b.dat\n")
-               + rows + QByteArray("0 0 0 0 0 0 \n").repeated(4)
+        << headerOf("9000.5", "-2", "5", "a b.dat") + QByteArray("0 0 0 0 0 0 \n").repeated(4)
         << QVector<double>{9000.5, 3.13553, -2, 7, 6, 4, 1, 0, 0, 5, 0, 4};
 }
 
