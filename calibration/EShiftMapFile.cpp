@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
+#include "frame/Formulas.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 #include "input/Units.h"
@@ -16,13 +17,47 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 
 namespace {
 
 const QString kFirstLine = QStringLiteral("###Lumetra::LMTR");
 const QString kOldFirstLine = QStringLiteral("###LMTR");
 const QString kEndLine = QStringLiteral("##-----------------");
+
+// One labelled number of the header: what the writer puts out and the
+// reader takes back, in the order the writer puts them, after the record
+// date. An integer field or a double field, the other pointer null.
+struct HeaderField
+{
+    const char *name;                  // the label's name (label())
+    int EMPHeader::*intValue;          // an integer field, or null
+    double EMPHeader::*doubleValue;    // else a double field
+    bool required;                     // a header without it is incomplete
+    const char *note;                  // a debug line when read (integer fields), or null
+};
+
+const HeaderField kHeaderFields[] = {
+    {"Std Edge Energy [eV]", nullptr, &EMPHeader::stdEdgeEnergy, true, nullptr},
+    {"Spacing [nm]", nullptr, &EMPHeader::spacing, true, nullptr},
+    {"X Offset [pix]", &EMPHeader::xOffset, nullptr, false, nullptr},
+    {"Y Offset [pix]", &EMPHeader::yOffset, nullptr, false, nullptr},
+    {"Width [pix]", &EMPHeader::width, nullptr, true, "emp W"},
+    {"Height [pix]", &EMPHeader::height, nullptr, true, "emp H"},
+    {"Bin Half Width [pix]", &EMPHeader::binHalfWidth, nullptr, false, nullptr},
+    {"Bin Half Height [pix]", &EMPHeader::binHalfHeight, nullptr, false, nullptr},
+    {"Area X0", &EMPHeader::areaX0, nullptr, false, nullptr},
+    {"Area X1", &EMPHeader::areaX1, nullptr, false, nullptr},
+    {"Area Y0", &EMPHeader::areaY0, nullptr, false, nullptr},
+    {"Area Y1", &EMPHeader::areaY1, nullptr, false, nullptr},
+};
+constexpr int kFieldCount = int(std::size(kHeaderFields));
+
+// Labels the writer alone puts out; the reader passes over their lines.
+const char *const kRecordDate = "Record Date";
+const char *const kStdFileName = "Std File Name";
+const char *const kMapHeight = "Map Height";
+const char *const kMapWidth = "Map Width";
 
 // Bounded cache of formatted angle differences: maps are written block by
 // block, so a few distinct values repeat over many pixels.
@@ -48,11 +83,127 @@ double doubleItem(const QString &line, const QString &label)
     return ok ? v : 0;
 }
 
+// Reads the header's lines after the first, up to and including the end
+// line, into h: true when the end line was reached and every required field
+// was seen. Labels may come in any order; a later line overrides an earlier
+// one.
+bool readFields(QTextStream &in, EMPHeader &h)
+{
+    QString labels[kFieldCount];
+    for (int k = 0; k < kFieldCount; ++k)
+        labels[k] = EShiftMapFile::label(kHeaderFields[k].name);
+    bool seen[kFieldCount] = {};
+    QString line;
+    while (!in.atEnd() && in.readLineInto(&line)) {
+        for (int k = 0; k < kFieldCount; ++k) {
+            if (!line.startsWith(labels[k]))
+                continue;
+            const HeaderField &f = kHeaderFields[k];
+            if (f.intValue) {
+                h.*f.intValue = intItem(line, labels[k]);
+                if (f.note)
+                    qDebug() << f.note << h.*f.intValue;
+            } else {
+                h.*f.doubleValue = doubleItem(line, labels[k]);
+            }
+            seen[k] = true;
+        }
+        if (line.startsWith(kEndLine)) {
+            for (int k = 0; k < kFieldCount; ++k)
+                if (kHeaderFields[k].required && !seen[k])
+                    return false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a complete header describes a map a calibration can have written:
+// a size within MaxSide / MaxCells, bin half sizes not negative, a positive
+// spacing, a finite edge energy and an area that reaches past the map by at
+// most the map's size on each side. Says why not in a debug line.
+bool isSound(const EMPHeader &h)
+{
+    // The size decides an allocation and the half sizes a walk: refuse what
+    // no calibration can have written before anything is allocated.
+    if (h.width <= 0 || h.height <= 0 || h.width > EShiftMapFile::MaxSide || h.height > EShiftMapFile::MaxSide
+        || qint64(h.width) * h.height > EShiftMapFile::MaxCells) {
+        qDebug() << "emp size refused:" << h.width << "x" << h.height;
+        return false;
+    }
+    if (h.binHalfWidth < 0 || h.binHalfHeight < 0) {
+        qDebug() << "emp bin half size refused:" << h.binHalfWidth << h.binHalfHeight;
+        return false;
+    }
+    if (!(h.spacing > 0) || !std::isfinite(h.spacing) || !std::isfinite(h.stdEdgeEnergy)) {
+        qDebug() << "emp spacing or edge energy refused:" << h.spacing << h.stdEdgeEnergy;
+        return false;
+    }
+    // The area becomes the map's scan record, which Normalize and the
+    // calibration statistics walk block by block. A calibration over a
+    // zoomed-out view may reach past the map, but not by more than the map's
+    // own size on a side; further out the walk would cost far more than the
+    // map and cover nothing of it.
+    const auto spanFits = [](int a, int b, int side) {
+        return std::min(a, b) >= -side && std::max(a, b) <= 2 * side;
+    };
+    if (!spanFits(h.areaX0, h.areaX1, h.width) || !spanFits(h.areaY0, h.areaY1, h.height)) {
+        qDebug() << "emp area refused:" << h.areaX0 << h.areaX1 << h.areaY0 << h.areaY1 << "for a map of"
+                 << h.width << "x" << h.height;
+        return false;
+    }
+    return true;
+}
+
 // Whether e (eV) has a Bragg angle with the crystal of u: a finite energy
 // above hc / (2 d).
 bool hasBraggAngle(const Units &u, double e)
 {
     return std::isfinite(e) && e > 0 && u.energyToAngle(e) > 0;
+}
+
+// Why a file of fileSize bytes with the read header h is not loaded, with
+// the standard edge energy eStd and the crystal of u: Invalid, SizeMismatch
+// (said in a debug line), or Loaded when nothing stands against it.
+EShiftMapFile::LoadResult refusalOf(const EMPHeader &h, qint64 fileSize, bool checkSize, int imageWidth,
+                                    int imageHeight, const Units &u, double eStd)
+{
+    using LoadResult = EShiftMapFile::LoadResult;
+    if (!h.valid)
+        return LoadResult::Invalid;
+    // Missing values read as 0, but a file far too short for a large map
+    // must not buy that map's memory: beyond MaxShortFileCells every value
+    // needs at least one byte of the file.
+    const qint64 cells = qint64(h.width) * h.height;
+    if (cells > EShiftMapFile::MaxShortFileCells && cells > fileSize) {
+        qDebug() << "emp file too short for" << h.width << "x" << h.height << "values";
+        return LoadResult::Invalid;
+    }
+    const bool noImage = imageWidth < 0 && imageHeight < 0;
+    if (checkSize && (h.width != imageWidth || h.height != imageHeight) && !noImage) {
+        qDebug().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched "
+                                             "to the current image size : %3 x %4")
+                                  .arg(h.width)
+                                  .arg(h.height)
+                                  .arg(imageWidth)
+                                  .arg(imageHeight);
+        return LoadResult::SizeMismatch;
+    }
+    if (!hasBraggAngle(u, eStd)) {
+        qDebug() << "emp standard edge energy has no Bragg angle:" << eStd << "eV, d =" << h.spacing;
+        return LoadResult::Invalid;
+    }
+    return LoadResult::Loaded;
+}
+
+// The scan record a map read with header h takes.
+AnalyzeCond condOf(const EMPHeader &h)
+{
+    AnalyzeCond cond;
+    cond.init(h.width, h.height, h.binHalfWidth, h.binHalfHeight,
+              QRectF(h.areaX0, h.areaY0, double(h.areaX1) - h.areaX0, double(h.areaY1) - h.areaY0),
+              -1, -1);
+    return cond;
 }
 
 // One axis of a walk whose block centres are lo + half + k step (k < n):
@@ -73,11 +224,45 @@ void narrowToMap(qint64 lo, qint64 hi, qint64 half, qint64 step, qint64 n, qint6
         outHi = int(first + kMax * step + 1);
 }
 
-quint64 bitsOf(double v)
+// The size, bin half sizes and area save writes for a map of w x h
+// calibrated over c: the area narrowed to the blocks centred on the map.
+EMPHeader geometryToWrite(const AnalyzeCond &c, int w, int h)
 {
-    quint64 b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
+    EMPHeader head;
+    head.width = w;
+    head.height = h;
+    head.binHalfWidth = c.xw;
+    head.binHalfHeight = c.yw;
+    head.areaX0 = c.x0;
+    head.areaX1 = c.x1;
+    head.areaY0 = c.y0;
+    head.areaY1 = c.y1;
+    narrowToMap(c.x0, c.x1, c.xw, std::max(c.dx, 1), c.blocksPerRow(), w, head.areaX0, head.areaX1);
+    narrowToMap(c.y0, c.y1, c.yw, std::max(c.dy, 1), c.blockRows(), h, head.areaY0, head.areaY1);
+    return head;
+}
+
+// The header's lines: the first line, the record date, the fields of
+// kHeaderFields, the standard's file name, the rows and the end line.
+void writeHeader(QTextStream &out, const EMPHeader &h, const QString &stdFileName)
+{
+    out << kFirstLine << "\n";
+    out << EShiftMapFile::label(kRecordDate)
+        << QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz")) << "\n";
+    for (const HeaderField &f : kHeaderFields) {
+        out << EShiftMapFile::label(f.name);
+        if (f.intValue)
+            out << h.*f.intValue;
+        else
+            out << h.*f.doubleValue;
+        out << "\n";
+    }
+    out << EShiftMapFile::label(kStdFileName) << stdFileName << "\n";
+    out << EShiftMapFile::label(kMapHeight) << h.height << "\n";
+    const QString mapWidth = EShiftMapFile::label(kMapWidth);
+    for (int i = 0; i < h.height; ++i)
+        out << mapWidth << i << " " << h.width << "\n";
+    out << kEndLine << "\n";
 }
 
 bool isSpaceByte(char c)
@@ -137,189 +322,15 @@ private:
     bool ended = false;
 };
 
-} // namespace
-
-QString EShiftMapFile::label(const char *name)
+// Reads the values after the header from dev into the map of h.width x
+// h.height pixels, each angle difference turned into a shift (eV) with the
+// standard edge energy eStd and the crystal of u. Missing values, tokens
+// that are not numbers and differences that reach no energy read as an
+// angle difference of 0; each kind is counted in one debug line.
+void readValues(QIODevice &dev, const EMPHeader &h, const Units &u, double eStd, Analyzed2DRes &map)
 {
-    return QString::fromLatin1(name).leftJustified(24, QLatin1Char(' ')) + QStringLiteral(": ");
-}
-
-double EShiftMapFile::stdEdgeEnergyFor(double panelEdgeEnergy, double otherEdgeEnergy)
-{
-    return panelEdgeEnergy > 0 ? panelEdgeEnergy : otherEdgeEnergy;
-}
-
-EMPHeader EShiftMapFile::readHeader(QTextStream &in)
-{
-    EMPHeader h;
-    const QString first = in.atEnd() ? QString() : in.readLine();
-    if (!first.startsWith(kOldFirstLine) && !first.startsWith(kFirstLine)) {
-        qDebug() << "Not a emp file.";
-        return h;
-    }
-
-    const QString lXOffset = label("X Offset [pix]");
-    const QString lYOffset = label("Y Offset [pix]");
-    const QString lWidth = label("Width [pix]");
-    const QString lHeight = label("Height [pix]");
-    const QString lBinHW = label("Bin Half Width [pix]");
-    const QString lBinHH = label("Bin Half Height [pix]");
-    const QString lAreaX0 = label("Area X0");
-    const QString lAreaX1 = label("Area X1");
-    const QString lAreaY0 = label("Area Y0");
-    const QString lAreaY1 = label("Area Y1");
-    const QString lStdE = label("Std Edge Energy [eV]");
-    const QString lSpacing = label("Spacing [nm]");
-
-    bool widthSeen = false;
-    bool heightSeen = false;
-    bool stdSeen = false;
-    bool spacingSeen = false;
-    bool endSeen = false;
-    QString line;
-    while (!in.atEnd() && in.readLineInto(&line)) {
-        if (line.startsWith(lXOffset))
-            h.xOffset = intItem(line, lXOffset);
-        if (line.startsWith(lYOffset))
-            h.yOffset = intItem(line, lYOffset);
-        if (line.startsWith(lWidth)) {
-            h.width = intItem(line, lWidth);
-            widthSeen = true;
-            qDebug() << "emp W" << h.width;
-        }
-        if (line.startsWith(lHeight)) {
-            h.height = intItem(line, lHeight);
-            heightSeen = true;
-            qDebug() << "emp H" << h.height;
-        }
-        if (line.startsWith(lBinHW))
-            h.binHalfWidth = intItem(line, lBinHW);
-        if (line.startsWith(lBinHH))
-            h.binHalfHeight = intItem(line, lBinHH);
-        if (line.startsWith(lAreaX0))
-            h.areaX0 = intItem(line, lAreaX0);
-        if (line.startsWith(lAreaX1))
-            h.areaX1 = intItem(line, lAreaX1);
-        if (line.startsWith(lAreaY0))
-            h.areaY0 = intItem(line, lAreaY0);
-        if (line.startsWith(lAreaY1))
-            h.areaY1 = intItem(line, lAreaY1);
-        if (line.startsWith(lStdE)) {
-            h.stdEdgeEnergy = doubleItem(line, lStdE);
-            stdSeen = true;
-        }
-        if (line.startsWith(lSpacing)) {
-            h.spacing = doubleItem(line, lSpacing);
-            spacingSeen = true;
-        }
-        if (line.startsWith(kEndLine)) {
-            endSeen = true;
-            break;
-        }
-    }
-    if (!(endSeen && widthSeen && heightSeen && stdSeen && spacingSeen))
-        return h;
-
-    // The size decides an allocation and the half sizes a walk: refuse what
-    // no calibration can have written before anything is allocated.
-    if (h.width <= 0 || h.height <= 0 || h.width > MaxSide || h.height > MaxSide
-        || qint64(h.width) * h.height > MaxCells) {
-        qDebug() << "emp size refused:" << h.width << "x" << h.height;
-        return h;
-    }
-    if (h.binHalfWidth < 0 || h.binHalfHeight < 0) {
-        qDebug() << "emp bin half size refused:" << h.binHalfWidth << h.binHalfHeight;
-        return h;
-    }
-    if (!(h.spacing > 0) || !std::isfinite(h.spacing) || !std::isfinite(h.stdEdgeEnergy)) {
-        qDebug() << "emp spacing or edge energy refused:" << h.spacing << h.stdEdgeEnergy;
-        return h;
-    }
-    // The area becomes the map's scan record, which Normalize and the
-    // calibration statistics walk block by block. A calibration over a
-    // zoomed-out view may reach past the map, but not by more than the map's
-    // own size on a side; further out the walk would cost far more than the
-    // map and cover nothing of it.
-    const auto spanFits = [](int a, int b, int side) {
-        return std::min(a, b) >= -side && std::max(a, b) <= 2 * side;
-    };
-    if (!spanFits(h.areaX0, h.areaX1, h.width) || !spanFits(h.areaY0, h.areaY1, h.height)) {
-        qDebug() << "emp area refused:" << h.areaX0 << h.areaX1 << h.areaY0 << h.areaY1 << "for a map of"
-                 << h.width << "x" << h.height;
-        return h;
-    }
-    h.valid = true;
-    return h;
-}
-
-EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRes &map,
-                                              EMPHeader &empH, double panelEdgeEnergy,
-                                              bool checkSize, int &imageWidth, int &imageHeight)
-{
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can not open" << qPrintable(fname);
-        empH.valid = false;
-        return LoadResult::CannotOpen;
-    }
-    QTextStream in(&f);
-    EMPHeader h = readHeader(in);
-    auto refuse = [&](LoadResult r) {
-        h.valid = false;
-        empH = h;
-        return r;
-    };
-    if (!h.valid) {
-        qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
-        return refuse(LoadResult::Invalid);
-    }
-    // Missing values read as 0, but a file far too short for a large map
-    // must not buy that map's memory: beyond MaxShortFileCells every value
-    // needs at least one byte of the file.
-    const qint64 cells = qint64(h.width) * h.height;
-    if (cells > MaxShortFileCells && cells > f.size()) {
-        qDebug() << "emp file too short for" << h.width << "x" << h.height << "values";
-        qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
-        return refuse(LoadResult::Invalid);
-    }
-    const bool noImage = imageWidth < 0 && imageHeight < 0;
-    if (checkSize && (h.width != imageWidth || h.height != imageHeight) && !noImage) {
-        qDebug().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched "
-                                             "to the current image size : %3 x %4")
-                                  .arg(h.width)
-                                  .arg(h.height)
-                                  .arg(imageWidth)
-                                  .arg(imageHeight);
-        return refuse(LoadResult::SizeMismatch);
-    }
-    const double eStd = stdEdgeEnergyFor(panelEdgeEnergy, h.stdEdgeEnergy);
-    Units u;
-    u.D = h.spacing;
-    if (!hasBraggAngle(u, eStd)) {
-        qDebug() << "emp standard edge energy has no Bragg angle:" << eStd << "eV, d =" << h.spacing;
-        qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
-        return refuse(LoadResult::Invalid);
-    }
     const double thetaStd = u.energyToAngle(eStd);
-    // The values are read from the raw file after the header.
-    const qint64 dataStart = in.pos();
-    if (dataStart < 0 || !f.seek(dataStart)) {
-        qDebug() << "emp: cannot find the data of" << qPrintable(fname);
-        return refuse(LoadResult::Invalid);
-    }
-
-    if (checkSize && noImage) {
-        imageWidth = h.width;
-        imageHeight = h.height;
-    }
-    debugLog(QStringLiteral("Start Reading EMP file "));
-    AnalyzeCond cond;
-    cond.init(h.width, h.height, h.binHalfWidth, h.binHalfHeight,
-              QRectF(h.areaX0, h.areaY0, double(h.areaX1) - h.areaX0, double(h.areaY1) - h.areaY0),
-              -1, -1);
-    map.setCond(cond);
-
-    NumberReader numbers(f);
+    NumberReader numbers(dev);
     qint64 missing = 0;
     qint64 unreadable = 0;
     // The shift of an angle difference of 0: missing values, tokens that are
@@ -356,6 +367,133 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
         qDebug() << "run out!" << missing << "values missing";
     if (unreadable > 0)
         qDebug() << "emp values read as 0:" << unreadable;
+}
+
+// The text written for each shift B (eV): its angle difference
+// theta(E_std - B) - theta(E_std) and a blank, formatted once per distinct
+// value in a row of equal ones and kept for the next (a bounded cache).
+class AngleTexts
+{
+public:
+    AngleTexts(const Units &u, double eStd) : u(u), eStd(eStd), thetaStd(u.energyToAngle(eStd)) {}
+
+    // The text of b, or null when E_std - b has no Bragg angle.
+    const QString *of(double b)
+    {
+        const quint64 bits = Bits::of(b);
+        if (haveLast && bits == lastBits)
+            return &lastText;
+        auto it = cache.constFind(bits);
+        if (it != cache.constEnd()) {
+            lastText = it.value();
+        } else {
+            const double e = eStd - b;
+            if (!hasBraggAngle(u, e))
+                return nullptr;
+            lastText = QString::number(u.energyToAngle(e) - thetaStd, 'g', 6) + QLatin1Char(' ');
+            if (cache.size() >= kMaxCachedValues)
+                cache.clear();
+            cache.insert(bits, lastText);
+        }
+        lastBits = bits;
+        haveLast = true;
+        return &lastText;
+    }
+
+private:
+    const Units &u;
+    const double eStd;
+    const double thetaStd;
+    QHash<quint64, QString> cache;
+    quint64 lastBits = 0;
+    QString lastText;
+    bool haveLast = false;
+};
+
+// Writes one row of w texts a line for each of h rows: map's values, or
+// shifts of 0 when empty. False at the first shift without a text (said in
+// a debug line).
+bool writeValues(QTextStream &out, const Analyzed2DRes &map, bool empty, int w, int h, AngleTexts &texts)
+{
+    for (int i = 0; i < h; ++i) {
+        for (int j = 0; j < w; ++j) {
+            const double b = empty ? 0.0 : map.valueAt(j, i);
+            const QString *text = texts.of(b);
+            if (!text) {
+                qDebug() << "emp: shift" << b << "eV at" << j << i << "has no Bragg angle; map not written";
+                return false;
+            }
+            out << *text;
+        }
+        out << "\n";
+    }
+    return true;
+}
+
+} // namespace
+
+QString EShiftMapFile::label(const char *name)
+{
+    return QString::fromLatin1(name).leftJustified(24, QLatin1Char(' ')) + QStringLiteral(": ");
+}
+
+double EShiftMapFile::stdEdgeEnergyFor(double panelEdgeEnergy, double otherEdgeEnergy)
+{
+    return panelEdgeEnergy > 0 ? panelEdgeEnergy : otherEdgeEnergy;
+}
+
+EMPHeader EShiftMapFile::readHeader(QTextStream &in)
+{
+    EMPHeader h;
+    const QString first = in.atEnd() ? QString() : in.readLine();
+    if (!first.startsWith(kOldFirstLine) && !first.startsWith(kFirstLine)) {
+        qDebug() << "Not a emp file.";
+        return h;
+    }
+    h.valid = readFields(in, h) && isSound(h);
+    return h;
+}
+
+EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRes &map,
+                                              EMPHeader &empH, double panelEdgeEnergy,
+                                              bool checkSize, int &imageWidth, int &imageHeight)
+{
+    QFile f(fname);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Can not open" << qPrintable(fname);
+        empH.valid = false;
+        return LoadResult::CannotOpen;
+    }
+    QTextStream in(&f);
+    EMPHeader h = readHeader(in);
+    auto refuse = [&](LoadResult r) {
+        h.valid = false;
+        empH = h;
+        return r;
+    };
+    const double eStd = stdEdgeEnergyFor(panelEdgeEnergy, h.stdEdgeEnergy);
+    Units u;
+    u.D = h.spacing;
+    const LoadResult why = refusalOf(h, f.size(), checkSize, imageWidth, imageHeight, u, eStd);
+    if (why != LoadResult::Loaded) {
+        if (why == LoadResult::Invalid)
+            qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
+        return refuse(why);
+    }
+    // The values are read from the raw file after the header.
+    const qint64 dataStart = in.pos();
+    if (dataStart < 0 || !f.seek(dataStart)) {
+        qDebug() << "emp: cannot find the data of" << qPrintable(fname);
+        return refuse(LoadResult::Invalid);
+    }
+
+    if (checkSize && imageWidth < 0 && imageHeight < 0) {
+        imageWidth = h.width;
+        imageHeight = h.height;
+    }
+    debugLog(QStringLiteral("Start Reading EMP file "));
+    map.setCond(condOf(h));
+    readValues(f, h, u, eStd, map);
     map.genImg();
     debugLog(QStringLiteral("End Reading EMP file   "));
     empH = h;
@@ -391,79 +529,25 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
         qDebug() << "emp: standard edge energy has no Bragg angle:" << eStd << "eV, d =" << spacing;
         return false;
     }
-    const double thetaStd = u.energyToAngle(eStd);
+    EMPHeader head = geometryToWrite(calibCond, w, h);
+    head.stdEdgeEnergy = eStd;
+    head.spacing = spacing;
+    head.xOffset = xOffset;
+    head.yOffset = yOffset;
+    AngleTexts texts(u, eStd);
     bool refused = false;
 
-    const QString path = savePath(fname);
     // Written whole or not at all: a refused value never leaves a
     // half-written file in place of an earlier one.
     const bool written = WholeFile::write(
-        path,
+        savePath(fname),
         [&](QIODevice &dev) {
             QTextStream out(&dev);
-            out << kFirstLine << "\n";
-            out << label("Record Date")
-                << QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz")) << "\n";
-            out << label("Std Edge Energy [eV]") << eStd << "\n";
-            out << label("Spacing [nm]") << spacing << "\n";
-            out << label("X Offset [pix]") << xOffset << "\n";
-            out << label("Y Offset [pix]") << yOffset << "\n";
-            out << label("Width [pix]") << w << "\n";
-            out << label("Height [pix]") << h << "\n";
-            out << label("Bin Half Width [pix]") << calibCond.xw << "\n";
-            out << label("Bin Half Height [pix]") << calibCond.yw << "\n";
-            int areaX0 = calibCond.x0;
-            int areaX1 = calibCond.x1;
-            int areaY0 = calibCond.y0;
-            int areaY1 = calibCond.y1;
-            narrowToMap(calibCond.x0, calibCond.x1, calibCond.xw, std::max(calibCond.dx, 1),
-                        calibCond.blocksPerRow(), w, areaX0, areaX1);
-            narrowToMap(calibCond.y0, calibCond.y1, calibCond.yw, std::max(calibCond.dy, 1),
-                        calibCond.blockRows(), h, areaY0, areaY1);
-            out << label("Area X0") << areaX0 << "\n";
-            out << label("Area X1") << areaX1 << "\n";
-            out << label("Area Y0") << areaY0 << "\n";
-            out << label("Area Y1") << areaY1 << "\n";
-            out << label("Std File Name") << stdFileName << "\n";
-            out << label("Map Height") << h << "\n";
-            const QString mapWidth = label("Map Width");
-            for (int i = 0; i < h; ++i)
-                out << mapWidth << i << " " << w << "\n";
-            out << kEndLine << "\n";
-
+            writeHeader(out, head, stdFileName);
             debugLog(QStringLiteral("EMap Write Start : "));
-            QHash<quint64, QString> cache;
-            quint64 lastBits = 0;
-            QString lastText;
-            bool haveLast = false;
-            for (int i = 0; i < h; ++i) {
-                for (int j = 0; j < w; ++j) {
-                    const double b = empty ? 0.0 : map.valueAt(j, i);
-                    const quint64 bits = bitsOf(b);
-                    if (!haveLast || bits != lastBits) {
-                        auto it = cache.constFind(bits);
-                        if (it != cache.constEnd()) {
-                            lastText = it.value();
-                        } else {
-                            const double e = eStd - b;
-                            if (!hasBraggAngle(u, e)) {
-                                qDebug() << "emp: shift" << b << "eV at" << j << i
-                                         << "has no Bragg angle; map not written";
-                                refused = true;
-                                return false;
-                            }
-                            lastText = QString::number(u.energyToAngle(e) - thetaStd, 'g', 6)
-                                       + QLatin1Char(' ');
-                            if (cache.size() >= kMaxCachedValues)
-                                cache.clear();
-                            cache.insert(bits, lastText);
-                        }
-                        lastBits = bits;
-                        haveLast = true;
-                    }
-                    out << lastText;
-                }
-                out << "\n";
+            if (!writeValues(out, map, empty, w, h, texts)) {
+                refused = true;
+                return false;
             }
             debugLog(QStringLiteral("EMap Write End   : "));
             out.flush();

@@ -467,6 +467,13 @@ private:
     // load of its stack runs (loading: one has not yet ended), else at most
     // once per interval (loadSpectrumDue).
     void followSpectrumOfLoad(bool loading);
+    // An image delivered to the I1 (i1) or I0 stack, owned from here on:
+    // the stack a "New" load replaces goes, the image is appended with its
+    // energy from the panel's list and the box sums follow it. When the
+    // window is to show the stack now (its loader has ended or the panel
+    // shows the latest image) the spectrum follows too and the result is
+    // true; false otherwise and for a null image.
+    bool takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles);
     bool loadSpectrumDue = false;
     std::chrono::steady_clock::time_point loadSpectrumNext{};
     void connectImageDisplay();

@@ -214,22 +214,36 @@ void Body::tellLoadRefused(const QString &stack, const LoadRefusals &refusals, b
              byCommand);
 }
 
-void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
+bool Body::takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles)
 {
     if (!data)
-        return;
-    if (firstImageReplaces(i1Loads))
-        replaceI1Stack();
+        return false;
+    QList<StackLoad> &loads = i1 ? i1Loads : i0Loads;
+    QList<TiffData *> &stack = i1 ? i1Data : i0Data;
+    SelectDataFiles *panel = i1 ? SelectI1Files : SelectI0Files;
+    if (firstImageReplaces(loads)) {
+        if (i1)
+            replaceI1Stack();
+        else
+            replaceI0Stack();
+    }
     data->colorBar = CBar;
-    data->energy = SelectI1Files->addLoadedFile(data->fileName, fNo, totalFiles);
-    i1Data.append(data);
-    followStack(i1BoxSums, i1Data);
+    data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles);
+    stack.append(data);
+    followStack(i1 ? i1BoxSums : i0BoxSums, stack);
 
-    if (i1Loader->isBusy() && !SelectI1Files->showLatest())
-        return;
+    if ((i1 ? i1Loader : i0Loader)->isBusy() && !panel->showLatest())
+        return false;
     // The load runs until its end reaches the window: the loader may be
     // idle long before, with many images still on their way.
-    followSpectrumOfLoad(!i1Loads.isEmpty());
+    followSpectrumOfLoad(!loads.isEmpty());
+    return true;
+}
+
+void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
+{
+    if (!takeLoadedImage(true, data, fNo, totalFiles))
+        return;
     const TiffData *first = i1Data.first();
     imageWidth = first->width;
     imageHeight = first->height;
@@ -244,17 +258,7 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
 
 void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
 {
-    if (!data)
-        return;
-    if (firstImageReplaces(i0Loads))
-        replaceI0Stack();
-    data->colorBar = CBar;
-    data->energy = SelectI0Files->addLoadedFile(data->fileName, fNo, totalFiles);
-    i0Data.append(data);
-    followStack(i0BoxSums, i0Data);
-    if (i0Loader->isBusy() && !SelectI0Files->showLatest())
-        return;
-    followSpectrumOfLoad(!i0Loads.isEmpty());
+    takeLoadedImage(false, data, fNo, totalFiles);
 }
 
 void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)

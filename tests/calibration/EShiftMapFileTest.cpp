@@ -5,6 +5,7 @@
 #include "common/TestUtil.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -94,6 +95,8 @@ private slots:
     void crlfFileReadsLikeLf();
     void writerRefuses_data();
     void writerRefuses();
+    void fileTextIsFixed_data();
+    void fileTextIsFixed();
 };
 
 void EShiftMapFileTest::labelsArePaddedTo26()
@@ -653,6 +656,98 @@ void EShiftMapFileTest::writerRefuses()
     QFile f(name);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("earlier content\n"));
+}
+
+// Every byte the writer puts out, the record date aside, and every header
+// field the reader takes from such a text.
+void EShiftMapFileTest::fileTextIsFixed_data()
+{
+    QTest::addColumn<bool>("emptyMap");
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<double>("panelEdge");
+    QTest::addColumn<int>("xOffset");
+    QTest::addColumn<QString>("stdFile");
+    QTest::addColumn<QByteArray>("text");
+    // E_std, spacing, X and Y offset, width, height, bin half width and
+    // height, area X0, X1, Y0, Y1: as the reader gives them back.
+    QTest::addColumn<QVector<double>>("fields");
+
+    // The header of the 6 x 4 map with bin half sizes 1 and 0, the date as
+    // DATE, the values that differ between rows given.
+    const auto headerOf = [](const char *stdEdge, const char *xOffset, const char *areaX1, const char *stdFile) {
+        return QByteArray("###Lumetra::LMTR\n"
+                          "Record Date             : DATE\n"
+                          "Std Edge Energy [eV]    : ")
+               + stdEdge + "\nSpacing [nm]            : 3.13553\n"
+               + "X Offset [pix]          : " + xOffset + "\n"
+               + "Y Offset [pix]          : 7\n"
+                 "Width [pix]             : 6\n"
+                 "Height [pix]            : 4\n"
+                 "Bin Half Width [pix]    : 1\n"
+                 "Bin Half Height [pix]   : 0\n"
+                 "Area X0                 : 0\n"
+                 "Area X1                 : " + areaX1 + "\n"
+               + "Area Y0                 : 0\n"
+                 "Area Y1                 : 4\n"
+                 "Std File Name           : " + stdFile + "\n"
+               + "Map Height              : 4\n"
+                 "Map Width               : 0 6\n"
+                 "Map Width               : 1 6\n"
+                 "Map Width               : 2 6\n"
+                 "Map Width               : 3 6\n"
+                 "##-----------------\n";
+    };
+    QTest::newRow("fixture map")
+        << false << QRectF(0, 0, 6, 4) << 0.0 << 5 << "std.dat"
+        << headerOf("8979", "5", "6", "std.dat")
+               + "-0.00708999 -0.00464359 -0.00219623 0.000252075 0.00270133 0.00515154 \n"
+                 "-0.00644251 -0.00399585 -0.00154824 0.000900316 0.00334983 0.00580029 \n"
+                 "-0.00579496 -0.00334805 -0.000900187 0.00154862 0.00399838 0.0064491 \n"
+                 "-0.00514734 -0.00270018 -0.000252065 0.002197 0.00464701 0.00709797 \n"
+        << QVector<double>{8979, 3.13553, 5, 7, 6, 4, 1, 0, 0, 6, 0, 4};
+    QTest::newRow("cleared map, area past it")
+        << true << QRectF(-3, -1, 11, 7) << 9000.5 << -2 << "a b.dat"
+        << headerOf("9000.5", "-2", "5", "a b.dat") + QByteArray("0 0 0 0 0 0 \n").repeated(4)
+        << QVector<double>{9000.5, 3.13553, -2, 7, 6, 4, 1, 0, 0, 5, 0, 4};
+}
+
+void EShiftMapFileTest::fileTextIsFixed()
+{
+    QFETCH(bool, emptyMap);
+    QFETCH(QRectF, area);
+    QFETCH(double, panelEdge);
+    QFETCH(int, xOffset);
+    QFETCH(QString, stdFile);
+    QFETCH(QByteArray, text);
+    QFETCH(QVector<double>, fields);
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath("fixed.emp");
+    const AnalyzeCond c = condOf(6, 4, 1, 0, area);
+    Analyzed2DRes map;
+    fillFixture(map, condOf(6, 4, 1, 0, QRectF(0, 0, 6, 4)));
+    if (emptyMap)
+        map.clear();
+    QVERIFY(EShiftMapFile::save(name, map, c, panelEdge, kEStd, kSi111, xOffset, 7, stdFile));
+    QByteArray written = TestUtil::readAll(name);
+    const QRegularExpression date("^(Record Date {13}: )\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$",
+                                  QRegularExpression::MultilineOption);
+    QString asText = QString::fromLatin1(written);
+    QCOMPARE(asText.count(date), 1);
+    written = asText.replace(date, "\\1DATE").toLatin1();
+    QCOMPARE(written, text);
+
+    QString header = QString::fromLatin1(text);
+    QTextStream in(&header);
+    const EMPHeader h = EShiftMapFile::readHeader(in);
+    QVERIFY(h.valid);
+    const QVector<double> read{h.stdEdgeEnergy, h.spacing, double(h.xOffset), double(h.yOffset),
+                               double(h.width), double(h.height), double(h.binHalfWidth), double(h.binHalfHeight),
+                               double(h.areaX0), double(h.areaX1), double(h.areaY0), double(h.areaY1)};
+    QCOMPARE(read.size(), fields.size());
+    for (int k = 0; k < read.size(); ++k)
+        QVERIFY2(TestUtil::sameBits(read.at(k), fields.at(k)),
+                 qPrintable(QString("field %1: %2").arg(k).arg(read.at(k))));
 }
 
 QTEST_GUILESS_MAIN(EShiftMapFileTest)
