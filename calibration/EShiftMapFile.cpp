@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
 #include "frame/Formulas.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 #include "input/Units.h"
@@ -102,7 +103,7 @@ bool readFields(QTextStream &in, EMPHeader &h)
             if (f.intValue) {
                 h.*f.intValue = intItem(line, labels[k]);
                 if (f.note)
-                    qDebug() << f.note << h.*f.intValue;
+                    qCDebug(lcCalibration) << f.note << h.*f.intValue;
             } else {
                 h.*f.doubleValue = doubleItem(line, labels[k]);
             }
@@ -128,15 +129,15 @@ bool isSound(const EMPHeader &h)
     // no calibration can have written before anything is allocated.
     if (h.width <= 0 || h.height <= 0 || h.width > EShiftMapFile::MaxSide || h.height > EShiftMapFile::MaxSide
         || qint64(h.width) * h.height > EShiftMapFile::MaxCells) {
-        qDebug() << "emp size refused:" << h.width << "x" << h.height;
+        qCDebug(lcCalibration) << "emp size refused:" << h.width << "x" << h.height;
         return false;
     }
     if (h.binHalfWidth < 0 || h.binHalfHeight < 0) {
-        qDebug() << "emp bin half size refused:" << h.binHalfWidth << h.binHalfHeight;
+        qCDebug(lcCalibration) << "emp bin half size refused:" << h.binHalfWidth << h.binHalfHeight;
         return false;
     }
     if (!(h.spacing > 0) || !std::isfinite(h.spacing) || !std::isfinite(h.stdEdgeEnergy)) {
-        qDebug() << "emp spacing or edge energy refused:" << h.spacing << h.stdEdgeEnergy;
+        qCDebug(lcCalibration) << "emp spacing or edge energy refused:" << h.spacing << h.stdEdgeEnergy;
         return false;
     }
     // The area becomes the map's scan record, which Normalize and the
@@ -148,7 +149,7 @@ bool isSound(const EMPHeader &h)
         return std::min(a, b) >= -side && std::max(a, b) <= 2 * side;
     };
     if (!spanFits(h.areaX0, h.areaX1, h.width) || !spanFits(h.areaY0, h.areaY1, h.height)) {
-        qDebug() << "emp area refused:" << h.areaX0 << h.areaX1 << h.areaY0 << h.areaY1 << "for a map of"
+        qCDebug(lcCalibration) << "emp area refused:" << h.areaX0 << h.areaX1 << h.areaY0 << h.areaY1 << "for a map of"
                  << h.width << "x" << h.height;
         return false;
     }
@@ -176,12 +177,12 @@ EShiftMapFile::LoadResult refusalOf(const EMPHeader &h, qint64 fileSize, bool ch
     // needs at least one byte of the file.
     const qint64 cells = qint64(h.width) * h.height;
     if (cells > EShiftMapFile::MaxShortFileCells && cells > fileSize) {
-        qDebug() << "emp file too short for" << h.width << "x" << h.height << "values";
+        qCDebug(lcCalibration) << "emp file too short for" << h.width << "x" << h.height << "values";
         return LoadResult::Invalid;
     }
     const bool noImage = imageWidth < 0 && imageHeight < 0;
     if (checkSize && (h.width != imageWidth || h.height != imageHeight) && !noImage) {
-        qDebug().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched "
+        qCDebug(lcCalibration).noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched "
                                              "to the current image size : %3 x %4")
                                   .arg(h.width)
                                   .arg(h.height)
@@ -190,7 +191,7 @@ EShiftMapFile::LoadResult refusalOf(const EMPHeader &h, qint64 fileSize, bool ch
         return LoadResult::SizeMismatch;
     }
     if (!hasBraggAngle(u, eStd)) {
-        qDebug() << "emp standard edge energy has no Bragg angle:" << eStd << "eV, d =" << h.spacing;
+        qCDebug(lcCalibration) << "emp standard edge energy has no Bragg angle:" << eStd << "eV, d =" << h.spacing;
         return LoadResult::Invalid;
     }
     return LoadResult::Loaded;
@@ -364,9 +365,9 @@ void readValues(QIODevice &dev, const EMPHeader &h, const Units &u, double eStd,
     }
     // Once, so a short file cannot flood the log.
     if (missing > 0)
-        qDebug() << "run out!" << missing << "values missing";
+        qCDebug(lcCalibration) << "run out!" << missing << "values missing";
     if (unreadable > 0)
-        qDebug() << "emp values read as 0:" << unreadable;
+        qCDebug(lcCalibration) << "emp values read as 0:" << unreadable;
 }
 
 // The text written for each shift B (eV): its angle difference
@@ -420,7 +421,7 @@ bool writeValues(QTextStream &out, const Analyzed2DRes &map, bool empty, int w, 
             const double b = empty ? 0.0 : map.valueAt(j, i);
             const QString *text = texts.of(b);
             if (!text) {
-                qDebug() << "emp: shift" << b << "eV at" << j << i << "has no Bragg angle; map not written";
+                qCDebug(lcCalibration) << "emp: shift" << b << "eV at" << j << i << "has no Bragg angle; map not written";
                 return false;
             }
             out << *text;
@@ -447,7 +448,7 @@ EMPHeader EShiftMapFile::readHeader(QTextStream &in)
     EMPHeader h;
     const QString first = in.atEnd() ? QString() : in.readLine();
     if (!first.startsWith(kOldFirstLine) && !first.startsWith(kFirstLine)) {
-        qDebug() << "Not a emp file.";
+        qCDebug(lcCalibration) << "Not a emp file.";
         return h;
     }
     h.valid = readFields(in, h) && isSound(h);
@@ -460,7 +461,7 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
 {
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can not open" << qPrintable(fname);
+        qCDebug(lcCalibration) << "Can not open" << qPrintable(fname);
         empH.valid = false;
         return LoadResult::CannotOpen;
     }
@@ -477,13 +478,13 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     const LoadResult why = refusalOf(h, f.size(), checkSize, imageWidth, imageHeight, u, eStd);
     if (why != LoadResult::Loaded) {
         if (why == LoadResult::Invalid)
-            qDebug() << "Invalid Energy Map Data File : " << qPrintable(fname);
+            qCDebug(lcCalibration) << "Invalid Energy Map Data File : " << qPrintable(fname);
         return refuse(why);
     }
     // The values are read from the raw file after the header.
     const qint64 dataStart = in.pos();
     if (dataStart < 0 || !f.seek(dataStart)) {
-        qDebug() << "emp: cannot find the data of" << qPrintable(fname);
+        qCDebug(lcCalibration) << "emp: cannot find the data of" << qPrintable(fname);
         return refuse(LoadResult::Invalid);
     }
 
@@ -514,19 +515,19 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
     const int w = empty ? calibCond.width : map.cond.width;
     const int h = empty ? calibCond.height : map.cond.height;
     if (w <= 0 || h <= 0 || (!empty && qint64(w) * h != map.cellCount())) {
-        qDebug() << "emp: no energy-shift map to write";
+        qCDebug(lcCalibration) << "emp: no energy-shift map to write";
         res = SaveResult::NoMap;
         return false;
     }
     if (!(spacing > 0) || !std::isfinite(spacing)) {
-        qDebug() << "emp: crystal spacing refused:" << spacing;
+        qCDebug(lcCalibration) << "emp: crystal spacing refused:" << spacing;
         return false;
     }
     Units u;
     u.D = spacing;
     const double eStd = stdEdgeEnergyFor(panelEdgeEnergy, stdSpectrumEdgeEnergy);
     if (!hasBraggAngle(u, eStd)) {
-        qDebug() << "emp: standard edge energy has no Bragg angle:" << eStd << "eV, d =" << spacing;
+        qCDebug(lcCalibration) << "emp: standard edge energy has no Bragg angle:" << eStd << "eV, d =" << spacing;
         return false;
     }
     EMPHeader head = geometryToWrite(calibCond, w, h);
@@ -559,7 +560,7 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
     else if (!refused)
         res = SaveResult::Unwritten;
     if (res == SaveResult::Unwritten)
-        qDebug() << "Can not open" << qPrintable(fname);
+        qCDebug(lcCalibration) << "Can not open" << qPrintable(fname);
     return written;
 }
 

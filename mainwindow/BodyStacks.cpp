@@ -21,6 +21,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
+#include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -536,7 +537,7 @@ void Body::cBarUpdating()
 
 void Body::cBarUpdated()
 {
-    qDebug() << "cBarUpdated" << CBar->min << CBar->max;
+    qCDebug(lcMainWindow) << "cBarUpdated" << CBar->min << CBar->max;
     if (ShowShiftMap->isChecked()) {
         if (eShiftMap.imgValid)
             eShiftMap.genImg();
