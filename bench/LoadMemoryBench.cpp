@@ -141,17 +141,10 @@ BENCHMARK(BM_CompressedFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bool budgetSet = false;
-    const qint64 budgetMb = qEnvironmentVariableIntValue("LOAD_MEMORY_BENCH_BUDGET_MB", &budgetSet);
-    if (budgetSet)
-        MemoryBudget::setTestBudget(budgetMb << 20);
-    Setup s;
-    setup = &s;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setup = nullptr;
-    return 0;
+    return runOffscreen(argc, argv, setup, [] {
+        bool budgetSet = false;
+        const qint64 budgetMb = qEnvironmentVariableIntValue("LOAD_MEMORY_BENCH_BUDGET_MB", &budgetSet);
+        if (budgetSet)
+            MemoryBudget::setTestBudget(budgetMb << 20);
+    });
 }

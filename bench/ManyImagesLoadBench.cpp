@@ -187,14 +187,5 @@ BENCHMARK(BM_StopDuringLoad)->Arg(4000)->Arg(16000)->Iterations(1)->UseManualTim
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Setup s;
-    setup = &s;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setup->body.reset();
-    setup = nullptr;
-    return 0;
+    return runOffscreen(argc, argv, setup);
 }

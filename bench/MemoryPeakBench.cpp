@@ -215,13 +215,5 @@ BENCHMARK(BM_ScanOnePixelBlocks)->Iterations(1)->UseRealTime()->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Setup s;
-    setup = &s;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setup = nullptr;
-    return 0;
+    return runOffscreen(argc, argv, setup);
 }

@@ -4,7 +4,10 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 
+#include <QApplication>
 #include <QString>
+
+#include <benchmark/benchmark.h>
 
 // The tables a main window needs, with none of its links to the outside
 // (command server, outgoing link, Stars): a benchmark times the program's
@@ -16,4 +19,23 @@ inline void setUpOfflineProgram()
     configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+}
+
+// Runs the benchmarks in an offscreen application with one set-up, built
+// after the application and gone before it; the cases reach it through
+// `current`. `beforeSetUp`, when given, runs once the application exists.
+template <class SetUp>
+int runOffscreen(int argc, char **argv, SetUp *&current, void (*beforeSetUp)() = nullptr)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (beforeSetUp)
+        beforeSetUp();
+    SetUp s;
+    current = &s;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    current = nullptr;
+    return 0;
 }

@@ -477,13 +477,5 @@ BENCHMARK(BM_Analyses)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Setup s;
-    setup = &s;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setup = nullptr;
-    return 0;
+    return runOffscreen(argc, argv, setup);
 }
