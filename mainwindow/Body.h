@@ -95,6 +95,12 @@ public:
     Spectrum rawXafsAt(int x, int y, int hw, int hh);
     // (energy, I1 bin sum) per I1 image, without any correction.
     Spectrum rawSpectrumAt(int x, int y, int hw, int hh) const;
+    // While the I0 stack divides the spectra (Use I0 on, no total I0 in
+    // force) and its images differ in size from the first I1 image
+    // (StackAbsorption::misfitI0): a line naming both sizes; else empty.
+    // No spectrum is read then: rawXafsAt is empty, and a 2D analysis, a
+    // calibration or the spectra of an area are refused with this line.
+    QString i0SizeMismatch();
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
     double energyShiftAt(int ix, int iy) const;
@@ -600,6 +606,12 @@ private:
     void releaseImage(TiffData *image);
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
+    // The absorption's stacks and choices as the form has them now.
+    void takeAbsorptionChoices();
+    // Tells the user when the stacks' sizes now keep every spectrum from
+    // being read (i0SizeMismatch): after a load that brought images, and
+    // when Use I0 is switched on.
+    void tellI0SizeMismatch(bool fromCommand);
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
     QString darkExpTimeInForce;  // the last dark exposure time taken for the dark image
     // Why the dark image cannot be used with the exposure time in the field;

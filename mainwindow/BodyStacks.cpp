@@ -173,6 +173,8 @@ void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype
     if (loads.isEmpty())
         return;
     const StackLoad l = loads.takeFirst();
+    if (l.brought && !l.dropped)
+        tellI0SizeMismatch(l.byCommand);
     if (!l.replaces || l.brought || l.dropped)
         return;
     // The stack stays: its memory is no longer lent.
