@@ -3,7 +3,12 @@
 //  - BM_OneFileNamedOften/n: load_I1_files naming one 3.67 MB image (2048 x
 //    896 16-bit pixels) n times;
 //  - BM_CompressedFrames: load_I1_files of three ZSTD files of 16384 x 16384
-//    zeros, about 17 KB each, 768 MiB each when read.
+//    zeros, about 17 KB each, 768 MiB each when read;
+//  - BM_ShownCompressedFrame: one of them loaded into the shown main window,
+//    whose image view then paints it (its 32-bit copy: 1 GiB);
+//  - BM_NewLoadAgain/n: load_I1_files NEW naming a 2048 x 2048 image (12 MiB
+//    when read) n times, then the same line again: the second load is
+//    measured ("images" after it; "stopped" when it stopped for memory).
 // Counters: "images" loaded, "peak" the highest resident set during the case
 // less the one before it (MB), "stopped" 1 when the load stopped for
 // memory. LOAD_MEMORY_BENCH_BUDGET_MB=n puts a budget of n MiB in place of
@@ -71,6 +76,7 @@ struct Setup
 {
     QTemporaryDir dir;
     QString plain;
+    QString square;
     QStringList bombs;
     std::unique_ptr<Body> body;
 
@@ -84,6 +90,14 @@ struct Setup
         settle.start();
         while (settle.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const QString &squareImage()
+    {
+        if (square.isEmpty()) {
+            square = dir.filePath(QStringLiteral("square.tif"));
+            writeTiff(square, 2048, 2048, false);
+        }
+        return square;
     }
     const QStringList &compressed()
     {
@@ -99,19 +113,28 @@ struct Setup
 
 Setup *setup = nullptr;
 
-// Runs the load line through the command executor until it reports.
-void load(benchmark::State &state, const QString &line)
+// Runs a line through the command executor until it reports.
+void runLine(Body &b, const QString &line)
+{
+    QEventLoop loop;
+    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int) { loop.quit(); });
+    b.execCmdSlot(CmdLine(line), false);
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+
+// Runs the load line through the command executor until it reports; with
+// `paint`, the image view then paints what it shows.
+void load(benchmark::State &state, const QString &line, bool paint = false)
 {
     Body &b = *setup->body;
     b.batchCtrl->BatchLogs->clear();
     const qint64 before = statusKb("VmRSS");
     resetPeak();
     for (auto _ : state) {
-        QEventLoop loop;
-        QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int) { loop.quit(); });
-        b.execCmdSlot(CmdLine(line), false);
-        loop.exec();
-        QCoreApplication::processEvents();
+        runLine(b, line);
+        if (paint)
+            b.dispA->grab();
     }
     state.counters["images"] = double(b.i1Data.size());
     state.counters["peak"] = double(statusKb("VmHWM") - before) / 1024.0;
@@ -129,13 +152,32 @@ void BM_OneFileNamedOften(benchmark::State &state)
         line += QLatin1Char(' ') + setup->plain;
     load(state, line);
 }
-BENCHMARK(BM_OneFileNamedOften)->Arg(300)->Arg(28000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFileNamedOften)->Arg(300)->Arg(1000)->Arg(28000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CompressedFrames(benchmark::State &state)
 {
     load(state, QStringLiteral("load_I1_files NEW ") + setup->compressed().join(QLatin1Char(' ')));
 }
 BENCHMARK(BM_CompressedFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ShownCompressedFrame(benchmark::State &state)
+{
+    setup->body->show();
+    load(state, QStringLiteral("load_I1_files NEW ") + setup->compressed().first(), true);
+    setup->body->hide();
+}
+BENCHMARK(BM_ShownCompressedFrame)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_NewLoadAgain(benchmark::State &state)
+{
+    QString line = QStringLiteral("load_I1_files NEW");
+    for (int k = 0; k < state.range(0); ++k)
+        line += QLatin1Char(' ') + setup->squareImage();
+    // The first load, not measured: the stack the second replaces.
+    runLine(*setup->body, line);
+    load(state, line);
+}
+BENCHMARK(BM_NewLoadAgain)->Arg(130)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

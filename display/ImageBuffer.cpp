@@ -1,6 +1,7 @@
 #include "display/ImageBuffer.h"
 
 #include "display/ColorTables.h"
+#include "frame/MemoryBudget.h"
 
 #include <QImage>
 
@@ -60,7 +61,15 @@ QImage *imageOverBuffer(int format, uchar *buffer, int w, int h)
 const QImage &rgb32Cached(const QImage &picture, QImage &cache, qint64 &cacheKey)
 {
     if (picture.cacheKey() != cacheKey || cache.isNull()) {
+        // The copy of the picture before is not needed beside the new one.
+        cache = QImage();
+        cacheKey = 0;
+        const MemoryClaim claim(qint64(picture.width()) * picture.height() * 4);
+        if (!claim.granted())
+            return picture;
         cache = picture.convertToFormat(QImage::Format_RGB32);
+        if (cache.isNull())
+            return picture;
         cacheKey = picture.cacheKey();
     }
     return cache;

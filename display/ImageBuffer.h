@@ -26,4 +26,7 @@ QImage *imageOverBuffer(int format, uchar *buffer, int w, int h);
 // `picture` in the format the painter draws without converting again
 // (RGB32), kept in `cache` under the picture's cacheKey in `cacheKey`: the
 // conversion runs only when the picture has changed since the last call.
+// The copy (4 bytes a pixel) is claimed from the MemoryBudget first; when
+// it does not fit, `picture` itself is returned (the painter reads it as it
+// is, more slowly) and the claim is tried again at the next call.
 const QImage &rgb32Cached(const QImage &picture, QImage &cache, qint64 &cacheKey);

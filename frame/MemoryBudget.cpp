@@ -1,15 +1,21 @@
 #include "frame/MemoryBudget.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QString>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +33,8 @@ struct State
     QElapsedTimer age;          // of the reading
     qint64 testBudget = -1;
     qint64 testTaken = 0;
+    qint64 credit = 0;          // bytes lent by MemoryCredits
+    QString cgroupRoot = QStringLiteral("/");
 };
 
 State &state()
@@ -55,45 +63,183 @@ qint64 physicalBytes()
     return -1;
 }
 
+// The text of a small file (at most cap bytes of it); empty when it cannot
+// be read.
+QByteArray fileText(const QByteArray &path, qint64 cap = qint64(1) << 20)
+{
+    QByteArray text;
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char chunk[4096];
+    while (text.size() < cap) {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(chunk, qsizetype(n));
+    }
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(cap);
+#endif
+    return text;
+}
+
+// The number after `key` at the start of a line of text ("MemAvailable:",
+// "inactive_file "); -1 where there is none.
+qint64 keyedNumber(const QByteArray &text, const QByteArray &key)
+{
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.startsWith(key))
+            continue;
+        QByteArray number = line.mid(key.size()).trimmed();
+        if (number.endsWith(" kB"))
+            number.chop(3);
+        bool ok = false;
+        const qint64 v = number.trimmed().toLongLong(&ok);
+        if (!ok || v < 0)
+            return -1;
+        return line.endsWith(" kB") ? (v < unknownMemory / 1024 ? v * 1024 : unknownMemory) : v;
+    }
+    return -1;
+}
+
 // MemAvailable of /proc/meminfo in bytes; -1 where there is none.
 qint64 memAvailable()
 {
 #if defined(Q_OS_LINUX)
-    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    char text[4096];
-    qint64 got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, text + got, sizeof(text) - 1 - size_t(got));
-        if (n <= 0)
-            break;
-        got += n;
-        if (got >= qint64(sizeof(text)) - 1)
-            break;
-    }
-    ::close(fd);
-    text[got] = 0;
-    const char *at = std::strstr(text, "MemAvailable:");
-    if (!at)
-        return -1;
-    at += std::strlen("MemAvailable:");
-    while (*at == ' ' || *at == '\t')
-        ++at;
-    qint64 kb = 0;
-    bool digits = false;
-    for (; *at >= '0' && *at <= '9' && kb < unknownMemory / 1024 / 10; ++at) {
-        kb = kb * 10 + (*at - '0');
-        digits = true;
-    }
-    return digits ? kb * 1024 : -1;
+    return keyedNumber(fileText("/proc/meminfo"), "MemAvailable:");
 #else
     return -1;
 #endif
 }
 
+// The reserve kept beside a figure of `total` bytes of memory.
+qint64 reserveOf(qint64 total)
+{
+    return std::clamp<qint64>(total / 16, qint64(256) << 20, qint64(1) << 30);
+}
+
+// A field of mountinfo with its octal escapes ("\040" for a blank) undone.
+QByteArray unescaped(const QByteArray &field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+// The cgroup of this process in one hierarchy that may hold memory limits.
+struct Hierarchy
+{
+    bool v2 = false;        // cgroup2; else v1's memory hierarchy
+    QByteArray cgroupPath;  // from /proc/self/cgroup
+};
+
+// The folder of each level from the process's cgroup up to its mount's
+// root (a cgroup2 mount, or a v1 mount with the super option "memory"),
+// under root; empty when the hierarchy is not mounted.
+QList<QByteArray> cgroupLevels(const QByteArray &root, const QByteArray &mountinfo, const Hierarchy &h)
+{
+    QByteArray mountRoot;
+    QByteArray mountPoint;
+    bool found = false;
+    qsizetype bestScore = -1;
+    for (const QByteArray &line : mountinfo.split('\n')) {
+        const qsizetype dash = line.indexOf(" - ");
+        if (dash < 0)
+            continue;
+        const QByteArrayList before = line.left(dash).split(' ');
+        const QByteArrayList after = line.mid(dash + 3).split(' ');
+        if (before.size() < 5 || after.size() < 3)
+            continue;
+        if (h.v2 ? after[0] != "cgroup2" : (after[0] != "cgroup" || !after[2].split(',').contains("memory")))
+            continue;
+        const QByteArray r = unescaped(before[3]);
+        // Of several mounts the one whose root holds the cgroup, the deepest
+        // such root; else the first.
+        const bool holds = h.cgroupPath == r || h.cgroupPath.startsWith(r.endsWith('/') ? r : r + '/');
+        const qsizetype score = holds ? r.size() : -1;
+        if (found && score <= bestScore)
+            continue;
+        mountRoot = r;
+        mountPoint = unescaped(before[4]);
+        bestScore = score;
+        found = true;
+    }
+    QList<QByteArray> levels;
+    if (!found)
+        return levels;
+    // The cgroup's path below the mount's root; a path the mount does not
+    // hold (a namespaced view) is taken as below it and walked up from.
+    QByteArray rel = h.cgroupPath;
+    if (mountRoot != "/" && (rel == mountRoot || rel.startsWith(mountRoot + '/')))
+        rel = rel.mid(mountRoot.size());
+    QByteArrayList parts;
+    for (const QByteArray &p : rel.split('/'))
+        if (!p.isEmpty() && p != "." && p != "..")
+            parts.append(p);
+    const QByteArray base = root + (mountPoint.startsWith('/') ? mountPoint : '/' + mountPoint);
+    for (qsizetype n = parts.size(); n >= 0; --n) {
+        QByteArray dir = base;
+        for (qsizetype k = 0; k < n; ++k)
+            dir += '/' + parts[k];
+#if defined(Q_OS_UNIX)
+        struct stat st;
+        if (levels.isEmpty() && (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            continue;
+#endif
+        levels.append(dir);
+    }
+    return levels;
+}
+
+// A limit file's value; -1 for none ("max", 2^62 or more, unreadable).
+qint64 limitIn(const QByteArray &text)
+{
+    const QByteArray t = text.trimmed();
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok || v < 0 || v >= (qint64(1) << 62))
+        return -1;
+    return v;
+}
+
+// What one level still allows, less its reserve; -1 without a limit.
+qint64 levelAvailable(const QByteArray &dir, bool v2)
+{
+    const qint64 limit = limitIn(fileText(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")));
+    if (limit < 0)
+        return -1;
+    const QByteArray usageText = fileText(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).trimmed();
+    bool ok = false;
+    const qint64 usage = usageText.toLongLong(&ok);
+    if (!ok || usage < 0)
+        return -1;
+    const QByteArray stat = fileText(dir + "/memory.stat");
+    qint64 inactiveFile = keyedNumber(stat, v2 ? "inactive_file " : "total_inactive_file ");
+    if (inactiveFile < 0 && !v2)
+        inactiveFile = keyedNumber(stat, "inactive_file ");
+    const qint64 held = std::max<qint64>(0, usage - std::max<qint64>(0, inactiveFile));
+    return std::max<qint64>(0, limit - held - reserveOf(limit));
+}
+
 // What the machine has available now, less the reserve.
-qint64 machineAvailable()
+qint64 machineAvailable(const QString &cgroupRoot)
 {
     qint64 free = memAvailable();
 #if defined(Q_OS_UNIX) && defined(_SC_AVPHYS_PAGES)
@@ -103,18 +249,19 @@ qint64 machineAvailable()
             free = qint64(pages) * pageBytes();
     }
 #endif
-    if (free < 0)
-        return unknownMemory;
-    const qint64 physical = physicalBytes();
-    const qint64 reserve =
-        physical > 0 ? std::clamp<qint64>(physical / 16, qint64(256) << 20, qint64(1) << 30) : qint64(256) << 20;
-    return free - reserve;
+    qint64 machine = unknownMemory;
+    if (free >= 0) {
+        const qint64 physical = physicalBytes();
+        machine = free - (physical > 0 ? reserveOf(physical) : qint64(256) << 20);
+    }
+    const qint64 cgroup = MemoryBudget::cgroupAvailable(cgroupRoot);
+    return cgroup >= 0 ? std::min(machine, cgroup) : machine;
 }
 
 // With the mutex held.
 void refresh(State &s)
 {
-    s.reading = machineAvailable();
+    s.reading = machineAvailable(s.cgroupRoot);
     s.sinceReading = s.underWay;
     s.age.start();
 }
@@ -122,13 +269,53 @@ void refresh(State &s)
 qint64 leftLocked(State &s)
 {
     if (s.testBudget >= 0)
-        return std::max<qint64>(0, s.testBudget - s.testTaken);
-    if (s.reading < 0 || s.age.elapsed() >= refreshMs)
+        return std::max<qint64>(0, s.testBudget - s.testTaken + s.credit);
+    if (!s.age.isValid() || s.age.elapsed() >= refreshMs)
         refresh(s);
-    return std::max<qint64>(0, s.reading - s.sinceReading);
+    return std::max<qint64>(0, s.reading - s.sinceReading + s.credit);
 }
 
 } // namespace
+
+qint64 MemoryBudget::cgroupAvailable(const QString &root)
+{
+    QByteArray base = QFile::encodeName(root);
+    while (base.endsWith('/'))
+        base.chop(1);
+    const QByteArray cgroups = fileText(base + "/proc/self/cgroup");
+    if (cgroups.isEmpty())
+        return -1;
+    const QByteArray mountinfo = fileText(base + "/proc/self/mountinfo", qint64(8) << 20);
+    qint64 least = -1;
+    // "0::/path" names the cgroup of v2, "n:memory,...:/path" that of v1's
+    // memory hierarchy; a machine may have both.
+    for (const QByteArray &line : cgroups.split('\n')) {
+        const qsizetype a = line.indexOf(':');
+        const qsizetype b = a < 0 ? -1 : line.indexOf(':', a + 1);
+        if (b < 0)
+            continue;
+        Hierarchy h;
+        const QByteArray controllers = line.mid(a + 1, b - a - 1);
+        h.v2 = line.left(a) == "0" && controllers.isEmpty();
+        if (!h.v2 && !controllers.split(',').contains("memory"))
+            continue;
+        h.cgroupPath = line.mid(b + 1).trimmed();
+        for (const QByteArray &dir : cgroupLevels(base, mountinfo, h)) {
+            const qint64 left = levelAvailable(dir, h.v2);
+            if (left >= 0 && (least < 0 || left < least))
+                least = left;
+        }
+    }
+    return least;
+}
+
+void MemoryBudget::setCgroupRoot(const QString &root)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.cgroupRoot = root;
+    s.age.invalidate();
+}
 
 qint64 MemoryBudget::available()
 {
@@ -184,4 +371,41 @@ MemoryClaim::~MemoryClaim()
     // Written (or freed): from the next reading on the machine's figure
     // holds it.
     s.underWay = std::max<qint64>(0, s.underWay - bytes_);
+}
+
+MemoryCredit::~MemoryCredit()
+{
+    withdraw();
+}
+
+void MemoryCredit::lend(qint64 bytes)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    const qint64 b = std::max<qint64>(0, bytes);
+    s.credit += b - bytes_;
+    bytes_ = b;
+}
+
+void MemoryCredit::withdraw()
+{
+    lend(0);
+}
+
+void MemoryCredit::repaid()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.credit -= bytes_;
+    if (s.testBudget >= 0)
+        s.testTaken = std::max<qint64>(0, s.testTaken - bytes_);
+    bytes_ = 0;
+    // The freed memory is in the machine's figure only from a reading taken
+    // after it went.
+    s.age.invalidate();
+}
+
+qint64 MemoryCredit::lent() const
+{
+    return bytes_;
 }

@@ -12,14 +12,35 @@
 // The machine's figure is MemAvailable of /proc/meminfo (where there is none,
 // the free physical pages), less a reserve for the rest of the program and
 // the system: 1/16 of the physical memory, at least 256 MiB and at most
-// 1 GiB. A claimed buffer is not in that figure until it has been written, so
-// claims under way count against it until they end. The figure is read
-// again at most every 20 ms while claims succeed, and always before one is
-// refused. Any thread.
+// 1 GiB; or, when smaller, what the program's memory cgroup still allows
+// (cgroupAvailable), so that a container's or a service's limit stops a load
+// before the kernel kills the program. A claimed buffer is not in that figure
+// until it has been written, so claims under way count against it until they
+// end; memory lent by MemoryCredit counts as free. The figure is read again
+// at most every 20 ms while claims succeed, and always before one is refused.
+// Any thread.
 namespace MemoryBudget {
 
 // Bytes a claim may take now (>= 0).
 qint64 available();
+
+// What the memory cgroup of this process still allows, in bytes (>= 0), or
+// -1 when no limit applies. Over the cgroup and each of its ancestors up to
+// the root of its hierarchy's mount, the smallest of: the limit, less what
+// the cgroup holds (its usage less its inactive file cache, which the kernel
+// takes back before it kills), less a reserve of 1/16 of the limit (at least
+// 256 MiB, at most 1 GiB). cgroup v2: memory.max and memory.current; v1:
+// memory.limit_in_bytes and memory.usage_in_bytes; inactive_file (v1:
+// total_inactive_file) of memory.stat. The cgroup is named by
+// /proc/self/cgroup and its hierarchy found through /proc/self/mountinfo; a
+// named folder missing under the mount (a container's view) is walked up
+// from. "max", a v1 limit of 2^62 bytes or more, and a file that cannot be
+// read or parsed mean no limit at that level. Every path is read under root
+// ("/": the machine's own; a test gives a folder holding such a tree).
+qint64 cgroupAvailable(const QString &root);
+// The folder under which available() reads the cgroup files ("/" unless a
+// test sets another).
+void setCgroupRoot(const QString &root);
 
 // A budget in place of the machine's figure, for tests: kept claims take
 // from it for good (freeing their buffers gives nothing back), claims not
@@ -53,4 +74,31 @@ private:
     bool granted_ = false;
     bool kept_ = false;
     bool test_ = false;  // taken from a test budget
+};
+
+// Memory held now that claims may take as if it were free, because it goes
+// before they hold theirs: the stack a "New" load replaces, freed when the
+// load's first image arrives (the loader reads one image at a time until
+// then, so that no more than that image is held beside the old stack).
+// Any thread; one lender owns it.
+class MemoryCredit
+{
+public:
+    MemoryCredit() = default;
+    // Withdraws what is lent.
+    ~MemoryCredit();
+    MemoryCredit(const MemoryCredit &) = delete;
+    MemoryCredit &operator=(const MemoryCredit &) = delete;
+
+    // Lends bytes (>= 0) in place of what was lent before.
+    void lend(qint64 bytes);
+    // The memory stays held: claims no longer count on it.
+    void withdraw();
+    // The memory was freed: the machine's figure holds it from its next
+    // reading (read again at the next claim), a test budget gets it back.
+    void repaid();
+    qint64 lent() const;
+
+private:
+    qint64 bytes_ = 0;
 };

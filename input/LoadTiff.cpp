@@ -91,7 +91,7 @@ void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFi
 
 void LoadTiff::loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                                  ErrPoints *errPs, EX_CMD_ID loadCmdId,
-                                 std::shared_ptr<ErrPoints> errPsCopy)
+                                 std::shared_ptr<ErrPoints> errPsCopy, bool firstReplaces)
 {
     LoadTiffJob job;
     job.files = files;
@@ -103,6 +103,7 @@ void LoadTiff::loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, i
     job.loadCmdId = loadCmdId;
     job.errPointsCopy = std::move(errPsCopy);
     job.repairTiff = globalErrPoints.use;
+    job.firstReplaces = firstReplaces;
 
     bool start = false;
     {
@@ -112,6 +113,7 @@ void LoadTiff::loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, i
         // turn without a read and reports like any other request.
         Request r;
         r.next = job.cutFirst;
+        r.awaitsFirst = job.firstReplaces;
         r.job = std::move(job);
         queue.append(std::move(r));
         if (!busy) {
@@ -135,6 +137,12 @@ void LoadTiff::treatQues()
         {
             QMutexLocker lock(&mutex);
             startReadsLocked();
+            // Nothing under way while requests are queued: one awaits the
+            // emission of its first image.
+            while (started.isEmpty() && !queue.isEmpty()) {
+                firstEmitted.wait(&mutex);
+                startReadsLocked();
+            }
             if (started.isEmpty()) {
                 // Every request has ended (a queued one always has an entry).
                 busy = false;
@@ -170,7 +178,7 @@ void LoadTiff::startReadsLocked()
         const LoadTiffJob &job = r.job;
         const qint64 end = qint64(job.files.size()) - job.cutLast;
         while (r.next < end) {
-            if (reading >= window)
+            if (reading >= window || (r.awaitsFirst && (reading > 0 || r.firstPosted)))
                 return;
             const qint64 i = r.next;
             r.next = i + job.skip;
@@ -247,7 +255,12 @@ bool LoadTiff::settleLocked(const Started &s, QList<TiffData *> &stale)
             stopForMemoryLocked(request, s.fNo, s.read->refusal);
         return false;
     }
-    return postLocked({record, s.fNo, s.totalFiles, s.id, {}});
+    quint64 firstOf = 0;
+    if (request.awaitsFirst) {
+        request.firstPosted = true;
+        firstOf = request.job.serial;
+    }
+    return postLocked({record, s.fNo, s.totalFiles, s.id, {}, firstOf});
 }
 
 void LoadTiff::stopForMemoryLocked(Request &r, int fNo, const QString &reason)
@@ -309,6 +322,7 @@ void LoadTiff::stop()
         // being read are dropped by the loader's thread when done.
         droppedThrough.store(nextSerial - 1);
         busy = false;
+        firstEmitted.wakeAll();
     }
     qDeleteAll(stale);
     if (post)
@@ -339,6 +353,15 @@ void LoadTiff::drain()
         }
         if (d.record) {
             emit loaded(d.record, d.fNo, d.totalFiles);
+            if (d.firstOf != 0) {
+                // The receiver has taken it: the request reads on freely.
+                QMutexLocker lock(&mutex);
+                for (Request &r : queue) {
+                    if (r.job.serial == d.firstOf)
+                        r.awaitsFirst = false;
+                }
+                firstEmitted.wakeAll();
+            }
             continue;
         }
         if (d.refusals.refused > 0)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -46,6 +47,11 @@ struct LoadTiffJob
     std::shared_ptr<ErrPoints> errPointsCopy;
     bool repairTiff = false;  // globalErrPoints' use flag when queued
     quint64 serial = 0;       // stamp that tells a dropped request from a live one
+    // The first image replaces the receiver's stack, whose memory the
+    // request's claims count as free until then (MemoryCredit): its files
+    // are read one at a time until that image has been emitted, so that at
+    // most one image is held beside the stack it replaces.
+    bool firstReplaces = false;
     LoadRefusals refusals;    // kept by the loader while the request runs
 };
 
@@ -57,7 +63,10 @@ struct LoadTiffJob
 //
 // A request stops at the first file whose image the machine's memory cannot
 // hold (see MemoryBudget): it keeps the images before it, reads none after it
-// and reports the stop through filesRefused.
+// and reports the stop through filesRefused. A request whose first image
+// replaces the receiver's stack (firstReplaces) reads one file at a time
+// until that image has been emitted (the receiver, connected directly, has
+// let go of the stack when the signal returns).
 //
 // Every request ends with exactly one finishLoadFiles carrying its own
 // identifier: after its last file, at once when it selects nothing, and when
@@ -107,7 +116,7 @@ public slots:
     // reads the panel's list. A null copy reads without a list.
     void loadTiffsWithCopy(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
                            ErrPoints *errPs, EX_CMD_ID loadCmdId,
-                           std::shared_ptr<ErrPoints> errPsCopy);
+                           std::shared_ptr<ErrPoints> errPsCopy, bool firstReplaces = false);
     // Works through the queue until it is empty: starts reads, waits for the
     // oldest and hands it on. Runs in the loader's thread.
     void treatQues();
@@ -124,6 +133,7 @@ private:
         int totalFiles = 0;
         EX_CMD_ID id = EX_CMD_ID(0);
         LoadRefusals refusals;  // of the request that ends
+        quint64 firstOf = 0;    // the serial of the firstReplaces request whose first image this is
     };
     // A queued request and how far its files have been handed to readers.
     struct Request
@@ -132,6 +142,10 @@ private:
         qint64 next = 0;         // next file to read; 64-bit so next + skip cannot overflow
         bool allStarted = false; // every file started; its end is in `started`
         bool stopped = false;    // stopped for memory: files still under way are dropped
+        // firstReplaces and its first image not yet emitted: one read at a
+        // time, none while an image is on its way.
+        bool awaitsFirst = false;
+        bool firstPosted = false;
     };
     struct Read;
     // A file handed to a reader, or (read null) the end of a request, in
@@ -160,6 +174,9 @@ private:
     void drain();
 
     mutable QMutex mutex;  // guards queue, busy, started, reading, outbox, drainPending
+    // The loader's thread waits here while a request awaits the emission of
+    // its first image; woken by that emission and by stop().
+    QWaitCondition firstEmitted;
     QList<Request> queue;  // requests not yet ended, in order
     bool busy = false;
     quint64 nextSerial = 1;

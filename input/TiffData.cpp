@@ -105,6 +105,18 @@ void TiffData::releaseData()
     displayBytes = 0;
 }
 
+qint64 TiffData::memoryBytes() const
+{
+    qint64 pixels = qint64(pixelBlockBytes);
+    if (!pixelBlock) {
+        // Rows taken one by one.
+        const qint64 element = pixelKind == ImgU32 || pixelKind == TextF32 ? 4 : 2;
+        if (pixelKind != NoPixels)
+            pixels = qint64(rows.size()) * qMax(width, 0) * element;
+    }
+    return pixels + qint64(displayBytes);
+}
+
 void *TiffData::newPixelBlock(size_t bytes)
 {
     pixelBlock = allocLargeBuffer(bytes);

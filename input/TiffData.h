@@ -44,6 +44,8 @@ public:
 
     // Releases every row and the display image; the sizes are left as they are.
     void releaseData();
+    // Bytes the record holds: its pixel rows and its display picture.
+    qint64 memoryBytes() const;
 
     // Reads a TIFF, IMG or ZBRQ text image, recognised by its first bytes,
     // into one block of pixels, folds the value range as the pixels arrive

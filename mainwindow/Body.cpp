@@ -396,6 +396,10 @@ void Body::setupLoaders()
     connect(SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
     connect(SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
     connect(ImgNo, &QLineEdit::editingFinished, this, &Body::newImageNo);
+    connect(UseI0, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            tellI0SizeMismatch(executingCommand);
+    });
 
     darkData = nullptr;
     connect(SelectDark, &QAbstractButton::clicked, &darkDialog, &QWidget::show);

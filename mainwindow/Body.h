@@ -13,6 +13,7 @@
 #include "display/ImgProc.h"
 #include "display/Stats.h"
 #include "frame/FftBuffers.h"
+#include "frame/MemoryBudget.h"
 #include "frame/SelectImgDialog.h"
 #include "input/StackBoxSums.h"
 #include "mainwindow/ResultMaps.h"
@@ -94,6 +95,12 @@ public:
     Spectrum rawXafsAt(int x, int y, int hw, int hh);
     // (energy, I1 bin sum) per I1 image, without any correction.
     Spectrum rawSpectrumAt(int x, int y, int hw, int hh) const;
+    // While the I0 stack divides the spectra (Use I0 on, no total I0 in
+    // force) and its images differ in size from the first I1 image
+    // (StackAbsorption::misfitI0): a line naming both sizes; else empty.
+    // No spectrum is read then: rawXafsAt is empty, and a 2D analysis, a
+    // calibration or the spectra of an area are refused with this line.
+    QString i0SizeMismatch();
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
     double energyShiftAt(int ix, int iy) const;
@@ -216,11 +223,13 @@ signals:
     void noMorePointsToFindDEdge();
     // A load request for a loader thread. errPs is the panel's bad-pixel
     // list, which the images keep; errPsCopy is the readers' copy of it,
-    // taken in the GUI thread when the request is made.
+    // taken in the GUI thread when the request is made. firstReplaces: a
+    // "New" load whose first image frees the stack it replaces, lent to its
+    // claims until then (LoadTiffJob::firstReplaces).
     void loadI1Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
-                     ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
+                     ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy, bool firstReplaces);
     void loadI0Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast,
-                     ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
+                     ErrPoints *errPs, EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy, bool firstReplaces);
     void finishing();
     // The end of work: id the command's (4 an I1 load, 5 an I0 load, 116 a
     // 2D analysis, ...), job the token of the line that started it, 0 for
@@ -450,6 +459,14 @@ private:
     // Per loader, in request order (the loader ends its requests in order).
     QList<StackLoad> i1Loads;
     QList<StackLoad> i0Loads;
+    // The memory of a stack that a "New" load will free with its first
+    // image, lent to that load's claims until then; none while a 2D analysis
+    // reads the stack (its images outlive the replacement).
+    MemoryCredit i1Credit;
+    MemoryCredit i0Credit;
+    // Lends a "New" load of a stack the stack's memory when the replacement
+    // will free it; true when it does.
+    bool lendStackTo(MemoryCredit &credit, const QList<TiffData *> &stack);
     // An image arrives for the oldest load: true when it is that load's
     // first and the load replaces the stack.
     static bool firstImageReplaces(QList<StackLoad> &loads);
@@ -589,6 +606,12 @@ private:
     void releaseImage(TiffData *image);
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
+    // The absorption's stacks and choices as the form has them now.
+    void takeAbsorptionChoices();
+    // Tells the user when the stacks' sizes now keep every spectrum from
+    // being read (i0SizeMismatch): after a load that brought images, and
+    // when Use I0 is switched on.
+    void tellI0SizeMismatch(bool fromCommand);
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
     QString darkExpTimeInForce;  // the last dark exposure time taken for the dark image
     // Why the dark image cannot be used with the exposure time in the field;

@@ -91,6 +91,11 @@ void Body::execCalibration()
         tellUser(tr("Calibration not started: no image"), executingCommand);
         return;
     }
+    const QString mismatch = i0SizeMismatch();
+    if (!mismatch.isEmpty()) {
+        tellUser(tr("Calibration not started: %1").arg(mismatch), executingCommand);
+        return;
+    }
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
     EnergyCalibration::Refusal refusal = EnergyCalibration::Refusal::None;
     if (!calibration.begin(stdSpectrum, imageWidth, imageHeight, analyzeHalfW(), analyzeHalfH(), area,
@@ -128,6 +133,15 @@ void Body::calibNextPoint()
     // The stack may have been cleared or replaced between two turns.
     if (i1Data.isEmpty() || imageWidth != calibration.cond().width || imageHeight != calibration.cond().height) {
         debugLog(QStringLiteral("Calibration stopped: the images changed"));
+        calibration.stop();
+        calibrating = false;
+        calibrationEnded();
+        return;
+    }
+    // An I0 stack of another size loaded meanwhile gives no spectrum.
+    const QString mismatch = i0SizeMismatch();
+    if (!mismatch.isEmpty()) {
+        tellUser(tr("Calibration stopped: %1").arg(mismatch), calibCmdPending);
         calibration.stop();
         calibrating = false;
         calibrationEnded();

@@ -81,13 +81,18 @@ const TiffData *Body::profileImage(bool i1Shown) const
 
 Spectrum Body::rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown)
 {
-    // An I1 profile is normalised by the I0 stack, an I0 profile is not.
+    // An I1 profile is normalised by the I0 stack, an I0 profile is not;
+    // none is read against I0 images of another size.
+    if (i1Shown && StackAbsorption::misfitImage(i1Data, i0Data))
+        return Spectrum();
     return ImageProfiles::rowProfile(profileImage(i1Shown), imageWidth, imageHeight, y, alongHalf, acrossHalf,
                                      i1Shown ? &i0Data : nullptr, FluoType->isChecked());
 }
 
 Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
 {
+    if (i1Shown && StackAbsorption::misfitImage(i1Data, i0Data))
+        return Spectrum();
     return ImageProfiles::columnProfile(profileImage(i1Shown), imageWidth, imageHeight, x, alongHalf,
                                         acrossHalf, i1Shown ? &i0Data : nullptr, FluoType->isChecked());
 }

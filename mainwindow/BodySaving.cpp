@@ -316,6 +316,13 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     if (!askAnalyzeCond(ac))
         return;
     const auto k = AreaSpectraWriter::Kind(kind);
+    if (k != AreaSpectraWriter::Raw) {
+        const QString mismatch = i0SizeMismatch();
+        if (!mismatch.isEmpty()) {
+            tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), mismatch), executingCommand);
+            return;
+        }
+    }
     // The blocks follow the analyze bin; each spectrum is taken over the view bin.
     const int hw = viewHalfW();
     const int hh = viewHalfH();

@@ -124,6 +124,13 @@ void Body::beginScan(const QString &additionalTag)
         emit finishBatchExec(int(scanEndReportId), scanJob);
         return;
     }
+    // Maps divided by I0 pixels that are not there would save like any other.
+    const QString mismatch = i0SizeMismatch();
+    if (!mismatch.isEmpty()) {
+        tellUser(tr("2D analysis not started: %1").arg(mismatch), scanByCommand);
+        emit finishBatchExec(int(scanEndReportId), scanJob);
+        return;
+    }
     if (!additionalTag.isEmpty())
         analyzer->set2DAAdditionalTag(additionalTag);
     analyzer->initAnalyzeSpectrum();

@@ -81,10 +81,16 @@ Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
     if (i0DarkAreaOn)
         updateI0DarkArea();
 
+    takeAbsorptionChoices();
+    return absorption.rawXafsAt(x, y, hw, hh);
+}
+
+void Body::takeAbsorptionChoices()
+{
     absorption.i1 = &i1Data;
     absorption.i0 = &i0Data;
-    absorption.dark = darkUsable ? darkData : nullptr;
-    absorption.darkExpMs = darkMs;
+    absorption.dark = darkImageUsable() ? darkData : nullptr;
+    absorption.darkExpMs = darkExpTime();
     absorption.i1ExpMs = SelectI1Files->expTimeMS();
     absorption.i0ExpMs = SelectI0Files->expTimeMS();
     absorption.i1DarkValues = i1DarkAreaOn ? &i1DarkValues : nullptr;
@@ -95,7 +101,27 @@ Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
     absorption.totalI0 = !totalI0ofI1.points.isEmpty() && !totalI0ofI1.i0.points.isEmpty() ? &totalI0ofI1.i0 : nullptr;
     absorption.imageWidth = imageWidth;
     absorption.imageHeight = imageHeight;
-    return absorption.rawXafsAt(x, y, hw, hh);
+}
+
+QString Body::i0SizeMismatch()
+{
+    takeAbsorptionChoices();
+    const TiffData *misfit = absorption.misfitI0();
+    if (!misfit)
+        return QString();
+    const TiffData *first = i1Data.first();
+    return tr("I1 images %1 x %2 and I0 images %3 x %4 differ in size (Use I0 is on)")
+        .arg(first->width)
+        .arg(first->height)
+        .arg(misfit->width)
+        .arg(misfit->height);
+}
+
+void Body::tellI0SizeMismatch(bool fromCommand)
+{
+    const QString mismatch = i0SizeMismatch();
+    if (!mismatch.isEmpty())
+        tellUser(tr("%1: no spectrum is read until they match or Use I0 is off").arg(mismatch), fromCommand);
 }
 
 Spectrum Body::rawSpectrumAt(int x, int y, int hw, int hh) const

@@ -86,35 +86,52 @@ void Body::dropViewsOf(const QList<TiffData *> &stack)
         imgProc.setImageData(nullptr);
 }
 
+bool Body::lendStackTo(MemoryCredit &credit, const QList<TiffData *> &stack)
+{
+    // A stack a scan reads is kept until the scan ends, past its replacement.
+    qint64 bytes = 0;
+    if (!analyzing) {
+        for (const TiffData *d : stack)
+            bytes += d->memoryBytes();
+    }
+    credit.lend(bytes);
+    return bytes > 0;
+}
+
 void Body::readI1Files(QStringList files, bool newFile)
 {
+    bool lends = false;
     if (newFile) {
         // Loads asked for before are dropped; the stack stays until this
         // load brings its first image (replaceI1Stack), so a load that
-        // brings none leaves it as it was.
+        // brings none leaves it as it was. Its claims count on the stack's
+        // memory meanwhile: a stack that fitted once fits again.
         i1Loader->stop();
         for (StackLoad &l : i1Loads)
             l.dropped = true;
+        lends = lendStackTo(i1Credit, i1Data);
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
     i1Loads.append({executingCommand, newFile, executingJob});
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
                      SelectI1Files->cutLast(), errPs, load_I1_files,
-                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr, lends);
 }
 
 void Body::readI0Files(QStringList files, bool newFile)
 {
+    bool lends = false;
     if (newFile) {
         i0Loader->stop();
         for (StackLoad &l : i0Loads)
             l.dropped = true;
+        lends = lendStackTo(i0Credit, i0Data);
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
     i0Loads.append({executingCommand, newFile, executingJob});
     emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
                      SelectI0Files->cutLast(), errPs, load_I0_files,
-                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+                     errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr, lends);
 }
 
 void Body::replaceI1Stack()
@@ -123,6 +140,7 @@ void Body::replaceI1Stack()
     SelectI1Files->clearFiles();
     imgProc.setImageData(nullptr);
     releaseImages(i1Data);
+    i1Credit.repaid();
     i1BoxSums.setStack(i1Data);
     i1DarkValues.clear();
     spectrumView->autoXRange = true;
@@ -134,6 +152,7 @@ void Body::replaceI0Stack()
     dropViewsOf(i0Data);
     SelectI0Files->clearFiles();
     releaseImages(i0Data);
+    i0Credit.repaid();
     i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }
@@ -154,8 +173,12 @@ void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype
     if (loads.isEmpty())
         return;
     const StackLoad l = loads.takeFirst();
+    if (l.brought && !l.dropped)
+        tellI0SizeMismatch(l.byCommand);
     if (!l.replaces || l.brought || l.dropped)
         return;
+    // The stack stays: its memory is no longer lent.
+    (&loads == &i1Loads ? i1Credit : i0Credit).withdraw();
     tellUser(kept > 0 ? tr("%1 load: no image loaded; the stack of %2 images is kept").arg(stack).arg(kept)
                       : tr("%1 load: no image loaded").arg(stack),
              l.byCommand);
@@ -312,6 +335,7 @@ void Body::clearI1Files()
         l.dropped = true;
     imgProc.setImageData(nullptr);
     releaseImages(i1Data);
+    i1Credit.repaid();
     i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
@@ -325,6 +349,7 @@ void Body::clearI0Files()
         l.dropped = true;
     SelectI0Files->clearFiles();
     releaseImages(i0Data);
+    i0Credit.repaid();
     i0BoxSums.setStack(i0Data);
     i0DarkValues.clear();
 }

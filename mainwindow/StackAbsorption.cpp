@@ -176,10 +176,27 @@ StackAbsorption::BlockScale StackAbsorption::blockScale(int x, int y, int hw, in
     return bs;
 }
 
+const TiffData *StackAbsorption::misfitImage(const QList<TiffData *> &i1, const QList<TiffData *> &i0)
+{
+    if (i1.isEmpty() || !i1.first())
+        return nullptr;
+    const int w = i1.first()->width;
+    const int h = i1.first()->height;
+    for (const TiffData *d : i0)
+        if (d && (d->width != w || d->height != h))
+            return d;
+    return nullptr;
+}
+
+const TiffData *StackAbsorption::misfitI0() const
+{
+    return i1 && byI0Stack() ? misfitImage(*i1, *i0) : nullptr;
+}
+
 Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
 {
     Spectrum mu;
-    if (!i1 || x < 0 || y < 0 || x >= imageWidth || y >= imageHeight)
+    if (!i1 || x < 0 || y < 0 || x >= imageWidth || y >= imageHeight || misfitI0())
         return mu;
 
     const BlockScale bs = blockScale(x, y, hw, hh);
@@ -209,6 +226,7 @@ void StackAbsorption::prepareBlocks()
 {
     tablesFit1 = i1 && i1Tables && i1Tables->stack() == *i1;
     tablesFit0 = i0 && i0Tables && i0Tables->stack() == *i0;
+    i0Misfits = misfitI0() != nullptr;
     const qsizetype count = i1 ? i1->size() : 0;
     plans.assign(size_t(count), ImagePlan());
     plansHaveDark = false;
@@ -228,7 +246,7 @@ void StackAbsorption::prepareBlocks()
 bool StackAbsorption::blockInside(int x, int y) const
 {
     return i1 && x >= 0 && y >= 0 && x < imageWidth && y < imageHeight
-           && qsizetype(plans.size()) == i1->size();
+           && qsizetype(plans.size()) == i1->size() && !i0Misfits;
 }
 
 double StackAbsorption::i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const

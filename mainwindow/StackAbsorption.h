@@ -44,9 +44,18 @@ public:
     int imageWidth = -1;  // the bin centre must lie inside this size
     int imageHeight = -1;
 
+    // The first image of i0 whose size differs from that of the first image
+    // of i1: its pixels are not those of the I1 images. Null when there is
+    // none, or no I1 image.
+    static const TiffData *misfitImage(const QList<TiffData *> &i1, const QList<TiffData *> &i0);
+    // misfitImage of the stacks when the I0 stack divides (byI0Stack), else
+    // null. While there is one, no bin has values: rawXafsAt is empty and
+    // valuesAt false everywhere.
+    const TiffData *misfitI0() const;
+
     // One point (energy of I1 image i, value) per I1 image for the bin of
     // (2|hw| + 1) x (2|hh| + 1) pixels centred on (x, y); empty when (x, y)
-    // lies outside the image size. Transmission gives ln(d / t), or 1 where
+    // lies outside the image size or the I0 images misfit (misfitI0). Transmission gives ln(d / t), or 1 where
     // t d is not positive; fluorescence gives t / d, or 1 where that is not
     // finite (d = 0).
     Spectrum rawXafsAt(int x, int y, int hw, int hh) const;
@@ -188,6 +197,7 @@ private:
     bool plansHaveDark = false;  // some image has a dark-area value
     bool tablesFit1 = false;  // i1Tables / i0Tables hold the stacks' images
     bool tablesFit0 = false;
+    bool i0Misfits = false;  // misfitI0 when prepareBlocks ran
 };
 
 // The blocks of a scan read in other threads than the GUI thread: a copy of

@@ -343,5 +343,29 @@
         <source>Dark exposure time %1 refused: %2; dark image %3 not used</source>
         <translation>ダーク露光時間 %1 は受け付けません: %2。ダーク画像 %3 は使用しません</translation>
     </message>
+    <message>
+        <source>I1 images %1 x %2 and I0 images %3 x %4 differ in size (Use I0 is on)</source>
+        <translation>I1 画像 %1 x %2 と I0 画像 %3 x %4 の大きさが違います (Use I0 がオンです)</translation>
+    </message>
+    <message>
+        <source>%1: no spectrum is read until they match or Use I0 is off</source>
+        <translation>%1: 大きさが揃うか Use I0 をオフにするまで、スペクトルは読みません</translation>
+    </message>
+    <message>
+        <source>2D analysis not started: %1</source>
+        <translation>2D 解析を開始しません: %1</translation>
+    </message>
+    <message>
+        <source>Calibration not started: %1</source>
+        <translation>校正を開始しません: %1</translation>
+    </message>
+    <message>
+        <source>Calibration stopped: %1</source>
+        <translation>校正を中止しました: %1</translation>
+    </message>
+    <message>
+        <source>%1 not saved: %2</source>
+        <translation>%1 は保存しません: %2</translation>
+    </message>
 </context>
 </TS>

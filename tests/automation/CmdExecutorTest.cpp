@@ -117,6 +117,9 @@ private slots:
     void savesAfterAScanThatRecordedNothingWriteNothing();
     void refusedFilesSaidOncePerLoad();
     void loadStopsWhereTheMemoryEnds();
+    void newLoadCountsTheStackItReplaces_data();
+    void newLoadCountsTheStackItReplaces();
+    void stacksOfOtherSizesGiveNoSpectrum();
     void refusedSpectrumFilesSaid_data();
     void refusedSpectrumFilesSaid();
     void refusalsSaidWhereTheUserLooks_data();
@@ -973,6 +976,120 @@ void CmdExecutorTest::loadStopsWhereTheMemoryEnds()
              QStringList{QStringLiteral("I1 load stopped at %1: not enough memory (the image needs 3 MB, 1 MB "
                                         "left); 3 images loaded, 2 files not read")
                              .arg(big)});
+}
+
+// A "New" load counts the memory of the stack it replaces as its own, so a
+// stack that fitted once fits again; not while a 2D analysis reads that
+// stack, whose images outlive the replacement.
+void CmdExecutorTest::newLoadCountsTheStackItReplaces_data()
+{
+    QTest::addColumn<bool>("scanReads");
+    QTest::addColumn<int>("images");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("no scan: fits again") << false << 4 << QStringList();
+    QTest::newRow("a scan reads the stack: not lent")
+        << true << 4
+        << QStringList{QStringLiteral("I1 load stopped at %1: not enough memory (the image needs 3 MB, 1 MB left); "
+                                      "0 images loaded, 3 files not read"),
+                       QStringLiteral("I1 load: no image loaded; the stack of 4 images is kept")};
+}
+
+void CmdExecutorTest::newLoadCountsTheStackItReplaces()
+{
+    QFETCH(bool, scanReads);
+    QFETCH(int, images);
+    QFETCH(QStringList, said);
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString big = other.filePath(QStringLiteral("big.tif"));
+    // 2 MiB of pixels and 1 MiB of picture.
+    QVERIFY(writeFlatTiff(big, 1024, 1024, 1000));
+    const auto restore = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+    Body b;
+    // Four images and half of one more.
+    MemoryBudget::setTestBudget((qint64(27) << 20) / 2);
+    const QString line = QStringLiteral("load_I1_files NEW") + QStringLiteral(" %1").arg(big).repeated(4);
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, line);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    QCOMPARE(b.i1Data.size(), 4);
+    b.batchCtrl->BatchLogs->clear();
+    b.analyzing = scanReads;
+    exec(b, line);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
+    QTest::qWait(100);
+    b.analyzing = false;
+    QCOMPARE(idsOf(spy), (QList<int>{4, 4}));
+    QCOMPARE(b.i1Data.size(), images);
+    QStringList lines = b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &l : said)
+        l = l.arg(big);
+    QCOMPARE(lines, said);
+    // The stack's memory is lent only until the load ends.
+    QCOMPARE(MemoryBudget::available(), (qint64(27) << 20) / 2 - 4 * (qint64(3) << 20));
+}
+
+// With Use I0 on, I1 and I0 images of different sizes give no spectrum: the
+// load that brings the difference says so, a 2D analysis, a calibration and
+// the spectra of an area are refused with one line naming both sizes (each
+// line reporting once), the spectrum under the pointer and the I1 cross
+// sections are empty. Without Use I0 the spectra are read.
+void CmdExecutorTest::stacksOfOtherSizesGiveNoSpectrum()
+{
+    QTemporaryDir d;
+    QVERIFY(d.isValid());
+    QStringList i0Files, i1Files;
+    for (int k = 0; k < 3; ++k) {
+        i0Files << d.filePath(QStringLiteral("i0_%1.tif").arg(k));
+        QVERIFY(writeFlatTiff(i0Files.last(), 4, 3, 1000));
+        i1Files << d.filePath(QStringLiteral("i1_%1.tif").arg(k));
+        QVERIFY(writeFlatTiff(i1Files.last(), 6, 5, 500));
+    }
+    Body b;
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("load_I0_files NEW ") + i0Files.join(QLatin1Char(' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    b.batchCtrl->BatchLogs->clear();
+    exec(b, QStringLiteral("load_I1_files NEW ") + i1Files.join(QLatin1Char(' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
+    QTest::qWait(50);
+    const QString sizes = QStringLiteral("I1 images 6 x 5 and I0 images 4 x 3 differ in size (Use I0 is on)");
+    auto log = [&b] { return b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+    QCOMPARE(log(), QStringList{sizes + QStringLiteral(": no spectrum is read until they match or Use I0 is off")});
+    QVERIFY(b.rawXafsAt(1, 1, 0, 0).points.isEmpty());
+    QVERIFY(b.rowProfile(1, 1, 0, true).points.isEmpty());
+
+    exec(b, QStringLiteral("select_region 0 0 6 5"));
+    b.analyzer->Sel2DA->setChecked(true);
+    b.analyzer->Sel2DADEdgeA->setChecked(true);
+    for (const QString &line : {QStringLiteral("analyzer_exec_2da"), QStringLiteral("calib_exec")}) {
+        b.batchCtrl->BatchLogs->clear();
+        const qsizetype before = spy.size();
+        exec(b, line);
+        QCOMPARE(spy.size(), before + 1);
+        QVERIFY(!b.analyzing && !b.calibrating);
+        QCOMPARE(log(), QStringList{(line == QLatin1String("calib_exec") ? QStringLiteral("Calibration not started: ")
+                                                                         : QStringLiteral("2D analysis not started: "))
+                                    + sizes});
+    }
+    // The analyzer panel's start: on the status bar too.
+    b.batchCtrl->BatchLogs->clear();
+    b.start2DAnalysis0();
+    QVERIFY(!b.analyzing);
+    QCOMPARE(b.statusBar()->currentMessage(), QStringLiteral("2D analysis not started: ") + sizes);
+    b.batchCtrl->BatchLogs->clear();
+    const QString area = d.filePath(QStringLiteral("area"));
+    b.saveEachRawXafsSpectrum(area);
+    QCOMPARE(log().size(), 1);
+    QVERIFY(log().first().endsWith(QStringLiteral(" not saved: ") + sizes));
+    QVERIFY(QDir(d.path()).entryList({QStringLiteral("area*")}).isEmpty());
+
+    b.batchCtrl->BatchLogs->clear();
+    exec(b, QStringLiteral("Use_I0 0"));
+    QCOMPARE(b.rawXafsAt(1, 1, 0, 0).points.size(), 3);
+    exec(b, QStringLiteral("Use_I0 1"));
+    QVERIFY(b.rawXafsAt(1, 1, 0, 0).points.isEmpty());
+    QCOMPARE(log(), QStringList{sizes + QStringLiteral(": no spectrum is read until they match or Use I0 is off")});
 }
 
 // A spectrum file a command names is read only when it is a regular file

@@ -3,8 +3,10 @@
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
 #include "frame/Globals.h"
+#include "frame/MemoryBudget.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstring>
@@ -183,6 +185,26 @@ private slots:
         rgb32Cached(picture, cache, key);
         QCOMPARE(cache.pixelColor(1, 0), QColor(200, 0, 0));
         QCOMPARE(key, picture.cacheKey());
+    }
+
+    // The 32-bit copy is made only when the memory budget holds it; else
+    // the picture itself is drawn, and the copy is tried again next time.
+    void rgb32CopyOnlyWhenItsMemoryFits()
+    {
+        const auto unbound = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        QImage picture(2, 1, QImage::Format_Grayscale8);
+        picture.fill(7);
+        QImage cache;
+        qint64 key = 0;
+        MemoryBudget::setTestBudget(2 * 4 - 1);
+        QCOMPARE(&rgb32Cached(picture, cache, key), &picture);
+        QVERIFY(cache.isNull());
+        MemoryBudget::setTestBudget(2 * 4);
+        QCOMPARE(&rgb32Cached(picture, cache, key), &cache);
+        QCOMPARE(cache.format(), QImage::Format_RGB32);
+        QCOMPARE(key, picture.cacheKey());
+        // The claim ended with the conversion.
+        QCOMPARE(MemoryBudget::available(), qint64(2 * 4));
     }
 
     void snapshotMapping_data()

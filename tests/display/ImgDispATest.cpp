@@ -5,7 +5,9 @@
 #include "display/ColorTables.h"
 #include "display/MouseEvents.h"
 #include "display/ViewTestHelpers.h"
+#include "frame/MemoryBudget.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -381,6 +383,27 @@ private slots:
         g = grab(v);
         QCOMPARE(qGray(g.pixel(5, 20)), 255);
         QCOMPARE(qGray(g.pixel(35, 20)), 0);
+        globalColorBar = nullptr;
+    }
+
+    // Without memory for the picture's 32-bit copy the view draws the
+    // picture itself: the same pixels.
+    void drawsThePictureItselfWithoutRoomForItsCopy()
+    {
+        const auto unbound = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        ColorBar bar;
+        globalColorBar = &bar;
+        std::unique_ptr<TiffData> a(makeRecord(4, 4, [](int x, int y) { return x < 2 ? 0 : 20 * (x + y); }));
+        a->colorBar = &bar;
+        ImgDispA copied;
+        copied.resize(40, 40);
+        copied.setImageData(a.get());
+        const QImage withCopy = grab(copied);
+        MemoryBudget::setTestBudget(0);
+        ImgDispA plain;
+        plain.resize(40, 40);
+        plain.setImageData(a.get());
+        QCOMPARE(grab(plain), withCopy);
         globalColorBar = nullptr;
     }
 

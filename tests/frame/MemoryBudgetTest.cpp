@@ -1,6 +1,9 @@
 #include "frame/MemoryBudget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
@@ -8,8 +11,28 @@
 class MemoryBudgetTest : public QObject
 {
     Q_OBJECT
+    static constexpr qint64 MiB = qint64(1) << 20;
+
+    // Files "path=content" (the path relative to root, up to the first "=")
+    // written under root.
+    static void writeTree(const QString &root, const QStringList &files)
+    {
+        for (const QString &f : files) {
+            const qsizetype eq = f.indexOf(QLatin1Char('='));
+            const QString path = root + QLatin1Char('/') + f.left(eq);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(f.mid(eq + 1).toUtf8());
+        }
+    }
+
 private slots:
-    void cleanup() { MemoryBudget::setTestBudget(-1); }
+    void cleanup()
+    {
+        MemoryBudget::setTestBudget(-1);
+        MemoryBudget::setCgroupRoot(QStringLiteral("/"));
+    }
 
     // The machine's figure: less than its physical memory, and a claim of
     // more than that is refused at once, taking nothing.
@@ -71,6 +94,146 @@ private slots:
         QVERIFY(none.granted());
         MemoryBudget::setTestBudget(-1);
         QVERIFY(MemoryBudget::available() > 1000);
+    }
+
+    // What the process's memory cgroup still allows, from a tree of the
+    // files the kernel shows: limit less usage (less the inactive file
+    // cache) less 1/16 of the limit (256 MiB at least), the least over the
+    // cgroup and its ancestors; -1 where no limit applies.
+    void cgroupAvailable_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<qint64>("expected");
+        const QString v2Mount = QStringLiteral("proc/self/mountinfo=30 20 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n");
+        const QString v1Mount = QStringLiteral(
+            "proc/self/mountinfo=33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
+            "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n");
+        QTest::newRow("v2: max less current less inactive file")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/app/memory.max=4294967296\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.current=1073741824\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.stat=anon 5\nactive_file 7\ninactive_file 268435456\n")}
+            << (4096 - 768 - 256) * MiB;
+        QTest::newRow("v1 nested: the parent leaves less")
+            << QStringList{QStringLiteral("proc/self/cgroup=5:devices:/\n4:memory:/a/b\n0::/\n"), v1Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/memory.limit_in_bytes=9223372036854771712"),
+                           QStringLiteral("sys/fs/cgroup/memory/memory.usage_in_bytes=17179869184"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=3221225472"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=2147483648"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/b/memory.limit_in_bytes=8589934592"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/b/memory.usage_in_bytes=2147483648"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/b/memory.stat=inactive_file 1\ntotal_inactive_file 1073741824\n")}
+            << (3072 - 2048 - 256) * MiB;
+        QTest::newRow("v1: the child leaves less")
+            << QStringList{QStringLiteral("proc/self/cgroup=4:memory:/a/b\n"), v1Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=34359738368"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=2147483648"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/b/memory.limit_in_bytes=2684354560"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/b/memory.usage_in_bytes=536870912")}
+            << (2560 - 512 - 256) * MiB;
+        QTest::newRow("v2: max is no limit")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/app/memory.max=max\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.current=1073741824\n")}
+            << qint64(-1);
+        QTest::newRow("v1: the page-rounded 2^63 - 1 is no limit")
+            << QStringList{QStringLiteral("proc/self/cgroup=4:memory:/a\n"), v1Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=9223372036854771712\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=1073741824\n")}
+            << qint64(-1);
+        QTest::newRow("named folder missing under the mount: walked up to its root")
+            << QStringList{QStringLiteral("proc/self/cgroup=4:memory:/process_api/1f5a\n"), v1Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/memory.limit_in_bytes=2684354560\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/memory.usage_in_bytes=536870912\n")}
+            << (2560 - 512 - 256) * MiB;
+        QTest::newRow("mount root is the cgroup")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/docker/abc\n"),
+                           QStringLiteral("proc/self/mountinfo=30 20 0:26 /docker/abc /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n"),
+                           QStringLiteral("sys/fs/cgroup/memory.max=1073741824\n"),
+                           QStringLiteral("sys/fs/cgroup/memory.current=268435456\n")}
+            << (1024 - 256 - 256) * MiB;
+        QTest::newRow("unreadable limit is no limit")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/app/memory.current=1073741824\n")}
+            << qint64(-1);
+        QTest::newRow("more than the limit held: nothing left")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/app/memory.max=1073741824\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.current=1073741824\n")}
+            << qint64(0);
+        QTest::newRow("no cgroup file") << QStringList{v2Mount} << qint64(-1);
+        QTest::newRow("hierarchy not mounted")
+            << QStringList{QStringLiteral("proc/self/cgroup=4:memory:/a\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=1073741824\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=0\n")}
+            << qint64(-1);
+    }
+    void cgroupAvailable()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(qint64, expected);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        writeTree(root.path(), files);
+        QCOMPARE(MemoryBudget::cgroupAvailable(root.path()), expected);
+    }
+
+    // The budget is no more than what the cgroup allows, however much the
+    // machine has.
+    void budgetWithinTheCgroup()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        // 64 MiB left: 1 GiB less 704 MiB held less the 256 MiB reserve.
+        writeTree(root.path(), {QStringLiteral("proc/self/cgroup=0::/app\n"),
+                                QStringLiteral("proc/self/mountinfo=30 20 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"),
+                                QStringLiteral("sys/fs/cgroup/app/memory.max=1073741824\n"),
+                                QStringLiteral("sys/fs/cgroup/app/memory.current=738197504\n")});
+        MemoryBudget::setCgroupRoot(root.path());
+        const qint64 left = MemoryBudget::available();
+        QVERIFY(left <= 64 * MiB);
+        QVERIFY(left > 0);
+        const MemoryClaim tooMuch(128 * MiB);
+        QVERIFY(!tooMuch.granted());
+        QVERIFY(tooMuch.availableWhenRefused() <= 64 * MiB);
+        MemoryBudget::setCgroupRoot(QStringLiteral("/"));
+        QVERIFY(MemoryBudget::available() > 64 * MiB);
+    }
+
+    // Lent memory counts as free until it is withdrawn; repaid to a test
+    // budget, it is free for good.
+    void creditLendsTheReplacedMemory()
+    {
+        MemoryBudget::setTestBudget(1000);
+        {
+            MemoryClaim stack(900);
+            QVERIFY(stack.granted());
+            stack.keep();
+        }
+        QCOMPARE(MemoryBudget::available(), qint64(100));
+        MemoryCredit credit;
+        credit.lend(900);
+        QCOMPARE(MemoryBudget::available(), qint64(1000));
+        credit.lend(500);  // in place of the first amount
+        QCOMPARE(MemoryBudget::available(), qint64(600));
+        credit.withdraw();
+        QCOMPARE(MemoryBudget::available(), qint64(100));
+        credit.lend(900);
+        {
+            MemoryClaim first(300);
+            QVERIFY(first.granted());
+            first.keep();
+        }
+        QCOMPARE(MemoryBudget::available(), qint64(700));
+        credit.repaid();
+        QCOMPARE(credit.lent(), qint64(0));
+        QCOMPARE(MemoryBudget::available(), qint64(700));
+        {
+            MemoryCredit gone;
+            gone.lend(50);
+            QCOMPARE(MemoryBudget::available(), qint64(750));
+        }
+        QCOMPARE(MemoryBudget::available(), qint64(700));
     }
 };
 

@@ -28,7 +28,7 @@ class Requester : public QObject
     Q_OBJECT
 signals:
     void load(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast, ErrPoints *errPs,
-              EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy);
+              EX_CMD_ID id, std::shared_ptr<ErrPoints> errPsCopy, bool firstReplaces);
 };
 
 namespace {
@@ -66,10 +66,10 @@ struct LoaderRig
     }
     // A request as the main window sends it: queued into the loader's thread.
     void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast,
-                 EX_CMD_ID id, ErrPoints *errPs = nullptr)
+                 EX_CMD_ID id, ErrPoints *errPs = nullptr, bool firstReplaces = false)
     {
         emit requester.load(files, ignoreLive, skip, cutFirst, cutLast, errPs, id,
-                            errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr);
+                            errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr, firstReplaces);
     }
     bool waitFinishes(int n)
     {
@@ -446,6 +446,51 @@ private slots:
         rig.request(ten.mid(6, 2), false, 1, 0, 0, I0);
         QVERIFY(rig.waitFinishes(3));
         QCOMPARE(events, (QStringList{"image 0", "image 1", "end 5"}));
+    }
+
+    // A request whose first image replaces the receiver's stack reads one
+    // file at a time until that image has been emitted: while the receiving
+    // thread does not take it, no more than that image holds memory beside
+    // the stack (a file refused for itself passes to the next); once taken,
+    // the rest follows. Stop ends the wait.
+    void firstReplacingImageReadAlone_data()
+    {
+        QTest::addColumn<bool>("junkFirst");
+        QTest::addColumn<bool>("stopWhileWaiting");
+        QTest::newRow("first file") << false << false;
+        QTest::newRow("a refused first file passes to the next") << true << false;
+        QTest::newRow("stop while waiting") << false << true;
+    }
+    void firstReplacingImageReadAlone()
+    {
+        QFETCH(bool, junkFirst);
+        QFETCH(bool, stopWhileWaiting);
+        QTemporaryDir d;
+        QStringList files = ten;
+        if (junkFirst) {
+            files.prepend(d.filePath("junk.tif"));
+            QVERIFY(TestUtil::writeTextFile(files.first(), "not an image at all"));
+        }
+        const auto restore = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        const qint64 budget = 1 << 20;
+        MemoryBudget::setTestBudget(budget);
+        LoaderRig rig;
+        rig.request(files, false, 1, 0, 0, I1, nullptr, true);
+        // This thread takes no image meanwhile: time for every read.
+        QThread::msleep(300);
+        QCOMPARE(budget - MemoryBudget::available(), qint64(16));  // one 2 x 2 image
+        QVERIFY(rig.loader->isBusy());
+        if (stopWhileWaiting) {
+            rig.loader->stop();
+            QVERIFY(rig.waitFinishes(1));
+            QVERIFY(rig.fileNos.isEmpty());
+            QTRY_VERIFY(!rig.loader->isBusy());
+            return;
+        }
+        QVERIFY(rig.waitFinishes(1));
+        QCOMPARE(rig.fileNos.size(), 10);
+        QCOMPARE(rig.fileNos.first(), junkFirst ? 1 : 0);
+        QCOMPARE(budget - MemoryBudget::available(), qint64(10 * 16));
     }
 
     // Images waiting for delivery are handed over in slices: a receiver that

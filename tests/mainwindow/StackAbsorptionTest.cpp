@@ -111,6 +111,8 @@ private slots:
     void matchesTheArithmetic();
     void handValues();
     void outsideTheImage();
+    void misfitI0GivesNoValues_data();
+    void misfitI0GivesNoValues();
     void reusesItsBuffersAcrossStacks();
     void blockValuesThroughTables_data();
     void blockValuesThroughTables();
@@ -254,6 +256,58 @@ void StackAbsorptionTest::outsideTheImage()
     // No image yet: the size is -1.
     a.imageWidth = a.imageHeight = -1;
     QVERIFY(a.rawXafsAt(0, 0, 0, 0).points.isEmpty());
+}
+
+// I0 images of another size than the I1 images have no pixels for most
+// bins: while the I0 stack divides, no bin has values (neither the spectrum
+// nor the blocks); without Use I0, or with a total I0 in force, the I0
+// stack is not read and the values are there.
+void StackAbsorptionTest::misfitI0GivesNoValues_data()
+{
+    QTest::addColumn<bool>("useI0");
+    QTest::addColumn<bool>("byTotal");
+    QTest::addColumn<bool>("values");
+    QTest::newRow("Use I0: nothing") << true << false << false;
+    QTest::newRow("without I0: values") << false << false << true;
+    QTest::newRow("total I0 in force: values") << true << true << true;
+}
+
+void StackAbsorptionTest::misfitI0GivesNoValues()
+{
+    QFETCH(bool, useI0);
+    QFETCH(bool, byTotal);
+    QFETCH(bool, values);
+    Fixture f;
+    // The last I0 image is one column narrower.
+    delete f.i0.takeLast();
+    TiffData *narrow = ImageFixtures::makeRecord(TiffData::ImgU16, side - 1, side, QList<double>((side - 1) * side, 900));
+    narrow->energy = 300;
+    f.i0.append(narrow);
+    f.total.append(QPointF(100, 5000));
+    StackAbsorption a;
+    a.i1 = &f.i1;
+    a.i0 = &f.i0;
+    a.imageWidth = side;
+    a.imageHeight = side;
+    a.useI0 = useI0;
+    a.totalI0 = byTotal ? &f.total : nullptr;
+    QCOMPARE(StackAbsorption::misfitImage(f.i1, f.i0), narrow);
+    QCOMPARE(a.misfitI0() != nullptr, !values);
+    QCOMPARE(a.rawXafsAt(2, 2, 1, 1).points.size(), values ? 3 : 0);
+    a.prepareBlocks();
+    std::vector<double> v(3 * 2, -1.0);
+    QCOMPARE(a.valuesAt(2, 2, 1, 1, v.data()), values);
+    const int xs[] = {1, 3};
+    const int ys[] = {2, 2};
+    char ok[2] = {1, 1};
+    a.valuesOfBlocks(xs, ys, 2, 0, 0, v.data(), ok);
+    QCOMPARE(ok[0] != 0, values);
+    QCOMPARE(ok[1] != 0, values);
+    // Of the same size again, it divides.
+    delete f.i0.takeLast();
+    f.i0.append(stackImage(1000, 40, 2, 300, 20));
+    QVERIFY(!StackAbsorption::misfitImage(f.i1, f.i0));
+    QCOMPARE(a.rawXafsAt(2, 2, 1, 1).points.size(), 3);
 }
 
 void StackAbsorptionTest::reusesItsBuffersAcrossStacks()
