@@ -505,10 +505,10 @@ private:
     void setupBackgroundWindows();
     void setupSaveDialogs();
     void setupEachSpectrumDialog();
-    // The global colour bar's picture under name; false when not written
-    // (the user is told, unless there was nothing to write: no bar drawn
-    // yet, or a format without an image writer).
-    bool saveCBarPicture(const QString &name);
+    // The global colour bar drawn for a picture of the real range lo .. hi,
+    // under name; false when not written (the user is told, unless there
+    // was nothing to write: no bar, or a format without an image writer).
+    bool saveCBarPicture(const QString &name, double lo, double hi);
     // The analyzer's current map when it holds values; else null, and the
     // user is told that path is not saved.
     Analyzed2DRes *mapToSave(const QString &path);

@@ -568,6 +568,11 @@ void BodyOverlayTest::overlayFollowsAMapWithoutValues()
     // The cursor's bin at pixel (0, 0), top left: its lower edge.
     QCOMPARE(QColor(shot.pixel(screen(0.5, 1))), QColor(255, 0, 0));
     QCOMPARE(b.Value->text(), QStringLiteral("0.0000"));  // the empty map's value
+    // No picture, no range: the colour bar keeps no labels of the map shown
+    // before.
+    QVERIFY(std::isnan(b.CBar->min) && std::isnan(b.CBar->max));
+    QCOMPARE(b.CBar->bar.toImage(), b.CBar->picture(qQNaN(), qQNaN()).toImage());
+    QVERIFY(b.CBar->bar.toImage() != b.CBar->picture(m.shownMin(), m.shownMax()).toImage());
 }
 
 // The whole image is every pixel: width x height, so a scan over the
