@@ -487,8 +487,10 @@ private:
     // of what the view shows; a read-out whose case does not apply keeps
     // its text.
     void showValuesAt(int ix, int iy);
-    // The pointer has been over the view: the read-outs are refreshed with
-    // every repaint, so they follow a change of the shown map or image.
+    // The pointer has been over the view: from then on the read-outs name
+    // the pixel the position fields show (curX, curY), refreshed with every
+    // repaint and every new position, so they follow a change of the shown
+    // map or image and never read another pixel than the fields name.
     bool pointerValuesShown = false;
     // Frees the stacks' summed-area tables at the end of the job that built them.
     void releaseBoxSums();
