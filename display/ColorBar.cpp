@@ -64,29 +64,44 @@ void ColorBar::setImageFormat(int format)
 
 void ColorBar::paintCBar()
 {
-    const int W = kBarWidth;
-    const int H = kBarHeight;
-    {
-        QPainter p(&ramp);
-        const ColorBarSnapshot &map = mapping;
-        for (int d = 0; d < H; ++d) {
-            p.setPen(map.colorOf(static_cast<double>(d) / H));
-            p.drawLine(0, H - 1 - d, W - 1, H - 1 - d);
-        }
-        p.setPen(QColor(0, 192, 255));
-        const int upperRow = ChCoord::truncToInt((1 - mapping.upper) * H);
-        const int lowerRow = ChCoord::truncToInt((1 - mapping.lower) * H);
-        p.drawLine(0, upperRow, W - 1, upperRow);
-        p.drawLine(0, lowerRow, W - 1, lowerRow);
-    }
-    bar = ramp.copy();
-    QPainter p(&bar);
-    drawLabels(&p, W, H);
-    p.end();
+    drawRamp(ramp);
+    bar = withLabels(ramp, min, max);
     update();
 }
 
-void ColorBar::drawLabels(QPainter *p, double W, double H)
+QPixmap ColorBar::picture(double lo, double hi)
+{
+    QPixmap fresh(kBarWidth, kBarHeight);
+    drawRamp(fresh);
+    return withLabels(fresh, lo, hi);
+}
+
+void ColorBar::drawRamp(QPixmap &pm) const
+{
+    const int W = pm.width();
+    const int H = pm.height();
+    QPainter p(&pm);
+    const ColorBarSnapshot &map = mapping;
+    for (int d = 0; d < H; ++d) {
+        p.setPen(map.colorOf(static_cast<double>(d) / H));
+        p.drawLine(0, H - 1 - d, W - 1, H - 1 - d);
+    }
+    p.setPen(QColor(0, 192, 255));
+    const int upperRow = ChCoord::truncToInt((1 - mapping.upper) * H);
+    const int lowerRow = ChCoord::truncToInt((1 - mapping.lower) * H);
+    p.drawLine(0, upperRow, W - 1, upperRow);
+    p.drawLine(0, lowerRow, W - 1, lowerRow);
+}
+
+QPixmap ColorBar::withLabels(const QPixmap &rampPicture, double lo, double hi)
+{
+    QPixmap out = rampPicture.copy();
+    QPainter p(&out);
+    drawLabels(&p, out.width(), out.height(), lo, hi);
+    return out;
+}
+
+void ColorBar::drawLabels(QPainter *p, double W, double H, double lo, double hi)
 {
     // Boxes 95 pixels along the text (less on a bar under 300 pixels, so
     // that the three never overlap), 2.5 pixels in from either end: on the
@@ -98,14 +113,16 @@ void ColorBar::drawLabels(QPainter *p, double W, double H)
     const double bottom = H - 2.5 - along / 2;
     p->setPen(QColor(0, 255, 192));
     const QFont font;
-    dt.drawRotatedText(p, 90, QRectF(W / 2, top, along, W), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
-                       QString::number(max, 'g', 6), 10, false, QColor());
-    dt.drawRotatedText(p, 90, QRectF(W / 2, bottom, along, W), font, Qt::AlignRight | Qt::AlignVCenter, 1,
-                       QString::number(min, 'g', 6), 10, false, QColor());
+    // A bound that is not a number labels no picture: no text.
+    const auto label = [&](double y, int align, double v) {
+        if (!std::isnan(v))
+            dt.drawRotatedText(p, 90, QRectF(W / 2, y, along, W), font, align | Qt::AlignVCenter, 1,
+                               QString::number(v, 'g', 6), 10, false, QColor());
+    };
+    label(top, Qt::AlignLeft, hi);
+    label(bottom, Qt::AlignRight, lo);
     if (dragging)
-        dt.drawRotatedText(p, 90, QRectF(W / 2, H / 2, along, W), font, Qt::AlignRight | Qt::AlignVCenter, 1,
-                           QString::number((max - min) * (upperDragged ? mapping.upper : mapping.lower) + min, 'g', 6),
-                           10, false, QColor());
+        label(H / 2, Qt::AlignRight, (hi - lo) * (upperDragged ? mapping.upper : mapping.lower) + lo);
 }
 
 void ColorBar::draw1(QPainter *p)
@@ -114,7 +131,7 @@ void ColorBar::draw1(QPainter *p)
     // widget's own scale, so that a bar shorter than the picture neither
     // squeezes them nor drops rows of their glyphs.
     p->drawPixmap(QRect(0, 0, width(), height()), ramp);
-    drawLabels(p, width(), height());
+    drawLabels(p, width(), height(), min, max);
 }
 
 double ColorBar::pointerFraction() const

@@ -54,8 +54,15 @@ public:
     QPixmap bar;           // the rendered bar with its labels, 20 x 600 (saved beside pictures)
     bool dragging = false; // a limit is being dragged
     // Real values at the bottom and the top of the bar (labels); written by
-    // whoever shows a picture, followed by paintCBar().
+    // whoever shows a picture, followed by paintCBar(). NaN: no picture, no
+    // label.
     double min = 0, max = 1;
+
+    // The bar as `bar` holds it (20 x 600: ramp and limit lines of the
+    // current mapping, labels) for a picture whose real range is lo .. hi,
+    // drawn afresh whatever was painted last: the bar saved beside a
+    // picture. GUI thread.
+    QPixmap picture(double lo, double hi);
 
 signals:
     void cBarUpdated();  // a press-and-release on the bar has ended
@@ -75,10 +82,14 @@ public slots:
     QColor colorOfH(int h);
 
 private:
-    // The max label at the top, the min label at the bottom and, while a
+    // The hi label at the top, the lo label at the bottom and, while a
     // limit is dragged, its value in the middle, turned to read downwards
     // on a bar W pixels across and H along.
-    void drawLabels(QPainter *p, double W, double H);
+    void drawLabels(QPainter *p, double W, double H, double lo, double hi);
+    // The ramp and the two limit lines over the whole of pm.
+    void drawRamp(QPixmap &pm) const;
+    // A copy of rampPicture with the labels of lo .. hi.
+    QPixmap withLabels(const QPixmap &rampPicture, double lo, double hi);
     // The pointer's height fraction (H - y) / H of the widget height H.
     double pointerFraction() const;
 

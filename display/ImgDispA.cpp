@@ -192,13 +192,17 @@ void ImgDispA::drawImage(QPainter *p)
     cc.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
     const QImage *picture = nullptr;
     if (showOverLayer) {
-        if (!overlay || !overlay->imgValid || !overlay->img())
-            return;
+        // A map with no picture (none rendered yet) leaves the bar without
+        // labels rather than with the range of what was shown before.
         if (globalColorBar) {
-            globalColorBar->min = overlay->shownMin();
-            globalColorBar->max = overlay->shownMax();
+            double lo = qQNaN(), hi = qQNaN();
+            shownRange(lo, hi);
+            globalColorBar->min = lo;
+            globalColorBar->max = hi;
             globalColorBar->paintCBar();
         }
+        if (!overlay || !overlay->imgValid || !overlay->img())
+            return;
         picture = overlay->img();
     } else {
         if (!image)
@@ -211,6 +215,22 @@ void ImgDispA::drawImage(QPainter *p)
         && std::isfinite(viewH)) {
         p->drawImage(QRectF(0, 0, W, H), drawable(*picture), viewWindow());
     }
+}
+
+bool ImgDispA::shownRange(double &lo, double &hi) const
+{
+    if (showOverLayer) {
+        if (!overlay || !overlay->imgValid || !overlay->img())
+            return false;
+        lo = overlay->shownMin();
+        hi = overlay->shownMax();
+        return true;
+    }
+    if (!data || !image)
+        return false;
+    lo = data->min;
+    hi = data->max;
+    return true;
 }
 
 QImage ImgDispA::currentViewImage() const

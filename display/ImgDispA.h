@@ -51,6 +51,10 @@ public:
     // A copy of the shown picture cut to the view window (both corners
     // included, outside parts zero); empty when nothing is shown.
     QImage currentViewImage() const;
+    // The real range the colour bar labels for the shown picture: the map's
+    // shown range in overlay mode, else the record's range. False when no
+    // picture is shown (a map not rendered, no record).
+    bool shownRange(double &lo, double &hi) const;
 
     QRectF viewWindow() const { return QRectF(viewX, viewY, viewW, viewH); }
     QRectF selectedArea() const { return QRectF(areaX, areaY, areaW, areaH); }

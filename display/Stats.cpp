@@ -234,18 +234,16 @@ void Stats::draw(QPainter *p)
     const double across = std::abs(labelH);
     const QRectF room(coord->outerX0, iy0 + kTickLength, coord->outerX1 - coord->outerX0,
                       coord->outerY0 - (iy0 + kTickLength));
-    const int step = labelStep(bins);
     DrawText dt;
     const QFont font = p->font();
-    for (int c = 0; c <= (oneValue ? 0 : bins); c += step) {
-        const double x = c * w + min;
-        const int sx = screenX(x);
+    for (const AxisLabel &label : histogramLabels(min, binWidth, bins)) {
+        const int sx = screenX(label.x);
         p->drawLine(sx, iy0, sx, iy0 + kTickLength);
         const QRectF box = histogramLabelBox(QRectF(sx - across / 2, iy0 + 0.5 * m - across, across, 2 * m), room);
         if (box.isEmpty())
             continue;
         dt.drawRotatedText(p, 90, QRectF(box.center().x(), box.center().y(), box.height(), box.width()), font,
-                           Qt::AlignLeft | Qt::AlignVCenter, 1, QString::number(x, 'g', 4), 16, false,
+                           Qt::AlignLeft | Qt::AlignVCenter, 1, label.text, 16, false,
                            QColor());
     }
 

@@ -26,6 +26,28 @@ int labelStep(int bins)
     return s < 1 ? 1 : s;
 }
 
+QList<AxisLabel> histogramLabels(double min, double binWidth, int bins)
+{
+    QList<AxisLabel> labels;
+    const bool oneValue = !(binWidth > 0);
+    const int step = labelStep(bins);
+    for (int c = 0; c <= (oneValue ? 0 : bins); c += step)
+        labels.append({oneValue ? min : c * binWidth + min, QString()});
+    const auto written = [&labels](int digits) {
+        for (AxisLabel &l : labels)
+            l.text = QString::number(l.x, 'g', digits);
+        for (qsizetype i = 1; i < labels.size(); ++i)
+            if (labels.at(i).x != labels.at(i - 1).x && labels.at(i).text == labels.at(i - 1).text)
+                return false;
+        return true;
+    };
+    // A narrow range (a near-constant map) needs more than four digits.
+    int digits = 4;
+    while (!written(digits) && digits < 17)
+        ++digits;
+    return labels;
+}
+
 RangeStats rangeStatistics(const QList<int> &counts, double min, double binWidth, double lo, double hi)
 {
     RangeStats st;

@@ -26,6 +26,19 @@ int clampBinIndex(double quotient, int bins);
 // Step between labelled bin boundaries: bins / 10, at least 1.
 int labelStep(int bins);
 
+// A label of the histogram's axis: its value and its text.
+struct AxisLabel
+{
+    double x;
+    QString text;
+};
+// The labelled bin boundaries min + c binWidth, c = 0, labelStep(bins), ...
+// up to bins (one label at min when binWidth is not positive: a map of one
+// value), each written 'g' with the fewest significant digits, at least 4,
+// that make every label read differently from the next wherever their
+// values differ (17 tell any two doubles apart).
+QList<AxisLabel> histogramLabels(double min, double binWidth, int bins);
+
 // Count, range and moments of the block values of a walk. The count is
 // 64-bit: a walk over an area that reaches past a large image can pass 2^31
 // blocks.

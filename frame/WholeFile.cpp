@@ -1,36 +1,141 @@
 #include "frame/WholeFile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <QSaveFile>
 #endif
 
 namespace {
 
-// The written bytes on the disk: QSaveFile leaves the last buffered chunk
-// to its close, whose failure it does not count, and ignores what the sync
-// says; a file system that runs out of room may only tell at either.
-bool flushedToDisk(QSaveFile &f)
-{
-    if (!f.flush() || f.error() != QFileDevice::NoError)
-        return false;
 #ifdef Q_OS_UNIX
+
+// QSaveFile would do the work below but syncs again in its commit, after
+// the sync here, and ignores what its own sync says; on a network share
+// every sync is a round trip, and a file system that runs out of room may
+// only tell at the sync or the close. So the file is written, synced once,
+// closed and renamed here, each step checked, the sync before the rename.
+
+template<typename Call>
+int retried(Call call)
+{
     int r;
     do {
-        r = ::fsync(f.handle());
-    } while (r != 0 && errno == EINTR);
-    // A device or file system without sync writes through already.
-    if (r != 0 && errno != EINVAL && errno != ENOTSUP)
-        return false;
-#endif
-    return true;
+        r = call();
+    } while (r == -1 && errno == EINTR);
+    return r;
 }
+
+// The file a save replaces: a symbolic link is followed (128 links at
+// most) so that the link stays and the file it names gets the content.
+QString replacedFile(const QString &path)
+{
+    QFileInfo f(path);
+    int depth = 128;
+    while (--depth > 0 && f.isSymLink())
+        f.setFile(f.symLinkTarget());
+    return depth > 0 ? f.filePath() : path;
+}
+
+// A fresh name beside target: target + "." + six random letters.
+QByteArray freshNameBeside(const QByteArray &target)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = target + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+// The new file being written beside the target: unnamed (Linux's O_TMPFILE,
+// so that nothing is left behind however the program ends) where the file
+// system allows it, else under a fresh name. Removed unless put in place.
+class NewFile
+{
+public:
+    NewFile(const QByteArray &target, mode_t mode)
+    {
+        const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
+#ifdef O_TMPFILE
+        fd = retried([&] { return ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
+        if (fd >= 0)
+            return;
+#endif
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            name = freshNameBeside(target);
+            fd = retried([&] {
+                return ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            });
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            name.clear();
+    }
+    ~NewFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!name.isEmpty())
+            ::unlink(name.constData());
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    int handle() const { return fd; }
+
+    // The written bytes on the disk, the file closed and in target's place,
+    // in that order; false at the first step that fails.
+    bool putInPlace(const QByteArray &target)
+    {
+        if (retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
+            return false; // a device or file system without sync writes through already
+        if (name.isEmpty() && !linkUnder(target))
+            return false;
+        const int closing = fd;
+        fd = -1;
+        // A failed close is not retried: the descriptor is gone either way.
+        if (::close(closing) != 0 && errno != EINTR)
+            return false;
+        if (::rename(name.constData(), target.constData()) != 0)
+            return false;
+        name.clear();
+        return true;
+    }
+
+private:
+    // An unnamed file gets a fresh name beside target; rename then puts it
+    // in place in one step (a link cannot replace a file).
+    bool linkUnder(const QByteArray &target)
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray fresh = freshNameBeside(target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, fresh.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                name = fresh;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    int fd = -1;
+    QByteArray name; // empty while unnamed
+};
+
+#endif
 
 } // namespace
 
@@ -38,21 +143,45 @@ namespace WholeFile {
 
 bool write(const QString &path, const std::function<bool(QIODevice &dev)> &fill, bool text)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !fill)
         return false;
-    QSaveFile f(path);
-    // Writing straight into the target would lose the old file on a failure.
-    f.setDirectWriteFallback(false);
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (text)
         mode |= QIODevice::Text;
+#ifdef Q_OS_UNIX
+    const QFileInfo existing(replacedFile(path));
+    // A file the user may not write, or a folder, is not replaced.
+    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
+        return false;
+    const QByteArray target = QFile::encodeName(existing.filePath());
+    struct stat old = {};
+    const bool replacing = ::stat(target.constData(), &old) == 0;
+    // Until it has the old file's permissions the new one is the owner's
+    // alone; a file new to the folder gets the usual ones (the umask's).
+    NewFile f(target, replacing ? 0600 : 0666);
+    if (f.handle() < 0 || (replacing && ::fchmod(f.handle(), old.st_mode & 0777) != 0))
+        return false;
+    QFile dev;
+    if (!dev.open(f.handle(), mode, QFileDevice::DontCloseHandle))
+        return false;
+    // The last buffered chunk goes out at the flush, whose failure counts.
+    if (!fill(dev) || !dev.flush() || dev.error() != QFileDevice::NoError)
+        return false;
+    dev.close();
+    return f.putInPlace(target);
+#else
+    QSaveFile f(path);
+    // Writing straight into the target would lose the old file on a failure.
+    f.setDirectWriteFallback(false);
     if (!f.open(mode))
         return false;
-    if (!fill || !fill(f) || !flushedToDisk(f)) {
+    if (!fill(f) || !f.flush() || f.error() != QFileDevice::NoError) {
         f.cancelWriting();
         return false;
     }
+    // The commit syncs before it renames.
     return f.commit();
+#endif
 }
 
 bool writeText(const QString &path, const std::function<void(QTextStream &out)> &fill)

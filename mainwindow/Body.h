@@ -504,8 +504,10 @@ private:
     // of what the view shows; a read-out whose case does not apply keeps
     // its text.
     void showValuesAt(int ix, int iy);
-    // The pointer has been over the view: the read-outs are refreshed with
-    // every repaint, so they follow a change of the shown map or image.
+    // The pointer has been over the view: from then on the read-outs name
+    // the pixel the position fields show (curX, curY), refreshed with every
+    // repaint and every new position, so they follow a change of the shown
+    // map or image and never read another pixel than the fields name.
     bool pointerValuesShown = false;
     // Frees the stacks' summed-area tables at the end of the job that built them.
     void releaseBoxSums();
@@ -522,10 +524,10 @@ private:
     void setupBackgroundWindows();
     void setupSaveDialogs();
     void setupEachSpectrumDialog();
-    // The global colour bar's picture under name; false when not written
-    // (the user is told, unless there was nothing to write: no bar drawn
-    // yet, or a format without an image writer).
-    bool saveCBarPicture(const QString &name);
+    // The global colour bar drawn for a picture of the real range lo .. hi,
+    // under name; false when not written (the user is told, unless there
+    // was nothing to write: no bar, or a format without an image writer).
+    bool saveCBarPicture(const QString &name, double lo, double hi);
     // The analyzer's current map when it holds values; else null, and the
     // user is told that path is not saved.
     Analyzed2DRes *mapToSave(const QString &path);

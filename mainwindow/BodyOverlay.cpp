@@ -136,7 +136,9 @@ void Body::onMouseMovedInDispA()
     // marker of row iy sits where that row's point is drawn.
     VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - iy);
     VCross->update();
-    showValuesAt(ix, iy);
+    // A move without a button has made the pointer's pixel the current
+    // position already; a drag leaves the position, and so the values.
+    showValuesAt(curX, curY);
 }
 
 void Body::onMousePressedInDispA()
@@ -195,11 +197,10 @@ void Body::draw(QPainter *p)
     ImageOverlay::drawPositions(p, cc, items, hw, hh);
 
     // The read-outs follow what is shown (another map or image, a map
-    // refilled), not only the pointer's moves.
-    if (pointerValuesShown) {
-        const QPoint at = pointerPixel();
-        showValuesAt(at.x(), at.y());
-    }
+    // refilled), read at the pixel the position fields name: a repaint
+    // after a zoom or a reset with the pointer elsewhere moves no pixel.
+    if (pointerValuesShown)
+        showValuesAt(curX, curY);
 }
 
 void Body::selAreaFull()

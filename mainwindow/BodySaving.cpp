@@ -111,15 +111,17 @@ bool Body::writtenOrTold(bool written, const QString &path)
     return written;
 }
 
-bool Body::saveCBarPicture(const QString &name)
+bool Body::saveCBarPicture(const QString &name, double lo, double hi)
 {
-    // No bar drawn yet, or a picture format the toolkit cannot write (the
-    // bar of a TIFF data save without a TIFF image writer): nothing to
-    // write, and nothing lost.
-    if (!globalColorBar || globalColorBar->bar.isNull()
+    // No bar, or a picture format the toolkit cannot write (the bar of a
+    // TIFF data save without a TIFF image writer): nothing to write, and
+    // nothing lost.
+    if (!globalColorBar
         || !QImageWriter::supportedImageFormats().contains(QFileInfo(name).suffix().toLower().toLatin1()))
         return false;
-    return writtenOrTold(WholeFile::writeImage(name, globalColorBar->bar.toImage()), name);
+    // Drawn here for the picture it goes with: the widget's own bar shows
+    // what was painted last, which may be another picture's range.
+    return writtenOrTold(WholeFile::writeImage(name, globalColorBar->picture(lo, hi).toImage()), name);
 }
 
 void Body::saveScreenAs(QString fname)
@@ -145,7 +147,9 @@ void Body::saveImage(QString fname)
     if (dispA->showOverLayer && !holdsValuesToSave(dispA->overlay, name))
         return;
     const bool written = writtenOrTold(WholeFile::writeImage(name, view), name);
-    saveCBarPicture(SaveDataFiles::cBarName(name));
+    double lo = 0, hi = 0;
+    dispA->shownRange(lo, hi);
+    saveCBarPicture(SaveDataFiles::cBarName(name), lo, hi);
     if (written)
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedImage"), name));
     saveImageInfo(name);
@@ -214,12 +218,15 @@ void Body::saveData(QString fname)
 {
     const int n = analyzer->firstCheckedImage();
     const bool tiff = saveDataCfg->SaveAsTiff->isChecked();
-    if (!mapToSave(tiff ? SaveDataFiles::dataTiffName(fname, n) : SaveDataFiles::dataTextName(fname, n)))
+    const Analyzed2DRes *map =
+        mapToSave(tiff ? SaveDataFiles::dataTiffName(fname, n) : SaveDataFiles::dataTextName(fname, n));
+    if (!map)
         return;
     if (tiff) {
         qCDebug(lcMainWindow) << "selected tiff";
         saveDataAsTiff(fname, n);
-        saveCBarPicture(SaveDataFiles::dataCBarName(fname, n));
+        // The bar of the map saved, whatever the display shows.
+        saveCBarPicture(SaveDataFiles::dataCBarName(fname, n), map->shownMin(), map->shownMax());
     } else {
         qCDebug(lcMainWindow) << "selected text";
         saveDataAsText(fname, n);

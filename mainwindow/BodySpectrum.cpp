@@ -192,6 +192,9 @@ void Body::showXafsSpectrum()
     }
     PosX->setText(QString::asprintf("% 4d", curX));
     PosY->setText(QString::asprintf("% 4d", curY));
+    // The values name the pixel the fields name, also one typed or recalled.
+    if (pointerValuesShown)
+        showValuesAt(curX, curY);
     EShiftOnTbl->setText(QString::asprintf("%6.3f", e));
     EShiftFromStd->setText(QString::asprintf("%5.2f", r));
 

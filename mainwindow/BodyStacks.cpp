@@ -521,11 +521,16 @@ void Body::seekImage(int imgNo) { showData(imgNo); }
 void Body::showData(int no)
 {
     dispA->showOverLayer = false;
+    const QList<TiffData *> &stack = shownStack();
+    if (no < 0 || no >= stack.size()) {
+        // The number field names the image on show (none: empty), never a
+        // number no image has.
+        const qsizetype shown = dispA->data ? stack.indexOf(dispA->data) : -1;
+        ImgNo->setText(shown < 0 ? QString() : QString::number(shown));
+        return;
+    }
     SeekBar->setValue(no);
     ImgNo->setText(QString::number(no));
-    const QList<TiffData *> &stack = shownStack();
-    if (no < 0 || no >= stack.size())
-        return;
     TiffData *d = stack.at(no);
     dispA->setImageData(d);
     imgProc.setImageData(d);

@@ -282,7 +282,8 @@ void CmdExecutorTest::actions_data()
     row("display results", "select_disp_image_analyzed",
         [](Body &b) { return QVariant(b.ShowResAnalysis->isChecked()); }, true);
     row("display I1", "select_disp_image_i1", [](Body &b) { return QVariant(b.ShowData->isChecked()); }, true);
-    row("seek", "seek_image 2", [](Body &b) { return QVariant(b.ImgNo->text()); }, "2");
+    // No image loaded: the number field names no image, not the one asked for.
+    row("seek", "seek_image 2", [](Body &b) { return QVariant(b.ImgNo->text()); }, "");
     row("colour bar range", "cbar_set_range -1 2.5",
         [](Body &b) { return QVariant(QPointF(b.CBar->min, b.CBar->max)); }, QPointF(-1, 2.5));
     row("region", "select_region 10 20 110 70", [](Body &b) { return QVariant(b.dispA->selectedArea()); },

@@ -284,6 +284,31 @@ private slots:
         QCOMPARE(updated.count(), 1);
     }
 
+    // The bar for a given range is the one paintCBar leaves for that range,
+    // with the mapping in force now, whatever was painted last; a bound that
+    // is not a number gets no label.
+    void pictureForARange()
+    {
+        ColorBar bar;
+        bar.min = -5.26379;
+        bar.max = -0.213351;
+        bar.paintCBar();
+        bar.setLimits(0.2, 0.7);
+        const QImage other = bar.picture(-0.213299, 4.5).toImage();
+        bar.min = -0.213299;
+        bar.max = 4.5;
+        bar.paintCBar();
+        QCOMPARE(other, bar.bar.toImage());
+
+        const QImage unlabelled = bar.picture(qQNaN(), qQNaN()).toImage();
+        QVERIFY(labelRows(unlabelled, 0, 600).isEmpty());
+        QVERIFY(!labelRows(other, 0, 300).isEmpty());
+        QVERIFY(!labelRows(other, 300, 600).isEmpty());
+        // The ramp and the limit lines are there all the same.
+        QCOMPARE(unlabelled.pixelColor(0, 180), QColor(0, 192, 255));
+        QCOMPARE(unlabelled.pixelColor(0, 599 - 270), QColor(128, 128, 128));
+    }
+
     void zeroHeightBarIsHarmless()
     {
         ColorBar bar;

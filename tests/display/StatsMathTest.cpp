@@ -32,6 +32,9 @@ private slots:
     void binIndex_data();
     void binIndex();
     void labelStepAtLeastOne();
+    void histogramLabelsTellValuesApart_data();
+    void histogramLabelsTellValuesApart();
+    void histogramLabelsBeyondDoublePrecision();
     void smallMap();
     void equalValuesFallIntoBinZero();
     void walkStartsAtCursor();
@@ -86,6 +89,47 @@ void StatsMathTest::labelStepAtLeastOne()
     QCOMPARE(labelStep(1), 1);
     QCOMPARE(labelStep(100), 10);
     QCOMPARE(labelStep(25), 2);
+}
+
+void StatsMathTest::histogramLabelsTellValuesApart_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("four digits tell them apart")
+        << 0.0 << 10.0 << 100 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    QTest::newRow("near-constant map: six digits")
+        << -5.26379 << -5.26353 << 100
+        << QStringList{"-5.26379", "-5.26376", "-5.26374", "-5.26371", "-5.26369", "-5.26366",
+                       "-5.26363", "-5.26361", "-5.26358", "-5.26356", "-5.26353"};
+    QTest::newRow("one value: one label") << -5.26379 << -5.26379 << 100 << QStringList{"-5.264"};
+}
+
+// The eleven labels of a map whose values differ only in the fifth digit
+// read eleven different numbers, with no more digits than that takes.
+void StatsMathTest::histogramLabelsTellValuesApart()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, bins);
+    QFETCH(QStringList, texts);
+    QStringList got;
+    for (const AxisLabel &l : histogramLabels(min, (max - min) / bins, bins))
+        got << l.text;
+    QCOMPARE(got, texts);
+}
+
+// Boundaries closer than a double can hold: equal values read alike, any
+// two that differ read differently, and the search for digits ends.
+void StatsMathTest::histogramLabelsBeyondDoublePrecision()
+{
+    const QList<AxisLabel> labels = histogramLabels(1e16, 0.1, 100);
+    QCOMPARE(labels.size(), 11);
+    for (qsizetype i = 1; i < labels.size(); ++i) {
+        QCOMPARE(labels.at(i).text == labels.at(i - 1).text, labels.at(i).x == labels.at(i - 1).x);
+        QCOMPARE(labels.at(i).text.toDouble(), labels.at(i).x);
+    }
 }
 
 void StatsMathTest::smallMap()

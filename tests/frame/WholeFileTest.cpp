@@ -12,7 +12,62 @@
 #include <memory>
 #include <vector>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The syncs and renames of this process, noted while a test listens: the
+// test program's own definitions come before the C library's, for the
+// program's code and Qt's alike, and pass each call on.
 namespace {
+QStringList *fileCalls = nullptr;
+
+template<typename Fn>
+Fn nextDefinition(const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto next = nextDefinition<int (*)(int)>("fsync");
+    if (fileCalls)
+        fileCalls->append(QStringLiteral("sync"));
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto next = nextDefinition<int (*)(int)>("fdatasync");
+    if (fileCalls)
+        fileCalls->append(QStringLiteral("sync"));
+    return next(fd);
+}
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    static const auto next = nextDefinition<int (*)(const char *, const char *)>("rename");
+    if (fileCalls)
+        fileCalls->append(QStringLiteral("rename"));
+    return next(from, to);
+}
+
+namespace {
+
+// Notes the syncs and renames while it lives.
+struct FileCalls
+{
+    QStringList calls;
+    FileCalls() { fileCalls = &calls; }
+    ~FileCalls() { fileCalls = nullptr; }
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
 
 enum Writer { Text, Bytes, Image, Tiff, GivenUp };
 
@@ -60,6 +115,11 @@ private slots:
     void writtenFileReplacesTheOld();
     void nothingWhereNoFileCanBeMade();
     void picturesNeedAKnownFormat();
+    void oneSyncBeforeTheRename_data();
+    void oneSyncBeforeTheRename();
+    void permissionsKept();
+    void linkKeptAndItsFileReplaced();
+    void readOnlyFileNotReplaced();
 };
 
 void WholeFileTest::failedWriteKeepsTheOldFile_data()
@@ -151,6 +211,78 @@ void WholeFileTest::picturesNeedAKnownFormat()
     QVERIFY(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(WholeFile::writeImage(dir.filePath("c.PNG"), img));
     QCOMPARE(QImage(dir.filePath("c.PNG")).pixel(0, 0), qRgb(255, 0, 0));
+}
+
+void WholeFileTest::oneSyncBeforeTheRename_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("bytes, new file") << int(Bytes) << false;
+    QTest::newRow("text over an old file") << int(Text) << true;
+    QTest::newRow("picture over an old file") << int(Image) << true;
+}
+
+// Every sync is a round trip on a network share: one per file, and before
+// the new file takes the old one's name.
+void WholeFileTest::oneSyncBeforeTheRename()
+{
+    QFETCH(int, writer);
+    QFETCH(bool, replacing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(writer == Image ? "map.png" : "map.dat");
+    if (replacing)
+        QVERIFY(TestUtil::writeTextFile(path, "old"));
+    FileCalls noted;
+    QVERIFY(writeWith(writer, path));
+    QCOMPARE(noted.calls, (QStringList{"sync", "rename"}));
+}
+
+// The new file takes the permissions of the file it replaces; a file new to
+// the folder those the umask leaves.
+void WholeFileTest::permissionsKept()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath("old.dat");
+    QVERIFY(TestUtil::writeTextFile(old, "old"));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(WholeFile::writeBytes(old, "new"));
+    QCOMPARE(TestUtil::readAll(old), QByteArray("new"));
+    QCOMPARE(modeOf(old), mode_t(0640));
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString fresh = dir.filePath("fresh.dat");
+    QVERIFY(WholeFile::writeBytes(fresh, "new"));
+    QCOMPARE(modeOf(fresh), mode_t(0666 & ~mask));
+}
+
+// A target that is a symbolic link stays one; the file it names gets the
+// content.
+void WholeFileTest::linkKeptAndItsFileReplaced()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    const QString file = dir.filePath("real/map.dat");
+    const QString link = dir.filePath("map.dat");
+    QVERIFY(TestUtil::writeTextFile(file, "old"));
+    QVERIFY(QFile::link(file, link));
+    QVERIFY(WholeFile::writeBytes(link, "new"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(TestUtil::readAll(file), QByteArray("new"));
+    QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"map.dat"});
+}
+
+void WholeFileTest::readOnlyFileNotReplaced()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may write any file");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.dat");
+    QVERIFY(TestUtil::writeTextFile(path, "old"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    QVERIFY(!WholeFile::writeBytes(path, "new"));
+    QCOMPARE(TestUtil::readAll(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.dat"});
 }
 
 QTEST_MAIN(WholeFileTest)

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -54,10 +55,14 @@ void tenfoldView(Body &b)
     b.dispA->cc.setReal(0, 0, 4, 3);
 }
 
+// A move without a button at widget pixel (sx, sy) through the view's last
+// mapping, as the view hands it on: first the image point (the current
+// position), then the raw move (profiles and read-outs).
 void movePointer(Body &b, int sx, int sy)
 {
     b.dispA->mc.x = sx;
     b.dispA->mc.y = sy;
+    b.showXafsSpectrum(b.dispA->cc.screenToRealX(sx), b.dispA->cc.screenToRealY(sy));
     b.onMouseMovedInDispA();
 }
 
@@ -101,6 +106,7 @@ private slots:
     void overlayDrawing();
     void selectionLabelNamesTheScannedArea();
     void overlayFollowsAMapWithoutValues();
+    void valuesNameThePixelTheFieldsShow();
     void wholeImageSelection();
     void mapDump();
 
@@ -556,6 +562,12 @@ void BodyOverlayTest::overlayFollowsAMapWithoutValues()
     const QPoint pixel32 = screen(3.5, 2.5);
     movePointer(b, pixel32.x(), pixel32.y());
     QCOMPARE(b.Value->text(), QStringLiteral("302.5000"));
+    // The position (and the cursor) back to (0, 0), clear of the
+    // remembered one.
+    b.PosX->setText(QStringLiteral("0"));
+    b.PosY->setText(QStringLiteral("0"));
+    b.newCurPos();
+    QCOMPARE(b.Value->text(), QStringLiteral("0.5000"));
 
     QVERIFY(!b.analyzer->sumUpMap.imgValid);
     b.analyzer->sumUpButton->click();
@@ -568,6 +580,81 @@ void BodyOverlayTest::overlayFollowsAMapWithoutValues()
     // The cursor's bin at pixel (0, 0), top left: its lower edge.
     QCOMPARE(QColor(shot.pixel(screen(0.5, 1))), QColor(255, 0, 0));
     QCOMPARE(b.Value->text(), QStringLiteral("0.0000"));  // the empty map's value
+    // No picture, no range: the colour bar keeps no labels of the map shown
+    // before.
+    QVERIFY(std::isnan(b.CBar->min) && std::isnan(b.CBar->max));
+    QCOMPARE(b.CBar->bar.toImage(), b.CBar->picture(qQNaN(), qQNaN()).toImage());
+    QVERIFY(b.CBar->bar.toImage() != b.CBar->picture(m.shownMin(), m.shownMax()).toImage());
+}
+
+// Val, its surface value and the position fields name one pixel: a repaint
+// the pointer did not cause (a reset of the scale, a wheel zoom, another
+// map) reads the values at the pixel the fields show, whatever now lies
+// under the pointer's last place; a drag moves neither; a typed position
+// moves both.
+void BodyOverlayTest::valuesNameThePixelTheFieldsShow()
+{
+    Body &b = fresh();
+    addStack(b, true, 2);
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+    b.dispA->grab();  // the view at its laid-out size
+    b.showData(0);
+    b.dispA->grab();
+    const auto screen = [&b](double x, double y) {
+        const ImgDispA &v = *b.dispA;
+        return QPointF((x - v.viewX) * v.width() / v.viewW, (y - v.viewY) * v.height() / v.viewH);
+    };
+    const auto fields = [&b] { return QPoint(b.PosX->text().toInt(), b.PosY->text().toInt()); };
+    // Image 0 holds 50 + x + 4 y.
+    const QPointF pointer = screen(3.5, 2.5);
+    MouseEvents::send(b.dispA, QEvent::MouseMove, pointer);
+    QCOMPARE(fields(), QPoint(3, 2));
+    QCOMPARE(b.Value->text(), QStringLiteral("61"));
+
+    // The pointer leaves for the buttons; Max unticked, Reset Scale: the
+    // pointer's last place now lies over another pixel.
+    b.dispA->setResetMax(!b.dispA->resetMax);
+    b.dispA->resetImageViewWindow();
+    const QPointF under = imagePointOf(pointer, QSizeF(b.dispA->size()), b.dispA->viewWindow());
+    QVERIFY(QPoint(int(under.x()), int(under.y())) != QPoint(3, 2));
+    b.dispA->grab();
+    QCOMPARE(fields(), QPoint(3, 2));
+    QCOMPARE(b.Value->text(), QStringLiteral("61"));
+
+    // A result map, zoomed with the wheel: the map's value and surface there.
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    fillMap(m);
+    m.genImg();
+    const double surface[6] = {0, 0, 0, 1000, 1, 0.25};
+    std::copy(surface, surface + 6, m.surfaceFit.c);
+    b.analyzer->ShowDEdge->click();
+    b.ShowResAnalysis->setChecked(true);
+    b.dispA->grab();
+    QCOMPARE(b.Value->text(), QStringLiteral("302.5000"));
+    QCOMPARE(b.Value2->text(), QStringLiteral("3,002.2500"));
+    for (int i = 0; i < 5; ++i)
+        MouseEvents::wheel(b.dispA, QPoint(0, 120));
+    b.dispA->grab();
+    QCOMPARE(fields(), QPoint(3, 2));
+    QCOMPARE(b.Value->text(), QStringLiteral("302.5000"));
+    QCOMPARE(b.Value2->text(), QStringLiteral("3,002.2500"));
+
+    // A drag moves the profiles, not the position and its values.
+    b.dispA->grab();
+    MouseEvents::send(b.dispA, QEvent::MouseButtonPress, screen(3.5, 2.5), Qt::LeftButton);
+    MouseEvents::send(b.dispA, QEvent::MouseMove, screen(0.5, 0.5), Qt::LeftButton);
+    QCOMPARE(fields(), QPoint(3, 2));
+    QCOMPARE(b.Value->text(), QStringLiteral("302.5000"));
+    MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, screen(0.5, 0.5), Qt::LeftButton);
+
+    // A typed position takes the values with it.
+    b.PosX->setText(QStringLiteral("1"));
+    b.PosY->setText(QStringLiteral("0"));
+    b.newCurPos();
+    QCOMPARE(fields(), QPoint(1, 0));
+    QCOMPARE(b.Value->text(), QStringLiteral("100.5000"));
+    QCOMPARE(b.Value2->text(), QStringLiteral("1,000.2500"));
 }
 
 // The whole image is every pixel: width x height, so a scan over the

@@ -114,6 +114,7 @@ private slots:
     void cleanup();
     void imageNames_data();
     void imageNames();
+    void savedColourBarGoesWithItsPicture();
     void unsafeNumberWritesNothing_data();
     void unsafeNumberWritesNothing();
     void noPictureNoImageEvent();
@@ -175,6 +176,8 @@ void BodySaveTest::init()
     b.dispA->clearImage();
     b.dispA->areaSet = false;
     b.eShiftMap.setCond(AnalyzeCond());
+    for (Analyzed2DRes *m : {&b.analyzer->dEdgeMap, &b.analyzer->zansaMap})
+        m->setCond(AnalyzeCond());
     b.saveDataCfg->setSaveTiffAsAnalyzed(true);
     b.useStars = true;
     tmp = std::make_unique<QTemporaryDir>();
@@ -217,6 +220,58 @@ void BodySaveTest::imageNames()
     QCOMPARE(eventsOf(events), QStringList{QStringLiteral("_SavedImage ") + picture});
     QVERIFY(!QImage(picture).isNull());
     QVERIFY(readAll(at(files.at(1))).startsWith("###Lumetra::ImgInfo\n"));
+}
+
+// Maps switched and saved with no repaint in between (a batch of
+// analyzer_select_image and save_image lines): each saved colour bar is
+// drawn for the picture saved with it, not for what the display painted
+// last; so is the bar of a map saved as TIFF while an image is on show.
+void BodySaveTest::savedColourBarGoesWithItsPicture()
+{
+    Body &b = *body;
+    addStack(b);
+    b.showData(0);
+    Analyzer &a = *b.analyzer;
+    // Two maps of ranges far apart.
+    const auto fill = [](Analyzed2DRes &m, double scale) {
+        AnalyzeCond c = ScanArea::scanCond(W, H, 1, 1, QRectF(0, 0, W, H));
+        m.setCond(c);
+        double v = 1;
+        do {
+            m.setData(c.ix, c.iy, c.xw, c.yw, scale * v++);
+        } while (c.step());
+        m.genImg();
+    };
+    fill(a.dEdgeMap, -5);
+    fill(a.zansaMap, 0.25);
+    b.ShowResAnalysis->setChecked(true);
+    a.ShowDEdge->click();
+    b.dispA->grab();  // the edge map's bar painted
+    const auto barOf = [&b](const Analyzed2DRes &m) {
+        return b.CBar->picture(m.shownMin(), m.shownMax()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto saved = [](const QString &path) { return QImage(path).convertToFormat(QImage::Format_RGB32); };
+    QVERIFY(barOf(a.dEdgeMap) != barOf(a.zansaMap));
+
+    const QList<QPair<QAbstractButton *, Analyzed2DRes *>> sequence{
+        {a.ShowZ, &a.zansaMap}, {a.ShowDEdge, &a.dEdgeMap}, {a.ShowZ, &a.zansaMap}};
+    for (int i = 0; i < sequence.size(); ++i) {
+        sequence.at(i).first->click();
+        b.saveImage(at(QStringLiteral("m%1.png").arg(i)));
+    }
+    for (int i = 0; i < sequence.size(); ++i)
+        QVERIFY2(saved(at(QStringLiteral("m%1-cBar.png").arg(i))) == barOf(*sequence.at(i).second),
+                 qPrintable(QString::number(i)));
+
+    // A map saved as TIFF data while the display shows an image.
+    b.ShowData->setChecked(true);
+    b.showData(0);
+    b.dispA->grab();
+    b.saveDataCfg->setSaveAsTiff();
+    a.ShowZ->click();
+    b.saveData(at(QStringLiteral("d.png")));  // the bar takes the chosen suffix
+    QVERIFY(QFile::exists(at(QStringLiteral("d-0.tif"))));
+    QCOMPARE(saved(at(QStringLiteral("d-0--cBar.png"))), barOf(a.zansaMap));
 }
 
 void BodySaveTest::unsafeNumberWritesNothing_data()

@@ -359,11 +359,22 @@ void BodyTest::loadsAppendAndReplace()
     b.ImgNo->setText(QStringLiteral("x"));
     b.newImageNo();
     QCOMPARE(b.dispA->data, b.i1Data.at(0));
+    // A number no image has leaves the number field and the slider on the
+    // image shown, typed or asked for.
+    b.showData(1);
     b.showData(7);
-    QCOMPARE(b.dispA->data, b.i1Data.at(0));
-    QCOMPARE(b.ImgNo->text(), QStringLiteral("7"));
+    QCOMPARE(b.dispA->data, b.i1Data.at(1));
+    QCOMPARE(b.ImgNo->text(), QStringLiteral("1"));
+    QCOMPARE(b.SeekBar->value(), 1);
+    b.ImgNo->setText(QStringLiteral("999"));
+    b.newImageNo();
+    QCOMPARE(b.dispA->data, b.i1Data.at(1));
+    QCOMPARE(b.ImgNo->text(), QStringLiteral("1"));
+    QCOMPARE(b.SeekBar->value(), 1);
     b.clearI1Files();
     QVERIFY(!b.dispA->data);
+    b.showData(0);
+    QCOMPARE(b.ImgNo->text(), QString());  // no image on show
     QVERIFY(!b.imgProc.data);
 }
 
