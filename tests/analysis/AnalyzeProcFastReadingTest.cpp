@@ -2,7 +2,8 @@
 // buffers, the element and feature-value cells found by bisection and the
 // edge-shift searches against the plain reading (a bisection per point, the
 // normal equations summed afresh, walks): the same bits in every result, over
-// fixtures that keep the snapshot, rebuild it, and defeat the cursors.
+// fixtures that keep the snapshot, rebuild it for every field it is keyed on,
+// defeat the cursors, and spoil the energies' order at every position.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -253,6 +254,20 @@ QString listDiff(const QList<double> &a, const QList<double> &b, const QString &
     return {};
 }
 
+// The first difference between two workers' last fit answers (fractions,
+// amounts, goodness, fit curve); empty when they have the same bits.
+QString fitDiff(const AnalyzeProc &fast, const AnalyzeProc &plain)
+{
+    QString d = listDiff(fast.lcfFractions, plain.lcfFractions, QStringLiteral("fraction"));
+    if (d.isEmpty())
+        d = listDiff(fast.lcfAmounts, plain.lcfAmounts, QStringLiteral("amount"));
+    if (d.isEmpty() && !TestUtil::sameBits(fast.z, plain.z))
+        d = QStringLiteral("z %1 against %2").arg(fast.z, 0, 'g', 17).arg(plain.z, 0, 'g', 17);
+    if (d.isEmpty() && !SpectrumBits::diff(fast.fitCurve, plain.fitCurve).isEmpty())
+        d = QStringLiteral("fit curve ") + SpectrumBits::diff(fast.fitCurve, plain.fitCurve);
+    return d;
+}
+
 } // namespace
 
 class AnalyzeProcFastReadingTest : public QObject
@@ -316,13 +331,8 @@ void AnalyzeProcFastReadingTest::fitsMatchPlainReading()
         send(fast, run[i].first, run[i].second);
         const QString step = QStringLiteral("request %1: ").arg(i);
         QCOMPARE(fastFinished.count(), i + 1);
-        QString d = listDiff(fast.lcfFractions, plain.lcfFractions, QStringLiteral("fraction"));
+        const QString d = fitDiff(fast, plain);
         QVERIFY2(d.isEmpty(), qPrintable(step + d));
-        d = listDiff(fast.lcfAmounts, plain.lcfAmounts, QStringLiteral("amount"));
-        QVERIFY2(d.isEmpty(), qPrintable(step + d));
-        QVERIFY2(TestUtil::sameBits(fast.z, plain.z), qPrintable(step + QStringLiteral("z")));
-        d = SpectrumBits::diff(fast.fitCurve, plain.fitCurve);
-        QVERIFY2(d.isEmpty(), qPrintable(step + QStringLiteral("fit curve ") + d));
         QCOMPARE(fastZ.count(), plainZ.count());
         ownerCopies.append(fast.fitCurve);
         expectedCurves.append(plain.fitCurve);
@@ -537,15 +547,8 @@ void AnalyzeProcFastReadingTest::orderViolationsAtEveryPosition()
     for (const auto &[name, r] : requests) {
         send(plain, kind, r);
         send(fast, kind, r);
-        const QString at = name + QStringLiteral(": ");
-        QString d = listDiff(fast.lcfFractions, plain.lcfFractions, QStringLiteral("fraction"));
-        QVERIFY2(d.isEmpty(), qPrintable(at + d));
-        d = listDiff(fast.lcfAmounts, plain.lcfAmounts, QStringLiteral("amount"));
-        QVERIFY2(d.isEmpty(), qPrintable(at + d));
-        QVERIFY2(TestUtil::sameBits(fast.z, plain.z),
-                 qPrintable(at + QStringLiteral("z %1 against %2").arg(fast.z, 0, 'g', 17).arg(plain.z, 0, 'g', 17)));
-        d = SpectrumBits::diff(fast.fitCurve, plain.fitCurve);
-        QVERIFY2(d.isEmpty(), qPrintable(at + QStringLiteral("fit curve ") + d));
+        const QString d = fitDiff(fast, plain);
+        QVERIFY2(d.isEmpty(), qPrintable(name + QStringLiteral(": ") + d));
     }
 }
 
