@@ -36,8 +36,11 @@ double yAt(const QPointF *p, int n, int i)
 // Fast path (while the midpoints never decrease, "exceeds e" is false up to
 // the first such midpoint and true from it on: a bisection finds it): must
 // give the walk's index; held by
-// AnalyzeProcFastReadingTest::pointAnalysesMatchPlainReading (element and
-// feature-value requests against the plain reading).
+// AnalyzeProcFastReadingTest::orderViolationsAtEveryPosition (a fall of the
+// midpoints at every triple, the last included, and a NaN energy at every
+// point, under cells asked on and beside every midpoint) and
+// pointAnalysesMatchPlainReading (element and feature-value requests
+// against the plain reading).
 class CellIndex
 {
 public:

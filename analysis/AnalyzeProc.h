@@ -143,7 +143,8 @@ private:
     // Fast path: must give runFit's plain reading (references bisected at
     // every point, the normal equations summed afresh, LCFSums for both)
     // bit for bit, fractions, amounts, goodness and fit curve; held by
-    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading (every field the
+    // snapshot is keyed on changed alone) and orderViolationsAtEveryPosition.
     void runFitFromSnapshot(FitKind kind, const XafsSpectrum &s, const QList<LCFRefData> &lcfrs0,
                             double sE0, double eE0, const SuggestElm &sElm);
     // lcfFractions, lcfAmounts and the fit curve's weights from sol.
@@ -162,7 +163,9 @@ private:
     // The plain reading reads the curve with valueAt at every point; the
     // fast one with a cursor, and at the curve's own points takes their
     // values as they stand: the same bits, held by
-    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading and
+    // orderViolationsAtEveryPosition (target energies that fall back or
+    // repeat at every point).
     double goodness(const XafsSpectrum &s, double lo, double hi) const;
     // The goodness of the fit curve the snapshot and the weights give, into
     // g, when every reading goodness would make of that curve stops on one of
@@ -171,7 +174,9 @@ private:
     // Fast path: the curve's values are the weights times the snapshot's
     // reference values (LCFSums::curveValue, as writeFitCurve takes them);
     // must equal goodness's plain reading bit for bit, held by
-    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading (the normalised
+    // series' energies moved at its first, middle and last reading) and
+    // orderViolationsAtEveryPosition.
     bool goodnessOnCurvePoints(const XafsSpectrum &s, const double *weights, double &g) const;
     // The fit curve's points from the snapshot and the weights, in fitCurve.
     void writeFitCurve(const double *weights);

@@ -18,7 +18,12 @@ struct UsedRefCurves;
 // Every value is computed with the same expressions in the same order as the
 // plain reading of the fit (LCFSums; the references read by a cursor, which
 // gives their bisection's bits), so a fit read from the snapshot has the
-// same bits: AnalyzeProcFastReadingTest::fitsMatchPlainReading.
+// same bits: AnalyzeProcFastReadingTest::fitsMatchPlainReading, whose run of
+// requests changes every input matches() compares alone (the kind of fit,
+// sE0, eE0, the target's energies, count, offset and eShift, and each
+// reference's use, energies, offset, range and series), and
+// orderViolationsAtEveryPosition (the goodness's readings planned over
+// energies that fall back or repeat at every point).
 // The snapshot holds a copy of the reference list it was built from: while it
 // lives no series it read can be freed or written, so a reference whose
 // series still sit at the same addresses is unchanged.

@@ -30,7 +30,9 @@ public:
     double at(double e) const;
     // The same bits as at(e), walking from the previous reading: O(1)
     // amortised while e rises; held by
-    // AnalyzeProcFastReadingTest::fitsMatchPlainReading.
+    // AnalyzeProcFastReadingTest::fitsMatchPlainReading and
+    // orderViolationsAtEveryPosition (reference energies that fall back or
+    // repeat at every point).
     double atNear(double e);
 
 private:

@@ -10,8 +10,16 @@
 // (v - lo) / (hi - lo) as written (no reciprocal: it could move a colour
 // index), the width hi - lo taken once for the many values of a picture.
 // Every picture that maps values to colours, per pixel or through a table,
-// takes its fractions here, so that the paths give the same colours. Not
-// finite where lo equals hi.
+// takes its fractions here, so that the paths give the same colours; held
+// by ColorTablesTest::fractionIsTheQuotientAsWritten (seeded random ranges,
+// bar limits and values, half of them where the bar changes colour),
+// ColorTablesTest::table16EqualsPerPixel and
+// Analyzed2DResTest::genImgIsTheQuotientAsWritten.
+// Not finite where lo equals hi: what an empty range shows is each user's
+// own rule (ColorTable16 and TiffData's picture: every value the first
+// colour, the bar's colour of a fraction that is not finite; Analyzed2DRes:
+// values above hi the highest colour, the others the lowest; ImgProc's heat
+// picture: the colour of fraction 0).
 struct ColorRange
 {
     double lo;

@@ -11,6 +11,12 @@ public:
     QuadSurfaceFit() { clear(); }
 
     void clear();
+    // Adds the point's products to the sums, each formed from the point's
+    // squares and cross product (x^3 y as x^2 times x y, z x y as z times
+    // x y): a sum grouped otherwise rounds otherwise, and every map's fit,
+    // the energy-shift map's among them, holds these bits
+    // (QuadSurfaceFitTest::coefficientsAreTheRawNormalEquationsSolution,
+    // over coordinates and values that are no whole numbers).
     void addPoint(double x, double y, double z);
     // Solves the normal equations into c. Returns false when the system is
     // singular (no points, all points on a line through too few positions...);

@@ -14,7 +14,8 @@ class TiffData;
 // table costs about twice its image. Each image's table is built on its
 // first use and kept until the stack is set again or the job releases them;
 // answers are bit for bit those of TiffData::boxSum and stackBoxSumAt (held
-// by BoxSumTableTest and StackAbsorptionTest::blockValuesThroughTables).
+// by BoxSumTableTest, whose appendKeepsTheTables reads an appended image
+// through its own table, and StackAbsorptionTest::blockValuesThroughTables).
 //
 // The owner calls setStack whenever the stack's images or their pixels
 // change (load, clear, repair); the images are not owned and must outlive

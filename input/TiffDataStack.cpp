@@ -18,22 +18,13 @@ StackPlace::StackPlace(const QList<TiffData *> &stack, double e) : count(stack.s
 void stackBracket(const QList<TiffData *> &stack, double e, qsizetype &lo, qsizetype &hi)
 {
     const qsizetype n = stack.size();
-    lo = 0;
-    hi = 1;
     if (e < stack.first()->energy) {
         lo = 0;
-        hi = 1;
     } else if (e >= stack.last()->energy) {
         lo = n - 2;
-        hi = n - 1;
-    } else if (n > 2) {
-        hi = n - 1;
-        while (lo + 1 < hi) {
-            const qsizetype mid = (lo + hi) / 2;
-            if (e >= stack.at(mid)->energy)
-                lo = mid;
-            else
-                hi = mid;
-        }
+    } else {
+        // The last record at or below e (a NaN energy counts as above it).
+        lo = lastFailing<qsizetype>(0, n - 1, [&](qsizetype k) { return !(e >= stack.at(k)->energy); });
     }
+    hi = lo + 1;
 }

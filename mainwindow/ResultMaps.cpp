@@ -92,7 +92,9 @@ void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dm
 {
     const int w = rest.cond.width;
     const int h = rest.cond.height;
-    // A scan that recorded no Rest value leaves no ratio either.
+    // A Rest map that holds no value (no block recorded, or only NaN rests)
+    // leaves the ratio map without one too: no pixel, range or surface fit
+    // that no recorded block gave.
     if (!rest.holdsValues() || w <= 0 || h <= 0)
         return;
     double m = 1e300;

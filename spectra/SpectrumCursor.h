@@ -15,7 +15,9 @@
 // Fast paths (the walk, and the slopes of precomputeSlopes): at must give
 // bisect's bits, which are valueAt's (Spectrum::segmentOf, Spectrum::lineAt),
 // at every argument in any order; held by SpectrumCursorTest
-// (sameBitsAsValueAt, smoothedValues).
+// (sameBitsAsValueAt, with a fall and a NaN at every position;
+// smoothedValues; slopeTableFollowsItsSeries, one room for series of the
+// same size in turn).
 //
 // The cursor keeps pointers into the series: the series must stay alive and
 // unchanged while the cursor is used. Checking the order costs one pass over

@@ -638,11 +638,12 @@ double XafsSpectrum::findEnergyShift(const XafsSpectrum &ref, double range, doub
     // is read by a cursor, rewound for every shift, and every pass reads
     // ref's segments again: their slopes once per search. The plain reading
     // bisects at every X, as valueAt does.
-    // Fast path (the cursor's walk and its slope table): must read valueAt's
-    // bits at every X; held by SpectrumCursorTest (the cursor's readings,
-    // with and without the table), XafsSpectrumTest::findEnergyShiftIsExact
-    // and AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading (the
-    // search).
+    // Fast path (the cursor's walk and its slope table, refilled for every
+    // search): must read valueAt's bits at every X; held by
+    // SpectrumCursorTest (the cursor's readings, with and without the table;
+    // slopeTableFollowsItsSeries: one table for references of one size in
+    // turn), XafsSpectrumTest::findEnergyShiftIsExact and
+    // AnalyzeProcFastReadingTest::edgeShiftMatchesPlainReading (the search).
     SpectrumCursor reader(ref.doubleNormalized);
     thread_local std::vector<double> slopes;
     if (plainReading || !FastPaths::on())

@@ -1,6 +1,7 @@
 #include "spectra/XafsViewMath.h"
 
 #include "display/ChCoord.h"
+#include "frame/Formulas.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -23,12 +24,7 @@ void panBy(double &from, double &to, double delta)
 
 int pointIndexAt(const QList<QPointF> &points, double e)
 {
-    const int n = int(points.size());
-    for (int k = 0; k + 1 < n; ++k) {
-        if ((points[k].x() + points[k + 1].x()) / 2 > e)
-            return k;
-    }
-    return n - 1;
+    return firstMidpointAboveByWalk([&points](int k) { return points[k].x(); }, int(points.size()), e);
 }
 
 void usableWindow(double &lo, double &hi)

@@ -2,7 +2,8 @@
 // buffers, the element and feature-value cells found by bisection and the
 // edge-shift searches against the plain reading (a bisection per point, the
 // normal equations summed afresh, walks): the same bits in every result, over
-// fixtures that keep the snapshot, rebuild it, and defeat the cursors.
+// fixtures that keep the snapshot, rebuild it for every field it is keyed on,
+// defeat the cursors, and spoil the energies' order at every position.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -148,6 +149,90 @@ const QStringList Fixtures{QStringLiteral("rising, covering"),      QStringLiter
                            QStringLiteral("last target energy falls back"),
                            QStringLiteral("reference NaN past the fit range")};
 
+// The request with one field a fit's snapshot is keyed on changed, one
+// request per field (and per position of the energies): the kind of fit
+// aside, the fit range's ends, the target's energies (the first, one in
+// the fit range, the last, their count), its shifts (eShift, the offset),
+// the energies of its normalised series that the goodness reads on
+// points, and of the references their use, order and count, their
+// energies, offset, ranges and both normalised series. Each one moves the
+// plain answer, so a snapshot that missed it would answer for the request
+// before.
+QList<Request> changedAlone(const Request &base)
+{
+    QList<Request> out;
+    auto with = [&](const std::function<void(Request &)> &change) {
+        Request r = base;
+        change(r);
+        out.append(r);
+    };
+    with([](Request &r) { r.sE0 += 7; });
+    with([](Request &r) { r.eE0 -= 40; });
+    with([](Request &r) { r.target.eShift += 0.5; });
+    with([](Request &r) {
+        r.target.useOffset = !r.target.useOffset;
+        r.target.offset = r.target.useOffset ? 0.75 : 0.0;
+    });
+    const qsizetype n = base.target.points.size();
+    const double inFit = (base.sE0 + base.eE0) / 2 + 0.25;
+    if (n > 2) {
+        for (qsizetype k : {qsizetype(0), n / 2, n - 1})
+            with([&](Request &r) { r.target.points[k].rx() = k == n / 2 ? r.target.points[k].x() + 0.3 : inFit; });
+        with([](Request &r) { r.target.points.removeLast(); });
+    }
+    const qsizetype m = base.target.doubleNormalized.points.size();
+    if (m > 2) {
+        for (qsizetype k : {qsizetype(1), m / 2, m - 2}) {
+            with([&](Request &r) {
+                QPointF &p = r.target.doubleNormalized.points[k];
+                p.rx() = k == m / 2 ? p.x() + 0.125 : inFit;
+            });
+        }
+    }
+    if (base.refs.isEmpty())
+        return out;
+    // The first reference in use (the first one when none is).
+    qsizetype u = 0;
+    while (u < base.refs.size() && !base.refs[u].used)
+        u++;
+    if (u == base.refs.size())
+        u = 0;
+    auto ref = [u](Request &r) -> XafsSpectrum & { return r.refs[u].spectrum; };
+    with([&](Request &r) { r.refs[u].used = !r.refs[u].used; });
+    with([](Request &r) { std::swap(r.refs.first(), r.refs.last()); });
+    with([&](Request &r) { r.refs.append(r.refs[u]); });
+    with([&](Request &r) { r.refs.append(LCFRefData(false, r.refs[u].spectrum)); });
+    with([&](Request &r) {
+        QList<QPointF> &p = ref(r).points;
+        for (qsizetype k = 0; k < p.size(); k++) {
+            if (p[k].x() - r.refs[u].deltaE() > inFit) {
+                p[k].rx() += 0.3;
+                break;
+            }
+        }
+    });
+    with([&](Request &r) {
+        ref(r).useOffset = true;
+        ref(r).offset += 0.5;
+    });
+    with([&](Request &r) { ref(r).xMin = inFit - 5; });
+    with([&](Request &r) { ref(r).xMax = inFit + 5; });
+    auto bump = [&](Spectrum &series) {
+        // Points in the fit range move, as they would after a new analysis.
+        for (qsizetype k = 0; k < series.points.size(); k++) {
+            if (std::fabs(series.points[k].x() - inFit) < 5)
+                series.points[k].ry() += 0.0625 * ((k % 3) - 1);
+        }
+    };
+    with([&](Request &r) { bump(ref(r).doubleNormalized); });
+    with([&](Request &r) { bump(ref(r).doubleNormPostBase); });
+    with([&](Request &r) {
+        ref(r).doubleNormalized.useOffset = true;
+        ref(r).doubleNormalized.offset += 0.375;
+    });
+    return out;
+}
+
 void send(AnalyzeProc &w, int kind, const Request &r)
 {
     if (kind == 0)
@@ -169,6 +254,20 @@ QString listDiff(const QList<double> &a, const QList<double> &b, const QString &
     return {};
 }
 
+// The first difference between two workers' last fit answers (fractions,
+// amounts, goodness, fit curve); empty when they have the same bits.
+QString fitDiff(const AnalyzeProc &fast, const AnalyzeProc &plain)
+{
+    QString d = listDiff(fast.lcfFractions, plain.lcfFractions, QStringLiteral("fraction"));
+    if (d.isEmpty())
+        d = listDiff(fast.lcfAmounts, plain.lcfAmounts, QStringLiteral("amount"));
+    if (d.isEmpty() && !TestUtil::sameBits(fast.z, plain.z))
+        d = QStringLiteral("z %1 against %2").arg(fast.z, 0, 'g', 17).arg(plain.z, 0, 'g', 17);
+    if (d.isEmpty() && !SpectrumBits::diff(fast.fitCurve, plain.fitCurve).isEmpty())
+        d = QStringLiteral("fit curve ") + SpectrumBits::diff(fast.fitCurve, plain.fitCurve);
+    return d;
+}
+
 } // namespace
 
 class AnalyzeProcFastReadingTest : public QObject
@@ -181,6 +280,8 @@ private slots:
     void fitsMatchPlainReading();
     void pointAnalysesMatchPlainReading_data();
     void pointAnalysesMatchPlainReading();
+    void orderViolationsAtEveryPosition_data();
+    void orderViolationsAtEveryPosition();
     void edgeShiftMatchesPlainReading_data();
     void edgeShiftMatchesPlainReading();
 };
@@ -203,28 +304,17 @@ void AnalyzeProcFastReadingTest::fitsMatchPlainReading()
     const Request base = fixture(name);
 
     // A run of requests as a scan sends them: the same spectrum again (the
-    // snapshot kept), other energies, the first ones back, a reference
-    // changed in a copy of the list, the other kind of fit, another range.
+    // snapshot kept), then every field the snapshot is keyed on changed
+    // alone, each followed by the first request again (the snapshot built
+    // anew both times), and the other kind of fit.
     QList<std::pair<int, Request>> run;
     run.append({kind, base});
     run.append({kind, base});
-    Request shifted = base;
-    shifted.target.eShift += 0.5;
-    run.append({kind, shifted});
-    run.append({kind, base});
-    Request changed = base;
-    for (LCFRefData &d : changed.refs) {
-        if (d.spectrum.doubleNormalized.points.size() > 10) {
-            d.spectrum.doubleNormalized.points[10].ry() += 0.125;
-            d.spectrum.doubleNormPostBase.points[10].ry() -= 0.25;
-            break;
-        }
+    for (const Request &changed : changedAlone(base)) {
+        run.append({kind, changed});
+        run.append({kind, base});
     }
-    run.append({kind, changed});
-    run.append({kind == 2 ? 0 : 2, changed});
-    Request range = changed;
-    range.sE0 -= 3;
-    run.append({kind, range});
+    run.append({kind == 2 ? 0 : 2, base});
     run.append({kind, base});
 
     AnalyzeProc plain;
@@ -241,13 +331,8 @@ void AnalyzeProcFastReadingTest::fitsMatchPlainReading()
         send(fast, run[i].first, run[i].second);
         const QString step = QStringLiteral("request %1: ").arg(i);
         QCOMPARE(fastFinished.count(), i + 1);
-        QString d = listDiff(fast.lcfFractions, plain.lcfFractions, QStringLiteral("fraction"));
+        const QString d = fitDiff(fast, plain);
         QVERIFY2(d.isEmpty(), qPrintable(step + d));
-        d = listDiff(fast.lcfAmounts, plain.lcfAmounts, QStringLiteral("amount"));
-        QVERIFY2(d.isEmpty(), qPrintable(step + d));
-        QVERIFY2(TestUtil::sameBits(fast.z, plain.z), qPrintable(step + QStringLiteral("z")));
-        d = SpectrumBits::diff(fast.fitCurve, plain.fitCurve);
-        QVERIFY2(d.isEmpty(), qPrintable(step + QStringLiteral("fit curve ") + d));
         QCOMPARE(fastZ.count(), plainZ.count());
         ownerCopies.append(fast.fitCurve);
         expectedCurves.append(plain.fitCurve);
@@ -327,6 +412,143 @@ void AnalyzeProcFastReadingTest::pointAnalysesMatchPlainReading()
         QVERIFY(TestUtil::sameBits(values[1][i].dM, values[0][i].dM));
         QVERIFY(TestUtil::sameBits(values[1][i].E1, values[0][i].E1));
         QVERIFY(TestUtil::sameBits(values[1][i].E2, values[0][i].E2));
+    }
+}
+
+// Energies whose order a fast path checks, spoilt at one position: for
+// the cells, the midpoints (x_i + x_(i+1)) / 2 fall at triple i (x_i above
+// x_(i+2), by raising x_i or lowering x_(i+2)) or one energy is NaN; for the
+// fits, the target's or a reference's energy k falls below, or repeats, the
+// one before it (k = 0: the first above the second). Every position in
+// turn, the last triple and the last point included, each request against
+// the plain reading. The fits' requests go to one pair of workers in turn,
+// so the snapshot meets energies that differ at every position too.
+void AnalyzeProcFastReadingTest::orderViolationsAtEveryPosition_data()
+{
+    QTest::addColumn<int>("what"); // 0: cells (elements, feature values), 1: fits
+    QTest::addColumn<int>("kind"); // the fit: 0 LCF, 2 MLCF
+    QTest::newRow("cells") << 0 << 0;
+    QTest::newRow("LCF") << 1 << 0;
+    QTest::newRow("MLCF") << 1 << 2;
+}
+
+void AnalyzeProcFastReadingTest::orderViolationsAtEveryPosition()
+{
+    QFETCH(int, what);
+    QFETCH(int, kind);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto peaked = [](double e) {
+        return 0.5 + smoothStep(e, 9010, 6) + 0.3 * std::exp(-(e - 9014) * (e - 9014) / 8) + 0.01 * std::sin(3 * e);
+    };
+    AnalyzeProc plain;
+    plain.plainReading = true;
+    AnalyzeProc fast;
+
+    if (what == 0) {
+        // Every cell asked for on and beside every midpoint, and beyond.
+        const Spectrum rising = series(9000, 9023, 1, peaked);
+        const int n = static_cast<int>(rising.points.size());
+        QList<ElemData> elems;
+        for (double level = 8998; level <= 9026; level += 0.25) {
+            ElemData e;
+            e.edgeEnergy = level;
+            e.prePostDE = 0.5;
+            e.roiStart = level - 0.25;
+            e.roiEnd = level + 0.25;
+            e.thDMut = -1; // every element measured
+            elems.append(e);
+        }
+        QList<FeatureValue> values[2];
+        QObject::connect(&plain, &AnalyzeProc::finishedAFV, [&](FeatureValue fv) { values[0].append(fv); });
+        QObject::connect(&fast, &AnalyzeProc::finishedAFV, [&](FeatureValue fv) { values[1].append(fv); });
+        for (int i = 0; i + 2 < n; i++) {
+            for (int shape = 0; shape < 3; shape++) {
+                Spectrum mu = rising;
+                if (shape == 0)
+                    mu.points[i].rx() = mu.points[i + 2].x() + 0.5;
+                else if (shape == 1)
+                    mu.points[i + 2].rx() = mu.points[i].x() - 0.5;
+                else
+                    mu.points[i + 2].rx() = nan;
+                const XafsSpectrum s = analysed(mu);
+                const QString at = QStringLiteral("triple %1, shape %2: ").arg(i).arg(shape);
+                plain.analyzeSpectrumElems0(s, elems, 0, ElemBGValues());
+                fast.analyzeSpectrumElems0(s, elems, 0, ElemBGValues());
+                for (const QString &d : {listDiff(fast.elemDMut, plain.elemDMut, QStringLiteral("jump")),
+                                         listDiff(fast.elemPostMean, plain.elemPostMean, QStringLiteral("post")),
+                                         listDiff(fast.elemPreMean, plain.elemPreMean, QStringLiteral("pre")),
+                                         listDiff(fast.elemDE, plain.elemDE, QStringLiteral("shift")),
+                                         listDiff(fast.elemROI, plain.elemROI, QStringLiteral("ROI"))})
+                    QVERIFY2(d.isEmpty(), qPrintable(at + d));
+                values[0].clear();
+                values[1].clear();
+                for (double e0 = 9005; e0 <= 9030; e0 += 0.5) {
+                    SuggestElm se;
+                    se.E0 = e0;
+                    plain.analyzeSpectrumFV(s, se, 0.1, 0.5, false);
+                    fast.analyzeSpectrumFV(s, se, 0.1, 0.5, false);
+                }
+                QCOMPARE(values[1].size(), values[0].size());
+                for (int k = 0; k < values[0].size(); k++) {
+                    QVERIFY2(TestUtil::sameBits(values[1][k].dM, values[0][k].dM)
+                                 && TestUtil::sameBits(values[1][k].E1, values[0][k].E1)
+                                 && TestUtil::sameBits(values[1][k].E2, values[0][k].E2),
+                             qPrintable(at + QStringLiteral("feature value %1").arg(k)));
+                }
+            }
+        }
+        return;
+    }
+
+    // A short target and two short references, so that every position is
+    // near the fit range's and the curve range's ends.
+    Request base;
+    base.target = analysed(series(9000, 9023, 1, [](double e) {
+        return 0.5 + 0.3 * smoothStep(e, 9010, 4) + 0.7 * smoothStep(e, 9013, 4) + 0.003 * std::cos(3 * e);
+    }));
+    auto reference = [](double e0) {
+        return analysed(series(8998, 9025, 1, [=](double e) { return 0.2 + smoothStep(e, e0, 4) + 0.01 * std::sin(e); }));
+    };
+    base.refs = {LCFRefData(true, reference(9010)), LCFRefData(true, reference(9013))};
+    base.sE0 = 9002;
+    base.eE0 = 9020;
+    // The fit range inside the target's energies, and beyond both its ends.
+    Request wide = base;
+    wide.sE0 = 8990;
+    wide.eE0 = 9030;
+    auto spoilt = [](const Spectrum &s, int k, bool repeat) {
+        Spectrum out = s;
+        QList<QPointF> &p = out.points;
+        if (k == 0)
+            p[0].rx() = repeat ? p[1].x() : p[1].x() + 0.5;
+        else
+            p[k].rx() = repeat ? p[k - 1].x() : p[k - 1].x() - 0.5;
+        return out;
+    };
+    QList<std::pair<QString, Request>> requests;
+    for (const Request &range : {base, wide}) {
+        const QString fitRange = QStringLiteral(", fit range %1..%2").arg(range.sE0).arg(range.eE0);
+        for (bool repeat : {false, true}) {
+            const QString how = (repeat ? QStringLiteral("repeated") : QStringLiteral("falls back")) + fitRange;
+            for (int k = 0; k < base.target.points.size(); k++) {
+                Request r = range;
+                r.target = analysed(spoilt(base.target, k, repeat));
+                requests.append({QStringLiteral("target energy %1 %2").arg(k).arg(how), r});
+            }
+            for (int j = 0; j < base.refs.size(); j++) {
+                for (int k = 0; k < base.refs[j].spectrum.points.size(); k++) {
+                    Request r = range;
+                    r.refs[j] = LCFRefData(true, analysed(spoilt(base.refs[j].spectrum, k, repeat)));
+                    requests.append({QStringLiteral("reference %1 energy %2 %3").arg(j).arg(k).arg(how), r});
+                }
+            }
+        }
+    }
+    for (const auto &[name, r] : requests) {
+        send(plain, kind, r);
+        send(fast, kind, r);
+        const QString d = fitDiff(fast, plain);
+        QVERIFY2(d.isEmpty(), qPrintable(name + QStringLiteral(": ") + d));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "analysis/Analyzed2DRes.h"
 #include "display/ColorBar.h"
+#include "display/ColorBarSnapshot.h"
 #include "display/ColorTables.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -168,6 +170,47 @@ private slots:
                 QCOMPARE(pixel(img, x, y), expect[x]);
         // The surface fit was solved: a plane z = 2.5 x.
         QVERIFY(std::fabs(m.surfaceAt(3, 1) - 7.5) < 1e-6);
+    }
+
+    // Over seeded random maps of doubles, shown with their own range and
+    // with random fixed scales (some reversed), every pixel is the bar's
+    // colour of (v - lo) / (hi - lo) as written; every other value of a map
+    // lies where the bar changes colour.
+    void genImgIsTheQuotientAsWritten()
+    {
+        QRandomGenerator g(2024);
+        Analyzed2DRes m("m");
+        m.setCond(condOf(8, 6, 0, 0, QRectF(0, 0, 8, 6)));
+        const ColorBarSnapshot bar; // no colour bar: the default mapping
+        for (int round = 0; round < 40; ++round) {
+            const double centre = 40 * g.generateDouble() - 20;
+            const double spread = std::ldexp(g.generateDouble() + 0.05, g.bounded(-8, 8));
+            const double lo = centre - spread * g.generateDouble();
+            const double hi = centre + (round % 4 == 3 ? -1 : 1) * spread * (g.generateDouble() + 0.01);
+            m.fixedScale = round % 2 == 1;
+            m.setCond(m.cond); // min and max anew
+            fill(m, [&](int x, int y) {
+                if ((x + y) % 2)
+                    return centre + spread * (2 * g.generateDouble() - 1);
+                return lo + (hi - lo) * (g.bounded(257) / 256.0);
+            });
+            if (m.fixedScale) {
+                m.setScale(lo, hi);
+            } else {
+                m.genImg();
+                QVERIFY(m.min <= m.max);
+            }
+            const double shownLo = m.fixedScale ? lo : m.min;
+            const double shownHi = m.fixedScale ? hi : m.max;
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    uchar want = 0;
+                    bar.colorBytesOf((m.valueAt(x, y) - shownLo) / (shownHi - shownLo), &want);
+                    QVERIFY2(pixel(m.img(), x, y) == want,
+                             qPrintable(QStringLiteral("round %1 (%2, %3): %4 against %5")
+                                            .arg(round).arg(x).arg(y).arg(pixel(m.img(), x, y)).arg(want)));
+                }
+        }
     }
 
     void genImgFlatRangeAndNaN()

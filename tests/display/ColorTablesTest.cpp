@@ -6,6 +6,7 @@
 #include "frame/MemoryBudget.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -259,6 +260,50 @@ private slots:
         QCOMPARE(table.colorRow(px, 2, out), out);
     }
 
+    // Every picture's fraction is the quotient (v - lo) / (hi - lo) as
+    // written: over seeded random maps of doubles, random value ranges (some
+    // reversed) and random bar limits, the colours through ColorRange are
+    // those of the quotient, byte for byte. Half the values lie where the
+    // bar changes colour (as a ramp across the range meets it), where
+    // another grouping of the quotient (a reciprocal, say) moves a colour;
+    // one such value is given as found.
+    void fractionIsTheQuotientAsWritten_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("grey") << 24;
+        QTest::newRow("heat") << 13;
+    }
+    void fractionIsTheQuotientAsWritten()
+    {
+        QFETCH(int, format);
+        auto check = [format](double lower, double upper, double lo, double hi, double v) {
+            const ColorBarSnapshot s{lower, upper, format};
+            uchar viaRange[3] = {};
+            uchar asWritten[3] = {};
+            s.colorBytesOf(ColorRange(lo, hi).fraction(v), viaRange);
+            s.colorBytesOf((v - lo) / (hi - lo), asWritten);
+            return std::memcmp(viaRange, asWritten, sizeof viaRange) == 0;
+        };
+        QVERIFY(check(0, 1, -4.601493298454564, 1.3859683827043645, -3.2683475335090213));
+        QRandomGenerator g(quint32(format) * 7919);
+        for (int round = 0; round < 200; ++round) {
+            const double lo = 200 * g.generateDouble() - 100;
+            const double hi = lo + (round % 5 == 4 ? -1 : 1) * std::ldexp(g.generateDouble() + 0.01, g.bounded(-20, 20));
+            const double lower = round % 3 == 0 ? 0.0 : 0.4 * g.generateDouble() - 0.1;
+            const double upper = round % 3 == 0 ? 1.0 : 1.1 - 0.4 * g.generateDouble();
+            const int steps = format == 24 ? 256 : 766; // the bar's colours
+            for (int k = 0; k < 64; ++k) {
+                const double f = k % 2 ? lower + (upper - lower) * g.bounded(steps + 1) / steps
+                                       : 1.4 * g.generateDouble() - 0.2;
+                const double v = lo + (hi - lo) * f;
+                QVERIFY2(check(lower, upper, lo, hi, v),
+                         qPrintable(QStringLiteral("bar %1..%2, range %3..%4, v %5")
+                                        .arg(lower, 0, 'g', 17).arg(upper, 0, 'g', 17).arg(lo, 0, 'g', 17)
+                                        .arg(hi, 0, 'g', 17).arg(v, 0, 'g', 17)));
+            }
+        }
+    }
+
     // The table path must give exactly the bytes of the per-pixel path for
     // every 16-bit value.
     void table16EqualsPerPixel_data()
@@ -279,6 +324,17 @@ private slots:
             QTest::addRow("%s min equals max", f) << format << 0.0 << 1.0 << 300.0 << 300.0;
             QTest::addRow("%s min above max", f) << format << 0.0 << 1.0 << 5000.0 << 10.0;
             QTest::addRow("%s limits beyond the bar", f) << format << -0.3 << 1.4 << 0.0 << 4095.0;
+            // Whole limits whose colour boundaries fall on whole values
+            // (width 3 x 256 and 5 x 766), and limits that are no whole
+            // numbers.
+            QTest::addRow("%s boundaries on values", f) << format << 0.0 << 1.0 << 1000.0 << 1000.0 + (format == 24 ? 768 : 3830);
+            QRandomGenerator g(format);
+            for (int k = 0; k < 3; ++k) {
+                const double min = 60000 * g.generateDouble() - 1000;
+                const double max = min + (k == 2 ? -1 : 1) * (5 + 4000 * g.generateDouble());
+                QTest::addRow("%s limits %.17g..%.17g", f, min, max)
+                    << format << 0.2 * g.generateDouble() << 1 - 0.2 * g.generateDouble() << min << max;
+            }
         }
     }
     void table16EqualsPerPixel()

@@ -141,11 +141,12 @@ private slots:
     }
 
     // An image appended (a load) joins the stack; the tables already built
-    // stay, and the new image answers with its own sums.
+    // stay, and the new image, of another size, answers with its own sums
+    // through a table of its own once a box is larger than directPixels.
     void appendKeepsTheTables()
     {
         std::unique_ptr<TiffData> a(makeRamp(TiffData::ImgU16, 9, 9));
-        std::unique_ptr<TiffData> b(makeRecord(TiffData::ImgU16, 2, 2, {1, 2, 3, 4}));
+        std::unique_ptr<TiffData> b(randomRecord(TiffData::ImgU16, 11, 7, 60000, 5));
         StackBoxSums sums;
         sums.setStack({a.get()});
         const double s = sums.boxSum(0, 4, 4, 3, 3);
@@ -154,8 +155,19 @@ private slots:
         QCOMPARE(sums.size(), qsizetype(2));
         QCOMPARE(sums.stack(), (QList<TiffData *>{a.get(), b.get()}));
         QVERIFY(sums.holdsTables());
+        QVERIFY(!sums.table(1).usesTable());
         QCOMPARE(sums.boxSum(0, 4, 4, 3, 3), s);
-        QCOMPARE(sums.boxSum(1, 0, 0, 1, 1), 10.0);
+        QCOMPARE(sums.boxSum(1, 0, 0, 1, 1), b->boxSum(0, 0, 1, 1));
+        for (int y = -1; y < 9; ++y)
+            for (int x = -1; x < 13; ++x)
+                for (int h : {2, 3, 6}) {
+                    const double want = b->boxSum(x, y, h, h - 1);
+                    QVERIFY2(TestUtil::sameBits(sums.boxSum(1, x, y, h, h - 1), want),
+                             qPrintable(QStringLiteral("(%1, %2, %3)").arg(x).arg(y).arg(h)));
+                }
+        QVERIFY(sums.table(1).usesTable());
+        QCOMPARE(sums.table(1).image(), b.get());
+        QCOMPARE(sums.boxSum(0, 4, 4, 3, 3), s);
     }
 
     // release frees the tables and keeps the stack; a later look-up builds

@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 #include <memory>
 
@@ -198,6 +200,64 @@ private slots:
                                 new TiffData};
         clearImageStack(stack);
         QVERIFY(stack.isEmpty());  // ASan reports a leak or double free otherwise
+    }
+
+    // The two records bracketing an energy are the ones the stack's own
+    // halving finds, written out here: on the ends, between and outside
+    // them, on repeated energies, on stacks out of order and with a NaN
+    // energy, and at a NaN energy.
+    void stackBracketIsTheHalving_data()
+    {
+        QTest::addColumn<QList<double>>("energies");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("two") << QList<double>{9000, 9010};
+        QTest::newRow("three") << QList<double>{9000, 9005, 9010};
+        QTest::newRow("uneven") << QList<double>{8950, 8990, 8999.5, 9000, 9002.25, 9030, 9100};
+        QTest::newRow("repeated") << QList<double>{9000, 9005, 9005, 9005, 9010, 9010, 9020};
+        QTest::newRow("out of order") << QList<double>{9000, 9030, 9010, 9005, 9040, 9020};
+        QTest::newRow("NaN energy") << QList<double>{9000, 9005, nan, 9015, 9020};
+    }
+    void stackBracketIsTheHalving()
+    {
+        QFETCH(QList<double>, energies);
+        QList<TiffData *> stack;
+        for (double e : energies) {
+            stack.append(new TiffData);
+            stack.last()->energy = e;
+        }
+        const qsizetype n = stack.size();
+        auto halving = [&](double e, qsizetype &lo, qsizetype &hi) {
+            lo = 0;
+            hi = 1;
+            if (e < energies.first()) {
+                lo = 0;
+                hi = 1;
+            } else if (e >= energies.last()) {
+                lo = n - 2;
+                hi = n - 1;
+            } else if (n > 2) {
+                hi = n - 1;
+                while (lo + 1 < hi) {
+                    const qsizetype mid = (lo + hi) / 2;
+                    if (e >= energies.at(mid))
+                        lo = mid;
+                    else
+                        hi = mid;
+                }
+            }
+        };
+        QList<double> at{std::numeric_limits<double>::quiet_NaN(), -1e300, 1e300};
+        for (double e : energies)
+            at << e << std::nextafter(e, -1e300) << std::nextafter(e, 1e300) << e + 2.5 << e - 2.5;
+        for (double e : at) {
+            qsizetype lo = -7, hi = -7, wantLo = 0, wantHi = 0;
+            stackBracket(stack, e, lo, hi);
+            halving(e, wantLo, wantHi);
+            QVERIFY2(lo == wantLo && hi == wantHi,
+                     qPrintable(QStringLiteral("at %1: %2, %3 against %4, %5").arg(e).arg(lo).arg(hi).arg(wantLo)
+                                    .arg(wantHi)));
+        }
+        clearImageStack(stack);
     }
 };
 

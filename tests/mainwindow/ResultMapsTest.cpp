@@ -1,4 +1,5 @@
 #include "analysis/Analyzed2DRes.h"
+#include "common/TestUtil.h"
 #include "mainwindow/ResultMaps.h"
 #include "display/ColorTables.h"
 #include "mainwindow/ScanArea.h"
@@ -8,6 +9,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -156,6 +158,39 @@ private slots:
         QCOMPARE(ratio.valueAt(6, 4), ratios.at(3));
         // Pixels of one block share its ratio.
         QCOMPARE(ratio.valueAt(5, 2), ratios.at(1));
+    }
+
+    // A Rest map that holds no value (no block recorded, or only NaN rests,
+    // which move no bound) leaves the ratio map without one too, as every
+    // map of such a scan: no pixel written, no range, nothing in its
+    // surface fit, so it is not saved as a result of nothing.
+    void ratioOfARestWithoutValue_data()
+    {
+        QTest::addColumn<bool>("recorded"); // blocks recorded with a NaN Rest
+        QTest::newRow("no block recorded") << false;
+        QTest::newRow("only NaN rests") << true;
+    }
+    void ratioOfARestWithoutValue()
+    {
+        QFETCH(bool, recorded);
+        AnalyzeCond c = ScanArea::scanCond(7, 5, 1, 1, QRectF(0, 0, 7, 5));
+        Analyzed2DRes rest, dmut, ratio;
+        rest.setCond(c);
+        dmut.setCond(c);
+        ratio.setCond(c);
+        if (recorded) {
+            do {
+                rest.setData(c.ix, c.iy, 1, 1, std::numeric_limits<double>::quiet_NaN());
+                dmut.setData(c.ix, c.iy, 1, 1, 2.0);
+            } while (c.step());
+        }
+        QVERIFY(!rest.holdsValues());
+        ResultMaps::computeRatio(rest, dmut, ratio);
+        QVERIFY(!ratio.holdsValues());
+        QCOMPARE(ratio.surfaceFit.n, 0.0);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                QVERIFY(TestUtil::sameBits(ratio.valueAt(x, y), 0.0));
     }
 
     void autoSaveFolders()

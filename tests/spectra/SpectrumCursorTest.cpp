@@ -44,6 +44,7 @@ private slots:
     void sameBitsAsValueAt_data();
     void sameBitsAsValueAt();
     void smoothedValues();
+    void slopeTableFollowsItsSeries();
     void nanArgument();
 };
 
@@ -78,6 +79,18 @@ void SpectrumCursorTest::sameBitsAsValueAt_data()
     QTest::newRow("shuffled") << shuffled << 0.0;
     QTest::newRow("with NaN") << withNaN << 0.0;
     QTest::newRow("infinite end") << QList<double>{1, 2, 3, Inf} << 0.0;
+    // The order check at every position: one abscissa falls back below the
+    // one before it (the first: above the second), or is NaN.
+    QList<double> twelve;
+    for (int k = 0; k < 12; k++)
+        twelve << 100 + 2.5 * k;
+    for (int k = 0; k < 12; k++) {
+        QList<double> xs = twelve;
+        xs[k] = k == 0 ? xs[1] + 1 : xs[k - 1] - 1;
+        QTest::addRow("falls back at %d", k) << xs << 0.0;
+        xs[k] = NaN;
+        QTest::addRow("NaN at %d", k) << xs << 0.0;
+    }
 }
 
 void SpectrumCursorTest::sameBitsAsValueAt()
@@ -141,6 +154,37 @@ void SpectrumCursorTest::smoothedValues()
     for (double x : args) {
         QVERIFY(TestUtil::sameBits(sm.at(x), s.smoothedValueAt(x)));
         QVERIFY(TestUtil::sameBits(sloped.at(x), s.smoothedValueAt(x)));
+    }
+}
+
+// One room serves series after series, as the shift search's table does:
+// each cursor reads its own series' slopes, also where the series before it
+// had as many points (a table kept for its size would be stale).
+void SpectrumCursorTest::slopeTableFollowsItsSeries()
+{
+    std::vector<double> room;
+    for (int round = 0; round < 4; round++) {
+        const int n = round < 3 ? 25 : 31;
+        QList<double> xs, ys;
+        for (int k = 0; k < n; k++) {
+            xs << 8990 + 0.75 * k + 0.125 * round;
+            ys << std::tanh((k - 12.0) / (2.0 + round)) + 0.01 * k * round;
+        }
+        Spectrum s = seriesOf(xs, ys);
+        s.useOffset = round == 1;
+        s.offset = 0.3;
+        s.smooth(2);
+        for (bool smoothed : {false, true}) {
+            SpectrumCursor c(s, smoothed);
+            c.precomputeSlopes(room);
+            QList<double> args = argumentsFor(s);
+            std::sort(args.begin(), args.end());
+            for (double x : args) {
+                const double want = smoothed ? s.smoothedValueAt(x) : s.valueAt(x);
+                QVERIFY2(TestUtil::sameBits(c.at(x), want),
+                         qPrintable(QStringLiteral("round %1 at %2").arg(round).arg(x, 0, 'g', 17)));
+            }
+        }
     }
 }
 

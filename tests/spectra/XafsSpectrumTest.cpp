@@ -467,6 +467,40 @@ private slots:
                                         .arg(fast, 0, 'g', 17).arg(literal, 0, 'g', 17)));
             }
         }
+        // The direct readings' order check at every position, under steep
+        // edges in the middle and at either end: point k's energy repeats
+        // the one before it, or falls back below it (k = 0: rises above the
+        // second), or is NaN.
+        for (double edgeAt : {8930.3, 8901.4, 8957.6}) {
+            SpectrumFixtures::Shape steep;
+            steep.width = 0.8;
+            steep.edge = edgeAt;
+            Spectrum edge;
+            for (int k = 0; k < 60; k++) {
+                const double e = 8900 + k + 0.1 * (k % 3);
+                edge.append(QPointF(e, SpectrumFixtures::mu(steep, e, 8900) + 0.01 * std::sin(7.0 * k)));
+            }
+            for (int k = 0; k < 60; k++) {
+                for (int how = 0; how < 3; how++) {
+                    Spectrum mu = edge;
+                    QList<QPointF> &p = mu.points;
+                    if (how == 2)
+                        p[k].rx() = std::numeric_limits<double>::quiet_NaN();
+                    else if (k == 0)
+                        p[0].rx() = how == 0 ? p[1].x() : p[1].x() + 0.2;
+                    else
+                        p[k].rx() = how == 0 ? p[k - 1].x() : p[k - 1].x() - 0.2;
+                    XafsSpectrum x(mu, "r", 1, 0, SuggestElm());
+                    for (double f : {0.5, 0.3, 0.8}) {
+                        const double fast = x.edgeAtFraction(f);
+                        const double literal = literalEdgeAtFraction(x, f);
+                        QVERIFY2(std::memcmp(&fast, &literal, sizeof(double)) == 0,
+                                 qPrintable(QString("edge %1, point %2 (%3) f %4: %5 vs %6").arg(edgeAt).arg(k)
+                                                .arg(how).arg(f).arg(fast, 0, 'g', 17).arg(literal, 0, 'g', 17)));
+                    }
+                }
+            }
+        }
     }
 
     // The edge the analysis finds is the literal reading at one half, on
@@ -607,6 +641,31 @@ private slots:
         QRandomGenerator rng(4517);
         SpectrumFixtures::Shape refShape;
         const XafsSpectrum ref(SpectrumFixtures::edgeSeries(refShape, 8900, 0.75, 160), "ref", 1, 0, SuggestElm());
+        // The energies' order check at every position of an odd and an even
+        // length (either lane, the last pair, the scalar tail): point k's
+        // energy repeats the one before it or falls back below it (k = 0:
+        // rises above the second).
+        for (int n : {21, 22}) {
+            SpectrumFixtures::Shape shape;
+            shape.edge = 8960;
+            const Spectrum base = SpectrumFixtures::edgeSeries(shape, 8950, 1.0, n);
+            for (int k = 0; k < n; k++) {
+                for (bool repeat : {true, false}) {
+                    Spectrum mu = base;
+                    QList<QPointF> &p = mu.points;
+                    if (k == 0)
+                        p[0].rx() = repeat ? p[1].x() : p[1].x() + 0.5;
+                    else
+                        p[k].rx() = repeat ? p[k - 1].x() : p[k - 1].x() - 0.5;
+                    const XafsSpectrum fast = analysis(mu, 1, suggestion(8960));
+                    const XafsSpectrum plain = analysis(mu, 1, suggestion(8960), true);
+                    QVERIFY2(SpectrumBits::diff(fast, plain).isEmpty(),
+                             qPrintable(QStringLiteral("%1 points, point %2 %3: ").arg(n).arg(k)
+                                            .arg(repeat ? "repeats" : "falls back")
+                                        + SpectrumBits::diff(fast, plain)));
+                }
+            }
+        }
         for (int round = 0; round < 400; round++) {
             const int n = 1 + int(rng.bounded(100));
             const int oddity = int(rng.bounded(10));

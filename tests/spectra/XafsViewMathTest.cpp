@@ -4,6 +4,8 @@
 
 #include <QtTest>
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 using namespace XafsViewMath;
 
@@ -79,6 +81,39 @@ private slots:
     {
         QCOMPARE(pointIndexAt({}, 5), -1);
         QCOMPARE(pointIndexAt({QPointF(10, 1)}, 5), 0);
+    }
+
+    // The index is the walk over the midpoints as written here, on lists
+    // that rise, repeat an energy, fall back or hold a NaN.
+    void pointIndexIsTheWalk_data()
+    {
+        QTest::addColumn<QList<double>>("xs");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("rising, uneven") << QList<double>{8990, 8990.3, 8991.1, 8995, 8995.25, 9001};
+        QTest::newRow("repeated") << QList<double>{1, 2, 2, 2, 3, 3, 4};
+        QTest::newRow("falls back") << QList<double>{1, 2, 5, 3, 4, 0.5, 6};
+        QTest::newRow("NaN energy") << QList<double>{1, 2, nan, 4, 5};
+    }
+    void pointIndexIsTheWalk()
+    {
+        QFETCH(QList<double>, xs);
+        QList<QPointF> pts;
+        for (double x : xs)
+            pts << QPointF(x, 0);
+        auto walk = [&](double e) {
+            for (int k = 0; k + 1 < int(pts.size()); ++k) {
+                if ((pts[k].x() + pts[k + 1].x()) / 2 > e)
+                    return k;
+            }
+            return int(pts.size()) - 1;
+        };
+        QList<double> at{std::numeric_limits<double>::quiet_NaN(), -1e300, 1e300};
+        for (int k = 0; k + 1 < int(xs.size()); ++k) {
+            const double m = (xs[k] + xs[k + 1]) / 2;
+            at << m << std::nextafter(m, -1e300) << std::nextafter(m, 1e300) << xs[k] + 0.1;
+        }
+        for (double e : at)
+            QCOMPARE(pointIndexAt(pts, e), walk(e));
     }
 
     void scanGap_data()
