@@ -75,6 +75,7 @@ void ImgDispA::setImageData(TiffData *d)
     if (!d->image)
         d->makeDisplayImage();
     image = d->image;
+    emit showingImage(QSize(d->width, d->height));
     update();
     if (viewW == 0)
         resetImageViewWindow();

@@ -75,6 +75,10 @@ signals:
     void mouseDragged(double x, double y);
     void newAreaSelected();
     void mouseRPressed();
+    // A record is given to be shown (setImageData), before the first one
+    // fits the window: its image's size in pixels, which the picture area's
+    // shape follows.
+    void showingImage(QSize size);
 
 private slots:
     void onMousePressed();

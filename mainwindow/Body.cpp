@@ -15,6 +15,7 @@
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
 #include "display/ColorTables.h"
+#include "display/PictureArea.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
@@ -79,6 +80,9 @@ Body::Body(QWidget *parent)
     if (Edition::isEarlier())
         applyEarlierForm();
     fitFields();
+    // The picture takes the shape of the image, so that the fitted view
+    // shows it whole on any screen.
+    new PictureArea(dispA, gridLayout_5);
     // Laid out from the start, so that the window keeps its size when the
     // first message comes.
     statusBar();

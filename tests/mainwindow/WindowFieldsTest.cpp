@@ -19,7 +19,10 @@
 
 #include "mainwindow/Body.h"
 
+#include "analysis/AnalyzeCond.h"
+#include "analysis/Analyzed2DRes.h"
 #include "analysis/Analyzer.h"
+#include "common/BodyFixture.h"
 #include "earlier/Edition.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -28,6 +31,8 @@
 #include "frame/Globals.h"
 #include "frame/Startup.h"
 #include "frame/VictoreenTable.h"
+#include "input/TiffWriter.h"
+#include "mainwindow/ScanArea.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -38,6 +43,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -194,6 +200,8 @@ class WindowFieldsTest : public QObject
 private slots:
     void initTestCase();
     void fieldsShowTheirTextsWhole();
+    void pictureShowsTheWholeImage_data();
+    void pictureShowsTheWholeImage();
     void cleanupTestCase();
 
 private:
@@ -433,6 +441,91 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
         qInfo("%s", qPrintable(line));
     QVERIFY2(cut.isEmpty(), "a field is too narrow for its text, or a window opens below its size hint or beyond "
                             "its screen");
+}
+
+void WindowFieldsTest::pictureShowsTheWholeImage_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::newRow("square 512 x 512") << 512 << 512;
+    QTest::newRow("demo 45 x 34") << 45 << 34;
+}
+
+void WindowFieldsTest::pictureShowsTheWholeImage()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    auto body = std::make_unique<Body>();
+    Body &b = *body;
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    settle({&b});
+    QVERIFY(b.resetMax_->isChecked());
+
+    // A stack of one image, loaded as a user loads it.
+    std::vector<quint16> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = quint16(i % 60000);
+    const QString file = tmp.filePath(QStringLiteral("i1.tif"));
+    QVERIFY(TiffWriter().writeTiff16(file, w, h, pixels.data()));
+    QVERIFY(BodyFixture::load(b, true, {file}, true) >= 0);
+    settle({&b});
+    QCOMPARE(b.dispA->data, b.i1Data.value(0));
+
+    const QRectF view = b.dispA->viewWindow();
+    qInfo("%s: picture area %d x %d in a panel of %d x %d, view window (%g, %g) %g x %g", QTest::currentDataTag(),
+          b.dispA->width(), b.dispA->height(), b.frame_3->width(), b.frame_3->height(), view.x(), view.y(),
+          view.width(), view.height());
+    QVERIFY2(view.left() <= 0 && view.top() <= 0 && view.right() >= w && view.bottom() >= h,
+             "the fitted view crops the image");
+
+    // A scan with no area selected takes the view window.
+    QVERIFY(!b.dispA->areaSet);
+    AnalyzeCond scan;
+    QVERIFY(b.askAnalyzeCond(scan));
+    QVERIFY2(scan.x0 <= 0 && scan.y0 <= 0 && scan.x1 >= w && scan.y1 >= h,
+             qPrintable(QStringLiteral("the scan covers (%1, %2)-(%3, %4)")
+                            .arg(scan.x0)
+                            .arg(scan.y0)
+                            .arg(scan.x1)
+                            .arg(scan.y1)));
+
+    // A map of the whole image, saved as the display shows it: every pixel
+    // of the map's picture is in the saved one.
+    Analyzer &a = *b.analyzer;
+    a.ShowZ->setChecked(true);
+    Analyzed2DRes &map = a.zansaMap;
+    AnalyzeCond c = ScanArea::scanCond(w, h, 0, 0, QRectF(0, 0, w, h));
+    map.setCond(c);
+    do
+        map.setData(c.ix, c.iy, c.xw, c.yw, c.ix + 1000.0 * c.iy);
+    while (c.step());
+    map.genImg();
+    b.ShowResAnalysis->setChecked(true);
+    QCOMPARE(b.dispA->overlay, &map);
+    const QString saved = tmp.filePath(QStringLiteral("map.png"));
+    b.saveImage(saved);
+    const QImage picture(saved);
+    QVERIFY(!picture.isNull());
+    const QImage whole = map.img()->convertToFormat(QImage::Format_RGB32);
+    const QImage got = picture.convertToFormat(QImage::Format_RGB32);
+    // The saved picture starts at the view window's corner.
+    const int ox = int(b.dispA->viewX);
+    const int oy = int(b.dispA->viewY);
+    qInfo("%s: the map picture is saved as %d x %d from (%d, %d)", QTest::currentDataTag(), got.width(), got.height(),
+          ox, oy);
+    QVERIFY2(ox <= 0 && oy <= 0 && got.width() >= w - ox && got.height() >= h - oy,
+             qPrintable(QStringLiteral("%1 x %2 saved from (%3, %4)")
+                            .arg(got.width())
+                            .arg(got.height())
+                            .arg(ox)
+                            .arg(oy)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (got.pixel(x - ox, y - oy) != whole.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("map pixel (%1, %2) is not in the saved picture").arg(x).arg(y)));
 }
 
 QTEST_MAIN(WindowFieldsTest)
