@@ -1015,6 +1015,9 @@ void CmdExecutorTest::newLoadCountsTheStackItReplaces()
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
     QCOMPARE(b.i1Data.size(), 4);
     b.batchCtrl->BatchLogs->clear();
+    // The stand-in scan below must not take a late answer to the spectrum
+    // analysed when the stack arrived as one of its blocks (and end itself).
+    QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
     b.analyzing = scanReads;
     exec(b, line);
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);

@@ -606,6 +606,11 @@ void BodyOverlayTest::valuesNameThePixelTheFieldsShow()
         return QPointF((x - v.viewX) * v.width() / v.viewW, (y - v.viewY) * v.height() / v.viewH);
     };
     const auto fields = [&b] { return QPoint(b.PosX->text().toInt(), b.PosY->text().toInt()); };
+    // A view the user zoomed out with the wheel: Reset Scale below brings
+    // another pixel under the pointer's last place.
+    for (int i = 0; i < 3; ++i)
+        MouseEvents::wheel(b.dispA, QPoint(0, -120));
+    b.dispA->grab();
     // Image 0 holds 50 + x + 4 y.
     const QPointF pointer = screen(3.5, 2.5);
     MouseEvents::send(b.dispA, QEvent::MouseMove, pointer);
