@@ -366,8 +366,9 @@ public slots:
     // exactly one finishBatchExec(scanEndReportId) with its own token (the
     // executing line's, else 0): a scan's when the scan ends; one that stops
     // a scan at once, after the stopped scan's own report when that scan was
-    // another line's work. A non-empty tag becomes the auto-save's
-    // additional tag. A start while the analyzer still has
+    // another line's work; a command that stops a scan the analyzer panel
+    // started says so in the batch window's log. A non-empty tag becomes the
+    // auto-save's additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
     // start while a calibration runs is refused (the user is told) and
     // reports at once. A scan reads the stacks, the dark image and the

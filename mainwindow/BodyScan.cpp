@@ -75,7 +75,13 @@ void Body::start2DAnalysis(QString additionalTag)
         // The stopped scan reports as its own work; a request that is not
         // that scan's line reports too.
         const JobToken stopped = scanJob;
+        const bool panelsScan = !scanByCommand;
         stop2DAnalysis();
+        // A command that meant to start a scan of its own says why none runs.
+        if (executingCommand && panelsScan)
+            tellUser(tr("2D analysis not started: the one started from the analyzer panel was running and is "
+                        "stopped"),
+                     true);
         if (executingJob != stopped)
             emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
