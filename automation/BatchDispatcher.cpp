@@ -89,6 +89,7 @@ void BatchDispatcher::flushLog()
         return;
     if (pendingLog.size() > logKeptChars)
         pendingLog.remove(0, pendingLog.size() - logKeptChars);
+    logLineOpen = !pendingLog.endsWith(QLatin1Char('\n'));
     emit Log(pendingLog);
     pendingLog.clear();
     pendingLines = 0;
@@ -168,7 +169,10 @@ void BatchDispatcher::batchExecEnd()
     lines.clear();
     running = false;
     flushLog();
-    emit Log(QStringLiteral("end"));
+    // On a line of its own, so that the next text (the next batch's first
+    // line, say) does not run on after it.
+    emit Log(QLatin1String(logLineOpen ? "\nend\n" : "end\n"));
+    logLineOpen = false;
     // The earlier edition ends a batch without announcing it.
     if (!Edition::isEarlier())
         emit batchExecEndSig();

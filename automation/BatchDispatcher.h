@@ -156,6 +156,8 @@ private:
     // A step was cut short and its continuation is queued; until it runs no
     // other step may start, or two commands could be in flight.
     bool resumePending = false;
+    // The last log text sent ends inside a line (an echo).
+    bool logLineOpen = false;
     // Log texts not yet sent, and their line breaks.
     QString pendingLog;
     qsizetype pendingLines = 0;

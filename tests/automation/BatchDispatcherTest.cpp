@@ -236,7 +236,7 @@ void BatchDispatcherTest::batches()
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received, commands);
     QCOMPARE(rig.executor.maxPending, commands.isEmpty() ? 0 : 1);
-    QVERIFY(rig.log.endsWith(QStringLiteral("end")));
+    QVERIFY(rig.log.endsWith(QStringLiteral("end\n")));
 }
 
 void BatchDispatcherTest::logTexts_data()
@@ -246,14 +246,16 @@ void BatchDispatcherTest::logTexts_data()
 
     QTest::newRow("loop of echoes")
         << ":for a $i$ 1 3\n:echo $i$\n:next a\n:end"
-        << "for a : $i$ = 1\necho 1next a : $i$ = 2\necho 2next a : $i$ = 3\necho 3next a : $i$ = 3\nend";
+        << "for a : $i$ = 1\necho 1next a : $i$ = 2\necho 2next a : $i$ = 3\necho 3next a : $i$ = 3\nend\n";
     QTest::newRow("command with substituted parameters")
-        << ":let f x.tif\nsave_image  $f$   2 # note" << "save_image : x.tif 2 # note\nend";
-    QTest::newRow("next without a loop") << ":next q\n:echo" << "next  :  = \necho end";
-    QTest::newRow("percent signs stay as they are") << ":echo %1%2" << "echo %1%2end";
+        << ":let f x.tif\nsave_image  $f$   2 # note" << "save_image : x.tif 2 # note\nend\n";
+    QTest::newRow("next without a loop") << ":next q\n:echo" << "next  :  = \necho \nend\n";
+    QTest::newRow("percent signs stay as they are") << ":echo %1%2" << "echo %1%2\nend\n";
     QTest::newRow("nothing logged in a comment block")
-        << ":rem_start\n:echo a\nseek_image 1\n:rem_end\n:echo b" << "echo bend";
-    QTest::newRow("blank and unknown lines log nothing") << "\nfoo\n:bar\n# x" << "end";
+        << ":rem_start\n:echo a\nseek_image 1\n:rem_end\n:echo b" << "echo b\nend\n";
+    QTest::newRow("blank and unknown lines log nothing") << "\nfoo\n:bar\n# x" << "end\n";
+    // "end" stands on a line of its own, also after an echo.
+    QTest::newRow("echo then end") << ":echo BATCH_DONE\n:end" << "echo BATCH_DONE\nend\n";
 }
 
 void BatchDispatcherTest::logTexts()
@@ -274,7 +276,7 @@ void BatchDispatcherTest::unclosedCommentBlockDoesNotLeak()
     rig.dispatch({"seek_image 2", ":end"});
     QTRY_COMPARE(rig.ends, 2);
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 1 [skip]", "seek_image 2"}));
-    QCOMPARE(rig.log, QStringLiteral("endseek_image : 2\nend"));
+    QCOMPARE(rig.log, QStringLiteral("end\nseek_image : 2\nend\n"));
 }
 
 void BatchDispatcherTest::waitingBatchStartsAfterEnd()
@@ -293,7 +295,7 @@ void BatchDispatcherTest::waitingBatchStartsAfterEnd()
     // The variables carry over, the loops do not; nothing of the first batch
     // after its ":end" runs.
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 5", "seek_image V$i$"}));
-    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nendecho secondseek_image : V$i$\n"));
+    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nend\necho secondseek_image : V$i$\n"));
     rig.executor.answer();
     QTRY_COMPARE(rig.ends, 2);
     QCOMPARE(rig.executor.maxPending, 1);
@@ -539,12 +541,12 @@ void BatchDispatcherTest::substitutionBound()
         const QStringList sent =
             echo ? QStringList{"seek_image done"} : QStringList{line + " [skip]", "seek_image done"};
         QCOMPARE(rig.executor.received, sent);
-        QVERIFY(rig.log.endsWith(QStringLiteral("Err: %1\nseek_image : done\nend").arg(line)));
+        QVERIFY(rig.log.endsWith(QStringLiteral("Err: %1\nseek_image : done\nend\n").arg(line)));
         return;
     }
     if (echo) {
         QVERIFY(expanded + 100 < BatchDispatcher::logKeptChars);
-        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("seek_image : done\nend")) - 1);
+        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("seek_image : done\nend\n")) - 1);
         QVERIFY(rig.log.startsWith(QStringLiteral("echo xxx")));
         QCOMPARE(rig.executor.received, QStringList{"seek_image done"});
     } else {
@@ -578,8 +580,8 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
                      Qt::QueuedConnection);
     rig.dispatch({":for a $i$ 1 5000", ":next a", ":end"});
     QTRY_COMPARE(rig.ends, 1);
-    QCOMPARE(rig.log.count(QLatin1Char('\n')), 5001);
-    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend")));
+    QCOMPARE(rig.log.count(QLatin1Char('\n')), 5002);
+    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend\n")));
     // Two lines a pass, at most one piece a slice, "end" on its own.
     QVERIFY2(pieces <= 2 * 5000 / BatchDispatcher::linesPerSlice + 3, qPrintable(QString::number(pieces)));
 
@@ -590,7 +592,7 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
     QThread::msleep(300);
     QCoreApplication::processEvents();
     QVERIFY2(pieces - seen <= 3, qPrintable(QString::number(pieces - seen)));
-    QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5001 + 6 * BatchDispatcher::logKeptLines);
+    QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5002 + 6 * BatchDispatcher::logKeptLines);
     rig.stop();
     QVERIFY(!rig.isRunningAfterQueue());
 }

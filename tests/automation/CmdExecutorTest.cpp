@@ -156,7 +156,7 @@ void CmdExecutorTest::cleanupTestCase()
 void CmdExecutorTest::startupBatchWithoutBatchLinesIsTheEndAlone()
 {
     // No "batch" line in the settings: the interpreter still gets its batch.
-    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end"), 180000);
+    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
 }
 
 void CmdExecutorTest::reportsOnce_data()
