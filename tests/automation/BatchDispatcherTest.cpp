@@ -145,6 +145,8 @@ private slots:
     void batchWorkEndsWithItsLastLine();
     void stopEndsBatchWorkWhenItsLineHasReported_data();
     void stopEndsBatchWorkWhenItsLineHasReported();
+    void batchesAfterStopWaitForTheLineUnderWay_data();
+    void batchesAfterStopWaitForTheLineUnderWay();
     void stopReachesALongLoopOfControlLines();
     void loopCounterText_data();
     void loopCounterText();
@@ -337,7 +339,7 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing_data()
     QTest::addColumn<int>("other");
     QTest::newRow("work no line started (a panel's)") << 0;
     QTest::newRow("a token never sent") << 1;
-    QTest::newRow("the line Stop abandoned") << 2;
+    QTest::newRow("the line Stop abandoned, reported before") << 2;
     QTest::newRow("the line reported before") << 3;
 }
 
@@ -356,7 +358,13 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing()
     }
     rig.dispatch({"seek_image 1", "seek_image 2", ":end"});
     rig.dispatch({"seek_image 3", ":end"});
-    const int first = int(rig.executor.received.size());
+    if (other == 2) {
+        // The batches start once the line Stop left under way has reported.
+        QVERIFY(!rig.isRunningAfterQueue());
+        QCOMPARE(rig.executor.received.size(), 1);
+        rig.executor.answer();
+    }
+    const int first = other == 2 ? 1 : int(rig.executor.received.size());
     QTRY_COMPARE(rig.executor.received.size(), first + 1);
     if (other == 3) {
         rig.report(rig.executor.tokens.last());
@@ -437,10 +445,13 @@ void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
     if (!lineUnderWay)
         return;
 
-    // A new batch runs; the abandoned line's report ends batch 5's work only.
+    // A new batch waits; the abandoned line's report ends batch 5's work and
+    // lets it start.
     rig.dispatch({"seek_image 7", "seek_image 8", ":end"}, 8);
-    QTRY_COMPARE(rig.executor.received.size(), 2);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received.size(), 1);
     rig.report(rig.executor.tokens.first());
+    QTRY_COMPARE(rig.executor.received.size(), 2);
     QVERIFY(rig.isRunningAfterQueue());
     QCOMPARE(rig.workEnded, (QList<quint64>{6, 5}));
     QCOMPARE(rig.dispatcher->abandonedCount(), 0);
@@ -449,6 +460,77 @@ void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
     QTRY_COMPARE(rig.executor.received.size(), 3);
     rig.report(rig.executor.tokens.last());
     QTRY_COMPARE(rig.workEnded, (QList<quint64>{6, 5, 8}));
+}
+
+void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay_data()
+{
+    QTest::addColumn<quint64>("stopped");  // the token of the batch Stop drops; 0: the batch window's
+    QTest::addColumn<quint64>("next");     // that of the batch handed over after Stop
+    QTest::addColumn<bool>("stopAgain");   // Stop again while it waits
+    QTest::newRow("batch window, then batch window") << quint64(0) << quint64(0) << false;
+    QTest::newRow("link, then link") << quint64(5) << quint64(6) << false;
+    QTest::newRow("batch window, then link") << quint64(0) << quint64(6) << false;
+    QTest::newRow("link, then batch window") << quint64(5) << quint64(0) << false;
+    QTest::newRow("Stop again while waiting") << quint64(5) << quint64(6) << true;
+}
+
+// Stop stops no work: the line under way goes on, and no batch handed over
+// after Stop, from any origin, starts before that line's work has reported
+// (its report alone, not that of other work), so that no line meets it.
+// The log says once why the batches wait.
+void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay()
+{
+    QFETCH(quint64, stopped);
+    QFETCH(quint64, next);
+    QFETCH(bool, stopAgain);
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    rig.dispatch({"load_I1_files NEW a.tif", "seek_image 2", ":end"}, stopped);
+    QTRY_COMPARE(rig.executor.received.size(), 1);
+    const quint64 underWay = rig.executor.tokens.first();
+    rig.stop();
+    rig.dispatch({"seek_image 3", ":end"}, next);
+    rig.dispatch({":echo later", "seek_image 4", ":end"});
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.dispatcher->abandonedCount(), 1);
+    QCOMPARE(rig.dispatcher->waitingCount(), 2);
+    const QString held = QStringLiteral("waiting for the end of load_I1_files, under way at Stop\n");
+    QString expected = QStringLiteral("load_I1_files : NEW a.tif\n") + held;
+    QCOMPARE(rig.log, expected);
+    QString first = QStringLiteral("seek_image 3");
+    if (stopAgain) {
+        rig.stop();
+        QVERIFY(!rig.isRunningAfterQueue());
+        QCOMPARE(rig.workEnded, QList<quint64>{next});
+        QCOMPARE(rig.dispatcher->abandonedCount(), 1);
+        rig.dispatch({"seek_image 5", ":end"});
+        first = QStringLiteral("seek_image 5");
+        expected += held;
+    }
+    rig.report(0);
+    rig.report(underWay + 1000);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received, QStringList{"load_I1_files NEW a.tif"});
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.workEnded, stopAgain ? QList<quint64>{next} : QList<quint64>());
+
+    rig.executor.answer();
+    QTRY_COMPARE(rig.executor.received.size(), 2);
+    QCOMPARE(rig.executor.received.last(), first);
+    QCOMPARE(rig.dispatcher->abandonedCount(), 0);
+    rig.executor.answerAtOnce = true;
+    rig.executor.answer();
+    QTRY_COMPARE(rig.ends, stopAgain ? 1 : 2);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received,
+             stopAgain ? (QStringList{"load_I1_files NEW a.tif", "seek_image 5"})
+                       : (QStringList{"load_I1_files NEW a.tif", "seek_image 3", "seek_image 4"}));
+    QList<quint64> ended;
+    for (quint64 t : {stopAgain ? next : quint64(0), stopped, stopAgain ? quint64(0) : next})
+        if (t != 0)
+            ended << t;
+    QCOMPARE(rig.workEnded, ended);
+    QCOMPARE(rig.log.count(QLatin1String("waiting for")), stopAgain ? 2 : 1);
 }
 
 void BatchDispatcherTest::stopReachesALongLoopOfControlLines()
