@@ -62,6 +62,19 @@ public:
     QList<QByteArray> got;
 };
 
+// Controllers on every connection the server keeps, accepted one after the
+// other in the order of the list; false when one could not connect or the
+// server has not listed them all.
+bool fillConnections(const TcpServer &server, std::vector<std::unique_ptr<Controller>> &peers)
+{
+    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
+        peers.push_back(std::make_unique<Controller>(server));
+        if (!peers.back()->connected)
+            return false;
+    }
+    return QTest::qWaitFor([&] { return server.connectionList().size() == TcpServer::MaxConnections; }, WaitMs);
+}
+
 // The token of batch i the link handed on.
 quint64 batchOf(const QSignalSpy &spy, int i)
 {
@@ -394,11 +407,7 @@ void CTLinkTest::connectionsAreCapped()
     CTLink link;
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> ctrls;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        ctrls.push_back(std::make_unique<Controller>(link));
-        QVERIFY(ctrls.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, ctrls));
 
     // One more is closed as soon as it is accepted.
     Controller extra(link);
@@ -561,11 +570,7 @@ void CTLinkTest::idlePeerMakesRoom()
     link.setIdleLimit(400);
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> idle;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        idle.push_back(std::make_unique<Controller>(link));
-        QVERIFY(idle.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, idle));
     QTest::qWait(500);
     // The first peer speaks: the second is now the one idle longest.
     idle.front()->send("myName first\n");
@@ -600,11 +605,7 @@ void CTLinkTest::peerWaitingForItsReportIsNotIdle()
     QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> peers;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        peers.push_back(std::make_unique<Controller>(link));
-        QVERIFY(peers.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, peers));
     // The first peer sends a command whose work runs on; then every other
     // peer sends a line, so the first is the one heard longest ago.
     Controller &a = *peers.front();
@@ -655,11 +656,7 @@ void CTLinkTest::linesNotTakenKeepAPeerIdle()
     link.setIdleLimit(400);
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> peers;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        peers.push_back(std::make_unique<Controller>(link));
-        QVERIFY(peers.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, peers));
     QTest::qWait(500);
     // The first peer, idle longest, sends; the server reads it at once.
     peers.front()->send(sent);

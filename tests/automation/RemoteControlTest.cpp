@@ -107,7 +107,7 @@ QByteArray mapsOf(const Body &b)
 }
 
 // A controller on the link. At every "IsBusy 0" line it notes, as the line
-// arrives, the I1 images, whether a 2D analysis runs and the maps.
+// arrives, the I1 images and whether a 2D analysis runs.
 struct Peer
 {
     struct Idle
@@ -115,7 +115,6 @@ struct Peer
         QByteArray line;
         qsizetype images = 0;
         bool scanning = false;
-        QByteArray maps;
     };
 
     explicit Peer(Body &b)
@@ -129,7 +128,7 @@ struct Peer
                 const QByteArray line = partial.left(end + 1);
                 partial.remove(0, end + 1);
                 if (line.startsWith("IsBusy 0"))
-                    idle.append({line, b.i1Data.size(), b.analyzing, mapsOf(b)});
+                    idle.append({line, b.i1Data.size(), b.analyzing});
             }
         });
         socket.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
@@ -147,6 +146,20 @@ struct Peer
     QByteArray partial;
     QList<Idle> idle;
 };
+
+// The program's defaults with the command server on, and two stacks written
+// into tmp: s from 8950 eV and t from tE0 eV. The folder's path with a
+// slash at its end; empty when a file could not be written.
+QString prepare(const QTemporaryDir &tmp, int tE0)
+{
+    initGlobalDefaults();
+    buildColorTables();
+    setServerOn();
+    const QString dir = tmp.path() + QLatin1Char('/');
+    if (!tmp.isValid() || !writeStack(dir, QStringLiteral("s"), 8950) || !writeStack(dir, QStringLiteral("t"), tE0))
+        return QString();
+    return dir;
+}
 
 // Lets what is under way between the window and the interpreter's thread
 // pass (a report, the next line, the end of a batch), then gives bytes
@@ -359,14 +372,9 @@ QString logOf(Body &b)
 // their lines.
 void RemoteControlTest::interpreterWaitsForItsOwnLine()
 {
-    initGlobalDefaults();
-    buildColorTables();
-    setServerOn();
     QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString dir = tmp.path() + QLatin1Char('/');
-    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
-    QVERIFY(writeStack(dir, QStringLiteral("t"), 9030));
+    const QString dir = prepare(tmp, 9030);
+    QVERIFY(!dir.isEmpty());
 
     Body b;
     Gate loads(b.i1Loader);
@@ -438,14 +446,9 @@ void RemoteControlTest::workStopLeftRunningEndsFirst_data()
 void RemoteControlTest::workStopLeftRunningEndsFirst()
 {
     QFETCH(int, kind);
-    initGlobalDefaults();
-    buildColorTables();
-    setServerOn();
     QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString dir = tmp.path() + QLatin1Char('/');
-    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
-    QVERIFY(writeStack(dir, QStringLiteral("t"), 8960));
+    const QString dir = prepare(tmp, 8960);
+    QVERIFY(!dir.isEmpty());
     const QString loadS = QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir);
     const QByteArray loadT = QStringLiteral("load_I1_files_of_pattern NEW %1 t_*.tif\n").arg(dir).toUtf8();
     const QByteArray addT = QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n").arg(dir).toUtf8();
@@ -483,6 +486,17 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     QVERIFY(a.connected && other.connected);
     QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 2, Wait);
     const auto lineSent = [&b](const char *text) { return logOf(b).contains(QLatin1String(text)); };
+    // What the window holds when the end of each batch is told to its
+    // controller (the link is told first, then this).
+    struct End
+    {
+        qsizetype images = 0;
+        bool scanning = false;
+        QByteArray maps;
+    };
+    QList<End> ends;
+    connect(b.batchDispatcher, &BatchDispatcher::batchWorkEnded, &b,
+            [&] { ends.append({b.i1Data.size(), b.analyzing, mapsOf(b)}); });
 
     switch (kind) {
     case ScanThenLoadAndScan:
@@ -500,13 +514,13 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         QCOMPARE(other.heard, busy + busy);
         scans.open();
         QTRY_COMPARE_WITH_TIMEOUT(other.heard, busy + busy + loadIdle + scanIdle, Wait);
-        QCOMPARE(a.heard, busy + scanIdle);
-        QCOMPARE(a.idle.size(), 1);
-        QVERIFY(!a.idle.first().scanning);
-        QVERIFY(a.idle.first().maps == mapsS);
-        QCOMPARE(other.idle.size(), 2);
-        QCOMPARE(other.idle.last().images, qsizetype(8));
-        QVERIFY(other.idle.last().maps == mapsT);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        QCOMPARE(ends.size(), 3);
+        QVERIFY(!ends.at(0).scanning);
+        QVERIFY(ends.at(0).maps == mapsS);
+        QCOMPARE(ends.at(1).images, qsizetype(8));
+        QVERIFY(!ends.at(2).scanning);
+        QVERIFY(ends.at(2).maps == mapsT);
         break;
     case LoadThenLoad:
         loads.close();
@@ -521,10 +535,11 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         QCOMPARE(other.heard, busy);
         loads.open();
         QTRY_COMPARE_WITH_TIMEOUT(other.heard, busy + loadIdle, Wait);
-        QCOMPARE(a.heard, busy + loadIdle);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + loadIdle, Wait);
         // The stopped load brought all its images before the next replaced them.
-        QCOMPARE(a.idle.first().images, qsizetype(16));
-        QCOMPARE(other.idle.first().images, qsizetype(8));
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(ends.at(0).images, qsizetype(16));
+        QCOMPARE(ends.at(1).images, qsizetype(8));
         QVERIFY(b.i1Data.first()->fileName.contains(QLatin1String("t_8960")));
         break;
     case PanelStackDuringScanInRuns:
@@ -543,7 +558,8 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         QVERIFY(b.analyzing);
         scans.open();
         QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
-        QVERIFY(a.idle.first().maps == mapsS);
+        QCOMPARE(ends.size(), 1);
+        QVERIFY(ends.at(0).maps == mapsS);
         // The window shows the new stack: the spectrum under the pointer is its.
         QCOMPARE(b.spectrumView->raw.points.first().x(), 8960.0);
         break;
@@ -590,14 +606,9 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded_data()
 void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
 {
     QFETCH(int, origin);
-    initGlobalDefaults();
-    buildColorTables();
-    setServerOn();
     QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString dir = tmp.path() + QLatin1Char('/');
-    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
-    QVERIFY(writeStack(dir, QStringLiteral("t"), 9030));
+    const QString dir = prepare(tmp, 9030);
+    QVERIFY(!dir.isEmpty());
     const QString first = QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir);
     const QByteArray more = QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n").arg(dir).toUtf8();
     const QByteArray scan = "analyzer_exec_2da lk\n";
