@@ -89,6 +89,7 @@ void BatchDispatcher::flushLog()
         return;
     if (pendingLog.size() > logKeptChars)
         pendingLog.remove(0, pendingLog.size() - logKeptChars);
+    logLineOpen = !pendingLog.endsWith(QLatin1Char('\n'));
     emit Log(pendingLog);
     pendingLog.clear();
     pendingLines = 0;
@@ -98,11 +99,23 @@ void BatchDispatcher::doDispatchCmds(QStringList cmdList, quint64 batch)
 {
     if (Edition::isEarlier())
         qCDebug(lcAutomation) << "dispacher :: do dispach cmds" << cmdList.size() << running;
-    if (running) {
-        waiting.append({cmdList, batch});
+    waiting.append({cmdList, batch});
+    if (running)
         return;
+    if (!abandoned.isEmpty() && !toldHeld) {
+        // Said once per Stop: the batches handed over meanwhile do not start.
+        toldHeld = true;
+        log(QStringLiteral("waiting for the end of %1, under way at Stop\n").arg(abandoned.first().word));
+        flushLog();
     }
-    startBatch({cmdList, batch});
+    startWaiting();
+}
+
+void BatchDispatcher::startWaiting()
+{
+    if (running || !abandoned.isEmpty() || waiting.isEmpty())
+        return;
+    startBatch(waiting.takeFirst());
     emit execNextLineSig();
 }
 
@@ -111,9 +124,13 @@ void BatchDispatcher::finishBatchExec(int, quint64 job)
     if (job == 0)
         return;
     for (qsizetype i = 0; i < abandoned.size(); ++i) {
-        if (abandoned.at(i).first == job) {
-            const quint64 batch = abandoned.takeAt(i).second;
-            emit batchWorkEnded(batch);
+        if (abandoned.at(i).job == job) {
+            const quint64 batch = abandoned.takeAt(i).batch;
+            if (batch != 0)
+                emit batchWorkEnded(batch);
+            if (abandoned.isEmpty())
+                toldHeld = false;
+            startWaiting();
             return;
         }
     }
@@ -126,11 +143,11 @@ void BatchDispatcher::finishBatchExec(int, quint64 job)
 void BatchDispatcher::batchStopSlot()
 {
     // The line under way goes on; whoever handed its batch over hears of the
-    // batch's end when that line reports.
-    if (running && batchToken != 0) {
+    // batch's end when that line reports, and no batch starts before.
+    if (running) {
         if (inFlight != 0)
-            abandoned.append({inFlight, batchToken});
-        else
+            abandoned.append({inFlight, batchToken, inFlightWord});
+        else if (batchToken != 0)
             emit batchWorkEnded(batchToken);
     }
     for (const Batch &b : std::as_const(waiting)) {
@@ -142,6 +159,8 @@ void BatchDispatcher::batchStopSlot()
     waiting.clear();
     batchToken = 0;
     inFlight = 0;
+    inFlightWord.clear();
+    toldHeld = false;
     running = false;
     inRem = false;
     resumePending = false;
@@ -168,7 +187,10 @@ void BatchDispatcher::batchExecEnd()
     lines.clear();
     running = false;
     flushLog();
-    emit Log(QStringLiteral("end"));
+    // On a line of its own, so that the next text (the next batch's first
+    // line, say) does not run on after it.
+    emit Log(QLatin1String(logLineOpen ? "\nend\n" : "end\n"));
+    logLineOpen = false;
     // The earlier edition ends a batch without announcing it.
     if (!Edition::isEarlier())
         emit batchExecEndSig();
@@ -308,6 +330,7 @@ void BatchDispatcher::sendCommand(CmdLine &cmd, bool skip)
     flushLog();
     cmd.job = newJobToken();
     inFlight = cmd.job;
+    inFlightWord = cmd.cmd;
     emit execCmdSig(cmd, skip);
 }
 

@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QPair>
 #include <QObject>
 #include <QStringList>
 
@@ -27,6 +26,13 @@ class QTimer;
 // batchWorkEnded tells that sender when the batch's work is over: its last
 // line reported; or, dropped by Stop, at once when none of its lines was
 // under way, else when the report of the line under way has come.
+//
+// Stop stops no work: the line under way when Stop drops its batch goes on.
+// Until its report has come, no batch starts (from whatever origin: the
+// batch window, the start-up batch, the TCP link): they wait, and the first
+// of them starts with that report, so that no line meets the work of a line
+// Stop dropped (a scan that a start request would toggle off, a load whose
+// stack a "New" load would replace).
 //
 // Progress texts leave through Log; the texts of a run of control
 // lines go out together, at most every logInterval ms ("end" always on its
@@ -51,7 +57,8 @@ public:
     int waitingCount() const { return waiting.size(); }
     // The token of the line sent whose report is awaited; 0 when none.
     JobToken lineInFlight() const { return inFlight; }
-    // Lines of batches dropped by Stop whose work has not reported its end.
+    // Lines of batches dropped by Stop whose work has not reported its end;
+    // while there are any, no batch starts.
     int abandonedCount() const { return int(abandoned.size()); }
 
     // How many lines one step interprets without sending a command before it
@@ -87,18 +94,19 @@ signals:
     void slicePausedSig();
 
 public slots:
-    // One batch: starts at once when idle, otherwise waits behind the
-    // running batch and those already waiting. batch: the sender's token, told
-    // back through batchWorkEnded; 0 for none.
+    // One batch: starts at once when idle and no work Stop left running is
+    // under way, otherwise waits behind the running batch and those already
+    // waiting. batch: the sender's token, told back through batchWorkEnded; 0
+    // for none.
     void doDispatchCmds(QStringList cmdList, quint64 batch = 0);
     // The work started with the token job has ended (id: the command's; not
     // used). The line in flight, when it is job's, is done and the batch goes
-    // on; a line abandoned by Stop ends its batch's work; any other report
-    // is ignored.
+    // on; a line abandoned by Stop ends its batch's work and, the last of
+    // them, lets the first waiting batch start; any other report is ignored.
     void finishBatchExec(int id, quint64 job);
     // Drops the running and the waiting batches. The line under way, if any,
-    // is not stopped: its report, when it comes, ends its batch's work and
-    // moves no later batch.
+    // is not stopped: its report, when it comes, ends its batch's work; the
+    // batches handed over meanwhile wait for it.
     void batchStopSlot();
     void execNextLineSlot();
 
@@ -113,6 +121,8 @@ private:
     };
     void startBatch(const Batch &batch);
     void batchExecEnd();
+    // Starts the first waiting batch when nothing holds it back.
+    void startWaiting();
     // The steps of execNextLineSlot, which interprets lines until it has
     // sent a command, the batch has ended or the slice's budget is spent.
     // Pacing: the budget is spent; the step goes on from the event loop
@@ -150,12 +160,25 @@ private:
     QList<Batch> waiting;
     quint64 batchToken = 0;  // of the running batch
     JobToken inFlight = 0;
-    // Lines under way when Stop dropped their batch: the line's token and its
-    // batch's. At most one per Stop, and gone when the line reports.
-    QList<QPair<JobToken, quint64>> abandoned;
+    QString inFlightWord;  // the command word of the line in flight
+    // A line under way when Stop dropped its batch: the line's token, its
+    // batch's (0 for a batch without one) and its command word. At most one
+    // per Stop, and gone when the line reports.
+    struct Abandoned
+    {
+        JobToken job = 0;
+        quint64 batch = 0;
+        QString word;
+    };
+    QList<Abandoned> abandoned;
+    // The log was told that batches wait for abandoned work, since the last
+    // Stop.
+    bool toldHeld = false;
     // A step was cut short and its continuation is queued; until it runs no
     // other step may start, or two commands could be in flight.
     bool resumePending = false;
+    // The last log text sent ends inside a line (an echo).
+    bool logLineOpen = false;
     // Log texts not yet sent, and their line breaks.
     QString pendingLog;
     qsizetype pendingLines = 0;

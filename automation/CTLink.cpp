@@ -62,6 +62,7 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
         return;
     }
     heard(s);
+    ++s->inFlight;
     lastCmd = line.cmd;
     const quint64 batch = newJobToken();
     open.append({batch, line.cmd, s->socket, int(lines.size())});
@@ -77,19 +78,29 @@ void CTLink::batchWorkEnded(quint64 batch)
             continue;
         const Command c = open.takeAt(i);
         pending -= c.lines;
-        tell(c.peer, QStringLiteral("IsBusy 0 %1\n").arg(c.word));
+        if (TcpSocket *qs = recordOf(c.peer)) {
+            // Idle from now on, not since it sent the command.
+            --qs->inFlight;
+            heard(qs);
+            sendTo(qs, QStringLiteral("IsBusy 0 %1\n").arg(c.word));
+        }
         return;
     }
 }
 
-void CTLink::tell(const QPointer<QTcpSocket> &peer, const QString &msg)
+TcpSocket *CTLink::recordOf(const QPointer<QTcpSocket> &peer) const
 {
     if (peer.isNull())
-        return;
+        return nullptr;
     for (TcpSocket *qs : std::as_const(connections)) {
-        if (qs->socket == peer) {
-            sendTo(qs, msg);
-            return;
-        }
+        if (qs->socket == peer)
+            return qs;
     }
+    return nullptr;
+}
+
+void CTLink::tell(const QPointer<QTcpSocket> &peer, const QString &msg)
+{
+    if (TcpSocket *qs = recordOf(peer))
+        sendTo(qs, msg);
 }

@@ -16,7 +16,9 @@
 // reported the end of their own work; or the batch window's Stop dropped it
 // and the line it had under way has reported. Work started elsewhere (a
 // panel, the batch window, another controller) ends no command of the link.
-// A controller that has left hears nothing; its commands still run. GUI
+// A controller that has left hears nothing; its commands still run. A
+// controller waiting for a command's end is not idle: the server does not
+// close it to make room, and its idle time starts with its last report. GUI
 // thread only.
 
 #include "automation/CmdTables.h"
@@ -72,6 +74,8 @@ private:
 
     // Acts on one complete line of the connection s.
     void takeLine(TcpSocket *s, const QByteArray &raw);
+    // The record of peer's connection; null once it has closed.
+    TcpSocket *recordOf(const QPointer<QTcpSocket> &peer) const;
     // Writes msg to the connection of peer while it is open.
     void tell(const QPointer<QTcpSocket> &peer, const QString &msg);
 

@@ -178,6 +178,8 @@ bool TcpServer::replaceIdlePeer()
     qsizetype idlest = -1;
     qint64 longest = -1;
     for (qsizetype i = 0; i < connections.size(); ++i) {
+        if (connections.at(i)->inFlight > 0)
+            continue;
         const qint64 idle = connections.at(i)->lastHeard.elapsed();
         if (idle > longest) {
             longest = idle;

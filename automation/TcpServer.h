@@ -46,7 +46,9 @@ public:
     //   that has sent no line the server takes for longest, if that is at
     //   least the idle limit, and is otherwise closed as soon as it is
     //   accepted (so idle peers cannot lock controllers out; lines not
-    //   taken, empty ones above all, cost a peer nothing and keep none);
+    //   taken, empty ones above all, cost a peer nothing and keep none). A
+    //   peer with a command in flight (TcpSocket::inFlight) is not idle: it
+    //   waits for its report, and its idle time starts anew with it;
     static constexpr int MaxConnections = 32;
     static constexpr qint64 IdleLimitMs = 60000;
     // - bytes of one line, its line end included; a longer line is thrown
@@ -93,7 +95,8 @@ protected:
     // next turn of the event loop.
     void forget(qsizetype i);
     // Makes room for a new connection when all are taken: cuts off the peer
-    // idle longest (since it was heard, or accepted) if it has been idle for
+    // idle longest (since it was heard, accepted or told of its last
+    // command's end; none with a command in flight) if it has been idle for
     // the idle limit. False when none has.
     bool replaceIdlePeer();
 

@@ -23,6 +23,9 @@ struct TcpSocket
     // is written to it or read from it.
     bool dropping = false;
     // Since the peer last sent a line the server took, or since it was
-    // accepted.
+    // accepted, or since the end of one of its commands was reported to it.
     QElapsedTimer lastHeard;
+    // Commands of the peer whose work has not ended (CTLink): a peer that
+    // waits for a report is not idle.
+    int inFlight = 0;
 };

@@ -104,6 +104,8 @@ public:
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
     double energyShiftAt(int ix, int iy) const;
+    // That of a stack whose first image has the detector offset `detector`.
+    double energyShiftAt(int ix, int iy, QPoint detector) const;
 
     // The stack and panel the display-kind buttons select: I1 for "Data",
     // I0 for every other kind.
@@ -364,11 +366,13 @@ public slots:
     // exactly one finishBatchExec(scanEndReportId) with its own token (the
     // executing line's, else 0): a scan's when the scan ends; one that stops
     // a scan at once, after the stopped scan's own report when that scan was
-    // another line's work. A non-empty tag becomes the auto-save's
-    // additional tag. A start while the analyzer still has
+    // another line's work; a command that stops a scan the analyzer panel
+    // started says so in the batch window's log. A non-empty tag becomes the
+    // auto-save's additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
     // start while a calibration runs is refused (the user is told) and
-    // reports at once.
+    // reports at once. A scan reads the stacks, the dark image and the
+    // dark-area values as they stand when it begins, to its end (scanImages).
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
     void stop2DAnalysis();
@@ -591,25 +595,47 @@ private:
     bool runCursorDone = false;
     std::vector<int> runXs;  // block centres of the run being built
     std::vector<int> runYs;
-    // Runs read their blocks' pixels in the analysis pool, after the GUI
-    // thread has moved on. Every run holds the keeper current when it was
-    // sent; images taken out of the stacks and dark images let go of are
-    // handed to the current keeper instead of deleted, and a new keeper
-    // follows, held by the old one: images go once no run sent before them
-    // is left.
+    // A scan reads the images it began with to its end, and its runs read
+    // their blocks' pixels in the analysis pool, after the GUI thread has
+    // moved on. The scan and every run of it hold the keeper current when
+    // the scan began (scanImages); images taken out of the stacks and dark
+    // images let go of are handed to the current keeper instead of deleted,
+    // and a new keeper follows, held by the old one: images go once no scan
+    // or run begun before them is left.
     struct ImageKeeper
     {
         QList<TiffData *> images;
         std::shared_ptr<ImageKeeper> next;
         ~ImageKeeper();
     };
-    std::shared_ptr<ImageKeeper> imageKeeper;  // null until the first run
+    std::shared_ptr<ImageKeeper> imageKeeper;  // null until the first scan
     void releaseImages(QList<TiffData *> &stack);  // deletes or hands over every image, empties stack
     void releaseImage(TiffData *image);
+    // What the running scan reads, taken when it begins: the absorption's
+    // choices with the I1 and I0 stacks, the dark image and the dark-area
+    // values as they stood then, so that a stack loaded, cleared or replaced
+    // meanwhile (by a panel) changes nothing of its maps; and the keeper
+    // current then, which keeps alive every image of them the window lets go
+    // of meanwhile. The runs sent hold it too: the images go once the scan
+    // and its last run are over. Null while no scan runs.
+    struct ScanImages
+    {
+        ScanImages(const StackAbsorption &a, QPoint d, std::shared_ptr<ImageKeeper> k)
+            : read(a), detector(d), keeper(std::move(k))
+        {
+        }
+        AbsorptionCopy read;
+        QPoint detector;  // the first I1 image's detector offset, for the energy shifts
+        std::shared_ptr<ImageKeeper> keeper;
+    };
+    std::shared_ptr<ScanImages> scanImages;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     // The absorption's stacks and choices as the form has them now.
     void takeAbsorptionChoices();
+    // takeAbsorptionChoices with the dark-area values brought up to date
+    // (rawXafsAt's choices).
+    void setUpAbsorption();
     // Tells the user when the stacks' sizes now keep every spectrum from
     // being read (i0SizeMismatch): after a load that brought images, and
     // when Use I0 is switched on.

@@ -75,7 +75,13 @@ void Body::start2DAnalysis(QString additionalTag)
         // The stopped scan reports as its own work; a request that is not
         // that scan's line reports too.
         const JobToken stopped = scanJob;
+        const bool panelsScan = !scanByCommand;
         stop2DAnalysis();
+        // A command that meant to start a scan of its own says why none runs.
+        if (executingCommand && panelsScan)
+            tellUser(tr("2D analysis not started: the one started from the analyzer panel was running and is "
+                        "stopped"),
+                     true);
         if (executingJob != stopped)
             emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
@@ -115,6 +121,7 @@ void Body::stop2DAnalysis()
     runsInFlight = 0;
     runsEarly.clear();
     releaseBoxSums();
+    scanImages.reset();
     emit finishBatchExec(int(scanEndReportId), scanJob);
 }
 
@@ -190,6 +197,12 @@ void Body::beginScan(const QString &additionalTag)
     elemMaps = resultMaps.elemMaps;
     blocksRecorded = 0;
 
+    // The images are read as they stand now to the scan's end.
+    setUpAbsorption();
+    if (!imageKeeper)
+        imageKeeper = std::make_shared<ImageKeeper>();
+    scanImages = std::make_shared<ScanImages>(absorption, QPoint(detectorX, detectorY), imageKeeper);
+
     scanByRuns = scanInRuns;
     if (scanByRuns)
         startRuns();
@@ -220,17 +233,18 @@ void Body::sendRun()
 {
     if (runCursorDone)
         return;
-    // Every block's spectrum over the view bin, as analyzeAPoint takes it.
+    // Every block's spectrum over the view bin, as analyzeAPoint takes it,
+    // from the images the scan began with. The stacks' tables serve while
+    // they are those images' (prepareBlocks checks).
     const int hw = viewHalfW();
     const int hh = viewHalfH();
-    // rawXafsAt sets the absorption's choices from the form and brings the
-    // dark-area values up to date; the blocks are then read without it.
-    rawXafsAt(runCursor.ix, runCursor.iy, hw, hh);
+    StackAbsorption &read = scanImages->read.absorption;
     const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh,
-                                                imageWidth, imageHeight);
-    absorption.i1Tables = tables ? &i1BoxSums : nullptr;
-    absorption.i0Tables = tables ? &i0BoxSums : nullptr;
-    absorption.prepareBlocks();
+                                                read.imageWidth, read.imageHeight);
+    read.i1Tables = tables ? &i1BoxSums : nullptr;
+    read.i0Tables = tables ? &i0BoxSums : nullptr;
+    read.prepareBlocks();
+    const QList<TiffData *> &images = *read.i1;
 
     auto run = std::make_shared<BlockRun>();
     run->id = runSerial;
@@ -238,10 +252,10 @@ void Body::sendRun()
     run->name = QStringLiteral("Body-AaP");
     run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     run->sElm = suggestElmFromUi();
-    const size_t n = size_t(i1Data.size());
+    const size_t n = size_t(images.size());
     run->energies.resize(n);
     for (size_t i = 0; i < n; ++i)
-        run->energies[i] = i1Data.at(qsizetype(i))->energy;
+        run->energies[i] = images.at(qsizetype(i))->energy;
     const size_t want = size_t(qMax(1, runBlocks));
     runXs.clear();
     runYs.clear();
@@ -249,22 +263,19 @@ void Body::sendRun()
     do {
         runXs.push_back(runCursor.ix);
         runYs.push_back(runCursor.iy);
-        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy));
+        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy, scanImages->detector));
         if (!runCursor.step()) {
             runCursorDone = true;
             break;
         }
     } while (runXs.size() < want);
     run->present.resize(runXs.size());
-    if (absorption.readsRows(hw, hh)) {
+    if (read.readsRows(hw, hh)) {
         // Bins read from the images' rows are read in the pool, from a copy
-        // of the stacks as they are now (their images kept alive by the
-        // keeper).
+        // of the scan's stacks (their images kept alive by scanImages).
         for (size_t b = 0; b < runXs.size(); ++b)
-            run->present[b] = absorption.hasBlock(runXs[b], runYs[b]);
-        if (!imageKeeper)
-            imageKeeper = std::make_shared<ImageKeeper>();
-        auto blocks = std::make_shared<const StackBlocks>(absorption, imageKeeper);
+            run->present[b] = read.hasBlock(runXs[b], runYs[b]);
+        auto blocks = std::make_shared<const StackBlocks>(read, scanImages);
         run->readValues = [blocks, xs = runXs, ys = runYs, hw, hh](int first, int end, double *out) {
             blocks->values(xs.data() + first, ys.data() + first, end - first, hw, hh, out);
         };
@@ -272,7 +283,7 @@ void Body::sendRun()
         // Large bins go through the summed-area tables, which stay in this
         // thread.
         run->values.resize(runXs.size() * n);
-        absorption.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
+        read.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
                                   run->present.data());
     }
     ++runsInFlight;
@@ -395,6 +406,7 @@ void Body::releaseBoxSums()
 
 void Body::finishScan()
 {
+    scanImages.reset();
     if (blocksRecorded == 0)
         tellUser(tr("2D analysis: no block of the area lies on the image; the maps hold no value"), scanByCommand);
     releaseBoxSums();
@@ -420,10 +432,11 @@ void Body::finishScan()
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
 {
-    const double shift = energyShiftAt(ac.ix, ac.iy);
+    const double shift = energyShiftAt(ac.ix, ac.iy, scanImages->detector);
     const SuggestElm sElm = suggestElmFromUi();
-    // The map blocks follow the analyze bin; the spectrum is taken over the view bin.
-    const Spectrum mu = rawXafsAt(ac.ix, ac.iy, viewHalfW(), viewHalfH());
+    // The map blocks follow the analyze bin; the spectrum is taken over the
+    // view bin, from the images the scan began with.
+    const Spectrum mu = scanImages->read.absorption.rawXafsAt(ac.ix, ac.iy, viewHalfW(), viewHalfH());
     sentBlockHasPoints = !mu.points.isEmpty();
     const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     XafsSpectrum spectrum(mu, QStringLiteral("Body-AaP"), bgType, shift, sElm);

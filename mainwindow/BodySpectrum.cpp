@@ -66,6 +66,12 @@ bool Body::darkImageUsable() const
 
 Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
 {
+    setUpAbsorption();
+    return absorption.rawXafsAt(x, y, hw, hh);
+}
+
+void Body::setUpAbsorption()
+{
     const double darkMs = darkExpTime();
     const bool darkUsable = darkImageUsable();
     if (darkData && !darkUsable && DarkExpTime->text() != refusedDarkExpText) {
@@ -82,7 +88,6 @@ Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
         updateI0DarkArea();
 
     takeAbsorptionChoices();
-    return absorption.rawXafsAt(x, y, hw, hh);
 }
 
 void Body::takeAbsorptionChoices()
@@ -136,8 +141,13 @@ Spectrum Body::rawSpectrumAt(int x, int y, int hw, int hh) const
 
 double Body::energyShiftAt(int ix, int iy) const
 {
-    const qint64 mx = qint64(detectorX) + ix - eShiftMapX0;
-    const qint64 my = qint64(detectorY) + iy - eShiftMapY0;
+    return energyShiftAt(ix, iy, QPoint(detectorX, detectorY));
+}
+
+double Body::energyShiftAt(int ix, int iy, QPoint detector) const
+{
+    const qint64 mx = qint64(detector.x()) + ix - eShiftMapX0;
+    const qint64 my = qint64(detector.y()) + iy - eShiftMapY0;
     if (mx < 0 || mx >= eShiftMap.cond.width || my < 0 || my >= eShiftMap.cond.height)
         return 0;
     if (QuadSurfFittedEShift->isChecked())

@@ -386,34 +386,43 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
             finishBlock(xs[b], ys[b], hw, hh, s0 ? s0 + b : nullptr, blocks, out + b * n1);
 }
 
-StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void> keep)
-    : a(from), keep(std::move(keep))
+AbsorptionCopy::AbsorptionCopy(const StackAbsorption &from)
+    : absorption(from)
 {
-    a.i0Sums = std::vector<double>();
-    // Only rows are read here: the tables belong to the GUI thread.
-    a.i1Tables = nullptr;
-    a.i0Tables = nullptr;
-    a.tablesFit1 = false;
-    a.tablesFit0 = false;
-    // What a points to is copied here and a pointed at the copy.
+    // Its own: no call reads the sums another made.
+    absorption.i0Sums = std::vector<double>();
+    // What absorption points to is copied here and pointed at the copy.
     auto own = [](auto *&pointer, auto &copy) {
         if (pointer) {
             copy = *pointer;
             pointer = &copy;
         }
     };
-    own(a.i1, i1);
-    own(a.i0, i0);
-    own(a.i1DarkValues, i1DarkValues);
-    own(a.i0DarkValues, i0DarkValues);
-    own(a.totalI0, totalI0);
-    auto shiftsOf = [](const QList<TiffData *> &stack, std::vector<QPoint> &shifts) {
-        shifts.reserve(size_t(stack.size()));
-        for (const TiffData *img : stack)
+    own(absorption.i1, i1);
+    own(absorption.i0, i0);
+    own(absorption.i1DarkValues, i1DarkValues);
+    own(absorption.i0DarkValues, i0DarkValues);
+    own(absorption.totalI0, totalI0);
+}
+
+StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void> keep)
+    : copy(from), keep(std::move(keep))
+{
+    StackAbsorption &a = copy.absorption;
+    // Only rows are read here: the tables belong to the GUI thread.
+    a.i1Tables = nullptr;
+    a.i0Tables = nullptr;
+    a.tablesFit1 = false;
+    a.tablesFit0 = false;
+    auto shiftsOf = [](const QList<TiffData *> *stack, std::vector<QPoint> &shifts) {
+        if (!stack)
+            return;
+        shifts.reserve(size_t(stack->size()));
+        for (const TiffData *img : *stack)
             shifts.push_back(QPoint(img->shiftX, img->shiftY));
     };
-    shiftsOf(i1, shifts1);
-    shiftsOf(i0, shifts0);
+    shiftsOf(a.i1, shifts1);
+    shiftsOf(a.i0, shifts0);
 }
 
 void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const
@@ -423,5 +432,5 @@ void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh
     thread_local std::vector<double> sums0;
     thread_local std::vector<char> ok;
     ok.resize(size_t(qMax(count, 0)));
-    a.readBlocks(xs, ys, count, hw, hh, out, ok.data(), sums0, shifts1.data(), shifts0.data());
+    copy.absorption.readBlocks(xs, ys, count, hw, hh, out, ok.data(), sums0, shifts1.data(), shifts0.data());
 }

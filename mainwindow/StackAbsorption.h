@@ -121,6 +121,7 @@ public:
     bool hasBlock(int x, int y) const { return blockInside(x, y); }
 
 private:
+    friend class AbsorptionCopy;
     friend class StackBlocks;
     // What a block's values share across the images: the dark image's sum
     // scaled to each stack's exposure, the number of pixels of the bin, and
@@ -200,12 +201,34 @@ private:
     bool i0Misfits = false;  // misfitI0 when prepareBlocks ran
 };
 
-// The blocks of a scan read in other threads than the GUI thread: a copy of
-// a prepared StackAbsorption with copies of everything it points to except
-// the images, whose shifts are copied too. The images' pixels never change
-// once loaded; their lifetime is the holder's: `keep` must keep every image
-// of the copied lists (and the dark image) alive as long as this lives.
-// Made in the GUI thread; then read-only, from any threads at once.
+// A StackAbsorption that reads what it was given when it was made, whatever
+// becomes of the lists it pointed to: `absorption` points at copies of them
+// (the stacks' image pointers, the dark-area values, the total I0). The
+// images themselves (pixels, energies) are not copied: their lifetime is the
+// holder's, who must keep every image of the copied lists (and the dark
+// image) alive as long as this lives.
+class AbsorptionCopy
+{
+public:
+    explicit AbsorptionCopy(const StackAbsorption &from);
+    AbsorptionCopy(const AbsorptionCopy &) = delete;
+    AbsorptionCopy &operator=(const AbsorptionCopy &) = delete;
+
+    StackAbsorption absorption;  // points at the copies below
+
+private:
+    QList<TiffData *> i1;
+    QList<TiffData *> i0;
+    QList<double> i1DarkValues;
+    QList<double> i0DarkValues;
+    Spectrum totalI0;
+};
+
+// The blocks of a scan read in other threads than the GUI thread: an
+// AbsorptionCopy of a prepared StackAbsorption, the images' shifts copied
+// too. The images' pixels never change once loaded; `keep` must keep every
+// image of the copied lists (and the dark image) alive as long as this
+// lives. Made in the GUI thread; then read-only, from any threads at once.
 class StackBlocks
 {
 public:
@@ -220,13 +243,8 @@ public:
     void values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const;
 
 private:
-    QList<TiffData *> i1;
-    QList<TiffData *> i0;
-    QList<double> i1DarkValues;
-    QList<double> i0DarkValues;
-    Spectrum totalI0;
+    AbsorptionCopy copy;
     std::vector<QPoint> shifts1;
     std::vector<QPoint> shifts0;
-    StackAbsorption a;  // points at the copies above
     std::shared_ptr<const void> keep;
 };

@@ -244,6 +244,10 @@
         <translation>2D 解析を開始しません: 校正の実行中です</translation>
     </message>
     <message>
+        <source>2D analysis not started: the one started from the analyzer panel was running and is stopped</source>
+        <translation>2D 解析を開始しません: 解析パネルから開始した 2D 解析が実行中だったため、停止しました</translation>
+    </message>
+    <message>
         <source>2D analysis: no block of the area lies on the image; the maps hold no value</source>
         <translation>2D 解析: 領域のどのブロックも画像上にありません。マップに値はありません</translation>
     </message>

@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(w.dispatcher, &d);
         w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$");
         w.Exec->click();
-        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hiecho 1end"));
+        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hiecho 1\nend\n"));
 
         // Stop drops a batch that waits for its command's completion.
         w.clearLog();

@@ -145,6 +145,8 @@ private slots:
     void batchWorkEndsWithItsLastLine();
     void stopEndsBatchWorkWhenItsLineHasReported_data();
     void stopEndsBatchWorkWhenItsLineHasReported();
+    void batchesAfterStopWaitForTheLineUnderWay_data();
+    void batchesAfterStopWaitForTheLineUnderWay();
     void stopReachesALongLoopOfControlLines();
     void loopCounterText_data();
     void loopCounterText();
@@ -236,7 +238,7 @@ void BatchDispatcherTest::batches()
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received, commands);
     QCOMPARE(rig.executor.maxPending, commands.isEmpty() ? 0 : 1);
-    QVERIFY(rig.log.endsWith(QStringLiteral("end")));
+    QVERIFY(rig.log.endsWith(QStringLiteral("end\n")));
 }
 
 void BatchDispatcherTest::logTexts_data()
@@ -246,14 +248,16 @@ void BatchDispatcherTest::logTexts_data()
 
     QTest::newRow("loop of echoes")
         << ":for a $i$ 1 3\n:echo $i$\n:next a\n:end"
-        << "for a : $i$ = 1\necho 1next a : $i$ = 2\necho 2next a : $i$ = 3\necho 3next a : $i$ = 3\nend";
+        << "for a : $i$ = 1\necho 1next a : $i$ = 2\necho 2next a : $i$ = 3\necho 3next a : $i$ = 3\nend\n";
     QTest::newRow("command with substituted parameters")
-        << ":let f x.tif\nsave_image  $f$   2 # note" << "save_image : x.tif 2 # note\nend";
-    QTest::newRow("next without a loop") << ":next q\n:echo" << "next  :  = \necho end";
-    QTest::newRow("percent signs stay as they are") << ":echo %1%2" << "echo %1%2end";
+        << ":let f x.tif\nsave_image  $f$   2 # note" << "save_image : x.tif 2 # note\nend\n";
+    QTest::newRow("next without a loop") << ":next q\n:echo" << "next  :  = \necho \nend\n";
+    QTest::newRow("percent signs stay as they are") << ":echo %1%2" << "echo %1%2\nend\n";
     QTest::newRow("nothing logged in a comment block")
-        << ":rem_start\n:echo a\nseek_image 1\n:rem_end\n:echo b" << "echo bend";
-    QTest::newRow("blank and unknown lines log nothing") << "\nfoo\n:bar\n# x" << "end";
+        << ":rem_start\n:echo a\nseek_image 1\n:rem_end\n:echo b" << "echo b\nend\n";
+    QTest::newRow("blank and unknown lines log nothing") << "\nfoo\n:bar\n# x" << "end\n";
+    // "end" stands on a line of its own, also after an echo.
+    QTest::newRow("echo then end") << ":echo BATCH_DONE\n:end" << "echo BATCH_DONE\nend\n";
 }
 
 void BatchDispatcherTest::logTexts()
@@ -274,7 +278,7 @@ void BatchDispatcherTest::unclosedCommentBlockDoesNotLeak()
     rig.dispatch({"seek_image 2", ":end"});
     QTRY_COMPARE(rig.ends, 2);
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 1 [skip]", "seek_image 2"}));
-    QCOMPARE(rig.log, QStringLiteral("endseek_image : 2\nend"));
+    QCOMPARE(rig.log, QStringLiteral("end\nseek_image : 2\nend\n"));
 }
 
 void BatchDispatcherTest::waitingBatchStartsAfterEnd()
@@ -293,7 +297,7 @@ void BatchDispatcherTest::waitingBatchStartsAfterEnd()
     // The variables carry over, the loops do not; nothing of the first batch
     // after its ":end" runs.
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 5", "seek_image V$i$"}));
-    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nendecho secondseek_image : V$i$\n"));
+    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nend\necho secondseek_image : V$i$\n"));
     rig.executor.answer();
     QTRY_COMPARE(rig.ends, 2);
     QCOMPARE(rig.executor.maxPending, 1);
@@ -335,7 +339,7 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing_data()
     QTest::addColumn<int>("other");
     QTest::newRow("work no line started (a panel's)") << 0;
     QTest::newRow("a token never sent") << 1;
-    QTest::newRow("the line Stop abandoned") << 2;
+    QTest::newRow("the line Stop abandoned, reported before") << 2;
     QTest::newRow("the line reported before") << 3;
 }
 
@@ -354,7 +358,13 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing()
     }
     rig.dispatch({"seek_image 1", "seek_image 2", ":end"});
     rig.dispatch({"seek_image 3", ":end"});
-    const int first = int(rig.executor.received.size());
+    if (other == 2) {
+        // The batches start once the line Stop left under way has reported.
+        QVERIFY(!rig.isRunningAfterQueue());
+        QCOMPARE(rig.executor.received.size(), 1);
+        rig.executor.answer();
+    }
+    const int first = other == 2 ? 1 : int(rig.executor.received.size());
     QTRY_COMPARE(rig.executor.received.size(), first + 1);
     if (other == 3) {
         rig.report(rig.executor.tokens.last());
@@ -435,10 +445,13 @@ void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
     if (!lineUnderWay)
         return;
 
-    // A new batch runs; the abandoned line's report ends batch 5's work only.
+    // A new batch waits; the abandoned line's report ends batch 5's work and
+    // lets it start.
     rig.dispatch({"seek_image 7", "seek_image 8", ":end"}, 8);
-    QTRY_COMPARE(rig.executor.received.size(), 2);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received.size(), 1);
     rig.report(rig.executor.tokens.first());
+    QTRY_COMPARE(rig.executor.received.size(), 2);
     QVERIFY(rig.isRunningAfterQueue());
     QCOMPARE(rig.workEnded, (QList<quint64>{6, 5}));
     QCOMPARE(rig.dispatcher->abandonedCount(), 0);
@@ -447,6 +460,77 @@ void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
     QTRY_COMPARE(rig.executor.received.size(), 3);
     rig.report(rig.executor.tokens.last());
     QTRY_COMPARE(rig.workEnded, (QList<quint64>{6, 5, 8}));
+}
+
+void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay_data()
+{
+    QTest::addColumn<quint64>("stopped");  // the token of the batch Stop drops; 0: the batch window's
+    QTest::addColumn<quint64>("next");     // that of the batch handed over after Stop
+    QTest::addColumn<bool>("stopAgain");   // Stop again while it waits
+    QTest::newRow("batch window, then batch window") << quint64(0) << quint64(0) << false;
+    QTest::newRow("link, then link") << quint64(5) << quint64(6) << false;
+    QTest::newRow("batch window, then link") << quint64(0) << quint64(6) << false;
+    QTest::newRow("link, then batch window") << quint64(5) << quint64(0) << false;
+    QTest::newRow("Stop again while waiting") << quint64(5) << quint64(6) << true;
+}
+
+// Stop stops no work: the line under way goes on, and no batch handed over
+// after Stop, from any origin, starts before that line's work has reported
+// (its report alone, not that of other work), so that no line meets it.
+// The log says once why the batches wait.
+void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay()
+{
+    QFETCH(quint64, stopped);
+    QFETCH(quint64, next);
+    QFETCH(bool, stopAgain);
+    Rig rig;
+    rig.executor.answerAtOnce = false;
+    rig.dispatch({"load_I1_files NEW a.tif", "seek_image 2", ":end"}, stopped);
+    QTRY_COMPARE(rig.executor.received.size(), 1);
+    const quint64 underWay = rig.executor.tokens.first();
+    rig.stop();
+    rig.dispatch({"seek_image 3", ":end"}, next);
+    rig.dispatch({":echo later", "seek_image 4", ":end"});
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.dispatcher->abandonedCount(), 1);
+    QCOMPARE(rig.dispatcher->waitingCount(), 2);
+    const QString held = QStringLiteral("waiting for the end of load_I1_files, under way at Stop\n");
+    QString expected = QStringLiteral("load_I1_files : NEW a.tif\n") + held;
+    QCOMPARE(rig.log, expected);
+    QString first = QStringLiteral("seek_image 3");
+    if (stopAgain) {
+        rig.stop();
+        QVERIFY(!rig.isRunningAfterQueue());
+        QCOMPARE(rig.workEnded, QList<quint64>{next});
+        QCOMPARE(rig.dispatcher->abandonedCount(), 1);
+        rig.dispatch({"seek_image 5", ":end"});
+        first = QStringLiteral("seek_image 5");
+        expected += held;
+    }
+    rig.report(0);
+    rig.report(underWay + 1000);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received, QStringList{"load_I1_files NEW a.tif"});
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.workEnded, stopAgain ? QList<quint64>{next} : QList<quint64>());
+
+    rig.executor.answer();
+    QTRY_COMPARE(rig.executor.received.size(), 2);
+    QCOMPARE(rig.executor.received.last(), first);
+    QCOMPARE(rig.dispatcher->abandonedCount(), 0);
+    rig.executor.answerAtOnce = true;
+    rig.executor.answer();
+    QTRY_COMPARE(rig.ends, stopAgain ? 1 : 2);
+    QVERIFY(!rig.isRunningAfterQueue());
+    QCOMPARE(rig.executor.received,
+             stopAgain ? (QStringList{"load_I1_files NEW a.tif", "seek_image 5"})
+                       : (QStringList{"load_I1_files NEW a.tif", "seek_image 3", "seek_image 4"}));
+    QList<quint64> ended;
+    for (quint64 t : {stopAgain ? next : quint64(0), stopped, stopAgain ? quint64(0) : next})
+        if (t != 0)
+            ended << t;
+    QCOMPARE(rig.workEnded, ended);
+    QCOMPARE(rig.log.count(QLatin1String("waiting for")), stopAgain ? 2 : 1);
 }
 
 void BatchDispatcherTest::stopReachesALongLoopOfControlLines()
@@ -539,12 +623,12 @@ void BatchDispatcherTest::substitutionBound()
         const QStringList sent =
             echo ? QStringList{"seek_image done"} : QStringList{line + " [skip]", "seek_image done"};
         QCOMPARE(rig.executor.received, sent);
-        QVERIFY(rig.log.endsWith(QStringLiteral("Err: %1\nseek_image : done\nend").arg(line)));
+        QVERIFY(rig.log.endsWith(QStringLiteral("Err: %1\nseek_image : done\nend\n").arg(line)));
         return;
     }
     if (echo) {
         QVERIFY(expanded + 100 < BatchDispatcher::logKeptChars);
-        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("seek_image : done\nend")) - 1);
+        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("seek_image : done\nend\n")) - 1);
         QVERIFY(rig.log.startsWith(QStringLiteral("echo xxx")));
         QCOMPARE(rig.executor.received, QStringList{"seek_image done"});
     } else {
@@ -578,8 +662,8 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
                      Qt::QueuedConnection);
     rig.dispatch({":for a $i$ 1 5000", ":next a", ":end"});
     QTRY_COMPARE(rig.ends, 1);
-    QCOMPARE(rig.log.count(QLatin1Char('\n')), 5001);
-    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend")));
+    QCOMPARE(rig.log.count(QLatin1Char('\n')), 5002);
+    QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend\n")));
     // Two lines a pass, at most one piece a slice, "end" on its own.
     QVERIFY2(pieces <= 2 * 5000 / BatchDispatcher::linesPerSlice + 3, qPrintable(QString::number(pieces)));
 
@@ -590,7 +674,7 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
     QThread::msleep(300);
     QCoreApplication::processEvents();
     QVERIFY2(pieces - seen <= 3, qPrintable(QString::number(pieces - seen)));
-    QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5001 + 6 * BatchDispatcher::logKeptLines);
+    QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5002 + 6 * BatchDispatcher::logKeptLines);
     rig.stop();
     QVERIFY(!rig.isRunningAfterQueue());
 }

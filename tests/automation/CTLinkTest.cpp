@@ -62,6 +62,19 @@ public:
     QList<QByteArray> got;
 };
 
+// Controllers on every connection the server keeps, accepted one after the
+// other in the order of the list; false when one could not connect or the
+// server has not listed them all.
+bool fillConnections(const TcpServer &server, std::vector<std::unique_ptr<Controller>> &peers)
+{
+    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
+        peers.push_back(std::make_unique<Controller>(server));
+        if (!peers.back()->connected)
+            return false;
+    }
+    return QTest::qWaitFor([&] { return server.connectionList().size() == TcpServer::MaxConnections; }, WaitMs);
+}
+
 // The token of batch i the link handed on.
 quint64 batchOf(const QSignalSpy &spy, int i)
 {
@@ -96,6 +109,7 @@ private slots:
     void floodOfRefusedCommands();
     void oddQuotingWritesNoDebugLines();
     void idlePeerMakesRoom();
+    void peerWaitingForItsReportIsNotIdle();
     void linesNotTakenKeepAPeerIdle_data();
     void linesNotTakenKeepAPeerIdle();
     void destroyedWithOpenConnections();
@@ -393,11 +407,7 @@ void CTLinkTest::connectionsAreCapped()
     CTLink link;
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> ctrls;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        ctrls.push_back(std::make_unique<Controller>(link));
-        QVERIFY(ctrls.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, ctrls));
 
     // One more is closed as soon as it is accepted.
     Controller extra(link);
@@ -560,11 +570,7 @@ void CTLinkTest::idlePeerMakesRoom()
     link.setIdleLimit(400);
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> idle;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        idle.push_back(std::make_unique<Controller>(link));
-        QVERIFY(idle.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, idle));
     QTest::qWait(500);
     // The first peer speaks: the second is now the one idle longest.
     idle.front()->send("myName first\n");
@@ -585,6 +591,44 @@ void CTLinkTest::idlePeerMakesRoom()
     Controller extra(link);
     QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
+}
+
+// A controller whose command has not reported is not idle, however long
+// its work runs: a new connection replaces another peer, and the
+// controller hears its "IsBusy 0". Its idle time starts with that report.
+void CTLinkTest::peerWaitingForItsReportIsNotIdle()
+{
+    setServer();
+    CTLink link;
+    link.setIdleLimit(400);
+    QSignalSpy spy(&link, &CTLink::askBatchExecRaw);
+    MessageCapture quiet;
+    std::vector<std::unique_ptr<Controller>> peers;
+    QVERIFY(fillConnections(link, peers));
+    // The first peer sends a command whose work runs on; then every other
+    // peer sends a line, so the first is the one heard longest ago.
+    Controller &a = *peers.front();
+    a.send("analyzer_exec_2da r\n");
+    QCOMPARE(a.lines(1), QList<QByteArray>{"IsBusy 1\n"});
+    for (int i = 1; i < TcpServer::MaxConnections; ++i)
+        peers.at(size_t(i))->send(QStringLiteral("myName p%1\n").arg(i).toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().last()->name, QString("p%1").arg(TcpServer::MaxConnections - 1),
+                              WaitMs);
+    QTest::qWait(500);
+
+    Controller next(link);
+    QVERIFY(next.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(peers.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    QCOMPARE(a.socket.state(), QAbstractSocket::ConnectedState);
+    link.batchWorkEnded(batchOf(spy, 0));
+    QCOMPARE(a.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 0 analyzer_exec_2da\n"}));
+
+    // Just told of its command's end, it is not the one idle longest.
+    Controller last(link);
+    QVERIFY(last.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(peers.at(2)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    QCOMPARE(a.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
 }
 
@@ -612,11 +656,7 @@ void CTLinkTest::linesNotTakenKeepAPeerIdle()
     link.setIdleLimit(400);
     MessageCapture quiet;
     std::vector<std::unique_ptr<Controller>> peers;
-    for (int i = 0; i < TcpServer::MaxConnections; ++i) {
-        peers.push_back(std::make_unique<Controller>(link));
-        QVERIFY(peers.back()->connected);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    QVERIFY(fillConnections(link, peers));
     QTest::qWait(500);
     // The first peer, idle longest, sends; the server reads it at once.
     peers.front()->send(sent);

@@ -104,6 +104,8 @@ private slots:
     void tooManyNameFiltersLoadNothing();
     void regionCornersAnyWayRoundMakeAUsableDarkArea();
     void analysisRunsWhatThePanelHasChecked();
+    void commandThatStopsThePanelsScanSaysSo_data();
+    void commandThatStopsThePanelsScanSaysSo();
     void numberedSavesStayInTheChosenFolder();
     void movePositionShowsTheSpectrumThere();
     void calibrationReportsWhenItEnds_data();
@@ -154,7 +156,7 @@ void CmdExecutorTest::cleanupTestCase()
 void CmdExecutorTest::startupBatchWithoutBatchLinesIsTheEndAlone()
 {
     // No "batch" line in the settings: the interpreter still gets its batch.
-    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end"), 180000);
+    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
 }
 
 void CmdExecutorTest::reportsOnce_data()
@@ -549,6 +551,55 @@ void CmdExecutorTest::analysisRunsWhatThePanelHasChecked()
     QVERIFY(b.resultMaps.lcfMaps.isEmpty());
     const QString tag = b.analyzer->twoDASaveAdditionalTag();
     QVERIFY2(!tag.contains(QLatin1Char('/')) && !tag.contains(QLatin1String("..")), qPrintable(tag));
+}
+
+void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo_data()
+{
+    QTest::addColumn<bool>("panelScan");  // the analyzer panel's scan runs
+    QTest::addColumn<bool>("byCommand");  // the request: a command, else the panel's button
+    QTest::addColumn<bool>("scanning");   // a scan runs after the request
+    QTest::addColumn<QString>("told");
+    QTest::newRow("command during the panel's scan")
+        << true << true << false
+        << "2D analysis not started: the one started from the analyzer panel was running and is stopped\n";
+    QTest::newRow("panel's button during its scan") << true << false << false << "";
+    QTest::newRow("command with no scan running") << false << true << true << "";
+}
+
+// A start request toggles: one that stops the scan the analyzer panel
+// started, rather than starting its own, says so in the batch window's log
+// when a command made it; the panel's own toggle says nothing.
+void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
+{
+    QFETCH(bool, panelScan);
+    QFETCH(bool, byCommand);
+    QFETCH(bool, scanning);
+    QFETCH(QString, told);
+    Body b;
+    addStack(b);
+    for (const char *line : {"select_region 0 0 6 6", "set_analyze_w 1", "set_analyze_h 1",
+                             "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 0 0 0 1 0",
+                             "analyzer_set_ra_energy 250"})
+        exec(b, QLatin1String(line));
+    // The start-up batch has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzer->isPending(), 180000);
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    if (panelScan) {
+        emit b.analyzer->askAnalyze();
+        QVERIFY(b.analyzing);
+    }
+    if (byCommand)
+        exec(b, QStringLiteral("analyzer_exec_2da run"));
+    else
+        emit b.analyzer->askAnalyze();
+    QCOMPARE(b.analyzing, scanning);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
+    QVERIFY(b.statusBar()->currentMessage().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), QList<int>{116});
 }
 
 // A number that arrives with save_image_w_num becomes part of the file name

@@ -95,6 +95,17 @@ private:
     bool closed = false;
 };
 
+// The values of the maps a scan of setUpScan fills, as bytes.
+QByteArray mapsOf(const Body &b)
+{
+    QByteArray out;
+    for (const Analyzed2DRes *m : {&b.analyzer->raDMutMap, &b.analyzer->raRestMap, &b.analyzer->raRatioMap})
+        if (m->values)
+            out += QByteArray(reinterpret_cast<const char *>(m->values),
+                              qsizetype(sizeof(double)) * m->cond.width * m->cond.height);
+    return out;
+}
+
 // A controller on the link. At every "IsBusy 0" line it notes, as the line
 // arrives, the I1 images and whether a 2D analysis runs.
 struct Peer
@@ -136,6 +147,20 @@ struct Peer
     QList<Idle> idle;
 };
 
+// The program's defaults with the command server on, and two stacks written
+// into tmp: s from 8950 eV and t from tE0 eV. The folder's path with a
+// slash at its end; empty when a file could not be written.
+QString prepare(const QTemporaryDir &tmp, int tE0)
+{
+    initGlobalDefaults();
+    buildColorTables();
+    setServerOn();
+    const QString dir = tmp.path() + QLatin1Char('/');
+    if (!tmp.isValid() || !writeStack(dir, QStringLiteral("s"), 8950) || !writeStack(dir, QStringLiteral("t"), tE0))
+        return QString();
+    return dir;
+}
+
 // Lets what is under way between the window and the interpreter's thread
 // pass (a report, the next line, the end of a batch), then gives bytes
 // written to the peers time to arrive. Whatever a report that is not a
@@ -165,6 +190,8 @@ private slots:
     void everyLineTakenIsReported_data();
     void everyLineTakenIsReported();
     void interpreterWaitsForItsOwnLine();
+    void workStopLeftRunningEndsFirst_data();
+    void workStopLeftRunningEndsFirst();
     // Sets the start-up batch for the rest of the program: run last.
     void idleMeansTheLinesOwnWorkEnded_data();
     void idleMeansTheLinesOwnWorkEnded();
@@ -340,18 +367,14 @@ QString logOf(Body &b)
 } // namespace
 
 // The batch interpreter goes on with a batch only on the report of the work
-// of the line it sent: after Stop, the late report of the scan under way
-// ends no later line.
+// of the line it sent: after Stop, the batches handed over start only with
+// the late report of the scan under way, and that report ends none of
+// their lines.
 void RemoteControlTest::interpreterWaitsForItsOwnLine()
 {
-    initGlobalDefaults();
-    buildColorTables();
-    setServerOn();
     QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString dir = tmp.path() + QLatin1Char('/');
-    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
-    QVERIFY(writeStack(dir, QStringLiteral("t"), 9030));
+    const QString dir = prepare(tmp, 9030);
+    QVERIFY(!dir.isEmpty());
 
     Body b;
     Gate loads(b.i1Loader);
@@ -373,10 +396,12 @@ void RemoteControlTest::interpreterWaitsForItsOwnLine()
     w.BatchCmds->setPlainText(QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n:echo Ydone").arg(dir));
     w.Exec->click();
     w.dispatchCmds({QStringLiteral(":echo Z"), QStringLiteral(":end")});
-    QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
     settle(b);
+    QVERIFY(logOf(b).endsWith(QLatin1String("waiting for the end of analyzer_exec_2da, under way at Stop\n")));
+    QVERIFY(!logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")));
     scans.open();
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
     settle(b);
     QVERIFY(!logOf(b).contains(QLatin1String("Ydone")));
     QVERIFY(!logOf(b).contains(QLatin1String("echo Z")));
@@ -386,6 +411,163 @@ void RemoteControlTest::interpreterWaitsForItsOwnLine()
     QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("echo Z")), Wait);
     QCOMPARE(b.i1Data.size(), 16);
     QVERIFY(logOf(b).indexOf(QLatin1String("echo Ydone")) < logOf(b).indexOf(QLatin1String("echo Z")));
+}
+
+namespace {
+
+enum LeftRunning { ScanThenLoadAndScan, LoadThenLoad, PanelStackDuringScanInRuns, PanelStackDuringScanByBlocks };
+
+// The maps of a scan of the window's stack alone, started by a command.
+QByteArray scanAlone(Body &b)
+{
+    QSignalSpy done(&b, &Body::finishBatchExec);
+    b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da alone")), false);
+    if (!QTest::qWaitFor([&] { return done.size() == 1; }, Wait) || b.analyzing)
+        return QByteArray();
+    return mapsOf(b);
+}
+
+} // namespace
+
+void RemoteControlTest::workStopLeftRunningEndsFirst_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("Stop during a scan, then a load and a scan from another peer") << int(ScanThenLoadAndScan);
+    QTest::newRow("Stop during a load, then a load from another peer") << int(LoadThenLoad);
+    QTest::newRow("New stack from the panel during a scan in runs") << int(PanelStackDuringScanInRuns);
+    QTest::newRow("New stack from the panel during a scan block by block") << int(PanelStackDuringScanByBlocks);
+}
+
+// Work the batch window's Stop leaves running ends before any later line
+// meets it: a scan is not toggled off by the next peer's start request, a
+// load not cut off by the next "New" load. A scan reads the stack it began
+// with to its end: its maps are those of that stack scanned alone, whatever
+// is loaded meanwhile; the window shows and browses the new stack.
+void RemoteControlTest::workStopLeftRunningEndsFirst()
+{
+    QFETCH(int, kind);
+    QTemporaryDir tmp;
+    const QString dir = prepare(tmp, 8960);
+    QVERIFY(!dir.isEmpty());
+    const QString loadS = QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir);
+    const QByteArray loadT = QStringLiteral("load_I1_files_of_pattern NEW %1 t_*.tif\n").arg(dir).toUtf8();
+    const QByteArray addT = QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n").arg(dir).toUtf8();
+    const QByteArray scan = "analyzer_exec_2da lk\n";
+    const QByteArray busy = "IsBusy 1\n";
+    const QByteArray scanIdle = "IsBusy 0 analyzer_exec_2da\n";
+    const QByteArray loadIdle = "IsBusy 0 load_I1_files_of_pattern\n";
+
+    Body b;
+    QVERIFY(b.ctLink.isListening());
+    // One block per run and one run at a time: every block after the first
+    // is read after whatever happens while the first is held.
+    b.runBlocks = 1;
+    b.runsAhead = 1;
+    b.scanInRuns = kind != PanelStackDuringScanByBlocks;
+    setUpScan(b);
+    const auto loaded = [&b](const QString &line) {
+        QSignalSpy done(&b, &Body::finishBatchExec);
+        b.execCmdSlot(CmdLine(line), false);
+        return QTest::qWaitFor([&] { return done.size() == 1 && !b.analyzer->isPending(); }, Wait)
+               && b.i1Data.size() == 8;
+    };
+    QVERIFY(loaded(QString::fromUtf8(loadT).trimmed()));
+    const QByteArray mapsT = scanAlone(b);
+    QVERIFY(loaded(loadS));
+    const QByteArray mapsS = scanAlone(b);
+    QVERIFY(!mapsS.isEmpty());
+    QVERIFY(mapsS != mapsT);
+    settle(b);
+
+    Gate loads(b.i1Loader);
+    Gate scans(b.analyzer->worker);
+    Peer a(b);
+    Peer other(b);
+    QVERIFY(a.connected && other.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 2, Wait);
+    const auto lineSent = [&b](const char *text) { return logOf(b).contains(QLatin1String(text)); };
+    // What the window holds when the end of each batch is told to its
+    // controller (the link is told first, then this).
+    struct End
+    {
+        qsizetype images = 0;
+        bool scanning = false;
+        QByteArray maps;
+    };
+    QList<End> ends;
+    connect(b.batchDispatcher, &BatchDispatcher::batchWorkEnded, &b,
+            [&] { ends.append({b.i1Data.size(), b.analyzing, mapsOf(b)}); });
+
+    switch (kind) {
+    case ScanThenLoadAndScan:
+        scans.close();
+        a.send(scan);
+        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        b.batchCtrl->Stop->click();
+        settle(b);
+        other.send(loadT);
+        other.send(scan);
+        settle(b);
+        QVERIFY(b.analyzing);
+        QVERIFY(!lineSent("load_I1_files_of_pattern :"));
+        QCOMPARE(a.heard, busy);
+        QCOMPARE(other.heard, busy + busy);
+        scans.open();
+        QTRY_COMPARE_WITH_TIMEOUT(other.heard, busy + busy + loadIdle + scanIdle, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        QCOMPARE(ends.size(), 3);
+        QVERIFY(!ends.at(0).scanning);
+        QVERIFY(ends.at(0).maps == mapsS);
+        QCOMPARE(ends.at(1).images, qsizetype(8));
+        QVERIFY(!ends.at(2).scanning);
+        QVERIFY(ends.at(2).maps == mapsT);
+        break;
+    case LoadThenLoad:
+        loads.close();
+        a.send(addT);
+        QTRY_VERIFY_WITH_TIMEOUT(lineSent("load_I1_files_of_pattern :"), Wait);
+        settle(b);
+        b.batchCtrl->Stop->click();
+        settle(b);
+        other.send(loadT);
+        settle(b);
+        QCOMPARE(a.heard, busy);
+        QCOMPARE(other.heard, busy);
+        loads.open();
+        QTRY_COMPARE_WITH_TIMEOUT(other.heard, busy + loadIdle, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + loadIdle, Wait);
+        // The stopped load brought all its images before the next replaced them.
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(ends.at(0).images, qsizetype(16));
+        QCOMPARE(ends.at(1).images, qsizetype(8));
+        QVERIFY(b.i1Data.first()->fileName.contains(QLatin1String("t_8960")));
+        break;
+    case PanelStackDuringScanInRuns:
+    case PanelStackDuringScanByBlocks: {
+        scans.close();
+        a.send(scan);
+        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        QSignalSpy reports(&b, &Body::finishBatchExec);
+        QStringList files;
+        for (int k = 0; k < 8; ++k)
+            files << dir + QStringLiteral("t_%1.tif").arg(8960 + 10 * k);
+        emit b.SelectI1Files->filesSelected(files, true);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, Wait);
+        QCOMPARE(b.i1Data.size(), 8);
+        QVERIFY(b.i1Data.first()->fileName.contains(QLatin1String("t_8960")));
+        QVERIFY(b.analyzing);
+        scans.open();
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        QCOMPARE(ends.size(), 1);
+        QVERIFY(ends.at(0).maps == mapsS);
+        // The window shows the new stack: the spectrum under the pointer is its.
+        QCOMPARE(b.spectrumView->raw.points.first().x(), 8960.0);
+        break;
+    }
+    }
+    settle(b);
+    QCOMPARE(b.ctLink.pendingCount(), 0);
+    QCOMPARE(b.batchDispatcher->abandonedCount(), 0);
 }
 
 namespace {
@@ -424,14 +606,9 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded_data()
 void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
 {
     QFETCH(int, origin);
-    initGlobalDefaults();
-    buildColorTables();
-    setServerOn();
     QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString dir = tmp.path() + QLatin1Char('/');
-    QVERIFY(writeStack(dir, QStringLiteral("s"), 8950));
-    QVERIFY(writeStack(dir, QStringLiteral("t"), 9030));
+    const QString dir = prepare(tmp, 9030);
+    QVERIFY(!dir.isEmpty());
     const QString first = QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir);
     const QByteArray more = QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n").arg(dir).toUtf8();
     const QByteArray scan = "analyzer_exec_2da lk\n";
@@ -527,15 +704,14 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         settle(b);
         QCOMPARE(a.heard, busy);
         QCOMPARE(b.ctLink.pendingCount(), 2);
-        // The next command runs and is reported on its own while the load
-        // still waits; the load's end comes when its files are in.
+        // The next command waits for the load Stop left running; the load's
+        // end comes when its files are in, then the scan runs.
         a.send(scan);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle, Wait);
         settle(b);
-        QCOMPARE(b.i1Data.size(), 8);
-        QCOMPARE(a.heard, busy + busy + scanIdle);
+        QCOMPARE(a.heard, busy + busy);
+        QVERIFY(!logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")));
         loads.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle + loadIdle, Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + loadIdle + scanIdle, Wait);
         break;
     case StopDuringScan:
         scans.close();
@@ -547,13 +723,14 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         QCOMPARE(b.ctLink.pendingCount(), 2);
         loads.close();
         a.send(more);
-        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
         settle(b);
         QCOMPARE(a.heard, busy + busy);
+        QVERIFY(!lineSent());
         // The stopped scan ends and is reported as the scan; the load that
-        // came after it still waits for its files.
+        // came after it starts then and waits for its files.
         scans.open();
         QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
         settle(b);
         QCOMPARE(a.heard, busy + busy + scanIdle);
         QCOMPARE(b.ctLink.pendingCount(), 2);

@@ -82,8 +82,8 @@ void EarlierBatchDispatcherTest::endsInPlace()
     rig.dispatcher.doDispatchCmds(batch);
     rig.runUntilIdle();
     QCOMPARE(rig.commands, commands);
-    QCOMPARE(rig.log.count(QStringLiteral("end")), 1);
-    QCOMPARE(rig.log.last(), QStringLiteral("end"));
+    QCOMPARE(rig.log.count(QStringLiteral("end\n")), 1);
+    QCOMPARE(rig.log.last(), QStringLiteral("end\n"));
     QCOMPARE(rig.endSignals, 0);
 
     // The main edition announces the same end.
@@ -124,7 +124,7 @@ void EarlierBatchDispatcherTest::waitingBatchStartsAfterTheEnd()
     QVERIFY(capture.messages().contains(QStringLiteral("dispacher :: do dispach cmds 1 true")));
     rig.runUntilIdle();
     QCOMPARE(rig.commands, (QStringList{"seek_image", "seek_image", "seek_image"}));
-    QCOMPARE(rig.log.count(QStringLiteral("end")), 2);
+    QCOMPARE(rig.log.count(QStringLiteral("end\n")), 2);
     QCOMPARE(rig.endSignals, 0);
 }
 

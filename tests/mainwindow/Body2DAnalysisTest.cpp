@@ -305,6 +305,8 @@ private slots:
     void featureViewFollowsRowsOnTime_data();
     void featureViewFollowsRowsOnTime();
     void stacksChangeWhileBlocksAreRead();
+    void scanReadsTheImagesItBeganWith_data();
+    void scanReadsTheImagesItBeganWith();
     void cleanupTestCase();
 
 private:
@@ -925,6 +927,113 @@ void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
     QVERIFY(b->analyzing);
     b->clearI1Files();
     b.reset();
+}
+
+namespace {
+
+enum StackChange { NewStacks, ImagesAppended, DarkLetGo, DarkAreaOff, I0Cleared };
+
+} // namespace
+
+void Body2DAnalysisTest::scanReadsTheImagesItBeganWith_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("way");  // 0: one request set per block; 1: runs; 2: runs through the tables
+    QTest::newRow("new stacks, block by block") << int(NewStacks) << 0;
+    QTest::newRow("new stacks, runs") << int(NewStacks) << 1;
+    QTest::newRow("new stacks, runs through the tables") << int(NewStacks) << 2;
+    QTest::newRow("images appended, runs") << int(ImagesAppended) << 1;
+    QTest::newRow("dark image let go of, runs through the tables") << int(DarkLetGo) << 2;
+    QTest::newRow("dark area switched off, block by block") << int(DarkAreaOff) << 0;
+    QTest::newRow("I0 stack cleared, runs") << int(I0Cleared) << 1;
+}
+
+// A scan reads the I1 and I0 images, the dark image and the dark-area
+// values it began with to its end: whatever the window loads, clears or
+// lets go of meanwhile (the images it lets go of live on until the scan is
+// over), the maps are bit for bit those of the scan alone, while the
+// spectrum under the pointer follows the window's stacks.
+void Body2DAnalysisTest::scanReadsTheImagesItBeganWith()
+{
+    QFETCH(int, change);
+    QFETCH(int, way);
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU16, edgeW, edgeH, QList<double>(edgeW * edgeH, 3));
+    b.DarkExpTime->setText(QStringLiteral("100"));
+    b.SelectI1Files->setExpTimeMS(50, true);
+    b.SelectI0Files->setExpTimeMS(50, true);
+    // (A dark area over the sample's pixels: with bins of one pixel only.)
+    b.i1DarkAreaOn = change == DarkAreaOff;
+    b.i1DarkArea = QRectF(0, 0, 2, 2);
+    Analyzer &a = *b.analyzer;
+    a.Sel2DA->setChecked(true);
+    for (QCheckBox *c : {a.Sel2DAMLCFA, a.Sel2DAElemA, a.Sel2DAFVA})
+        c->setChecked(false);
+    a.Sel2DADEdgeA->setChecked(true);
+    a.Sel2DARAA->setChecked(true);
+    a.RAAtEV->setText(QStringLiteral("9010"));
+    a.RAFactor->setText(QStringLiteral("0.5"));
+    // One block a run and one run at a time (eight through the tables):
+    // most blocks are read after the change.
+    const QString view = way == 2 ? QStringLiteral("3") : QStringLiteral("0");
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
+        e->setText(QStringLiteral("0"));
+    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
+        e->setText(view);
+    b.scanInRuns = way != 0;
+    b.runBlocks = way == 2 ? 8 : 1;
+    b.runsAhead = 1;
+    bool sawTables = false;
+    connect(b.analyzer, &Analyzer::analyzeRun0, this,
+            [&] { sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables(); });
+
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    const QByteArray alone = scanResult(b, false);
+    QCOMPARE(sawTables, way == 2);
+
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    const qsizetype images = b.i1Data.size();
+    switch (change) {
+    case NewStacks:
+        b.clearI1Files();
+        b.clearI0Files();
+        addEdgeStacks(b, dir);
+        for (QList<TiffData *> *stack : {&b.i1Data, &b.i0Data})
+            for (TiffData *d : std::as_const(*stack))
+                d->energy += 7;
+        b.i1BoxSums.setStack(b.i1Data);
+        b.i0BoxSums.setStack(b.i0Data);
+        QCOMPARE(b.rawXafsAt(0, 0, 0, 0).points.first().x(), 8955.0 + 7);
+        break;
+    case ImagesAppended:
+        for (int k = 0; k < 5; ++k) {
+            TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, edgeW, edgeH,
+                                                    QList<double>(edgeW * edgeH, 15000 + 100 * k));
+            d->energy = 9100 + k;
+            b.i1Data.append(d);
+        }
+        b.i1BoxSums.setStack(b.i1Data);
+        QCOMPARE(b.rawXafsAt(0, 0, 0, 0).points.size(), images + 5);
+        break;
+    case DarkLetGo:
+        b.clearDark();
+        break;
+    case DarkAreaOff:
+        b.clearI1DarkArea();
+        break;
+    case I0Cleared:
+        b.clearI0Files();
+        break;
+    }
+    QVERIFY(b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QVERIFY(alone.size() > 100);
+    QVERIFY(scanResult(b, false) == alone);
 }
 
 void Body2DAnalysisTest::cleanupTestCase()
