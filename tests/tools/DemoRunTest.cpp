@@ -61,11 +61,11 @@ void DemoRunTest::batchRunsToItsEnd()
     Body &b = *body;
     BatchCtrl *batch = b.batchCtrl;
     // The start-up batch first.
-    QTRY_COMPARE_WITH_TIMEOUT(batch->BatchLogs->toPlainText(), QStringLiteral("end"), 180000);
+    QTRY_COMPARE_WITH_TIMEOUT(batch->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
     batch->clearLog();
     batch->setBatchFile(folder + QStringLiteral("demo.bat"));
     batch->execCmdsSlot();
-    QTRY_VERIFY_WITH_TIMEOUT(batch->BatchLogs->toPlainText().endsWith(QLatin1String("\nend")), 240000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->BatchLogs->toPlainText().endsWith(QLatin1String("\nend\n")), 240000);
     const QString log = batch->BatchLogs->toPlainText();
     QVERIFY2(!log.contains(QLatin1String("Err:")), qPrintable(log));
     QVERIFY(!b.analyzing);
