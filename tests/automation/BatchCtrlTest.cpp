@@ -254,17 +254,18 @@ private slots:
         BatchDispatcher d;
         w.setDispatcher(&d);
         QCOMPARE(w.dispatcher, &d);
-        w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$");
+        // Each text on a line of its own; a word that names nothing is said.
+        w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$\necho SAVED\n:echo done");
         w.Exec->click();
-        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hiecho 1\nend\n"));
+        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hi\necho 1\nErr: echo SAVED\necho done\nend\n"));
 
         // Stop drops a batch that waits for its command's completion.
         w.clearLog();
-        w.dispatchCmds({"seek_image 1", "seek_image 2", ":end"});
+        w.dispatchCmds({":echo STEP", "seek_image 1", "seek_image 2", ":end"});
         QTRY_VERIFY(d.isRunning());
         w.Stop->click();
         QTRY_VERIFY(!d.isRunning());
-        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("seek_image : 1\n"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo STEP\nseek_image : 1\n"));
     }
 
     void japaneseTexts()
