@@ -5,6 +5,9 @@
 #include "frame/Globals.h"
 #include "frame/_FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -246,6 +249,37 @@ private slots:
         w.showCmdErr(CmdLine("  seek_image   x  # why"));
         QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Err: seek_image x \n"));
         QCOMPARE(capture.count("cmd"), 1);
+    }
+
+    // A file name typed into the load dialog and taken with Return while the
+    // dialog's list of completions is open: the list goes with the dialog,
+    // so the next click on the window, Exec., runs the loaded lines.
+    void execRunsAFileLoadedByTypedName()
+    {
+        const QString path = dir.filePath("typed.bat");
+        QVERIFY(TestUtil::writeTextFile(path, ":echo typed\n"));
+        BatchCtrl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy dispatched(&w, &BatchCtrl::doDispatchCmds);
+        w.Load->click();
+        QVERIFY(QTest::qWaitForWindowExposed(w.loadDialog.get()));
+        auto *name = w.loadDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name && name->completer());
+        QTest::keyClicks(name, path);
+        QAbstractItemView *completions = name->completer()->popup();
+        QTRY_VERIFY(completions->isVisible());
+        QTest::keyClick(completions, Qt::Key_Return);
+        QTRY_VERIFY(!w.loadDialog->isVisible());
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral(":echo typed\n"));
+        QCoreApplication::processEvents();
+
+        // Through the window system, as a user's click comes.
+        QWindow *window = w.windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          window->mapFromGlobal(w.Exec->mapToGlobal(w.Exec->rect().center())));
+        QCOMPARE(dispatched.size(), 1);
+        QCOMPARE(dispatched.first().first().toStringList(), (QStringList{":echo typed", "", ":end"}));
     }
 
     void runsAndStopsThroughTheDispatcher()
