@@ -65,6 +65,13 @@ BatchDispatcher::~BatchDispatcher()
 
 void BatchDispatcher::log(const QString &text)
 {
+    // A text that left its line open (an echo) is not run into: the next
+    // one, whatever it is, starts a line of its own.
+    const bool lineOpen = pendingLog.isEmpty() ? logLineOpen : !pendingLog.endsWith(QLatin1Char('\n'));
+    if (lineOpen && !text.startsWith(QLatin1Char('\n'))) {
+        pendingLog += QLatin1Char('\n');
+        ++pendingLines;
+    }
     pendingLog += text;
     pendingLines += text.count(QLatin1Char('\n'));
     // Trimmed once twice the kept amount has gathered, so a long run of texts
@@ -186,11 +193,12 @@ void BatchDispatcher::batchExecEnd()
     index = 0;
     lines.clear();
     running = false;
+    // Sent on its own, after everything before it, and on a line of its own,
+    // so that the next text (the next batch's first line, say) does not run
+    // on after it.
     flushLog();
-    // On a line of its own, so that the next text (the next batch's first
-    // line, say) does not run on after it.
-    emit Log(QLatin1String(logLineOpen ? "\nend\n" : "end\n"));
-    logLineOpen = false;
+    log(QStringLiteral("end\n"));
+    flushLog();
     // The earlier edition ends a batch without announcing it.
     if (!Edition::isEarlier())
         emit batchExecEndSig();
@@ -241,6 +249,11 @@ void BatchDispatcher::execNextLineSlot()
                     continue;
                 if (isCommand)
                     refused = !logCommand(cmd);
+                else if (ctrl == ctrl_none)
+                    // A word that names nothing (a misspelt command, a
+                    // control word without its colon) does nothing, but
+                    // says so.
+                    logErr(cmd);
             }
         }
         ++index;
@@ -293,7 +306,7 @@ bool BatchDispatcher::doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd)
     }
     case ctrl_echo:
         if (!substituteParams(cmd)) {
-            log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+            logErr(cmd);
             break;
         }
         if (Edition::isEarlier())
@@ -318,8 +331,13 @@ bool BatchDispatcher::logCommand(CmdLine &cmd)
         log(QStringLiteral("%1 : %2\n").arg(cmd.cmd, cmd.params.join(QLatin1Char(' '))));
         return true;
     }
-    log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+    logErr(cmd);
     return false;
+}
+
+void BatchDispatcher::logErr(const CmdLine &cmd)
+{
+    log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
 }
 
 void BatchDispatcher::sendCommand(CmdLine &cmd, bool skip)

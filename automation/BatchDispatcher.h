@@ -37,7 +37,10 @@ class QTimer;
 // Progress texts leave through Log; the texts of a run of control
 // lines go out together, at most every logInterval ms ("end" always on its
 // own, and everything before a command ahead of it), so a long loop does not
-// send the window one signal per pass, nor more lines than it keeps.
+// send the window one signal per pass, nor more lines than it keeps. A text
+// that leaves its line open (an echo) gets a line break before the next
+// text, so no text runs on after it. A line whose word names neither a
+// command nor a control word is logged as "Err: <line>" and passed over.
 //
 // Lives in a thread of its own; every slot must run in that thread and is
 // reached through queued connections. Fields are touched only there, so there
@@ -138,6 +141,8 @@ private:
     // Substitutes a command line's parameters and logs it; false, with
     // "Err: <line>" logged, when the substitution is refused.
     bool logCommand(CmdLine &cmd);
+    // "Err: <line>" for a line that is not carried out.
+    void logErr(const CmdLine &cmd);
     // Hands the command to the executor with a new job token and awaits
     // its report; skip: to be reported without being carried out.
     void sendCommand(CmdLine &cmd, bool skip);
@@ -177,7 +182,8 @@ private:
     // A step was cut short and its continuation is queued; until it runs no
     // other step may start, or two commands could be in flight.
     bool resumePending = false;
-    // The last log text sent ends inside a line (an echo).
+    // The last log text sent ends inside a line (an echo): the next one
+    // starts with a line break.
     bool logLineOpen = false;
     // Log texts not yet sent, and their line breaks.
     QString pendingLog;

@@ -47,14 +47,33 @@ QString replacedFile(const QString &path)
     return depth > 0 ? f.filePath() : path;
 }
 
-// A fresh name beside target: target + "." + six random letters.
-QByteArray freshNameBeside(const QByteArray &target)
+// The folder part of target with its closing slash; empty for a name in
+// the working directory.
+QByteArray folderOf(const QByteArray &target)
+{
+    return target.left(target.lastIndexOf('/') + 1);
+}
+
+// Calls make with fresh names in folder until one is free: the name make
+// took, or empty when a call failed for another reason than a taken name,
+// or 100 did. make creates a file under the name given and returns false,
+// with errno set, when it could not. The name is short whatever the target's
+// (a target's name may take all the bytes a name may have), hidden, and
+// random enough that the attempts hardly ever meet a taken one.
+template<typename Make>
+QByteArray underFreshName(const QByteArray &folder, Make make)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = target + '.';
-    for (int i = 0; i < 6; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
-    return name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = folder + ".lumetra-";
+        for (int i = 0; i < 8; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+        if (make(name))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 // The new file being written beside the target: unnamed (Linux's O_TMPFILE,
@@ -64,23 +83,18 @@ class NewFile
 {
 public:
     NewFile(const QByteArray &target, mode_t mode)
+        : folder(folderOf(target))
     {
-        const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
 #ifdef O_TMPFILE
+        const QByteArray dir = folder.isEmpty() ? QByteArray(".") : folder;
         fd = retried([&] { return ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
         if (fd >= 0)
             return;
 #endif
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            name = freshNameBeside(target);
-            fd = retried([&] {
-                return ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-            });
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd < 0)
-            name.clear();
+        name = underFreshName(folder, [&](const QByteArray &fresh) {
+            fd = retried([&] { return ::open(fresh.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode); });
+            return fd >= 0;
+        });
     }
     ~NewFile()
     {
@@ -100,7 +114,7 @@ public:
     {
         if (retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
             return false; // a device or file system without sync writes through already
-        if (name.isEmpty() && !linkUnder(target))
+        if (name.isEmpty() && !linkUnderFreshName())
             return false;
         const int closing = fd;
         fd = -1;
@@ -114,23 +128,18 @@ public:
     }
 
 private:
-    // An unnamed file gets a fresh name beside target; rename then puts it
-    // in place in one step (a link cannot replace a file).
-    bool linkUnder(const QByteArray &target)
+    // An unnamed file gets a fresh name in the target's folder; rename then
+    // puts it in place in one step (a link cannot replace a file).
+    bool linkUnderFreshName()
     {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray fresh = freshNameBeside(target);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, fresh.constData(), AT_SYMLINK_FOLLOW) == 0) {
-                name = fresh;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        name = underFreshName(folder, [&](const QByteArray &fresh) {
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, fresh.constData(), AT_SYMLINK_FOLLOW) == 0;
+        });
+        return !name.isEmpty();
     }
 
+    const QByteArray folder;
     int fd = -1;
     QByteArray name; // empty while unnamed
 };

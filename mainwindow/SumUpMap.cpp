@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/Analyzed2DRes.h"
 #include "frame/Logging.h"
+#include "frame/WholeFile.h"
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
@@ -78,8 +79,10 @@ void writeMap(const std::vector<Block> &blocks, const std::vector<double> &sums,
         map.setData(blocks[b].ix, blocks[b].iy, ac.xw, ac.yw, sums[b]);
     }
     map.genImg();
+    // A diagnostic picture: a failed write goes unsaid, but leaves an earlier
+    // picture whole.
     if (!pngPath.isEmpty() && map.img() && !map.img()->isNull())
-        map.img()->save(pngPath);
+        WholeFile::writeImage(pngPath, *map.img());
 }
 
 } // namespace

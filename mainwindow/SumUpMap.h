@@ -18,9 +18,9 @@ public:
     // ranges (first, end excluded; in list order, an image in two ranges
     // counting twice, numbers outside the stack skipped) of
     // TiffData::boxSum(ix, iy, xw, yw), written over the block. Then the
-    // picture is rendered and, when pngPath is not empty, saved there (a
-    // failed save is not reported). A debug line with the row and the map's
-    // range at the first block of every row.
+    // picture is rendered and, when pngPath is not empty, saved there whole
+    // or not at all (a failed save is not reported). A debug line with the
+    // row and the map's range at the first block of every row.
     static void compute(const QList<TiffData *> &stack, const QList<QPair<int, int>> &ranges,
                         const AnalyzeCond &ac, Analyzed2DRes &map, const QString &pngPath);
     // The same map from the stack's summed-area tables (built on first use

@@ -5,6 +5,9 @@
 #include "frame/Globals.h"
 #include "frame/_FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -248,23 +251,55 @@ private slots:
         QCOMPARE(capture.count("cmd"), 1);
     }
 
+    // A file name typed into the load dialog and taken with Return while the
+    // dialog's list of completions is open: the list goes with the dialog,
+    // so the next click on the window, Exec., runs the loaded lines.
+    void execRunsAFileLoadedByTypedName()
+    {
+        const QString path = dir.filePath("typed.bat");
+        QVERIFY(TestUtil::writeTextFile(path, ":echo typed\n"));
+        BatchCtrl w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy dispatched(&w, &BatchCtrl::doDispatchCmds);
+        w.Load->click();
+        QVERIFY(QTest::qWaitForWindowExposed(w.loadDialog.get()));
+        auto *name = w.loadDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name && name->completer());
+        QTest::keyClicks(name, path);
+        QAbstractItemView *completions = name->completer()->popup();
+        QTRY_VERIFY(completions->isVisible());
+        QTest::keyClick(completions, Qt::Key_Return);
+        QTRY_VERIFY(!w.loadDialog->isVisible());
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral(":echo typed\n"));
+        QCoreApplication::processEvents();
+
+        // Through the window system, as a user's click comes.
+        QWindow *window = w.windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          window->mapFromGlobal(w.Exec->mapToGlobal(w.Exec->rect().center())));
+        QCOMPARE(dispatched.size(), 1);
+        QCOMPARE(dispatched.first().first().toStringList(), (QStringList{":echo typed", "", ":end"}));
+    }
+
     void runsAndStopsThroughTheDispatcher()
     {
         BatchCtrl w;
         BatchDispatcher d;
         w.setDispatcher(&d);
         QCOMPARE(w.dispatcher, &d);
-        w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$");
+        // Each text on a line of its own; a word that names nothing is said.
+        w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$\necho SAVED\n:echo done");
         w.Exec->click();
-        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hiecho 1\nend\n"));
+        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hi\necho 1\nErr: echo SAVED\necho done\nend\n"));
 
         // Stop drops a batch that waits for its command's completion.
         w.clearLog();
-        w.dispatchCmds({"seek_image 1", "seek_image 2", ":end"});
+        w.dispatchCmds({":echo STEP", "seek_image 1", "seek_image 2", ":end"});
         QTRY_VERIFY(d.isRunning());
         w.Stop->click();
         QTRY_VERIFY(!d.isRunning());
-        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("seek_image : 1\n"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo STEP\nseek_image : 1\n"));
     }
 
     void japaneseTexts()

@@ -154,6 +154,7 @@ private slots:
     void substitutionBound();
     void letInALoopKeepsTheStoreFlat();
     void longLoopLogsInFewPiecesAndWaitsForTheReader();
+    void echoThatEndsAPieceKeepsItsLine();
 };
 
 void BatchDispatcherTest::initTestCase()
@@ -248,16 +249,26 @@ void BatchDispatcherTest::logTexts_data()
 
     QTest::newRow("loop of echoes")
         << ":for a $i$ 1 3\n:echo $i$\n:next a\n:end"
-        << "for a : $i$ = 1\necho 1next a : $i$ = 2\necho 2next a : $i$ = 3\necho 3next a : $i$ = 3\nend\n";
+        << "for a : $i$ = 1\necho 1\nnext a : $i$ = 2\necho 2\nnext a : $i$ = 3\necho 3\nnext a : $i$ = 3\nend\n";
     QTest::newRow("command with substituted parameters")
         << ":let f x.tif\nsave_image  $f$   2 # note" << "save_image : x.tif 2 # note\nend\n";
     QTest::newRow("next without a loop") << ":next q\n:echo" << "next  :  = \necho \nend\n";
     QTest::newRow("percent signs stay as they are") << ":echo %1%2" << "echo %1%2\nend\n";
     QTest::newRow("nothing logged in a comment block")
         << ":rem_start\n:echo a\nseek_image 1\n:rem_end\n:echo b" << "echo b\nend\n";
-    QTest::newRow("blank and unknown lines log nothing") << "\nfoo\n:bar\n# x" << "end\n";
-    // "end" stands on a line of its own, also after an echo.
+    QTest::newRow("blank and comment lines log nothing") << "\n  \n# x\n\"\" y" << "end\n";
+    // A word that names nothing is said; in a comment block it is comment.
+    QTest::newRow("unknown words")
+        << "foo 1  2 # note\n:bar\necho SAVED\n:rem_start\nfoo\n:rem_end"
+        << "Err: foo 1 2 \nErr: :bar\nErr: echo SAVED\nend\n";
+    // No text runs on after an echo: "end", a command, another echo, an
+    // unknown word.
     QTest::newRow("echo then end") << ":echo BATCH_DONE\n:end" << "echo BATCH_DONE\nend\n";
+    QTest::newRow("echo then a command")
+        << ":echo STEP_USEI0_OFF\nUse_I0 0\n:echo FIRST_DONE\nload_I1_files_of_pattern NEW /d t_*.tif"
+        << "echo STEP_USEI0_OFF\nUse_I0 : 0\necho FIRST_DONE\nload_I1_files_of_pattern : NEW /d t_*.tif\nend\n";
+    QTest::newRow("echo then echo") << ":echo a\n:echo\n:echo b" << "echo a\necho \necho b\nend\n";
+    QTest::newRow("echo then an unknown word") << ":echo a\necho b" << "echo a\nErr: echo b\nend\n";
 }
 
 void BatchDispatcherTest::logTexts()
@@ -297,7 +308,7 @@ void BatchDispatcherTest::waitingBatchStartsAfterEnd()
     // The variables carry over, the loops do not; nothing of the first batch
     // after its ":end" runs.
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 5", "seek_image V$i$"}));
-    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nend\necho secondseek_image : V$i$\n"));
+    QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nend\necho second\nseek_image : V$i$\n"));
     rig.executor.answer();
     QTRY_COMPARE(rig.ends, 2);
     QCOMPARE(rig.executor.maxPending, 1);
@@ -628,7 +639,7 @@ void BatchDispatcherTest::substitutionBound()
     }
     if (echo) {
         QVERIFY(expanded + 100 < BatchDispatcher::logKeptChars);
-        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("seek_image : done\nend\n")) - 1);
+        QCOMPARE(rig.log.size(), qsizetype(5) + expanded + qsizetype(sizeof("\nseek_image : done\nend\n")) - 1);
         QVERIFY(rig.log.startsWith(QStringLiteral("echo xxx")));
         QCOMPARE(rig.executor.received, QStringList{"seek_image done"});
     } else {
@@ -677,6 +688,25 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
     QVERIFY(rig.log.count(QLatin1Char('\n')) <= 5002 + 6 * BatchDispatcher::logKeptLines);
     rig.stop();
     QVERIFY(!rig.isRunningAfterQueue());
+}
+
+// An echo may be the last text of a piece sent while a long loop runs: the
+// next piece's first text still starts a line of its own.
+void BatchDispatcherTest::echoThatEndsAPieceKeepsItsLine()
+{
+    Rig rig;
+    int openPieces = 0;
+    QObject::connect(rig.dispatcher, &BatchDispatcher::Log, &rig.executor,
+                     [&openPieces](const QString &text) { openPieces += !text.endsWith(QLatin1Char('\n')); },
+                     Qt::QueuedConnection);
+    const int passes = 3 * BatchDispatcher::linesPerSlice;
+    rig.dispatch({QStringLiteral(":for a $i$ 1 %1").arg(passes), ":echo $i$", ":next a", ":end"});
+    QTRY_COMPARE(rig.ends, 1);
+    QVERIFY(openPieces > 0);
+    QString expected = QStringLiteral("for a : $i$ = 1\n");
+    for (int i = 1; i <= passes; ++i)
+        expected += QStringLiteral("echo %1\nnext a : $i$ = %2\n").arg(i).arg(std::min(i + 1, passes));
+    QCOMPARE(rig.log, expected + QStringLiteral("end\n"));
 }
 
 QTEST_GUILESS_MAIN(BatchDispatcherTest)

@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@
 // program's code and Qt's alike, and pass each call on.
 namespace {
 QStringList *fileCalls = nullptr;
+// Unnamed files refused, as by a file system without them, and how often.
+bool noUnnamedFiles = false;
+int unnamedRefused = 0;
 
 template<typename Fn>
 Fn nextDefinition(const char *name)
@@ -53,7 +58,36 @@ extern "C" int rename(const char *from, const char *to) noexcept
     return next(from, to);
 }
 
+extern "C" int open(const char *path, int flags, ...)
+{
+    static const auto next = nextDefinition<int (*)(const char *, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (noUnnamedFiles && (flags & __O_TMPFILE) == __O_TMPFILE) {
+        ++unnamedRefused;
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(path, flags, mode);
+}
+
 namespace {
+
+// Refuses unnamed files while it lives.
+struct NoUnnamedFiles
+{
+    NoUnnamedFiles()
+    {
+        noUnnamedFiles = true;
+        unnamedRefused = 0;
+    }
+    ~NoUnnamedFiles() { noUnnamedFiles = false; }
+};
 
 // Notes the syncs and renames while it lives.
 struct FileCalls
@@ -120,6 +154,8 @@ private slots:
     void permissionsKept();
     void linkKeptAndItsFileReplaced();
     void readOnlyFileNotReplaced();
+    void longestNames_data();
+    void longestNames();
 };
 
 void WholeFileTest::failedWriteKeepsTheOldFile_data()
@@ -283,6 +319,61 @@ void WholeFileTest::readOnlyFileNotReplaced()
     QVERIFY(!WholeFile::writeBytes(path, "new"));
     QCOMPARE(TestUtil::readAll(path), QByteArray("old"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.dat"});
+}
+
+void WholeFileTest::longestNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("unnamed");  // the file system makes unnamed files
+    QTest::addColumn<bool>("fails");    // the writer gives up
+    const QString ascii(255, QLatin1Char('m'));
+    const QString japanese = QString(85, QChar(0x5730));  // 3 bytes each in UTF-8
+    const QString picture = QString(83, QChar(0x5730)) + QStringLiteral(".png");
+    QTest::newRow("ASCII, 255 bytes") << ascii << false << true << false;
+    QTest::newRow("UTF-8, 255 bytes, over an old file") << japanese << true << true << false;
+    QTest::newRow("picture, 83 Japanese characters") << picture << false << true << false;
+    QTest::newRow("UTF-8, 255 bytes, no unnamed files") << japanese << false << false << false;
+    QTest::newRow("ASCII, over an old file, no unnamed files") << ascii << true << false << false;
+    QTest::newRow("ASCII, given up") << ascii << true << true << true;
+    QTest::newRow("UTF-8, given up, no unnamed files") << japanese << true << false << true;
+}
+
+// A name may take every byte a name may have; what is written beside it
+// meanwhile must fit, and goes when the write does not succeed.
+void WholeFileTest::longestNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, replacing);
+    QFETCH(bool, unnamed);
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(QFileInfo(path).fileName().toUtf8().size() >= 253);
+    if (replacing)
+        QVERIFY(TestUtil::writeTextFile(path, "old"));
+    bool written = false;
+    {
+        std::unique_ptr<NoUnnamedFiles> named;
+        if (!unnamed)
+            named = std::make_unique<NoUnnamedFiles>();
+        if (fails)
+            written = writeWith(GivenUp, path);
+        else if (name.endsWith(QLatin1String(".png")))
+            written = writeWith(Image, path);
+        else
+            written = WholeFile::writeBytes(path, "new");
+        if (named)
+            QVERIFY(unnamedRefused > 0);
+    }
+    QCOMPARE(written, !fails);
+    if (fails)
+        QCOMPARE(TestUtil::readAll(path), QByteArray("old"));
+    else if (name.endsWith(QLatin1String(".png")))
+        QCOMPARE(QImage(path).size(), QSize(300, 200));
+    else
+        QCOMPARE(TestUtil::readAll(path), QByteArray("new"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
 }
 
 QTEST_MAIN(WholeFileTest)

@@ -39,9 +39,9 @@ void BodyStartupBatchTest::batchLinesRunInFileOrder()
 
     Body b;
     QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().endsWith(QLatin1String("end\n")), 180000);
-    // The word that names no command is passed over without a log line.
+    // The word that names no command is passed over, and said.
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
-             QStringLiteral("set_view_w : 4\nset_view_w : 5\ncut_f_i1 : 7\nskip_i1 : 3\nend\n"));
+             QStringLiteral("set_view_w : 4\nset_view_w : 5\ncut_f_i1 : 7\nskip_i1 : 3\nErr: no_such_command\nend\n"));
     QCOMPARE(b.vHWidth_->text(), QStringLiteral("5"));
     QCOMPARE(b.SelectI1Files->CutFirst->text(), QStringLiteral("7"));
     QCOMPARE(b.SelectI1Files->Skip->text(), QStringLiteral("3"));

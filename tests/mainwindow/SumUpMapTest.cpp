@@ -6,6 +6,7 @@
 #include "input/ImageFixtures.h"
 #include "input/StackBoxSums.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,7 @@ private slots:
     void rowWalkEqualsBoxSums_data();
     void rowWalkEqualsBoxSums();
     void savesThePicture();
+    void failedPictureKeepsTheOld();
 };
 
 void SumUpMapTest::constantImages_data()
@@ -149,6 +151,27 @@ void SumUpMapTest::savesThePicture()
                       dir.filePath("sumUpImg.png"));
     QImage img(dir.filePath("sumUpImg.png"));
     QCOMPARE(img.size(), QSize(4, 4));
+}
+
+// A picture that cannot be written whole (the disk fills up) leaves the
+// earlier one as it was, and nothing beside it.
+void SumUpMapTest::failedPictureKeepsTheOld()
+{
+    Stack s;
+    s.images << makeRecord(TiffData::ImgU16, 4, 4, QList<double>(16, 3.0));
+    QTemporaryDir dir;
+    const QString png = dir.filePath("sumUpImg.png");
+    const QByteArray old("the picture of the last Sum Up");
+    QVERIFY(TestUtil::writeTextFile(png, old));
+    Analyzed2DRes map;
+    {
+        TestUtil::FileSizeLimit full(10);
+        QVERIFY(full.active());
+        SumUpMap::compute(s.images, Ranges{{0, 1}}, condOf(4, 4, 0, 0, QRectF(0, 0, 4, 4)), map, png);
+    }
+    QCOMPARE(TestUtil::readAll(png), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"sumUpImg.png"});
 }
 
 QTEST_MAIN(SumUpMapTest)
