@@ -11,7 +11,8 @@
 //    measured ("images" after it; "stopped" when it stopped for memory);
 //  - BM_ScanOfLargeBins/n: n images of 2048 x 2048 over an edge loaded
 //    without I0, then an edge-position 2D analysis of a 200 x 200 area of
-//    one-pixel blocks whose spectra take 21 x 21 pixels (set_view_w 10): the
+//    one-pixel blocks (set_analyze_w 0) whose spectra take 21 x 21 pixels
+//    (set_view_w 10): the
 //    stack's summed-area tables pay, and take 16 MiB an image; "tables" 1
 //    when the scan made them, 0 when their memory was refused.
 // Counters: "images" loaded, "peak" the highest resident set during the case
@@ -218,6 +219,7 @@ void BM_ScanOfLargeBins(benchmark::State &state)
     Body &b = *setup->body;
     for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
                              "eng_by_name_factor_i1 1", "Use_I0 0", "set_view_w 10", "set_view_h 10",
+                             "set_analyze_w 0", "set_analyze_h 0",
                              "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
                              "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
         runLine(b, QLatin1String(line));
