@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(small.availableWhenRefused(), qint64(0));
     }
 
-    // A claim under way counts until it ends: two claims of more than half
-    // of what is left cannot both be had.
+    // A claim under way counts until it ends (or its buffers are written):
+    // two claims of more than half of what is left cannot both be had.
     void claimsUnderWayCount()
     {
         // A margin for what other programs take or give back meanwhile.
@@ -64,10 +64,13 @@ private slots:
         if (left < 4 * margin)
             QSKIP("too little memory left on this machine");
         const qint64 part = left / 2 + margin;
-        const MemoryClaim first(part);
+        MemoryClaim first(part);
         QVERIFY(first.granted());
-        const MemoryClaim second(part);
-        QVERIFY(!second.granted());
+        QVERIFY(!MemoryClaim(part).granted());
+        // Nothing was taken: once "written", the next reading (forced by a
+        // refusal) finds the memory still free.
+        first.written();
+        QVERIFY(MemoryClaim(part).granted());
     }
 
     // A test budget: kept claims take from it for good, others give back
@@ -102,24 +105,6 @@ private slots:
         QVERIFY(none.granted());
         MemoryBudget::setTestBudget(-1);
         QVERIFY(MemoryBudget::available() > 1000);
-    }
-
-    // The machine's figure: a claim whose buffers live with it counts until
-    // they are written; after that the figure itself holds them.
-    void writtenClaimLeavesTheFigure()
-    {
-        const qint64 margin = qint64(512) << 20;
-        const qint64 left = MemoryBudget::available();
-        if (left < 4 * margin)
-            QSKIP("too little memory left on this machine");
-        const qint64 part = left / 2 + margin;
-        MemoryClaim first(part);
-        QVERIFY(first.granted());
-        QVERIFY(!MemoryClaim(part).granted());
-        // Nothing was taken: once "written", the next reading (forced by a
-        // refusal) finds the memory still free.
-        first.written();
-        QVERIFY(MemoryClaim(part).granted());
     }
 
     // What the process's memory cgroup still allows, from a tree of the
