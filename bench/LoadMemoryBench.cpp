@@ -8,7 +8,13 @@
 //    whose image view then paints it (its 32-bit copy: 1 GiB);
 //  - BM_NewLoadAgain/n: load_I1_files NEW naming a 2048 x 2048 image (12 MiB
 //    when read) n times, then the same line again: the second load is
-//    measured ("images" after it; "stopped" when it stopped for memory).
+//    measured ("images" after it; "stopped" when it stopped for memory);
+//  - BM_ScanOfLargeBins/n: n images of 2048 x 2048 over an edge loaded
+//    without I0, then an edge-position 2D analysis of a 200 x 200 area of
+//    one-pixel blocks (set_analyze_w 0) whose spectra take 21 x 21 pixels
+//    (set_view_w 10): the
+//    stack's summed-area tables pay, and take 16 MiB an image; "tables" 1
+//    when the scan made them, 0 when their memory was refused.
 // Counters: "images" loaded, "peak" the highest resident set during the case
 // less the one before it (MB), "stopped" 1 when the load stopped for
 // memory. LOAD_MEMORY_BENCH_BUDGET_MB=n puts a budget of n MiB in place of
@@ -18,9 +24,10 @@
 // of its own (--benchmark_filter) for peaks free of the one before.
 //
 // Linux only (reads /proc/self/status). Writes its files into a temporary
-// folder (about 60 KB, and 3.67 MB).
+// folder (about 60 KB, and 3.67 MB; 8 MiB an image for BM_ScanOfLargeBins).
 
 #include "bench/OfflineProgram.h"
+#include "analysis/Analyzer.h"
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "bench/ProcStatus.h"
@@ -40,13 +47,17 @@
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// A w x h 16-bit TIFF, one strip, ZSTD-compressed (zeros) or plain (a ramp).
-bool writeTiff(const QString &path, uint32_t w, uint32_t h, bool zstd)
+// A w x h 16-bit TIFF, one strip, ZSTD-compressed (zeros) or plain (a ramp,
+// or the rows `pixel` gives for each column).
+bool writeTiff(const QString &path, uint32_t w, uint32_t h, bool zstd,
+               const std::function<uint16_t(uint32_t)> &pixel = {})
 {
     TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "wl");
     if (!t)
@@ -65,7 +76,7 @@ bool writeTiff(const QString &path, uint32_t w, uint32_t h, bool zstd)
     bool ok = true;
     for (uint32_t r = 0; r < h && ok; ++r) {
         for (uint32_t i = 0; i < w; ++i)
-            line[i] = zstd ? 0 : uint16_t(1000 + ((r * 7 + i * 13) & 1023));
+            line[i] = zstd ? 0 : pixel ? uint16_t(pixel(i) + r % 7) : uint16_t(1000 + ((r * 7 + i * 13) & 1023));
         ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
     }
     TIFFClose(t);
@@ -99,6 +110,24 @@ struct Setup
         }
         return square;
     }
+    // n images over an edge, 2 eV apart from 8900 eV (the energy in the
+    // name): each column mixes an edge at 8979 eV and one at 8985 eV.
+    QStringList edgeImages(int n)
+    {
+        QStringList names;
+        for (int k = 0; k < n; ++k) {
+            const double e = 8900 + 2 * k;
+            names << dir.filePath(QStringLiteral("edge_%1_0000.tif").arg(int(e)));
+            if (QFile::exists(names.last()))
+                continue;
+            const auto step = [e](double e0) { return 1 / (1 + std::exp(-(e - e0) / 2.5)); };
+            writeTiff(names.last(), 2048, 2048, false, [&](uint32_t x) {
+                const double f = x / 2048.0;
+                return uint16_t(std::lround(30000 * std::exp(-(0.3 + 0.8 * (f * step(8979) + (1 - f) * step(8985))))));
+            });
+        }
+        return names;
+    }
     const QStringList &compressed()
     {
         if (bombs.isEmpty()) {
@@ -117,9 +146,15 @@ Setup *setup = nullptr;
 void runLine(Body &b, const QString &line)
 {
     QEventLoop loop;
-    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int) { loop.quit(); });
+    bool reported = false;
+    QObject::connect(&b, &Body::finishBatchExec, &loop, [&](int) {
+        reported = true;
+        loop.quit();
+    });
     b.execCmdSlot(CmdLine(line), false);
-    loop.exec();
+    // A line refused at once has reported already.
+    if (!reported)
+        loop.exec();
     QCoreApplication::processEvents();
 }
 
@@ -178,6 +213,35 @@ void BM_NewLoadAgain(benchmark::State &state)
     load(state, line);
 }
 BENCHMARK(BM_NewLoadAgain)->Arg(130)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScanOfLargeBins(benchmark::State &state)
+{
+    Body &b = *setup->body;
+    for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
+                             "eng_by_name_factor_i1 1", "Use_I0 0", "set_view_w 10", "set_view_h 10",
+                             "set_analyze_w 0", "set_analyze_h 0",
+                             "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
+                             "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
+        runLine(b, QLatin1String(line));
+    runLine(b, QStringLiteral("load_I1_files NEW ") + setup->edgeImages(int(state.range(0))).join(QLatin1Char(' ')));
+    runLine(b, QStringLiteral("select_region 0 0 199 199"));
+    b.batchCtrl->BatchLogs->clear();
+    const qint64 before = statusKb("VmRSS");
+    resetPeak();
+    bool tables = false;
+    const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, &b, [&] {
+        tables = tables || b.i1BoxSums.holdsTables();
+    });
+    for (auto _ : state)
+        runLine(b, QStringLiteral("analyzer_exec_2da bench"));
+    QObject::disconnect(watch);
+    state.counters["images"] = double(b.i1Data.size());
+    state.counters["peak"] = double(statusKb("VmHWM") - before) / 1024.0;
+    state.counters["tables"] = tables ? 1 : 0;
+    state.SetLabel(b.batchCtrl->BatchLogs->toPlainText().simplified().left(160).toStdString());
+    b.clearI1Files();
+}
+BENCHMARK(BM_ScanOfLargeBins)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -219,6 +219,31 @@ qint64 limitIn(const QByteArray &text)
     return v;
 }
 
+// The file cache in a level's memory.stat that the kernel takes back before
+// it kills: its file pages, active or inactive, less those that must be
+// written first (dirty, under writeback) and those mapped into a process
+// (the program's own code, which would only be read in again). v1 names the
+// level's figures with its children's "total_" (its usage counts them); a
+// field missing counts 0.
+qint64 reclaimableFileCache(const QByteArray &stat, bool v2)
+{
+    auto field = [&](const char *v2Key, const char *v1Key) {
+        qint64 v = -1;
+        if (v2) {
+            v = keyedNumber(stat, QByteArray(v2Key) + ' ');
+        } else {
+            v = keyedNumber(stat, "total_" + QByteArray(v1Key) + ' ');
+            if (v < 0)
+                v = keyedNumber(stat, QByteArray(v1Key) + ' ');
+        }
+        return std::clamp<qint64>(v, 0, unknownMemory);
+    };
+    const qint64 file = field("active_file", "active_file") + field("inactive_file", "inactive_file");
+    const qint64 unfree = field("file_dirty", "dirty") + field("file_writeback", "writeback")
+                          + field("file_mapped", "mapped_file");
+    return std::max<qint64>(0, file - unfree);
+}
+
 // What one level still allows, less its reserve; -1 without a limit.
 qint64 levelAvailable(const QByteArray &dir, bool v2)
 {
@@ -230,11 +255,7 @@ qint64 levelAvailable(const QByteArray &dir, bool v2)
     const qint64 usage = usageText.toLongLong(&ok);
     if (!ok || usage < 0)
         return -1;
-    const QByteArray stat = fileText(dir + "/memory.stat");
-    qint64 inactiveFile = keyedNumber(stat, v2 ? "inactive_file " : "total_inactive_file ");
-    if (inactiveFile < 0 && !v2)
-        inactiveFile = keyedNumber(stat, "inactive_file ");
-    const qint64 held = std::max<qint64>(0, usage - std::max<qint64>(0, inactiveFile));
+    const qint64 held = std::max<qint64>(0, usage - reclaimableFileCache(fileText(dir + "/memory.stat"), v2));
     return std::max<qint64>(0, limit - held - reserveOf(limit));
 }
 
@@ -368,8 +389,25 @@ MemoryClaim::~MemoryClaim()
             s.testTaken = std::max<qint64>(0, s.testTaken - bytes_);
         return;
     }
+    if (written_) {
+        // Freed: only a reading taken after it went holds that.
+        s.age.invalidate();
+        return;
+    }
     // Written (or freed): from the next reading on the machine's figure
     // holds it.
+    s.underWay = std::max<qint64>(0, s.underWay - bytes_);
+}
+
+void MemoryClaim::written()
+{
+    if (!granted_ || written_)
+        return;
+    written_ = true;
+    if (test_)
+        return;
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
     s.underWay = std::max<qint64>(0, s.underWay - bytes_);
 }
 

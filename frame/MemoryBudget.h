@@ -7,7 +7,8 @@
 // takes it, so that a load of more images than the machine can hold, or of
 // small compressed files that decode to gigabytes, stops at the first image
 // that does not fit instead of driving the machine into swap or the
-// out-of-memory killer.
+// out-of-memory killer. The summed-area tables of a scan claim theirs the
+// same way and hold the claim while they live (MemoryClaim::written).
 //
 // The machine's figure is MemAvailable of /proc/meminfo (where there is none,
 // the free physical pages), less a reserve for the rest of the program and
@@ -27,11 +28,14 @@ qint64 available();
 // What the memory cgroup of this process still allows, in bytes (>= 0), or
 // -1 when no limit applies. Over the cgroup and each of its ancestors up to
 // the root of its hierarchy's mount, the smallest of: the limit, less what
-// the cgroup holds (its usage less its inactive file cache, which the kernel
-// takes back before it kills), less a reserve of 1/16 of the limit (at least
-// 256 MiB, at most 1 GiB). cgroup v2: memory.max and memory.current; v1:
-// memory.limit_in_bytes and memory.usage_in_bytes; inactive_file (v1:
-// total_inactive_file) of memory.stat. The cgroup is named by
+// the cgroup holds (its usage less the file cache the kernel takes back
+// before it kills: active and inactive file pages that are neither dirty,
+// under writeback nor mapped), less a reserve of 1/16 of the limit (at least
+// 256 MiB, at most 1 GiB). cgroup v2: memory.max and memory.current, and
+// active_file, inactive_file, file_dirty, file_writeback and file_mapped of
+// memory.stat; v1: memory.limit_in_bytes and memory.usage_in_bytes, and
+// (total_)active_file, inactive_file, dirty, writeback and mapped_file of
+// memory.stat. The cgroup is named by
 // /proc/self/cgroup and its hierarchy found through /proc/self/mountinfo; a
 // named folder missing under the mount (a container's view) is walked up
 // from. "max", a v1 limit of 2^62 bytes or more, and a file that cannot be
@@ -49,7 +53,8 @@ void setTestBudget(qint64 bytes);
 
 } // namespace MemoryBudget
 
-// One claim, held from before a buffer is taken until it has been written.
+// One claim, held from before a buffer is taken until it has been written
+// (or, after written(), until the buffer is freed).
 class MemoryClaim
 {
 public:
@@ -67,12 +72,18 @@ public:
     qint64 availableWhenRefused() const { return left_; }
     // The buffers are taken and written: they stay (counts for a test budget).
     void keep() { kept_ = true; }
+    // The buffers are taken and written, and live as long as this claim (a
+    // scan's tables): the machine's figure holds them from its next reading.
+    // Ending the claim then means that they are freed: the figure is read
+    // again at the next claim, and a test budget gets them back.
+    void written();
 
 private:
     qint64 bytes_ = 0;
     qint64 left_ = 0;
     bool granted_ = false;
     bool kept_ = false;
+    bool written_ = false;
     bool test_ = false;  // taken from a test budget
 };
 

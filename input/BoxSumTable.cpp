@@ -30,39 +30,68 @@ void BoxSumTable::fill(std::vector<S> &table) const
     }
 }
 
-void BoxSumTable::build(const TiffData *image)
+void BoxSumTable::freeSums()
 {
-    img = image;
     t16.clear();
     t16.shrink_to_fit();
     t32.clear();
     t32.shrink_to_fit();
+    // After the memory: the claim's end says it is free.
+    claim.reset();
+}
+
+void BoxSumTable::build(const TiffData *image)
+{
+    freeSums();
+    img = image;
     tried = false;
     cols = image ? qMax(image->width, 0) : 0;
     nRows = image ? image->rows.size() : 0;
 }
 
-void BoxSumTable::makeSums() const
+qint64 BoxSumTable::sumsBytes(const TiffData *image)
+{
+    if (!image || image->width <= 0 || image->rows.isEmpty())
+        return 0;
+    qint64 cell = 0;
+    switch (image->pixelKind) {
+    case TiffData::TiffU16:
+    case TiffData::ImgU16:
+        cell = sizeof(quint32);
+        break;
+    case TiffData::ImgU32:
+        cell = sizeof(quint64);
+        break;
+    default:
+        return 0;  // float pixels: their double sums depend on the order
+    }
+    return (qint64(image->rows.size()) + 1) * (qint64(image->width) + 1) * cell;
+}
+
+bool BoxSumTable::makeSums() const
 {
     tried = true;
-    if (!img || cols == 0 || nRows == 0)
-        return;
+    if (usesTable())
+        return true;
+    const qint64 bytes = sumsBytes(img);
+    if (bytes == 0)
+        return false;
+    auto held = std::make_unique<MemoryClaim>(bytes);
+    if (!held->granted())
+        return false;
     try {
-        switch (img->pixelKind) {
-        case TiffData::TiffU16:
-        case TiffData::ImgU16:
-            fill<quint16>(t16);
-            break;
-        case TiffData::ImgU32:
+        if (img->pixelKind == TiffData::ImgU32)
             fill<quint32>(t32);
-            break;
-        default:
-            break;  // float pixels: their double sums depend on the order
-        }
+        else
+            fill<quint16>(t16);
     } catch (const std::bad_alloc &) {
         t16.clear();
         t32.clear();
+        return false;
     }
+    held->written();
+    claim = std::move(held);
+    return true;
 }
 
 quint64 BoxSumTable::sum16(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const

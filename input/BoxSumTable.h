@@ -1,7 +1,10 @@
 #pragma once
 
+#include "frame/MemoryBudget.h"
+
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 class TiffData;
@@ -19,6 +22,11 @@ class TiffData;
 // the four look-ups, and the table (built on the first larger box) is then
 // never needed.
 //
+// The sums take memory beside the image (about twice a 16-bit image's):
+// they claim it from MemoryBudget before they take it and hold the claim
+// while they live. Where the claim is refused, every box is answered by
+// TiffData::boxSum itself (the same bits, more slowly).
+//
 // The table holds the image pointer (not owned) and copies of its stored
 // pixels' sums: it must be rebuilt when the pixels change and must not
 // outlive the image. The image shift is applied at look-up time, so moving
@@ -28,6 +36,8 @@ class BoxSumTable
 public:
     BoxSumTable() = default;
     explicit BoxSumTable(const TiffData *image) { build(image); }
+    BoxSumTable(const BoxSumTable &) = delete;
+    BoxSumTable &operator=(const BoxSumTable &) = delete;
 
     // Boxes up to this many pixels (after clipping) are summed directly.
     static constexpr qint64 directPixels = 25;
@@ -41,6 +51,12 @@ public:
     // Whether the sums have been made (integer pixels, a box larger than
     // directPixels asked for, and memory for them).
     bool usesTable() const { return !t16.empty() || !t32.empty(); }
+    // Makes the sums now, as the first larger box would (again, if their
+    // memory was refused before); whether they are held.
+    bool makeSums() const;
+    // The bytes the sums of this image take (0 where the image gets none:
+    // float pixels, no pixels).
+    static qint64 sumsBytes(const TiffData *image);
     const TiffData *image() const { return img; }
 
 private:
@@ -52,8 +68,9 @@ private:
     mutable std::vector<quint32> t16;  // for 16-bit pixels
     mutable std::vector<quint64> t32;  // for 32-bit pixels
     mutable bool tried = false;        // the sums were made, or cannot be
+    mutable std::unique_ptr<MemoryClaim> claim;  // of the sums held
 
-    void makeSums() const;
+    void freeSums();
 
     template<typename T, typename S>
     void fill(std::vector<S> &table) const;

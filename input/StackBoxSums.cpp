@@ -1,5 +1,6 @@
 #include "input/StackBoxSums.h"
 
+#include "frame/MemoryBudget.h"
 #include "frame/Utils.h"
 #include "input/TiffData.h"
 
@@ -9,8 +10,7 @@
 void StackBoxSums::setStack(const QList<TiffData *> &stack)
 {
     images = stack;
-    tables.clear();
-    tables.resize(size_t(stack.size()));
+    release();
 }
 
 void StackBoxSums::append(TiffData *image)
@@ -23,6 +23,7 @@ void StackBoxSums::release()
 {
     tables.clear();
     tables.resize(size_t(images.size()));
+    refused = false;
 }
 
 bool StackBoxSums::holdsTables() const
@@ -38,10 +39,46 @@ const BoxSumTable &StackBoxSums::table(qsizetype i) const
     return *t;
 }
 
+qint64 StackBoxSums::makeTables(std::initializer_list<const StackBoxSums *> sums)
+{
+    // What the tables not made yet take, against what the budget has: a
+    // stack half in tables would hold their memory for little.
+    qint64 wanted = 0;
+    for (const StackBoxSums *s : sums) {
+        if (!s)
+            continue;
+        if (s->refused)
+            return 0;
+        for (qsizetype i = 0; i < s->images.size(); ++i)
+            if (!s->tables[size_t(i)] || !s->tables[size_t(i)]->usesTable())
+                wanted += BoxSumTable::sumsBytes(s->images.at(i));
+    }
+    if (wanted == 0)
+        return 0;
+    bool made = wanted <= MemoryBudget::available();
+    for (const StackBoxSums *s : sums) {
+        for (qsizetype i = 0; made && s && i < s->images.size(); ++i)
+            made = s->table(i).makeSums() || BoxSumTable::sumsBytes(s->images.at(i)) == 0;
+    }
+    if (made)
+        return 0;
+    // Another claim took the memory meanwhile, or none was there.
+    for (const StackBoxSums *s : sums) {
+        if (!s)
+            continue;
+        s->tables.clear();
+        s->tables.resize(size_t(s->images.size()));
+        s->refused = true;
+    }
+    return wanted;
+}
+
 double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh) const
 {
     if (i < 0 || i >= images.size())
         return 0;
+    if (refused)
+        return images.at(i)->boxSum(x, y, hw, hh);
     return table(i).boxSum(x, y, hw, hh);
 }
 

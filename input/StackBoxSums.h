@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -11,8 +12,9 @@ class TiffData;
 
 // Summed-area tables of an image stack, for a job that sums boxes over the
 // stack so many times that the tables pay for themselves (tablesPay): a
-// table costs about twice its image. Each image's table is built on its
-// first use and kept until the stack is set again or the job releases them;
+// table costs about twice its image, claimed from MemoryBudget. Each
+// image's table is built on its first use (or all at once, makeTables) and
+// kept until the stack is set again or the job releases them;
 // answers are bit for bit those of TiffData::boxSum and stackBoxSumAt (held
 // by BoxSumTableTest, whose appendKeepsTheTables reads an appended image
 // through its own table, and StackAbsorptionTest::blockValuesThroughTables).
@@ -34,6 +36,15 @@ public:
     void release();
     // Whether any image's table holds its sums (memory in use).
     bool holdsTables() const;
+    // Makes now the table of every image of these stacks (nulls are passed
+    // over), each claiming its memory first: all of them, or none when they
+    // do not all fit. Then none is kept and each of the stacks is refused
+    // tables until it is set again or released: its boxes are summed
+    // without them (the same bits). The bytes refused by this call; 0 when
+    // the tables are there, or were refused before.
+    static qint64 makeTables(std::initializer_list<const StackBoxSums *> sums);
+    // Whether makeTables refused this stack its tables.
+    bool tablesRefused() const { return refused; }
     // Whether tables pay for a job that sums `blocks` boxes of (2|hw| + 1) x
     // (2|hh| + 1) pixels over every image of width x height pixels: when
     // reading the boxes directly would read the image's pixels more than
@@ -46,7 +57,8 @@ public:
     // The images the tables are for, in stack order.
     const QList<TiffData *> &stack() const { return images; }
 
-    // TiffData::boxSum of image i (0 for an index outside the stack).
+    // TiffData::boxSum of image i (0 for an index outside the stack),
+    // through its table unless makeTables refused them.
     double boxSum(qsizetype i, int x, int y, int hw, int hh) const;
     // The table of image i, built when needed; i must lie in the stack.
     const BoxSumTable &table(qsizetype i) const;
@@ -54,4 +66,5 @@ public:
 private:
     QList<TiffData *> images;
     mutable std::vector<std::unique_ptr<BoxSumTable>> tables;
+    mutable bool refused = false;  // by makeTables
 };

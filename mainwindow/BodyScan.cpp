@@ -244,6 +244,11 @@ void Body::sendRun()
     read.i1Tables = tables ? &i1BoxSums : nullptr;
     read.i0Tables = tables ? &i0BoxSums : nullptr;
     read.prepareBlocks();
+    if (const qint64 refused = read.tablesRefused())
+        tellUser(tr("2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without "
+                    "them, with the same results")
+                     .arg((refused + (qint64(1) << 20) - 1) >> 20),
+                 scanByCommand);
     const QList<TiffData *> &images = *read.i1;
 
     auto run = std::make_shared<BlockRun>();

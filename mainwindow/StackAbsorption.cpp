@@ -224,9 +224,16 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
 
 void StackAbsorption::prepareBlocks()
 {
-    tablesFit1 = i1 && i1Tables && i1Tables->stack() == *i1;
-    tablesFit0 = i0 && i0Tables && i0Tables->stack() == *i0;
     i0Misfits = misfitI0() != nullptr;
+    // The tables of the stacks read, made now: all that are read, or none
+    // where their memory is refused.
+    tablesFit1 = !i0Misfits && i1 && i1Tables && i1Tables->stack() == *i1;
+    tablesFit0 = !i0Misfits && byI0Stack() && i0Tables && i0Tables->stack() == *i0;
+    refusedTableBytes = StackBoxSums::makeTables({tablesFit1 ? i1Tables : nullptr, tablesFit0 ? i0Tables : nullptr});
+    if ((tablesFit1 && i1Tables->tablesRefused()) || (tablesFit0 && i0Tables->tablesRefused())) {
+        tablesFit1 = false;
+        tablesFit0 = false;
+    }
     const qsizetype count = i1 ? i1->size() : 0;
     plans.assign(size_t(count), ImagePlan());
     plansHaveDark = false;

@@ -63,8 +63,14 @@ public:
     // Summed-area tables of i1 and i0, or null; valuesAt sums its boxes
     // through them when they hold exactly those images (the same bits as
     // the images' own box sums, and constant time for large bins).
+    // prepareBlocks makes the tables of the stacks read, or none when their
+    // memory is refused (StackBoxSums::makeTables): the boxes are then read
+    // from the images' rows.
     const StackBoxSums *i1Tables = nullptr;
     const StackBoxSums *i0Tables = nullptr;
+    // The bytes of tables refused by the last prepareBlocks (0: none, or
+    // refused by an earlier one).
+    qint64 tablesRefused() const { return refusedTableBytes; }
 
     // For the many blocks of a scan: prepareBlocks once after the stacks,
     // their energies or the choices above have changed, then valuesAt per
@@ -199,6 +205,7 @@ private:
     bool tablesFit1 = false;  // i1Tables / i0Tables hold the stacks' images
     bool tablesFit0 = false;
     bool i0Misfits = false;  // misfitI0 when prepareBlocks ran
+    qint64 refusedTableBytes = 0;
 };
 
 // A StackAbsorption that reads what it was given when it was made, whatever

@@ -248,6 +248,10 @@
         <translation>2D 解析を開始しません: 解析パネルから開始した 2D 解析が実行中だったため、停止しました</translation>
     </message>
     <message>
+        <source>2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without them, with the same results</source>
+        <translation>2D 解析: 累積和テーブル (%1 MB) のメモリがありません。テーブルなしでビンを合計します (結果は同じです)</translation>
+    </message>
+    <message>
         <source>2D analysis: no block of the area lies on the image; the maps hold no value</source>
         <translation>2D 解析: 領域のどのブロックも画像上にありません。マップに値はありません</translation>
     </message>

@@ -54,8 +54,8 @@ private slots:
         QCOMPARE(small.availableWhenRefused(), qint64(0));
     }
 
-    // A claim under way counts until it ends: two claims of more than half
-    // of what is left cannot both be had.
+    // A claim under way counts until it ends (or its buffers are written):
+    // two claims of more than half of what is left cannot both be had.
     void claimsUnderWayCount()
     {
         // A margin for what other programs take or give back meanwhile.
@@ -64,10 +64,13 @@ private slots:
         if (left < 4 * margin)
             QSKIP("too little memory left on this machine");
         const qint64 part = left / 2 + margin;
-        const MemoryClaim first(part);
+        MemoryClaim first(part);
         QVERIFY(first.granted());
-        const MemoryClaim second(part);
-        QVERIFY(!second.granted());
+        QVERIFY(!MemoryClaim(part).granted());
+        // Nothing was taken: once "written", the next reading (forced by a
+        // refusal) finds the memory still free.
+        first.written();
+        QVERIFY(MemoryClaim(part).granted());
     }
 
     // A test budget: kept claims take from it for good, others give back
@@ -88,6 +91,14 @@ private slots:
             QCOMPARE(refused.availableWhenRefused(), qint64(200));
         }
         QCOMPARE(MemoryBudget::available(), qint64(700));
+        {
+            // Buffers that live as long as their claim: taken until it ends.
+            MemoryClaim held(600);
+            QVERIFY(held.granted());
+            held.written();
+            QCOMPARE(MemoryBudget::available(), qint64(100));
+        }
+        QCOMPARE(MemoryBudget::available(), qint64(700));
         const MemoryClaim all(700);
         QVERIFY(all.granted());
         const MemoryClaim none(0);
@@ -97,9 +108,10 @@ private slots:
     }
 
     // What the process's memory cgroup still allows, from a tree of the
-    // files the kernel shows: limit less usage (less the inactive file
-    // cache) less 1/16 of the limit (256 MiB at least), the least over the
-    // cgroup and its ancestors; -1 where no limit applies.
+    // files the kernel shows: limit less usage (less the file cache the
+    // kernel takes back: active and inactive file pages neither dirty, under
+    // writeback nor mapped) less 1/16 of the limit (256 MiB at least), the
+    // least over the cgroup and its ancestors; -1 where no limit applies.
     void cgroupAvailable_data()
     {
         QTest::addColumn<QStringList>("files");
@@ -112,8 +124,41 @@ private slots:
             << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
                            QStringLiteral("sys/fs/cgroup/app/memory.max=4294967296\n"),
                            QStringLiteral("sys/fs/cgroup/app/memory.current=1073741824\n"),
-                           QStringLiteral("sys/fs/cgroup/app/memory.stat=anon 5\nactive_file 7\ninactive_file 268435456\n")}
+                           QStringLiteral("sys/fs/cgroup/app/memory.stat=anon 5\ninactive_file 268435456\n")}
             << (4096 - 768 - 256) * MiB;
+        QTest::newRow("v2: active file cache is free too, not dirty, writeback or mapped pages")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/app/memory.max=4294967296\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.current=3221225472\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.stat=anon 1073741824\nfile 2147483648\n"
+                                          "file_mapped 33554432\nfile_dirty 16777216\nfile_writeback 16777216\n"
+                                          "inactive_anon 1073741824\nactive_anon 0\n"
+                                          "inactive_file 805306368\nactive_file 1342177280\n")}
+            << (4096 - 1024 - 64 - 256) * MiB;
+        // A stack copied and read twice: most of the cgroup is its cache.
+        QTest::newRow("v1: the cache of a stack read twice is free")
+            << QStringList{QStringLiteral("proc/self/cgroup=4:memory:/a\n"), v1Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=2684354560\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=2684354560\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.stat=cache 2600468480\nmapped_file 4096\n"
+                                          "dirty 0\ninactive_file 1\nactive_file 2\ntotal_mapped_file 20971520\n"
+                                          "total_dirty 1048576\ntotal_writeback 0\n"
+                                          "total_inactive_file 916455424\ntotal_active_file 1740636160\n")}
+            << (2560 - (2560 - 874 - 1660 + 20 + 1) - 256) * MiB;
+        QTest::newRow("v1 without total_ figures: the cgroup's own")
+            << QStringList{QStringLiteral("proc/self/cgroup=4:memory:/a\n"), v1Mount,
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=2684354560\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=2147483648\n"),
+                           QStringLiteral("sys/fs/cgroup/memory/a/memory.stat=mapped_file 1048576\ndirty 1048576\n"
+                                          "inactive_file 268435456\nactive_file 536870912\n")}
+            << (2560 - (2048 - 768 + 2) - 256) * MiB;
+        QTest::newRow("more dirty than file pages: nothing taken back")
+            << QStringList{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                           QStringLiteral("sys/fs/cgroup/app/memory.max=4294967296\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.current=1073741824\n"),
+                           QStringLiteral("sys/fs/cgroup/app/memory.stat=inactive_file 1048576\nfile_dirty 9223372036854775807\n"
+                                          "file_writeback 9223372036854775807\nfile_mapped 9223372036854775807\n")}
+            << (4096 - 1024 - 256) * MiB;
         QTest::newRow("v1 nested: the parent leaves less")
             << QStringList{QStringLiteral("proc/self/cgroup=5:devices:/\n4:memory:/a/b\n0::/\n"), v1Mount,
                            QStringLiteral("sys/fs/cgroup/memory/memory.limit_in_bytes=9223372036854771712"),

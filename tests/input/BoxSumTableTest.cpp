@@ -1,10 +1,12 @@
 #include "common/TestUtil.h"
+#include "frame/MemoryBudget.h"
 #include "input/BoxSumTable.h"
 #include "input/ImageFixtures.h"
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -185,6 +187,92 @@ private slots:
         QCOMPARE(sums.size(), qsizetype(1));
         QCOMPARE(sums.boxSum(0, 4, 4, 3, 3), s);
         QVERIFY(sums.holdsTables());
+    }
+
+    // A table claims its memory before it takes it and holds the claim
+    // while it lives; refused, it answers every box from the image itself.
+    void tableClaimsItsMemory()
+    {
+        auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        std::unique_ptr<TiffData> d(randomRecord(TiffData::ImgU16, 40, 30, 65535, 3));
+        const qint64 bytes = BoxSumTable::sumsBytes(d.get());
+        QCOMPARE(bytes, qint64(41 * 31 * 4));
+        MemoryBudget::setTestBudget(bytes - 1);
+        {
+            const BoxSumTable t(d.get());
+            QVERIFY(TestUtil::sameBits(t.boxSum(20, 15, 7, 5), d->boxSum(20, 15, 7, 5)));
+            QVERIFY(!t.usesTable());
+            QCOMPARE(MemoryBudget::available(), bytes - 1);
+        }
+        MemoryBudget::setTestBudget(bytes);
+        BoxSumTable t(d.get());
+        QVERIFY(TestUtil::sameBits(t.boxSum(20, 15, 7, 5), d->boxSum(20, 15, 7, 5)));
+        QVERIFY(t.usesTable());
+        QCOMPARE(MemoryBudget::available(), qint64(0));
+        t.build(nullptr);
+        QCOMPARE(MemoryBudget::available(), bytes);
+        std::unique_ptr<TiffData> f(randomRecord(TiffData::TextF32, 40, 30, 1000, 3));
+        QCOMPARE(BoxSumTable::sumsBytes(f.get()), qint64(0));
+        QCOMPARE(BoxSumTable::sumsBytes(nullptr), qint64(0));
+        std::unique_ptr<TiffData> w(randomRecord(TiffData::ImgU32, 5, 4, 1e9, 3));
+        QCOMPARE(BoxSumTable::sumsBytes(w.get()), qint64(6 * 5 * 8));
+    }
+
+    // The tables of stacks are made all at once, or none: a budget one byte
+    // short of them all leaves every box to the images (the same bits), and
+    // the stacks refuse tables until they are released.
+    void stackTablesAllOrNone_data()
+    {
+        QTest::addColumn<qint64>("spare");  // budget beyond what the tables take
+        QTest::newRow("all fit") << qint64(0);
+        QTest::newRow("one byte short") << qint64(-1);
+        QTest::newRow("none fits") << qint64(-2 * 41 * 31 * 4);
+    }
+    void stackTablesAllOrNone()
+    {
+        QFETCH(qint64, spare);
+        auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        QList<TiffData *> i1{randomRecord(TiffData::ImgU16, 40, 30, 65535, 1),
+                             randomRecord(TiffData::TextF32, 40, 30, 1000, 2)};
+        QList<TiffData *> i0{randomRecord(TiffData::ImgU16, 40, 30, 65535, 3),
+                             randomRecord(TiffData::ImgU16, 40, 30, 65535, 4)};
+        auto freeStacks = qScopeGuard([&] {
+            clearImageStack(i1);
+            clearImageStack(i0);
+        });
+        const qint64 all = 3 * 41 * 31 * 4;
+        const qint64 budget = all + spare;
+        MemoryBudget::setTestBudget(budget);
+        StackBoxSums s1;
+        StackBoxSums s0;
+        s1.setStack(i1);
+        s0.setStack(i0);
+        const bool fit = spare >= 0;
+        QCOMPARE(StackBoxSums::makeTables({&s1, nullptr, &s0}), fit ? qint64(0) : all);
+        QCOMPARE(s1.holdsTables(), fit);
+        QCOMPARE(s0.holdsTables(), fit);
+        QCOMPARE(s1.tablesRefused(), !fit);
+        QCOMPARE(s0.tablesRefused(), !fit);
+        QCOMPARE(MemoryBudget::available(), budget - (fit ? all : 0));
+        // Asked again: nothing more is made, nor said.
+        QCOMPARE(StackBoxSums::makeTables({&s1, &s0}), qint64(0));
+        for (int k = 0; k < 2; ++k)
+            for (int y = -2; y < 33; y += 5)
+                for (int x = -2; x < 43; x += 5) {
+                    QVERIFY(TestUtil::sameBits(s1.boxSum(k, x, y, 6, 4), i1.at(k)->boxSum(x, y, 6, 4)));
+                    QVERIFY(TestUtil::sameBits(s0.boxSum(k, x, y, 6, 4), i0.at(k)->boxSum(x, y, 6, 4)));
+                }
+        QCOMPARE(s1.holdsTables(), fit);
+        s1.release();
+        s0.setStack(i0);
+        QVERIFY(!s1.tablesRefused());
+        QVERIFY(!s0.tablesRefused());
+        QCOMPARE(MemoryBudget::available(), budget);
+        // Released, the I1 stack alone fits where both did not.
+        if (budget >= 41 * 31 * 4) {
+            QCOMPARE(StackBoxSums::makeTables({&s1}), qint64(0));
+            QVERIFY(s1.holdsTables());
+        }
     }
 
     // Tables pay when direct reading would read the image more than four

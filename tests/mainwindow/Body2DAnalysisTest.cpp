@@ -12,6 +12,7 @@
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "frame/MemoryBudget.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -653,14 +655,21 @@ void Body2DAnalysisTest::runsGiveThePlainMaps_data()
     QTest::addColumn<int>("runBlocks");
     QTest::addColumn<int>("i0Images");  // -1: 30, with UseI0 unchecked
     QTest::addColumn<bool>("tables");   // the scan sums through the stacks' tables
-    QTest::newRow("pixels, runs across rows") << 0 << 0 << 4 << 30 << false;
-    QTest::newRow("3 x 3 blocks, 7 x 7 spectra, runs of one") << 1 << 3 << 1 << 30 << false;
-    QTest::newRow("3 x 3 blocks and spectra, one run") << 1 << 1 << 1000 << 30 << false;
-    QTest::newRow("pixels, 7 x 7 spectra through the tables") << 0 << 3 << 8 << 30 << true;
-    QTest::newRow("without I0, pixels") << 0 << 0 << 4 << -1 << false;
-    QTest::newRow("without I0, 7 x 7 spectra through the tables") << 0 << 3 << 8 << -1 << true;
-    QTest::newRow("one I0 image, pixels") << 0 << 0 << 4 << 1 << false;
-    QTest::newRow("one I0 image, 7 x 7 spectra through the tables") << 0 << 3 << 8 << 1 << true;
+    // A memory budget in bytes (-1: the machine's). The tables of a 7 x 5
+    // image take 6 x 8 cells of 4 bytes: 5,760 bytes for a stack of 30.
+    QTest::addColumn<qint64>("budget");
+    QTest::newRow("pixels, runs across rows") << 0 << 0 << 4 << 30 << false << qint64(-1);
+    QTest::newRow("3 x 3 blocks, 7 x 7 spectra, runs of one") << 1 << 3 << 1 << 30 << false << qint64(-1);
+    QTest::newRow("3 x 3 blocks and spectra, one run") << 1 << 1 << 1000 << 30 << false << qint64(-1);
+    QTest::newRow("pixels, 7 x 7 spectra through the tables") << 0 << 3 << 8 << 30 << true << qint64(-1);
+    QTest::newRow("7 x 7 spectra, no memory for the I0 stack's tables")
+        << 0 << 3 << 8 << 30 << false << qint64(2 * 5760 - 1);
+    QTest::newRow("without I0, pixels") << 0 << 0 << 4 << -1 << false << qint64(-1);
+    QTest::newRow("without I0, 7 x 7 spectra through the tables") << 0 << 3 << 8 << -1 << true << qint64(-1);
+    QTest::newRow("without I0, the I1 stack's tables in the budget") << 0 << 3 << 8 << -1 << true << qint64(5760);
+    QTest::newRow("without I0, no memory for the tables") << 0 << 3 << 8 << -1 << false << qint64(5759);
+    QTest::newRow("one I0 image, pixels") << 0 << 0 << 4 << 1 << false << qint64(-1);
+    QTest::newRow("one I0 image, 7 x 7 spectra through the tables") << 0 << 3 << 8 << 1 << true << qint64(-1);
 }
 
 void Body2DAnalysisTest::runsGiveThePlainMaps()
@@ -670,6 +679,7 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     QFETCH(int, runBlocks);
     QFETCH(int, i0Images);
     QFETCH(bool, tables);
+    QFETCH(qint64, budget);
     // A window per I0 set-up (rows come grouped): each starts with nothing
     // summed before.
     if (!edgeBody || edgeI0Images != i0Images) {
@@ -694,6 +704,12 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
     });
 
+    MemoryBudget::setTestBudget(budget);
+    auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+    const QString refusal = QStringLiteral("no memory for the summed-area tables");
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+
     QByteArray results[2];
     for (int byRuns = 0; byRuns < 2; ++byRuns) {
         b.scanInRuns = byRuns;
@@ -703,12 +719,18 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         QTest::qWait(20);
         QCOMPARE(count116(reports), byRuns + 1);
         results[byRuns] = scanResult(b);
-        // No table outlives the scan.
+        // No table outlives the scan, nor its memory.
         QVERIFY(!b.i1BoxSums.holdsTables());
         QVERIFY(!b.i0BoxSums.holdsTables());
+        if (budget >= 0)
+            QCOMPARE(MemoryBudget::available(), budget);
     }
     disconnect(watch);
     QCOMPARE(sawTables, tables);
+    // Refused tables are said once, as costing nothing but time.
+    const bool refused = budget >= 0 && !tables;
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().count(refusal), int(refused));
+    QCOMPARE(b.statusBar()->currentMessage().contains(refusal), refused);
     QCOMPARE(reports.size(), 2);
     // The plain scan sent one request set per block, the run scan none.
     AnalyzeCond ac;
