@@ -936,6 +936,36 @@ namespace {
 
 enum StackChange { NewStacks, ImagesAppended, DarkLetGo, DarkAreaOff, I0Cleared };
 
+// Scans the edge stacks in blocks of one pixel the given way (0: one
+// request set per block; 1: runs; 2: runs through the tables, over spectra
+// of 7 x 7 pixels), one block a run and one run at a time (eight through
+// the tables), so that most blocks of a scan are read after a change made
+// right after its start: the scan alone, its result into alone, then a
+// second scan begun. False when a scan did not run as it should.
+bool scanAloneThenStartAgain(Body &b, int way, QByteArray &alone)
+{
+    const QString view = way == 2 ? QStringLiteral("3") : QStringLiteral("0");
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
+        e->setText(QStringLiteral("0"));
+    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
+        e->setText(view);
+    b.scanInRuns = way != 0;
+    b.runBlocks = way == 2 ? 8 : 1;
+    b.runsAhead = 1;
+    bool sawTables = false;
+    const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, b.analyzer, [&] {
+        sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
+    });
+    b.start2DAnalysis0();
+    const bool ran = b.analyzing && QTest::qWaitFor([&b] { return !b.analyzing; }, 180000);
+    QObject::disconnect(watch);
+    alone = scanResult(b, false);
+    if (!ran || sawTables != (way == 2) || alone.size() <= 100)
+        return false;
+    b.start2DAnalysis0();
+    return b.analyzing;
+}
+
 } // namespace
 
 void Body2DAnalysisTest::scanReadsTheImagesItBeganWith_data()
@@ -978,28 +1008,8 @@ void Body2DAnalysisTest::scanReadsTheImagesItBeganWith()
     a.Sel2DARAA->setChecked(true);
     a.RAAtEV->setText(QStringLiteral("9010"));
     a.RAFactor->setText(QStringLiteral("0.5"));
-    // One block a run and one run at a time (eight through the tables):
-    // most blocks are read after the change.
-    const QString view = way == 2 ? QStringLiteral("3") : QStringLiteral("0");
-    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
-        e->setText(QStringLiteral("0"));
-    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
-        e->setText(view);
-    b.scanInRuns = way != 0;
-    b.runBlocks = way == 2 ? 8 : 1;
-    b.runsAhead = 1;
-    bool sawTables = false;
-    connect(b.analyzer, &Analyzer::analyzeRun0, this,
-            [&] { sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables(); });
-
-    b.start2DAnalysis0();
-    QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-    const QByteArray alone = scanResult(b, false);
-    QCOMPARE(sawTables, way == 2);
-
-    b.start2DAnalysis0();
-    QVERIFY(b.analyzing);
+    QByteArray alone;
+    QVERIFY(scanAloneThenStartAgain(b, way, alone));
     const qsizetype images = b.i1Data.size();
     switch (change) {
     case NewStacks:
@@ -1035,7 +1045,6 @@ void Body2DAnalysisTest::scanReadsTheImagesItBeganWith()
     }
     QVERIFY(b.analyzing);
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-    QVERIFY(alone.size() > 100);
     QVERIFY(scanResult(b, false) == alone);
 }
 
@@ -1154,26 +1163,8 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
         b.setImgShift(b.i1Data.at(12), 1, 0);
         b.setImgShift(b.i0Data.at(3), 0, -1);
     }
-    const QString view = way == 2 ? QStringLiteral("3") : QStringLiteral("0");
-    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
-        e->setText(QStringLiteral("0"));
-    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
-        e->setText(view);
-    b.scanInRuns = way != 0;
-    b.runBlocks = way == 2 ? 8 : 1;
-    b.runsAhead = 1;
-    bool sawTables = false;
-    connect(b.analyzer, &Analyzer::analyzeRun0, this,
-            [&] { sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables(); });
-
-    b.start2DAnalysis0();
-    QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-    const QByteArray alone = scanResult(b, false);
-    QCOMPARE(sawTables, way == 2);
-
-    b.start2DAnalysis0();
-    QVERIFY(b.analyzing);
+    QByteArray alone;
+    QVERIFY(scanAloneThenStartAgain(b, way, alone));
     switch (change) {
     case I1Shifted:
         b.setImgShift(b.i1Data.at(12), 1, 0);
@@ -1221,7 +1212,6 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
     }
     QVERIFY(b.analyzing);
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-    QVERIFY(alone.size() > 100);
     QVERIFY(scanResult(b, false) == alone);
 }
 
