@@ -192,7 +192,8 @@ void AnalyzeProc::analyzeRun(std::shared_ptr<const BlockRun> run)
     if (!runAnalyzer)
         runAnalyzer = std::make_unique<RunAnalyzer>(
             runThreads, [this](std::shared_ptr<const BlockRun::Answers> a) { emit runFinished(std::move(a)); });
-    runAnalyzer->start(std::move(run), lcfOld, plainReading);
+    const bool old = run->lcfOld;
+    runAnalyzer->start(std::move(run), old, plainReading);
 }
 
 void AnalyzeProc::setLcfOld(bool f)

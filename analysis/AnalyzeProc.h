@@ -63,7 +63,9 @@ public:
     // lines (form 1), s's energy shift and no suggested element. Keeps the
     // room of into's lists.
     static void lcfTarget(const XafsSpectrum &s, double lo, double hi, XafsSpectrum &into);
-    bool lcfOld;              // plain LCF requests use the old LCF
+    // Plain LCF requests use the old LCF; the panel's requests set it ahead
+    // of each LCF request, a run carries its own (BlockRun::lcfOld).
+    bool lcfOld;
     double raDMut;            // residual absorption: edge jump at the chosen energy
     double raScaled;          // raDMut times the factor
     double raRest;            // pre-edge value less raScaled

@@ -117,8 +117,7 @@ double Analyzed2DRes::procValueAt(int x, int y) const
 
 double Analyzed2DRes::surfaceAt(double x, double y) const
 {
-    const double *c = surfaceFit.c;
-    return c[0] * x * x + c[1] * y * y + c[2] * x * y + c[3] * x + c[4] * y + c[5];
+    return surfaceFit.at(x, y);
 }
 
 double Analyzed2DRes::centreValue(const AnalyzeCond &c) const

@@ -334,10 +334,31 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
 {
     sElm = se;
     if (outstanding > 0) {
-        heldRequest.emplace(s, se);
+        heldRequest.emplace(HeldRequest{s, se, std::nullopt});
         return;
     }
-    const AnalysisSelection sel = contAccess ? scanSel : liveSelection();
+    // The values a run carries for its blocks, taken for this one spectrum.
+    BlockRun r;
+    r.sel = contAccess ? scanSel : liveSelection();
+    r.sElm = se;
+    if (r.sel.any())
+        takeRequestValues(r.sel, r);
+    sendRequests(s, r);
+}
+
+void Analyzer::analyzeBlock(XafsSpectrum &s, const BlockRun &values)
+{
+    sElm = values.sElm;
+    if (outstanding > 0) {
+        heldRequest.emplace(HeldRequest{s, values.sElm, values});
+        return;
+    }
+    sendRequests(s, values);
+}
+
+void Analyzer::sendRequests(const XafsSpectrum &s, const BlockRun &r)
+{
+    const AnalysisSelection &sel = r.sel;
     if (!sel.any()) {
         // Nothing is in flight, so the panel stays idle: the answer comes on
         // the next turn of the event loop and holds no later call.
@@ -346,29 +367,25 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
     }
     inFlight = RequestSet{sel, {}};
     outstanding = sel.count();
-    sendRequests(s, sel);
-}
-
-void Analyzer::sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel)
-{
-    // The values a run carries for its blocks, taken for this one spectrum.
-    BlockRun r;
-    takeRequestValues(sel, r);
     if (sel.lcf) {
         XafsSpectrum limited;
         AnalyzeProc::lcfTarget(s, r.sE0, r.eE0, limited);
         inFlight.lcfPanels = r.lcfPanels;
-        emit analyzeSpectrum0(limited, r.refs, &fitCurve, r.isMLCF, r.sE0, r.eE0, sElm);
+        // The fit's kind travels with the request, ahead of it in the
+        // worker's queue.
+        QMetaObject::invokeMethod(worker, [w = worker, old = r.lcfOld] { w->lcfOld = old; },
+                                  Qt::QueuedConnection);
+        emit analyzeSpectrum0(limited, r.refs, &fitCurve, r.isMLCF, r.sE0, r.eE0, r.sElm);
     }
     if (sel.dEdge)
-        emit analyzeSpectrumDEdge0(s, sElm, r.isMidPoint, r.midRatio, r.dEdgeRef, r.cwRangeEV, r.cwInitDEeV,
+        emit analyzeSpectrumDEdge0(s, r.sElm, r.isMidPoint, r.midRatio, r.dEdgeRef, r.cwRangeEV, r.cwInitDEeV,
                                    r.cwMinDEeV);
     if (sel.elems)
         emit analyzeSpectrumElems0(s, r.elems, r.mainT, r.bg);
     if (sel.ra)
         emit analyzeSpectrumRA(s, r.raFactor, r.atEV);
     if (sel.fv)
-        emit analyzeSpectrumFV(s, sElm, r.fvEStep, r.fvElimReg, r.contAccess);
+        emit analyzeSpectrumFV(s, r.sElm, r.fvEStep, r.fvElimReg, r.contAccess);
 }
 
 void Analyzer::takeRequestValues(const AnalysisSelection &sel, BlockRun &run)
@@ -379,6 +396,7 @@ void Analyzer::takeRequestValues(const AnalysisSelection &sel, BlockRun &run)
         run.refs = lcfSnapshot();
         run.lcfPanels = lcfSnapUsed;
         run.isMLCF = MLCF->isChecked();
+        run.lcfOld = AsOldLCF->isChecked();
     }
     if (sel.dEdge) {
         run.isMidPoint = isMidPoint;
@@ -405,13 +423,17 @@ void Analyzer::takeRequestValues(const AnalysisSelection &sel, BlockRun &run)
     run.contAccess = contAccess;
 }
 
-void Analyzer::analyzeRun(const std::shared_ptr<BlockRun> &run)
+BlockRun Analyzer::scanRequests()
+{
+    BlockRun values;
+    values.sel = scanSel;
+    takeRequestValues(scanSel, values);
+    return values;
+}
+
+void Analyzer::analyzeRun(const std::shared_ptr<const BlockRun> &run)
 {
     sElm = run->sElm;
-    const AnalysisSelection sel = contAccess ? scanSel : liveSelection();
-    run->sel = sel;
-    // Read once for the whole run.
-    takeRequestValues(sel, *run);
     emit analyzeRun0(run);
 }
 
@@ -493,9 +515,12 @@ void Analyzer::answerArrived()
     if (outstanding == 0 && newElemsWaiting && !contAccess)
         rebuildElems();
     if (outstanding == 0 && heldRequest) {
-        std::pair<XafsSpectrum, SuggestElm> held = std::move(*heldRequest);
+        HeldRequest held = std::move(*heldRequest);
         heldRequest.reset();
-        analyzeSpectrum(held.first, held.second);
+        if (held.values)
+            analyzeBlock(held.s, *held.values);
+        else
+            analyzeSpectrum(held.s, held.se);
     }
 }
 

@@ -79,12 +79,22 @@ public:
     const QList<int> &answeredLcfPanels() const { return answered.lcfPanels; }
     // Whether answers are pending (a request set is in flight).
     bool isPending() const { return outstanding > 0; }
-    // A run of 2D-analysis blocks: fills in the parameters of the enabled
-    // analyses as analyzeSpectrum would send them for each block (the scan's
-    // selection during a 2D analysis) and sends the run to the worker, which
-    // answers with runAnswered. Runs bypass the request sets: they are not
-    // counted, held or answered by finished.
-    void analyzeRun(const std::shared_ptr<BlockRun> &run);
+    // What every request of the running 2D analysis carries for its blocks,
+    // taken now: its selection (scanSelection) and the parameters of its
+    // analyses from the form and the snapshots, as analyzeSpectrum would
+    // send them (sElm and the spectra's fields are the caller's). Taken once
+    // when a scan begins, so that a change of the panel during the scan
+    // reaches none of its blocks.
+    BlockRun scanRequests();
+    // A run of 2D-analysis blocks, which carries the parameters of its
+    // requests (scanRequests), to the worker, which answers with
+    // runAnswered. Runs bypass the request sets: they are not counted, held
+    // or answered by finished.
+    void analyzeRun(const std::shared_ptr<const BlockRun> &run);
+    // One request set for a block of a 2D analysis: analyzeSpectrum with
+    // the selection and parameters of values (scanRequests) instead of the
+    // panel's.
+    void analyzeBlock(XafsSpectrum &s, const BlockRun &values);
 
     // Selectors and setters of the command executor.
     void selectMainMode(int mode);
@@ -297,7 +307,9 @@ private:
     AnalysisSelection liveSelection() const;
     // One answer counted; the last emits finished and sends a held call.
     void answerArrived();
-    void sendRequests(const XafsSpectrum &s, const AnalysisSelection &sel);
+    // The requests of r.sel with r's parameters (none: the empty set's
+    // answer).
+    void sendRequests(const XafsSpectrum &s, const BlockRun &r);
     // The values the requests of sel carry, from the form and the
     // snapshots, into run's parameters: one request set and every block of
     // a run take them here.
@@ -317,7 +329,15 @@ private:
     AnalysisSelection scanSel;
     RequestSet inFlight;
     RequestSet answered;
-    std::optional<std::pair<XafsSpectrum, SuggestElm>> heldRequest;
+    // A call made while answers are pending: a block's with the values it
+    // was given, else the panel's, read when it is sent.
+    struct HeldRequest
+    {
+        XafsSpectrum s;
+        SuggestElm se;
+        std::optional<BlockRun> values;
+    };
+    std::optional<HeldRequest> heldRequest;
     bool newElemsWaiting = false;
     // The run whose last block the read-outs and the fit curve show.
     bool runReadOuts = false;

@@ -53,6 +53,7 @@ public:
     QList<LCFRefData> refs;
     QList<int> lcfPanels;
     bool isMLCF = false;
+    bool lcfOld = false;  // the old LCF (when not MLCF)
     double sE0 = 0;  // LCF range, eV
     double eE0 = 0;
     // Edge position; cwRangeEV is the half range the worker takes.

@@ -35,7 +35,8 @@ public:
     RunAnalyzer(const RunAnalyzer &) = delete;
     RunAnalyzer &operator=(const RunAnalyzer &) = delete;
 
-    // lcfOld and plainReading as the worker holds them when the run starts.
+    // lcfOld as the run carries it, plainReading as the worker holds it when
+    // the run starts.
     void start(std::shared_ptr<const BlockRun> run, bool lcfOld, bool plainReading);
     int threadCount() const { return threads; }
 

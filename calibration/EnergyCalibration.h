@@ -27,8 +27,8 @@ public:
         InnerP = 1,  // XafsSpectrum::findEnergyShift against the standard
     };
 
-    // What calibrateBlock needs besides the spectrum; read from the panels
-    // for every block.
+    // What calibrateBlock needs besides the spectrum; the owner takes it
+    // from the panels when a run begins and hands the same to every block.
     struct Settings {
         Method method = DMidx;
         int bgType = 1;              // block spectra: 0 Victoreen, 1 straight line

@@ -2,8 +2,7 @@
 
 // Least-squares quadratic surface z = c0 x^2 + c1 y^2 + c2 x y + c3 x + c4 y + c5
 // over points added one at a time. Only running sums are kept, so a 2D
-// analysis can feed it point by point; the fitted value at (x, y) is
-// evaluated by the user from c.
+// analysis can feed it point by point; `at` gives the fitted value from c.
 class QuadSurfaceFit
 {
 public:
@@ -24,6 +23,12 @@ public:
     bool solve();
 
     double c[6]; // coefficients of x^2, y^2, x y, x, y, 1
+
+    // The surface of c at (x, y), the terms added in the order of c.
+    double at(double x, double y) const
+    {
+        return c[0] * x * x + c[1] * y * y + c[2] * x * y + c[3] * x + c[4] * y + c[5];
+    }
 
     // Running sums over all points added since clear().
     double sx4;

@@ -3,6 +3,7 @@
 #include "frame/Utils.h"
 
 #include <QList>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
 #include <QtGlobal>
@@ -76,6 +77,8 @@ public:
     // Sum over the (2|hw| + 1) x (2|hh| + 1) box centred on (x, y); positions
     // outside the image count 0. Not normalised.
     double boxSum(int x, int y, int hw, int hh) const;
+    // The same with `shift` in place of the image's shift (shiftX, shiftY).
+    double boxSum(int x, int y, int hw, int hh, QPoint shift) const;
     // Mean over columns int(r.x) .. int(r.x) + int(r.width) and rows
     // int(r.y) .. int(r.y) + int(r.height), both ends included; positions
     // outside the image count 0 and still count in the divisor. 0 for a

@@ -24,10 +24,15 @@ double TiffData::regionSum(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const
 
 double TiffData::boxSum(int x, int y, int hw, int hh) const
 {
+    return boxSum(x, y, hw, hh, QPoint(shiftX, shiftY));
+}
+
+double TiffData::boxSum(int x, int y, int hw, int hh, QPoint shift) const
+{
     const qint64 aw = std::abs(qint64(hw));
     const qint64 ah = std::abs(qint64(hh));
-    const qint64 cx = qint64(x) - shiftX;
-    const qint64 cy = qint64(y) - shiftY;
+    const qint64 cx = qint64(x) - shift.x();
+    const qint64 cy = qint64(y) - shift.y();
     return regionSum(cx - aw, cx + aw, cy - ah, cy + ah);
 }
 

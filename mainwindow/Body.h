@@ -16,6 +16,7 @@
 #include "frame/MemoryBudget.h"
 #include "frame/SelectImgDialog.h"
 #include "input/StackBoxSums.h"
+#include "mainwindow/EnergyShifts.h"
 #include "mainwindow/ResultMaps.h"
 #include "mainwindow/StackAbsorption.h"
 #include "spectra/Spectrum.h"
@@ -104,8 +105,6 @@ public:
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
     double energyShiftAt(int ix, int iy) const;
-    // That of a stack whose first image has the detector offset `detector`.
-    double energyShiftAt(int ix, int iy, QPoint detector) const;
 
     // The stack and panel the display-kind buttons select: I1 for "Data",
     // I0 for every other kind.
@@ -315,7 +314,10 @@ public slots:
 
     // Energy calibration, one block per event-loop turn: a start while a run
     // goes on stops it; no start without I1 images or a standard spectrum,
-    // nor while a 2D analysis runs (the user is told).
+    // nor while a 2D analysis runs (the user is told). A run reads the
+    // images, the view bin, the standard and the calibration's settings as
+    // they stand when it begins, to its end (calibImages); whatever stops it
+    // before its end says so in the batch window's log and on the status bar.
     void newStdFile();
     void execCalibration();
     void calibNextPoint();
@@ -371,8 +373,9 @@ public slots:
     // auto-save's additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
     // start while a calibration runs is refused (the user is told) and
-    // reports at once. A scan reads the stacks, the dark image and the
-    // dark-area values as they stand when it begins, to its end (scanImages).
+    // reports at once. A scan reads the stacks, the dark image, the
+    // dark-area values, the images' shifts and the settings of the panels
+    // as they stand when it begins, to its end (scanImages).
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
     void stop2DAnalysis();
@@ -446,6 +449,9 @@ private:
     // Every end of a calibration run (finished, stopped, its map cleared or
     // replaced) passes here: the calib_exec that started it reports now.
     void calibrationEnded();
+    // Stops the running calibration, if any, before its end: the user reads
+    // how far it came and why (cause) first, then its line reports.
+    void stopCalibration(const QString &cause);
     void setupSpectrumWindow();
     void setupLoaders();
     // The line for a load into the stack ("I1", "I0") whose files the
@@ -611,24 +617,52 @@ private:
     std::shared_ptr<ImageKeeper> imageKeeper;  // null until the first scan
     void releaseImages(QList<TiffData *> &stack);  // deletes or hands over every image, empties stack
     void releaseImage(TiffData *image);
+    // What a scan or a calibration reads besides the images, taken from the
+    // panels and the energy-shift map when it begins.
+    struct ScanInputs
+    {
+        int viewHalfW = 0;  // the view bin every block's spectrum is read over
+        int viewHalfH = 0;
+        int bgType = 1;  // 0 Victoreen lines, else straight lines
+        SuggestElm sElm;
+        // A scan's: the energy shift of each block (a calibration reads
+        // spectra without one), and what the analyzer's requests carry for
+        // every block (Analyzer::scanRequests, with bgType and sElm).
+        EnergyShifts energyShifts;
+        BlockRun requests;
+    };
+    // The view bin, background type and element suggestion as the form has
+    // them now.
+    ScanInputs takeScanInputs() const;
     // What the running scan reads, taken when it begins: the absorption's
-    // choices with the I1 and I0 stacks, the dark image and the dark-area
-    // values as they stood then, so that a stack loaded, cleared or replaced
-    // meanwhile (by a panel) changes nothing of its maps; and the keeper
+    // choices with the I1 and I0 stacks, the dark image, the dark-area
+    // values and the images' shifts as they stood then, so that a stack
+    // loaded, cleared, replaced or shifted meanwhile (by a panel) changes
+    // nothing of its maps; the settings it reads (inputs); and the keeper
     // current then, which keeps alive every image of them the window lets go
     // of meanwhile. The runs sent hold it too: the images go once the scan
     // and its last run are over. Null while no scan runs.
     struct ScanImages
     {
-        ScanImages(const StackAbsorption &a, QPoint d, std::shared_ptr<ImageKeeper> k)
-            : read(a), detector(d), keeper(std::move(k))
+        ScanImages(const StackAbsorption &a, ScanInputs in, std::shared_ptr<ImageKeeper> k)
+            : read(a), inputs(std::move(in)), keeper(std::move(k))
         {
         }
         AbsorptionCopy read;
-        QPoint detector;  // the first I1 image's detector offset, for the energy shifts
+        ScanInputs inputs;
         std::shared_ptr<ImageKeeper> keeper;
     };
     std::shared_ptr<ScanImages> scanImages;
+    // The images as they stand now (setUpAbsorption's), with inputs and the
+    // current keeper.
+    std::shared_ptr<ScanImages> takeScanImages(ScanInputs inputs);
+    // The same for the running calibration (null while none runs), with
+    // its settings and standard, taken when it began, and the blocks it has
+    // walked.
+    std::shared_ptr<ScanImages> calibImages;
+    EnergyCalibration::Settings calibSettings;
+    XafsSpectrum calibStandard;
+    qint64 calibBlocksWalked = 0;
 
     StackAbsorption absorption;  // reused so a spectrum allocates nothing per image
     // The absorption's stacks and choices as the form has them now.

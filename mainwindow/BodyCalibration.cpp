@@ -55,6 +55,7 @@
 
 void Body::calibrationEnded()
 {
+    calibImages.reset();
     if (!calibCmdPending)
         return;
     calibCmdPending = false;
@@ -72,13 +73,28 @@ void Body::newStdFile()
         spectrumView->standard = stdSpectrum;
 }
 
+void Body::stopCalibration(const QString &cause)
+{
+    if (!calibrating)
+        return;
+    // The line that started the run learns why before it reports; the user
+    // at the window reads it too, whoever started the run.
+    const AnalyzeCond &c = calibration.cond();
+    tellUser(tr("Calibration stopped after %1 of %2 blocks: %3")
+                 .arg(calibBlocksWalked)
+                 .arg(qint64(c.blocksPerRow()) * c.blockRows())
+                 .arg(cause),
+             false);
+    // The block in flight has finished; the next turn does nothing.
+    calibration.stop();
+    calibrating = false;
+    calibrationEnded();
+}
+
 void Body::execCalibration()
 {
     if (calibrating) {
-        // The block in flight has finished; the next turn does nothing.
-        calibration.stop();
-        calibrating = false;
-        calibrationEnded();
+        stopCalibration(tr("a second start"));
         return;
     }
     // Both walks would share eShiftMap: the scan reads what the calibration
@@ -116,6 +132,19 @@ void Body::execCalibration()
     }
     calibrating = true;
     calibWalker = calibration.cond();
+    calibBlocksWalked = 0;
+    // The images, the settings and the standard are read as they stand now
+    // to the run's end.
+    calibImages = takeScanImages(takeScanInputs());
+    calibSettings = EnergyCalibration::Settings();
+    calibSettings.method = calibCtrl->CalibTypeInnerP->isChecked() ? EnergyCalibration::InnerP
+                                                                    : EnergyCalibration::DMidx;
+    calibSettings.bgType = calibImages->inputs.bgType;
+    calibSettings.initialERange = calibCtrl->initialERange();
+    calibSettings.eStep = calibCtrl->eStep();
+    calibSettings.minEStep = calibCtrl->minEStep();
+    calibSettings.sElm = calibImages->inputs.sElm;
+    calibStandard = stdSpectrum;
     const TiffData *first = i1Data.first();
     calibCtrl->setWidth(first->width);
     calibCtrl->setHeight(first->height);
@@ -128,38 +157,17 @@ void Body::execCalibration()
 
 void Body::calibNextPoint()
 {
-    if (!calibrating || !calibration.running())
+    if (!calibrating || !calibration.running() || !calibImages)
         return;
-    // The stack may have been cleared or replaced between two turns.
-    if (i1Data.isEmpty() || imageWidth != calibration.cond().width || imageHeight != calibration.cond().height) {
-        debugLog(QStringLiteral("Calibration stopped: the images changed"));
-        calibration.stop();
-        calibrating = false;
-        calibrationEnded();
-        return;
-    }
-    // An I0 stack of another size loaded meanwhile gives no spectrum.
-    const QString mismatch = i0SizeMismatch();
-    if (!mismatch.isEmpty()) {
-        tellUser(tr("Calibration stopped: %1").arg(mismatch), calibCmdPending);
-        calibration.stop();
-        calibrating = false;
-        calibrationEnded();
-        return;
-    }
     const AnalyzeCond &c = calibration.cond();
     if (c.newLine)
         emit calibProgress(calibration.progress());
-    EnergyCalibration::Settings settings;
-    settings.method = calibCtrl->CalibTypeInnerP->isChecked() ? EnergyCalibration::InnerP
-                                                               : EnergyCalibration::DMidx;
-    settings.bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    settings.initialERange = calibCtrl->initialERange();
-    settings.eStep = calibCtrl->eStep();
-    settings.minEStep = calibCtrl->minEStep();
-    settings.sElm = suggestElmFromUi();
-    const Spectrum mu = rawXafsAt(c.ix, c.iy, viewHalfW(), viewHalfH());
-    if (calibration.calibrateBlock(mu, stdSpectrum, settings, eShiftMap))
+    // From the images the run began with, whatever the window has loaded or
+    // cleared since.
+    const ScanInputs &inputs = calibImages->inputs;
+    const Spectrum mu = calibImages->read.absorption.rawXafsAt(c.ix, c.iy, inputs.viewHalfW, inputs.viewHalfH);
+    ++calibBlocksWalked;
+    if (calibration.calibrateBlock(mu, calibStandard, calibSettings, eShiftMap))
         emit doCalibNextPoint();
     else
         emit doFinishCalib();
@@ -186,8 +194,7 @@ void Body::normalizeEShift()
 
 void Body::clearShiftMap()
 {
-    calibration.stop();
-    calibrating = false;
+    stopCalibration(tr("the energy-shift map was cleared"));
     eShiftMap.clear();
     calibCtrl->setWidth(0);
     calibCtrl->setHeight(0);
@@ -195,7 +202,6 @@ void Body::clearShiftMap()
     calibCtrl->setYOffset(0);
     eShiftMapX0 = eShiftMapY0 = 0;
     dispA->update();
-    calibrationEnded();
 }
 
 void Body::saveEMap(QString fname)
@@ -238,9 +244,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     if (r == EShiftMapFile::LoadResult::Loaded) {
         if (&map == &eShiftMap) {
             // A run would go on writing blocks of its own size into the new map.
-            calibration.stop();
-            calibrating = false;
-            calibrationEnded();
+            stopCalibration(tr("a map file was read into the energy-shift map"));
             calibWalker = map.cond;
             calibCtrl->setWidth(empH.width);
             calibCtrl->setHeight(empH.height);

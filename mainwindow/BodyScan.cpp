@@ -197,17 +197,40 @@ void Body::beginScan(const QString &additionalTag)
     elemMaps = resultMaps.elemMaps;
     blocksRecorded = 0;
 
-    // The images are read as they stand now to the scan's end.
-    setUpAbsorption();
-    if (!imageKeeper)
-        imageKeeper = std::make_shared<ImageKeeper>();
-    scanImages = std::make_shared<ScanImages>(absorption, QPoint(detectorX, detectorY), imageKeeper);
+    // The images and the settings are read as they stand now to the scan's
+    // end.
+    ScanInputs inputs = takeScanInputs();
+    inputs.energyShifts = EnergyShifts(eShiftMap, QPoint(eShiftMapX0, eShiftMapY0), QPoint(detectorX, detectorY),
+                                       QuadSurfFittedEShift->isChecked());
+    inputs.requests = analyzer->scanRequests();
+    inputs.requests.name = QStringLiteral("Body-AaP");
+    inputs.requests.bgType = inputs.bgType;
+    inputs.requests.sElm = inputs.sElm;
+    scanImages = takeScanImages(std::move(inputs));
 
     scanByRuns = scanInRuns;
     if (scanByRuns)
         startRuns();
     else
         analyzeAPoint(scanCond);
+}
+
+Body::ScanInputs Body::takeScanInputs() const
+{
+    ScanInputs in;
+    in.viewHalfW = viewHalfW();
+    in.viewHalfH = viewHalfH();
+    in.bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    in.sElm = suggestElmFromUi();
+    return in;
+}
+
+std::shared_ptr<Body::ScanImages> Body::takeScanImages(ScanInputs inputs)
+{
+    setUpAbsorption();
+    if (!imageKeeper)
+        imageKeeper = std::make_shared<ImageKeeper>();
+    return std::make_shared<ScanImages>(absorption, std::move(inputs), imageKeeper);
 }
 
 void Body::startRuns()
@@ -234,10 +257,11 @@ void Body::sendRun()
     if (runCursorDone)
         return;
     // Every block's spectrum over the view bin, as analyzeAPoint takes it,
-    // from the images the scan began with. The stacks' tables serve while
-    // they are those images' (prepareBlocks checks).
-    const int hw = viewHalfW();
-    const int hh = viewHalfH();
+    // from the images and with the settings the scan began with. The stacks'
+    // tables serve while they are those images' (prepareBlocks checks).
+    const ScanInputs &inputs = scanImages->inputs;
+    const int hw = inputs.viewHalfW;
+    const int hh = inputs.viewHalfH;
     StackAbsorption &read = scanImages->read.absorption;
     const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh,
                                                 read.imageWidth, read.imageHeight);
@@ -251,12 +275,9 @@ void Body::sendRun()
                  scanByCommand);
     const QList<TiffData *> &images = *read.i1;
 
-    auto run = std::make_shared<BlockRun>();
+    auto run = std::make_shared<BlockRun>(inputs.requests);
     run->id = runSerial;
     run->seq = runSeqSent++;
-    run->name = QStringLiteral("Body-AaP");
-    run->bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    run->sElm = suggestElmFromUi();
     const size_t n = size_t(images.size());
     run->energies.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -268,7 +289,7 @@ void Body::sendRun()
     do {
         runXs.push_back(runCursor.ix);
         runYs.push_back(runCursor.iy);
-        run->shifts.push_back(energyShiftAt(runCursor.ix, runCursor.iy, scanImages->detector));
+        run->shifts.push_back(inputs.energyShifts.at(runCursor.ix, runCursor.iy));
         if (!runCursor.step()) {
             runCursorDone = true;
             break;
@@ -437,15 +458,14 @@ void Body::finishScan()
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
 {
-    const double shift = energyShiftAt(ac.ix, ac.iy, scanImages->detector);
-    const SuggestElm sElm = suggestElmFromUi();
+    const ScanInputs &inputs = scanImages->inputs;
     // The map blocks follow the analyze bin; the spectrum is taken over the
-    // view bin, from the images the scan began with.
-    const Spectrum mu = scanImages->read.absorption.rawXafsAt(ac.ix, ac.iy, viewHalfW(), viewHalfH());
+    // view bin, from the images and with the settings the scan began with.
+    const Spectrum mu = scanImages->read.absorption.rawXafsAt(ac.ix, ac.iy, inputs.viewHalfW, inputs.viewHalfH);
     sentBlockHasPoints = !mu.points.isEmpty();
-    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    XafsSpectrum spectrum(mu, QStringLiteral("Body-AaP"), bgType, shift, sElm);
-    analyzer->analyzeSpectrum(spectrum, sElm);
+    XafsSpectrum spectrum(mu, inputs.requests.name, inputs.bgType, inputs.energyShifts.at(ac.ix, ac.iy),
+                          inputs.sElm);
+    analyzer->analyzeBlock(spectrum, inputs.requests);
 }
 
 void Body::analyzeASpectrumFinished()

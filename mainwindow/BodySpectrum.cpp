@@ -141,18 +141,8 @@ Spectrum Body::rawSpectrumAt(int x, int y, int hw, int hh) const
 
 double Body::energyShiftAt(int ix, int iy) const
 {
-    return energyShiftAt(ix, iy, QPoint(detectorX, detectorY));
-}
-
-double Body::energyShiftAt(int ix, int iy, QPoint detector) const
-{
-    const qint64 mx = qint64(detector.x()) + ix - eShiftMapX0;
-    const qint64 my = qint64(detector.y()) + iy - eShiftMapY0;
-    if (mx < 0 || mx >= eShiftMap.cond.width || my < 0 || my >= eShiftMap.cond.height)
-        return 0;
-    if (QuadSurfFittedEShift->isChecked())
-        return eShiftMap.surfaceAt(double(mx), double(my));
-    return eShiftMap.valueAt(int(mx), int(my));
+    return EnergyShifts::at(eShiftMap, QPoint(eShiftMapX0, eShiftMapY0), QPoint(detectorX, detectorY),
+                            QuadSurfFittedEShift->isChecked(), ix, iy);
 }
 
 void Body::showXafsSpectrum(double x, double y)

@@ -88,9 +88,10 @@ void Body::dropViewsOf(const QList<TiffData *> &stack)
 
 bool Body::lendStackTo(MemoryCredit &credit, const QList<TiffData *> &stack)
 {
-    // A stack a scan reads is kept until the scan ends, past its replacement.
+    // A stack a scan or a calibration reads is kept until it ends, past its
+    // replacement.
     qint64 bytes = 0;
-    if (!analyzing) {
+    if (!analyzing && !calibrating) {
         for (const TiffData *d : stack)
             bytes += d->memoryBytes();
     }

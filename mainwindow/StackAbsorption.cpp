@@ -204,7 +204,7 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
         // Each I0 bin sum once per call, not twice per I1 image.
         i0Sums.resize(size_t(i0->size()));
         for (qsizetype k = 0; k < i0->size(); ++k)
-            i0Sums[size_t(k)] = i0->at(k)->boxSum(x, y, hw, hh);
+            i0Sums[size_t(k)] = shiftedBoxSum(*i0, i0Shifts, k, x, y, hw, hh);
     }
 
     const qsizetype count = i1->size();
@@ -215,20 +215,38 @@ Spectrum StackAbsorption::rawXafsAt(int x, int y, int hw, int hh) const
         const bool has0 = i0DarkValues && i < i0DarkValues->size();
         const double a1 = darkOffset(has1, has1 ? i1DarkValues->at(i) : 0.0, bs.n, bs.dark1);
         const double a0 = darkOffset(has0, has0 ? i0DarkValues->at(i) : 0.0, bs.n, bs.dark0);
-        const double s = img->boxSum(x, y, hw, hh);
+        const double s = shiftedBoxSum(*i1, i1Shifts, i, x, y, hw, hh);
         const double d = divisor(bs, i, a0, [&] { return i0SumAt(img->energy); });
         mu.append(QPointF(img->energy, valueOf(s - a1, d)));
     }
     return mu;
 }
 
+double StackAbsorption::shiftedBoxSum(const QList<TiffData *> &stack, const QPoint *shifts, qsizetype i, int x,
+                                      int y, int hw, int hh)
+{
+    const TiffData *img = stack.at(i);
+    return shifts ? img->boxSum(x, y, hw, hh, shifts[i]) : img->boxSum(x, y, hw, hh);
+}
+
+bool StackAbsorption::holdsShifts(const QList<TiffData *> &stack, const QPoint *shifts)
+{
+    if (!shifts)
+        return true;
+    for (qsizetype i = 0; i < stack.size(); ++i)
+        if (QPoint(stack.at(i)->shiftX, stack.at(i)->shiftY) != shifts[i])
+            return false;
+    return true;
+}
+
 void StackAbsorption::prepareBlocks()
 {
     i0Misfits = misfitI0() != nullptr;
     // The tables of the stacks read, made now: all that are read, or none
-    // where their memory is refused.
-    tablesFit1 = !i0Misfits && i1 && i1Tables && i1Tables->stack() == *i1;
-    tablesFit0 = !i0Misfits && byI0Stack() && i0Tables && i0Tables->stack() == *i0;
+    // where their memory is refused. They sum with the shifts the images
+    // hold now, so they serve only while those are the shifts read with.
+    tablesFit1 = !i0Misfits && i1 && i1Tables && i1Tables->stack() == *i1 && holdsShifts(*i1, i1Shifts);
+    tablesFit0 = !i0Misfits && byI0Stack() && i0Tables && i0Tables->stack() == *i0 && holdsShifts(*i0, i0Shifts);
     refusedTableBytes = StackBoxSums::makeTables({tablesFit1 ? i1Tables : nullptr, tablesFit0 ? i0Tables : nullptr});
     if ((tablesFit1 && i1Tables->tablesRefused()) || (tablesFit0 && i0Tables->tablesRefused())) {
         tablesFit1 = false;
@@ -258,12 +276,12 @@ bool StackAbsorption::blockInside(int x, int y) const
 
 double StackAbsorption::i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const
 {
-    return tablesFit1 ? i1Tables->boxSum(i, x, y, hw, hh) : i1->at(i)->boxSum(x, y, hw, hh);
+    return tablesFit1 ? i1Tables->boxSum(i, x, y, hw, hh) : shiftedBoxSum(*i1, i1Shifts, i, x, y, hw, hh);
 }
 
 double StackAbsorption::i0BoxSum(qsizetype k, int x, int y, int hw, int hh) const
 {
-    return tablesFit0 ? i0Tables->boxSum(k, x, y, hw, hh) : i0->at(k)->boxSum(x, y, hw, hh);
+    return tablesFit0 ? i0Tables->boxSum(k, x, y, hw, hh) : shiftedBoxSum(*i0, i0Shifts, k, x, y, hw, hh);
 }
 
 void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0,
@@ -322,11 +340,11 @@ bool StackAbsorption::readsRows(int hw, int hh) const
 void StackAbsorption::valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out,
                                      char *ok) const
 {
-    readBlocks(xs, ys, count, hw, hh, out, ok, i0Sums, nullptr, nullptr);
+    readBlocks(xs, ys, count, hw, hh, out, ok, i0Sums);
 }
 
 void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok,
-                                 std::vector<double> &sums0, const QPoint *shifts1, const QPoint *shifts0) const
+                                 std::vector<double> &sums0) const
 {
     const size_t blocks = size_t(qMax(count, 0));
     for (size_t b = 0; b < blocks; ++b)
@@ -380,11 +398,11 @@ void StackAbsorption::readBlocks(const int *xs, const int *ys, int count, int hw
     sums0.resize(n0 * blocks);
     for (size_t k = 0; k < n0; ++k)
         sumsOf(
-            i0->at(qsizetype(k)), tablesFit0, shifts0 ? shifts0 + k : nullptr,
+            i0->at(qsizetype(k)), tablesFit0, i0Shifts ? i0Shifts + k : nullptr,
             [&](int x, int y) { return i0BoxSum(qsizetype(k), x, y, hw, hh); }, sums0.data() + k * blocks, 1);
     for (size_t i = 0; i < n1; ++i)
         sumsOf(
-            i1->at(qsizetype(i)), tablesFit1, shifts1 ? shifts1 + i : nullptr,
+            i1->at(qsizetype(i)), tablesFit1, i1Shifts ? i1Shifts + i : nullptr,
             [&](int x, int y) { return i1BoxSum(qsizetype(i), x, y, hw, hh); }, out + i, n1);
     // Without I0 sums (no I0 stack in use) finishBlock reads none of them.
     const double *s0 = sums0.empty() ? nullptr : sums0.data();
@@ -410,6 +428,19 @@ AbsorptionCopy::AbsorptionCopy(const StackAbsorption &from)
     own(absorption.i1DarkValues, i1DarkValues);
     own(absorption.i0DarkValues, i0DarkValues);
     own(absorption.totalI0, totalI0);
+    // The shifts as they are read now, one per image.
+    auto ownShifts = [](const QList<TiffData *> *stack, const QPoint *&pointer, std::vector<QPoint> &copy) {
+        if (!stack) {
+            pointer = nullptr;
+            return;
+        }
+        copy.reserve(size_t(stack->size()));
+        for (qsizetype i = 0; i < stack->size(); ++i)
+            copy.push_back(pointer ? pointer[i] : QPoint(stack->at(i)->shiftX, stack->at(i)->shiftY));
+        pointer = copy.data();
+    };
+    ownShifts(absorption.i1, absorption.i1Shifts, i1Shifts);
+    ownShifts(absorption.i0, absorption.i0Shifts, i0Shifts);
 }
 
 StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void> keep)
@@ -421,15 +452,6 @@ StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void
     a.i0Tables = nullptr;
     a.tablesFit1 = false;
     a.tablesFit0 = false;
-    auto shiftsOf = [](const QList<TiffData *> *stack, std::vector<QPoint> &shifts) {
-        if (!stack)
-            return;
-        shifts.reserve(size_t(stack->size()));
-        for (const TiffData *img : *stack)
-            shifts.push_back(QPoint(img->shiftX, img->shiftY));
-    };
-    shiftsOf(a.i1, shifts1);
-    shiftsOf(a.i0, shifts0);
 }
 
 void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const
@@ -439,5 +461,5 @@ void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh
     thread_local std::vector<double> sums0;
     thread_local std::vector<char> ok;
     ok.resize(size_t(qMax(count, 0)));
-    copy.absorption.readBlocks(xs, ys, count, hw, hh, out, ok.data(), sums0, shifts1.data(), shifts0.data());
+    copy.absorption.readBlocks(xs, ys, count, hw, hh, out, ok.data(), sums0);
 }

@@ -43,6 +43,11 @@ public:
     const Spectrum *totalI0 = nullptr;
     int imageWidth = -1;  // the bin centre must lie inside this size
     int imageHeight = -1;
+    // The shift of each image of i1 and of i0 (pixels, in stack order) that
+    // its box sums are read with, in place of the shift the image holds
+    // (TiffData::shiftX, shiftY); null: the images' own.
+    const QPoint *i1Shifts = nullptr;
+    const QPoint *i0Shifts = nullptr;
 
     // The first image of i0 whose size differs from that of the first image
     // of i1: its pixels are not those of the I1 images. Null when there is
@@ -61,11 +66,12 @@ public:
     Spectrum rawXafsAt(int x, int y, int hw, int hh) const;
 
     // Summed-area tables of i1 and i0, or null; valuesAt sums its boxes
-    // through them when they hold exactly those images (the same bits as
-    // the images' own box sums, and constant time for large bins).
-    // prepareBlocks makes the tables of the stacks read, or none when their
-    // memory is refused (StackBoxSums::makeTables): the boxes are then read
-    // from the images' rows.
+    // through them when they hold exactly those images and the images hold
+    // the shifts read with (the same bits as the images' own box sums, and
+    // constant time for large bins). prepareBlocks makes the tables of the
+    // stacks read, or none when their memory is refused
+    // (StackBoxSums::makeTables): the boxes are then read from the images'
+    // rows.
     const StackBoxSums *i1Tables = nullptr;
     const StackBoxSums *i0Tables = nullptr;
     // The bytes of tables refused by the last prepareBlocks (0: none, or
@@ -181,12 +187,16 @@ private:
     bool blockInside(int x, int y) const;
     double i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const;
     double i0BoxSum(qsizetype k, int x, int y, int hw, int hh) const;
+    // The box sum of image i of stack, read with shifts[i] when shifts are
+    // given, else with the image's own shift.
+    static double shiftedBoxSum(const QList<TiffData *> &stack, const QPoint *shifts, qsizetype i, int x, int y,
+                                int hw, int hh);
+    // Whether every image of stack holds the shift it is read with.
+    static bool holdsShifts(const QList<TiffData *> &stack, const QPoint *shifts);
     void finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0, double *out) const;
-    // valuesOfBlocks with the I0 sums in sums0; with shifts1 / shifts0 the
-    // images' shifts are taken from them (one per image) instead of the
-    // images.
+    // valuesOfBlocks with the I0 sums in sums0.
     void readBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok,
-                    std::vector<double> &sums0, const QPoint *shifts1, const QPoint *shifts0) const;
+                    std::vector<double> &sums0) const;
     // What finishBlock reads of each I1 image, taken by prepareBlocks so
     // that a block's loop reads one array instead of the lists and images:
     // the image's energy, its dark-area values (when the lists have one),
@@ -210,9 +220,11 @@ private:
 
 // A StackAbsorption that reads what it was given when it was made, whatever
 // becomes of the lists it pointed to: `absorption` points at copies of them
-// (the stacks' image pointers, the dark-area values, the total I0). The
-// images themselves (pixels, energies) are not copied: their lifetime is the
-// holder's, who must keep every image of the copied lists (and the dark
+// (the stacks' image pointers, the dark-area values, the total I0) and at
+// the images' shifts as they were then (those it was given, else the
+// images'), so that a shift set or cleared later changes nothing it reads.
+// The images themselves (pixels, energies) are not copied: their lifetime is
+// the holder's, who must keep every image of the copied lists (and the dark
 // image) alive as long as this lives.
 class AbsorptionCopy
 {
@@ -229,13 +241,15 @@ private:
     QList<double> i1DarkValues;
     QList<double> i0DarkValues;
     Spectrum totalI0;
+    std::vector<QPoint> i1Shifts;
+    std::vector<QPoint> i0Shifts;
 };
 
 // The blocks of a scan read in other threads than the GUI thread: an
-// AbsorptionCopy of a prepared StackAbsorption, the images' shifts copied
-// too. The images' pixels never change once loaded; `keep` must keep every
-// image of the copied lists (and the dark image) alive as long as this
-// lives. Made in the GUI thread; then read-only, from any threads at once.
+// AbsorptionCopy of a prepared StackAbsorption. The images' pixels never
+// change once loaded; `keep` must keep every image of the copied lists (and
+// the dark image) alive as long as this lives. Made in the GUI thread; then
+// read-only, from any threads at once.
 class StackBlocks
 {
 public:
@@ -251,7 +265,5 @@ public:
 
 private:
     AbsorptionCopy copy;
-    std::vector<QPoint> shifts1;
-    std::vector<QPoint> shifts0;
     std::shared_ptr<const void> keep;
 };

@@ -368,8 +368,20 @@
         <translation>校正を開始しません: %1</translation>
     </message>
     <message>
-        <source>Calibration stopped: %1</source>
-        <translation>校正を中止しました: %1</translation>
+        <source>Calibration stopped after %1 of %2 blocks: %3</source>
+        <translation>校正を %2 ブロック中 %1 ブロックで中止しました: %3</translation>
+    </message>
+    <message>
+        <source>a second start</source>
+        <translation>もう一度開始が指示されました</translation>
+    </message>
+    <message>
+        <source>the energy-shift map was cleared</source>
+        <translation>エネルギーシフトマップが消去されました</translation>
+    </message>
+    <message>
+        <source>a map file was read into the energy-shift map</source>
+        <translation>エネルギーシフトマップにマップファイルが読み込まれました</translation>
     </message>
     <message>
         <source>%1 not saved: %2</source>

@@ -1031,24 +1031,27 @@ void CmdExecutorTest::loadStopsWhereTheMemoryEnds()
 }
 
 // A "New" load counts the memory of the stack it replaces as its own, so a
-// stack that fitted once fits again; not while a 2D analysis reads that
-// stack, whose images outlive the replacement.
+// stack that fitted once fits again; not while a 2D analysis or a
+// calibration reads that stack, whose images outlive the replacement.
 void CmdExecutorTest::newLoadCountsTheStackItReplaces_data()
 {
     QTest::addColumn<bool>("scanReads");
+    QTest::addColumn<bool>("calibrationReads");
     QTest::addColumn<int>("images");
     QTest::addColumn<QStringList>("said");
-    QTest::newRow("no scan: fits again") << false << 4 << QStringList();
-    QTest::newRow("a scan reads the stack: not lent")
-        << true << 4
-        << QStringList{QStringLiteral("I1 load stopped at %1: not enough memory (the image needs 3 MB, 1 MB left); "
-                                      "0 images loaded, 3 files not read"),
-                       QStringLiteral("I1 load: no image loaded; the stack of 4 images is kept")};
+    const QStringList notLent{
+        QStringLiteral("I1 load stopped at %1: not enough memory (the image needs 3 MB, 1 MB left); "
+                       "0 images loaded, 3 files not read"),
+        QStringLiteral("I1 load: no image loaded; the stack of 4 images is kept")};
+    QTest::newRow("no scan: fits again") << false << false << 4 << QStringList();
+    QTest::newRow("a scan reads the stack: not lent") << true << false << 4 << notLent;
+    QTest::newRow("a calibration reads the stack: not lent") << false << true << 4 << notLent;
 }
 
 void CmdExecutorTest::newLoadCountsTheStackItReplaces()
 {
     QFETCH(bool, scanReads);
+    QFETCH(bool, calibrationReads);
     QFETCH(int, images);
     QFETCH(QStringList, said);
     QTemporaryDir other;
@@ -1070,10 +1073,12 @@ void CmdExecutorTest::newLoadCountsTheStackItReplaces()
     // analysed when the stack arrived as one of its blocks (and end itself).
     QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
     b.analyzing = scanReads;
+    b.calibrating = calibrationReads;
     exec(b, line);
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
     QTest::qWait(100);
     b.analyzing = false;
+    b.calibrating = false;
     QCOMPARE(idsOf(spy), (QList<int>{4, 4}));
     QCOMPARE(b.i1Data.size(), images);
     QStringList lines = b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -6,6 +6,7 @@
 #include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
 #include "calibration/CalibCtrl.h"
+#include "calibration/EMPHeader.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ChCoord.h"
@@ -309,6 +310,8 @@ private slots:
     void stacksChangeWhileBlocksAreRead();
     void scanReadsTheImagesItBeganWith_data();
     void scanReadsTheImagesItBeganWith();
+    void scanReadsTheSettingsItBeganWith_data();
+    void scanReadsTheSettingsItBeganWith();
     void cleanupTestCase();
 
 private:
@@ -955,6 +958,36 @@ namespace {
 
 enum StackChange { NewStacks, ImagesAppended, DarkLetGo, DarkAreaOff, I0Cleared };
 
+// Scans the edge stacks in blocks of one pixel the given way (0: one
+// request set per block; 1: runs; 2: runs through the tables, over spectra
+// of 7 x 7 pixels), one block a run and one run at a time (eight through
+// the tables), so that most blocks of a scan are read after a change made
+// right after its start: the scan alone, its result into alone, then a
+// second scan begun. False when a scan did not run as it should.
+bool scanAloneThenStartAgain(Body &b, int way, QByteArray &alone)
+{
+    const QString view = way == 2 ? QStringLiteral("3") : QStringLiteral("0");
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
+        e->setText(QStringLiteral("0"));
+    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
+        e->setText(view);
+    b.scanInRuns = way != 0;
+    b.runBlocks = way == 2 ? 8 : 1;
+    b.runsAhead = 1;
+    bool sawTables = false;
+    const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, b.analyzer, [&] {
+        sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
+    });
+    b.start2DAnalysis0();
+    const bool ran = b.analyzing && QTest::qWaitFor([&b] { return !b.analyzing; }, 180000);
+    QObject::disconnect(watch);
+    alone = scanResult(b, false);
+    if (!ran || sawTables != (way == 2) || alone.size() <= 100)
+        return false;
+    b.start2DAnalysis0();
+    return b.analyzing;
+}
+
 } // namespace
 
 void Body2DAnalysisTest::scanReadsTheImagesItBeganWith_data()
@@ -997,28 +1030,8 @@ void Body2DAnalysisTest::scanReadsTheImagesItBeganWith()
     a.Sel2DARAA->setChecked(true);
     a.RAAtEV->setText(QStringLiteral("9010"));
     a.RAFactor->setText(QStringLiteral("0.5"));
-    // One block a run and one run at a time (eight through the tables):
-    // most blocks are read after the change.
-    const QString view = way == 2 ? QStringLiteral("3") : QStringLiteral("0");
-    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
-        e->setText(QStringLiteral("0"));
-    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
-        e->setText(view);
-    b.scanInRuns = way != 0;
-    b.runBlocks = way == 2 ? 8 : 1;
-    b.runsAhead = 1;
-    bool sawTables = false;
-    connect(b.analyzer, &Analyzer::analyzeRun0, this,
-            [&] { sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables(); });
-
-    b.start2DAnalysis0();
-    QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-    const QByteArray alone = scanResult(b, false);
-    QCOMPARE(sawTables, way == 2);
-
-    b.start2DAnalysis0();
-    QVERIFY(b.analyzing);
+    QByteArray alone;
+    QVERIFY(scanAloneThenStartAgain(b, way, alone));
     const qsizetype images = b.i1Data.size();
     switch (change) {
     case NewStacks:
@@ -1054,7 +1067,173 @@ void Body2DAnalysisTest::scanReadsTheImagesItBeganWith()
     }
     QVERIFY(b.analyzing);
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
-    QVERIFY(alone.size() > 100);
+    QVERIFY(scanResult(b, false) == alone);
+}
+
+namespace {
+
+enum SettingChange {
+    I1Shifted,
+    I0Shifted,
+    ShiftsCleared,
+    ViewBin,
+    Background,
+    ElementSuggestion,
+    ShiftMapFile,
+    ShiftSurface,
+    LcfRangeAndReference,
+    Mlcf,
+    OldLcf,
+    ElementConditions,
+    FeatureValueRegion,
+};
+
+// An energy-shift map over the edge stacks' pixels, a times a shift of its
+// own at every pixel (eV), not a quadratic surface, with its surface solved.
+void fillShiftMap(Body &b, double a)
+{
+    AnalyzeCond cells;
+    cells.init(edgeW, edgeH, 0, 0, QRectF(0, 0, edgeW, edgeH), -1, -1);
+    b.eShiftMap.setCond(cells);
+    for (int y = 0; y < edgeH; ++y)
+        for (int x = 0; x < edgeW; ++x)
+            b.eShiftMap.setData(x, y, 0, 0, a * (0.6 * x - 0.4 * y + 2 * std::sin(1.3 * x * y)));
+    b.eShiftMap.genImg();
+    b.eShiftMapX0 = 0;
+    b.eShiftMapY0 = 0;
+}
+
+} // namespace
+
+void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("way");  // 0: one request set per block; 1: runs; 2: runs through the tables
+    QTest::newRow("an I1 image shifted, runs") << int(I1Shifted) << 1;
+    QTest::newRow("an I0 image shifted, runs through the tables") << int(I0Shifted) << 2;
+    QTest::newRow("shifts cleared, block by block") << int(ShiftsCleared) << 0;
+    QTest::newRow("view bin, runs") << int(ViewBin) << 1;
+    QTest::newRow("background type, block by block") << int(Background) << 0;
+    QTest::newRow("background type, runs") << int(Background) << 1;
+    QTest::newRow("element suggestion, runs") << int(ElementSuggestion) << 1;
+    QTest::newRow("energy-shift map file loaded, runs") << int(ShiftMapFile) << 1;
+    QTest::newRow("energy-shift map file loaded, block by block") << int(ShiftMapFile) << 0;
+    QTest::newRow("energy-shift surface chosen, runs through the tables") << int(ShiftSurface) << 2;
+    QTest::newRow("LCF range and a reference, runs") << int(LcfRangeAndReference) << 1;
+    QTest::newRow("MLCF, block by block") << int(Mlcf) << 0;
+    QTest::newRow("the old LCF, runs") << int(OldLcf) << 1;
+    QTest::newRow("the old LCF, block by block") << int(OldLcf) << 0;
+    QTest::newRow("element conditions, block by block") << int(ElementConditions) << 0;
+    QTest::newRow("feature-value region, runs") << int(FeatureValueRegion) << 1;
+}
+
+// A scan reads the images' shifts, the view bin, the background type, the
+// element suggestion, the energy-shift map and the analyzer's conditions
+// and references as they stood when it began: whatever is set, loaded or
+// cleared meanwhile, its maps are bit for bit those of the scan alone.
+void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
+{
+    QFETCH(int, change);
+    QFETCH(int, way);
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    Analyzer &a = *b.analyzer;
+    a.Sel2DA->setChecked(true);
+    for (QCheckBox *c : {a.Sel2DAMLCFA, a.Sel2DADEdgeA, a.Sel2DAElemA, a.Sel2DARAA, a.Sel2DAFVA})
+        c->setChecked(false);
+    switch (change) {
+    case LcfRangeAndReference:
+    case Mlcf:
+    case OldLcf:
+        a.setLCFStd(0, true, 0, dir.filePath(QStringLiteral("r1.dat")), QStringLiteral("0"));
+        a.setLCFStd(2, true, 0.5, dir.filePath(QStringLiteral("r2.dat")), QStringLiteral("0"));
+        // Past the edge the old LCF, which fits edge jumps below 0 too,
+        // differs from the LCF.
+        if (change == OldLcf)
+            a.setLCFRange(9020, 9040);
+        else
+            a.setLCFRange(8960, 9040);
+        a.Sel2DAMLCFA->setChecked(true);
+        break;
+    case ElementConditions:
+        a.setTargetElements(QStringLiteral("Cu"));
+        a.Sel2DAElemA->setChecked(true);
+        break;
+    case FeatureValueRegion:
+        // The features are looked for from 10 eV below the suggested edge.
+        b.SuggestingEeV->setText(QStringLiteral("9000"));
+        a.Sel2DAFVA->setChecked(true);
+        break;
+    default:
+        a.Sel2DADEdgeA->setChecked(true);
+        a.Sel2DARAA->setChecked(true);
+        a.RAAtEV->setText(QStringLiteral("9010"));
+        a.RAFactor->setText(QStringLiteral("0.5"));
+        break;
+    }
+    fillShiftMap(b, 1);
+    const QString mapFile = dir.filePath(QStringLiteral("other.emp"));
+    if (change == ShiftMapFile) {
+        b.calibCtrl->setEdgeEV(QStringLiteral("9000"));
+        fillShiftMap(b, -1.5);
+        b.saveEMap(mapFile);
+        QVERIFY2(QFileInfo::exists(mapFile), qPrintable(b.batchCtrl->BatchLogs->toPlainText()));
+        fillShiftMap(b, 1);
+    }
+    if (change == ShiftsCleared) {
+        b.setImgShift(b.i1Data.at(12), 1, 0);
+        b.setImgShift(b.i0Data.at(3), 0, -1);
+    }
+    QByteArray alone;
+    QVERIFY(scanAloneThenStartAgain(b, way, alone));
+    switch (change) {
+    case I1Shifted:
+        b.setImgShift(b.i1Data.at(12), 1, 0);
+        break;
+    case I0Shifted:
+        b.setImgShift(b.i0Data.at(3), 0, 1);
+        break;
+    case ShiftsCleared:
+        b.clearAllShifts();
+        break;
+    case ViewBin:
+        b.vHWidth_->setText(QStringLiteral("1"));
+        break;
+    case Background:
+        b.calibCtrl->TargetBGVictreen->setChecked(true);
+        break;
+    case ElementSuggestion:
+        b.SuggestingEeV->setText(QStringLiteral("9020"));
+        break;
+    case ShiftMapFile:
+        b.loadEMap(mapFile);
+        QCOMPARE(b.calibCtrl->EMPFileName->text(), mapFile);
+        break;
+    case ShiftSurface:
+        b.QuadSurfFittedEShift->setChecked(true);
+        break;
+    case LcfRangeAndReference:
+        a.setLCFRange(8980, 9020);
+        a.setLCFStd(2, true, 3, dir.filePath(QStringLiteral("r2.dat")), QStringLiteral("0"));
+        break;
+    case Mlcf:
+        a.setLCFMode(1);
+        break;
+    case OldLcf:
+        a.setLCFAsOld(true);
+        break;
+    case ElementConditions:
+        a.setElemsROI(QStringLiteral("Cu"), 8990, 9030);
+        a.setElemsDEVs(4);
+        break;
+    case FeatureValueRegion:
+        a.FVElimReg->setText(QStringLiteral("12"));
+        a.setFVElimReg();
+        break;
+    }
+    QVERIFY(b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QVERIFY(scanResult(b, false) == alone);
 }
 

@@ -1,6 +1,8 @@
 #include "mainwindow/Body.h"
 
 #include "analysis/Analyzer.h"
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
@@ -11,7 +13,9 @@
 #include "input/TiffData.h"
 #include "spectra/SpectrumFixtures.h"
 
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +60,46 @@ bool waitIdle(Body &b)
     return QTest::qWaitFor([&b] { return !b.calibrating; }, 180000);
 }
 
+// The test takes the run's turns itself (turns), so that what it does
+// between two blocks, event loop and all, lands exactly there.
+void takeTheTurns(Body &b)
+{
+    QObject::disconnect(&b, &Body::doCalibNextPoint, &b, &Body::calibNextPoint);
+}
+
+void turns(Body &b, int blocks)
+{
+    for (int k = 0; k < blocks && b.calibrating; ++k)
+        b.calibNextPoint();
+}
+
+// The map's values and the run's statistics, as bytes.
+QByteArray calibrationResult(const Body &b)
+{
+    QByteArray out(reinterpret_cast<const char *>(b.eShiftMap.values),
+                   qsizetype(sizeof(double)) * b.eShiftMap.cellCount());
+    const EnergyCalibration &c = b.calibration;
+    for (double v : {c.calibMin, c.calibMax, c.calibSum, c.calibRms, double(c.calibCount)})
+        out += QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+    return out;
+}
+
+// n IMG images of w x h whose pixels differ from those of the edge stack.
+QStringList writeImages(const QTemporaryDir &dir, const QString &stem, int n, int w, int h)
+{
+    QStringList names;
+    for (int k = 0; k < n; ++k) {
+        QList<quint32> px;
+        for (int i = 0; i < w * h; ++i)
+            px.append(quint32(2000 + 300 * k + 7 * i));
+        names << dir.filePath(QStringLiteral("%1%2.img").arg(stem).arg(k));
+        TestUtil::writeTextFile(names.last(), ImageFixtures::imgBytes(w, h, 0, 0, "ExposureTime=50 ms", 2, px));
+    }
+    return names;
+}
+
+enum CalibrationChange { StackCleared, NewStackSameSize, NewStackOtherSize, I0OtherSize, SettingsAndStandard };
+
 } // namespace
 
 class BodyCalibrationTest : public QObject
@@ -66,7 +110,10 @@ private slots:
     void init();
     void runGivesTheShiftPerBlock();
     void secondStartStopsTheRun();
-    void clearedStackStopsTheRun();
+    void calibrationReadsWhatItBeganWith_data();
+    void calibrationReadsWhatItBeganWith();
+    void stopsAreSaid_data();
+    void stopsAreSaid();
     void withoutStandardRefused();
     void mapSavedAndLoadedBack();
     void loadIntoOtherMapLeavesCalibrationAlone();
@@ -130,17 +177,133 @@ void BodyCalibrationTest::secondStartStopsTheRun()
     QCOMPARE(b.calibCtrl->DEAvr->text(), QStringLiteral("untouched"));
 }
 
-void BodyCalibrationTest::clearedStackStopsTheRun()
+void BodyCalibrationTest::calibrationReadsWhatItBeganWith_data()
 {
+    QTest::addColumn<int>("change");
+    QTest::newRow("I1 stack cleared") << int(StackCleared);
+    QTest::newRow("New stack of the same size") << int(NewStackSameSize);
+    QTest::newRow("New stack of another size") << int(NewStackOtherSize);
+    QTest::newRow("I0 images of another size") << int(I0OtherSize);
+    QTest::newRow("settings and standard") << int(SettingsAndStandard);
+}
+
+// A calibration reads the images, the view bin, its settings and the
+// standard it began with to its end: whatever is loaded, cleared or set
+// meanwhile, the map and the statistics are bit for bit those of the
+// calibration alone.
+void BodyCalibrationTest::calibrationReadsWhatItBeganWith()
+{
+    QFETCH(int, change);
+    QTemporaryDir files;
     Body b;
     fillStack(b);
     setStandard(b);
+    b.UseI0->setChecked(true);
+    takeTheTurns(b);
     b.execCalibration();
-    QCoreApplication::processEvents();
-    b.clearI1Files();
-    QVERIFY(waitIdle(b));
-    QVERIFY(!b.calibration.running());
-    QVERIFY(b.calibration.calibCount < kW * kH);
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    QCOMPARE(b.calibration.calibCount, kW * kH);
+    const QByteArray alone = calibrationResult(b);
+
+    b.batchCtrl->BatchLogs->clear();
+    b.execCalibration();
+    turns(b, 5);
+    QVERIFY(b.calibrating);
+    switch (change) {
+    case StackCleared:
+        b.clearI1Files();
+        break;
+    case NewStackSameSize:
+        QCOMPARE(BodyFixture::load(b, true, writeImages(files, QStringLiteral("s"), 6, kW, kH), true), 4);
+        QCOMPARE(b.i1Data.size(), 6);
+        break;
+    case NewStackOtherSize:
+        QCOMPARE(BodyFixture::load(b, true, writeImages(files, QStringLiteral("t"), 6, 5, 4), true), 4);
+        QCOMPARE(b.imageWidth, 5);
+        break;
+    case I0OtherSize:
+        QCOMPARE(BodyFixture::load(b, false, writeImages(files, QStringLiteral("i0_"), 3, 5, 4), true), 5);
+        QVERIFY(!b.i0SizeMismatch().isEmpty());
+        break;
+    case SettingsAndStandard: {
+        b.calibCtrl->CalibTypeInnerP->setChecked(true);
+        b.calibCtrl->TargetBGVictreen->setChecked(true);
+        b.vHWidth_->setText(QStringLiteral("1"));
+        b.UseSuggestElm->setChecked(true);
+        SpectrumFixtures::Shape shape;
+        shape.edge = kE0 + 4;
+        b.stdSpectrum = XafsSpectrum(SpectrumFixtures::edgeSeries(shape, kE0 - 60, 1.0, 140), "std", 1, 0,
+                                     SuggestElm());
+        break;
+    }
+    }
+    QVERIFY(b.calibrating);
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    QVERIFY(calibrationResult(b) == alone);
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("Calibration stopped")));
+}
+
+void BodyCalibrationTest::stopsAreSaid_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("byCommand");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("second start, the panel's run") << "start" << false << "a second start";
+    QTest::newRow("second start, a command's run") << "start" << true << "a second start";
+    QTest::newRow("map cleared, a command's run") << "clear" << true << "the energy-shift map was cleared";
+    QTest::newRow("map file read, the panel's run")
+        << "file" << false << "a map file was read into the energy-shift map";
+}
+
+// What still stops a calibration before its end says how far it came and
+// why, in the batch window's log (before the report of the calib_exec that
+// started it) and on the status bar.
+void BodyCalibrationTest::stopsAreSaid()
+{
+    QFETCH(QString, stop);
+    QFETCH(bool, byCommand);
+    QFETCH(QString, cause);
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    takeTheTurns(b);
+    const QString mapFile = dir.filePath(QStringLiteral("stop.emp"));
+    if (stop == QLatin1String("file")) {
+        b.execCalibration();
+        turns(b, kW * kH);
+        b.saveEMap(mapFile);
+        QVERIFY(QFileInfo::exists(mapFile));
+    }
+    QStringList logAtReport;
+    connect(&b, &Body::finishBatchExec, &b, [&](int id, quint64 job) {
+        if (id == 141 && job == 7)
+            logAtReport << b.batchCtrl->BatchLogs->toPlainText();
+    });
+    b.batchCtrl->BatchLogs->clear();
+    if (byCommand) {
+        CmdLine line(QStringLiteral("calib_exec"));
+        line.job = 7;
+        b.execCmdSlot(line, false);
+    } else {
+        b.execCalibration();
+    }
+    QVERIFY(b.calibrating);
+    turns(b, 3);
+    if (stop == QLatin1String("start"))
+        b.execCalibration();
+    else if (stop == QLatin1String("clear"))
+        b.clearShiftMap();
+    else
+        b.loadEMap(mapFile);
+    QVERIFY(!b.calibrating);
+    const QString said = QStringLiteral("Calibration stopped after 3 of %1 blocks: %2").arg(kW * kH).arg(cause);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{said});
+    QCOMPARE(b.statusBar()->currentMessage(), said);
+    QCOMPARE(logAtReport.size(), byCommand ? 1 : 0);
+    if (byCommand)
+        QVERIFY(logAtReport.first().contains(said));
 }
 
 void BodyCalibrationTest::withoutStandardRefused()
