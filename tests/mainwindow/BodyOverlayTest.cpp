@@ -730,6 +730,13 @@ void BodyOverlayTest::dragSelectionLeavesOnePixel()
 void BodyOverlayTest::imageNumberWithoutAnImageKeepsTheMap()
 {
     Body &b = fresh();
+    // Choosing an image kind leaves the map, also with no image to show.
+    b.analyzer->ShowDEdge->click();
+    b.ShowResAnalysis->setChecked(true);
+    QVERIFY(b.dispA->showOverLayer);
+    b.ShowData->setChecked(true);
+    QVERIFY(!b.dispA->showOverLayer);
+
     addStack(b, true, 2);
     addStack(b, false, 2);
     b.showData(1);
