@@ -216,6 +216,8 @@ private:
 
     QTranslator translator;
     bool japanese = false;
+    // The main window the pictures of every shape are shown in.
+    std::unique_ptr<Body> picturesWindow;
     QHash<QString, Writes> texts;
     Narrowest narrowestNumber;
     Narrowest narrowestName;
@@ -248,6 +250,7 @@ void WindowFieldsTest::initTestCase()
 
 void WindowFieldsTest::cleanupTestCase()
 {
+    picturesWindow.reset();
     Edition::set(Edition::Main);
     QCoreApplication::removeTranslator(&translator);
 }
@@ -553,10 +556,17 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     QFETCH(int, h);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    auto body = std::make_unique<Body>();
-    Body &b = *body;
-    b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    // One window for every shape, as a user loads one stack after another
+    // (each of another size than the last): a window of its own per shape
+    // would make the run several times longer.
+    if (!picturesWindow) {
+        picturesWindow = std::make_unique<Body>();
+        picturesWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picturesWindow.get()));
+    } else {
+        picturesWindow->showNormal();
+    }
+    Body &b = *picturesWindow;
     settle({&b});
     QVERIFY(b.resetMax_->isChecked());
 
