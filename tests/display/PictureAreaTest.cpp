@@ -232,22 +232,13 @@ private slots:
             const QRect picture = f.onWindow(f.picture->view);
             const QRect below = f.onWindow(f.below);
             const QRect beside = f.onWindow(f.beside);
-            const QString at = QStringLiteral("window %1 x %2: picture (%3, %4) %5 x %6, below (%7, %8) %9 x %10, "
-                                              "beside (%11, %12) %13 x %14")
+            const auto text = [](const QRect &r) {
+                return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
+            const QString at = QStringLiteral("window %1 x %2: picture %3, below %4, beside %5")
                                    .arg(size.width())
                                    .arg(size.height())
-                                   .arg(picture.x())
-                                   .arg(picture.y())
-                                   .arg(picture.width())
-                                   .arg(picture.height())
-                                   .arg(below.x())
-                                   .arg(below.y())
-                                   .arg(below.width())
-                                   .arg(below.height())
-                                   .arg(beside.x())
-                                   .arg(beside.y())
-                                   .arg(beside.width())
-                                   .arg(beside.height());
+                                   .arg(text(picture), text(below), text(beside));
             QVERIFY2(below.left() == picture.left() && below.right() == picture.right(), qPrintable(at));
             QVERIFY2(beside.top() == picture.top() && beside.bottom() == picture.bottom(), qPrintable(at));
             // Against the picture, across the whole of their cells.
