@@ -1,5 +1,7 @@
 #include "display/ColorBar.h"
 
+#include "display/DistinctNumbers.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -113,16 +115,22 @@ void ColorBar::drawLabels(QPainter *p, double W, double H, double lo, double hi)
     const double bottom = H - 2.5 - along / 2;
     p->setPen(QColor(0, 255, 192));
     const QFont font;
-    // A bound that is not a number labels no picture: no text.
-    const auto label = [&](double y, int align, double v) {
-        if (!std::isnan(v))
-            dt.drawRotatedText(p, 90, QRectF(W / 2, y, along, W), font, align | Qt::AlignVCenter, 1,
-                               QString::number(v, 'g', 6), 10, false, QColor());
-    };
-    label(top, Qt::AlignLeft, hi);
-    label(bottom, Qt::AlignRight, lo);
+    // Six digits, or as many more as make two labels of a narrow range (a
+    // near-constant map) read differently.
+    QList<double> values{lo, hi};
     if (dragging)
-        label(H / 2, Qt::AlignRight, (hi - lo) * (upperDragged ? mapping.upper : mapping.lower) + lo);
+        values.insert(1, (hi - lo) * (upperDragged ? mapping.upper : mapping.lower) + lo);
+    const QStringList texts = distinctNumberTexts(values, 6);
+    // A bound that is not a number labels no picture: no text.
+    const auto label = [&](double y, int align, qsizetype k) {
+        if (!std::isnan(values.at(k)))
+            dt.drawRotatedText(p, 90, QRectF(W / 2, y, along, W), font, align | Qt::AlignVCenter, 1, texts.at(k),
+                               10, false, QColor());
+    };
+    label(top, Qt::AlignLeft, values.size() - 1);
+    label(bottom, Qt::AlignRight, 0);
+    if (dragging)
+        label(H / 2, Qt::AlignRight, 1);
 }
 
 void ColorBar::draw1(QPainter *p)

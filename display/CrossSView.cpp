@@ -30,6 +30,15 @@ CrossSView::CrossSView(QWidget *parent)
 
 CrossSView::~CrossSView() = default;
 
+void CrossSView::setSpan(double lo, double hi)
+{
+    if (lo == span0 && hi == span1)
+        return;
+    span0 = lo;
+    span1 = hi;
+    update();
+}
+
 void CrossSView::draw(QPainter *p)
 {
     const int W = width();
@@ -39,7 +48,9 @@ void CrossSView::draw(QPainter *p)
     if (n == 0)
         return;
     const double d = profile.useOffset ? profile.offset : 0.0;
-    double p0 = profile.xMin - d, p1 = profile.xMax - d;
+    const bool spanned = span1 != span0 && std::isfinite(span1 - span0);
+    double p0 = spanned ? span0 : profile.xMin - d;
+    double p1 = spanned ? span1 : profile.xMax - d;
     double v0 = profile.yMin, v1 = profile.yMax;
     widenIfFlat(p0, p1);
     widenIfFlat(v0, v1);

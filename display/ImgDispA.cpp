@@ -27,6 +27,16 @@ QRectF fittedView(int w, int h, QSizeF widget, bool cropFill)
         return QRectF(0, 0, w, h);
     const double sx = w > 0 ? W / w : 1.0;
     const double sy = h > 0 ? H / h : 1.0;
+    // A widget that differs from the image's shape by less than a pixel
+    // (the picture area of a shape no whole multiple of which fits, a strip
+    // one pixel across) shows the image itself, stretched by that fraction:
+    // a band would be thinner than a pixel, and a crop could cut whole rows
+    // of a thin image.
+    if (w > 0 && h > 0) {
+        const double s = std::min(sx, sy);
+        if (W - w * s < 1 && H - h * s < 1)
+            return QRectF(0, 0, w, h);
+    }
     const bool padX = (sx > sy) != cropFill;
     if (padX) {
         const double g = (W * h / H - w) / 2;
@@ -75,9 +85,15 @@ void ImgDispA::setImageData(TiffData *d)
     if (!d->image)
         d->makeDisplayImage();
     image = d->image;
-    emit showingImage(QSize(d->width, d->height));
+    const QSize size(d->width, d->height);
+    const bool otherSize = size != shownSize;
+    shownSize = size;
+    emit showingImage(size);
     update();
-    if (viewW == 0)
+    // The first image fits the window, and so does one of another size than
+    // the last shown (a stack of another size): the window of the last would
+    // show a part of this one, or none of it.
+    if (viewW == 0 || otherSize)
         resetImageViewWindow();
 }
 

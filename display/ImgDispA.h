@@ -19,7 +19,8 @@ class TiffData;
 QPointF imagePointOf(QPointF p, QSizeF widget, const QRectF &view);
 // The window that shows a w x h image whole and centred in a widget of the
 // given size with empty bands on two sides, or (cropFill) filling the widget
-// and cropped on two sides. An empty widget gives the image itself.
+// and cropped on two sides. An empty widget, and one within a pixel of the
+// image's shape, give the image itself.
 QRectF fittedView(int w, int h, QSizeF widget, bool cropFill);
 // The window after a wheel step of factor f with the pointer at the widget
 // fractions (fx, fy): the left and right tenths change only the height, the
@@ -43,8 +44,9 @@ public:
     explicit ImgDispA(QWidget *parent = nullptr);
     ~ImgDispA() override;
 
-    // Shows d's display image (made when missing). The first image fits the
-    // window; later ones keep it. A null d forgets the record and its picture.
+    // Shows d's display image (made when missing). The first image, and one
+    // of another size than the last shown, fit the window; later ones of the
+    // same size keep it. A null d forgets the record and its picture.
     void setImageData(TiffData *d);
     // Forgets the shown record and its picture together.
     void clearImage();
@@ -109,6 +111,8 @@ private:
 
     QImage cached;
     qint64 cachedKey = 0;
+    // The size of the last record shown, kept when it is cleared.
+    QSize shownSize;
     // The window is the fit resetImageViewWindow made, not moved since: a
     // resize fits it again.
     bool viewFitted = false;

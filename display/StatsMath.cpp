@@ -1,5 +1,7 @@
 #include "display/StatsMath.h"
 
+#include "display/DistinctNumbers.h"
+
 #include <utility>
 
 int binCountOf(const QString &text)
@@ -31,20 +33,13 @@ QList<AxisLabel> histogramLabels(double min, double binWidth, int bins)
     QList<AxisLabel> labels;
     const bool oneValue = !(binWidth > 0);
     const int step = labelStep(bins);
+    QList<double> xs;
     for (int c = 0; c <= (oneValue ? 0 : bins); c += step)
-        labels.append({oneValue ? min : c * binWidth + min, QString()});
-    const auto written = [&labels](int digits) {
-        for (AxisLabel &l : labels)
-            l.text = QString::number(l.x, 'g', digits);
-        for (qsizetype i = 1; i < labels.size(); ++i)
-            if (labels.at(i).x != labels.at(i - 1).x && labels.at(i).text == labels.at(i - 1).text)
-                return false;
-        return true;
-    };
+        xs.append(oneValue ? min : c * binWidth + min);
     // A narrow range (a near-constant map) needs more than four digits.
-    int digits = 4;
-    while (!written(digits) && digits < 17)
-        ++digits;
+    const QStringList texts = distinctNumberTexts(xs, 4);
+    for (qsizetype i = 0; i < xs.size(); ++i)
+        labels.append({xs.at(i), texts.at(i)});
     return labels;
 }
 

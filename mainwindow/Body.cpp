@@ -81,8 +81,8 @@ Body::Body(QWidget *parent)
         applyEarlierForm();
     fitFields();
     // The picture takes the shape of the image, so that the fitted view
-    // shows it whole on any screen.
-    new PictureArea(dispA, gridLayout_5);
+    // shows it whole on any screen; the cross sections line up with it.
+    (new PictureArea(dispA, gridLayout_5))->alignSections(HCross, VCross);
     // Laid out from the start, so that the window keeps its size when the
     // first message comes.
     statusBar();
@@ -460,10 +460,11 @@ void Body::setupBackgroundWindows()
 
 void Body::dispImgSelected(bool)
 {
-    if (ShowData->isChecked())
-        showData(SelectI1Files->Selected->currentIndex());
-    if (ShowI0->isChecked())
+    if (ShowData->isChecked() || ShowI0->isChecked()) {
+        // An image kind leaves map mode, also when its stack has no image.
+        dispA->showOverLayer = false;
         showData(shownPanel()->Selected->currentIndex());
+    }
     if (ShowShiftMap->isChecked()) {
         dispA->showOverLayer = true;
         dispA->overlay = &eShiftMap;

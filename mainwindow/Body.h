@@ -507,12 +507,18 @@ private:
     void connectOverlay();
     // The current image of the shown stack, or null.
     const TiffData *profileImage(bool i1Shown) const;
-    // The image pixel under the pointer through the view's last mapping;
-    // -1 for a coordinate a degenerate view window cannot map.
-    QPoint pointerPixel() const;
+    // The cross sections through the current position (curX, curY), the
+    // pixel the position fields, the values and the cross-hair name.
+    void showCrossSections();
+    // Empty cross sections: their stack's images are going.
+    void clearCrossSections();
+    // The cross sections span the view window, so that their points lie
+    // beside the picture's pixels and their markers on its cross-hair.
+    void alignCrossSections();
     // The value read-outs (Value, Value2, DarkValue) at image pixel (ix, iy)
-    // of what the view shows; a read-out whose case does not apply keeps
-    // its text.
+    // of what the view shows. Value2, the map's fitted surface, names the
+    // pixel of a map's value, and is empty beside an image's; another
+    // read-out whose case does not apply keeps its text.
     void showValuesAt(int ix, int iy);
     // The pointer has been over the view: from then on the read-outs name
     // the pixel the position fields show (curX, curY), refreshed with every
@@ -522,7 +528,7 @@ private:
     // Frees the stacks' summed-area tables at the end of the job that built them.
     void releaseBoxSums();
     // Current position to image pixel (x, y) of a non-empty I1 stack, and
-    // the spectrum there.
+    // the spectrum and the cross sections there.
     void moveCurrentTo(int x, int y);
     QList<QRect> rangeRects;  // reused by every repaint of the overlay
     void setupCalibration();

@@ -97,13 +97,6 @@ Spectrum Body::columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown)
                                         acrossHalf, i1Shown ? &i0Data : nullptr, FluoType->isChecked());
 }
 
-QPoint Body::pointerPixel() const
-{
-    // A pointer over a degenerate view window has no pixel: -1 is outside.
-    return QPoint(ChCoord::truncToInt(dispA->cc.screenToRealX(dispA->mc.x), -1),
-                  ChCoord::truncToInt(dispA->cc.screenToRealY(dispA->mc.y), -1));
-}
-
 void Body::showValuesAt(int ix, int iy)
 {
     pointerValuesShown = true;
@@ -116,28 +109,50 @@ void Body::showValuesAt(int ix, int iy)
         }
     } else if (const TiffData *d = currentShownImage()) {
         Value->setText(ImageOverlay::pixelValueText(*d, ix, iy));
+        // An image has no fitted surface: a map's, of another pixel or
+        // another picture, would stand beside its value.
+        Value2->clear();
     }
     if (darkData)
         DarkValue->setText(ImageOverlay::darkValueText(*darkData, ix, iy));
 }
 
+void Body::showCrossSections()
+{
+    const bool i1Shown = ShowData->isChecked();
+    HCross->profile = rowProfile(curY, 1, viewHalfH(), i1Shown);
+    HCross->markerPos = curX;
+    HCross->update();
+    VCross->profile = columnProfile(curX, 1, viewHalfW(), i1Shown);
+    // The vertical profile runs from the bottom (x = height - row), so the
+    // marker of row curY sits where that row's point is drawn.
+    VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - curY);
+    VCross->update();
+}
+
+void Body::clearCrossSections()
+{
+    HCross->profile = Spectrum();
+    HCross->update();
+    VCross->profile = Spectrum();
+    VCross->update();
+}
+
+void Body::alignCrossSections()
+{
+    const QRectF v = dispA->viewWindow();
+    HCross->setSpan(v.left(), v.right());
+    VCross->setSpan(double(imageHeight) - v.bottom(), double(imageHeight) - v.top());
+}
+
 void Body::onMouseMovedInDispA()
 {
-    const QPoint at = pointerPixel();
-    const int ix = at.x();
-    const int iy = at.y();
-    const bool i1Shown = ShowData->isChecked();
-
-    HCross->profile = rowProfile(iy, 1, viewHalfH(), i1Shown);
-    HCross->markerPos = ix;
-    HCross->update();
-    VCross->profile = columnProfile(ix, 1, viewHalfW(), i1Shown);
-    // The vertical profile runs from the bottom (x = height - row), so the
-    // marker of row iy sits where that row's point is drawn.
-    VCross->markerPos = ChCoord::truncToInt(double(imageHeight) - iy);
-    VCross->update();
     // A move without a button has made the pointer's pixel the current
-    // position already; a drag leaves the position, and so the values.
+    // position already; a drag leaves the position, and so the cross
+    // sections and the values: all name the pixel the fields show.
+    if (dispA->mc.isPressed)
+        return;
+    showCrossSections();
     showValuesAt(curX, curY);
 }
 
@@ -154,6 +169,7 @@ void Body::draw(QPainter *p)
     const ChCoord &cc = dispA->cc;
     const int hw = viewHalfW();
     const int hh = viewHalfH();
+    alignCrossSections();
     ImageOverlay::drawCursor(p, cc, curX, curY, hw, hh, imageWidth, imageHeight);
 
     if (dispA->areaSet || dispA->selecting) {
@@ -228,6 +244,7 @@ void Body::moveCurrentTo(int x, int y)
     if (y >= 0 && y < first->height)
         curY = y;
     showXafsSpectrum();
+    showCrossSections();
 }
 
 void Body::newCurPos()

@@ -79,9 +79,11 @@ TiffData *Body::currentShownImage()
 void Body::dropViewsOf(const QList<TiffData *> &stack)
 {
     // The display drops its picture and overlay whatever it shows, as a
-    // reload or clear always leaves it empty until the next image.
+    // reload or clear always leaves it empty until the next image; so do
+    // the cross sections.
     dispA->clearImage();
     dispA->overlay = nullptr;
+    clearCrossSections();
     if (imgProc.data && stack.contains(imgProc.data))
         imgProc.setImageData(nullptr);
 }
@@ -521,15 +523,16 @@ void Body::seekImage(int imgNo) { showData(imgNo); }
 
 void Body::showData(int no)
 {
-    dispA->showOverLayer = false;
     const QList<TiffData *> &stack = shownStack();
     if (no < 0 || no >= stack.size()) {
-        // The number field names the image on show (none: empty), never a
-        // number no image has.
-        const qsizetype shown = dispA->data ? stack.indexOf(dispA->data) : -1;
+        // No such image: what is on show stays (a map too), and the number
+        // field names the image last shown, in its own stack (none: empty),
+        // never a number no image has.
+        const qsizetype shown = dispA->data ? std::max(i1Data.indexOf(dispA->data), i0Data.indexOf(dispA->data)) : -1;
         ImgNo->setText(shown < 0 ? QString() : QString::number(shown));
         return;
     }
+    dispA->showOverLayer = false;
     SeekBar->setValue(no);
     ImgNo->setText(QString::number(no));
     TiffData *d = stack.at(no);

@@ -309,6 +309,25 @@ private slots:
         QCOMPARE(unlabelled.pixelColor(0, 599 - 270), QColor(128, 128, 128));
     }
 
+    // The two labels of a narrow range (a near-constant map) read
+    // differently, with as many digits beyond six as that takes; a range
+    // that six digits tell apart keeps six.
+    void labelsOfANarrowRangeReadDifferently()
+    {
+        ColorBar bar;
+        const auto top = [](const QImage &i) { return i.copy(0, 0, i.width(), i.height() / 2); };
+        const auto bottom = [](const QImage &i) { return i.copy(0, i.height() / 2, i.width(), i.height() / 2); };
+        // At six digits every bound here reads "-5.26379": the upper labels
+        // read "-5.263789" and "-5.26379", the lower ones "-5.263791".
+        const QImage narrow = bar.picture(-5.263791, -5.263789).toImage();
+        const QImage roundHi = bar.picture(-5.263791, -5.26379).toImage();
+        QVERIFY(!labelRows(narrow, 0, 300).isEmpty());
+        QVERIFY(top(narrow) != top(roundHi));
+        QCOMPARE(bottom(narrow), bottom(roundHi));
+        // Six digits tell 0 from 1.23457: more would not be drawn.
+        QCOMPARE(bar.picture(0, 1.23456789).toImage(), bar.picture(0, 1.23457).toImage());
+    }
+
     void zeroHeightBarIsHarmless()
     {
         ColorBar bar;

@@ -119,6 +119,55 @@ private slots:
         QCOMPARE(pixelsOf(g, kMarker).left(), 0);
     }
 
+    // Given the span a picture beside it shows, each point lies beside its
+    // pixel and the marker on the picture's cross-hair; an empty or
+    // non-finite span falls back to the profile's own positions.
+    void spanLinesUpWithAPicture_data()
+    {
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("origin"); // screen place of position lo
+        QTest::addColumn<double>("end");    // and of hi
+        QTest::addColumn<int>("marker");    // screen place of position 5
+        QTest::newRow("horizontal, image 0 .. 10") << 0 << 0.0 << 10.0 << 0.0 << 100.0 << 50;
+        QTest::newRow("horizontal, zoomed to 2 .. 7") << 0 << 2.0 << 7.0 << 0.0 << 100.0 << 60;
+        QTest::newRow("horizontal, no span") << 0 << 0.0 << 0.0 << 0.0 << 100.0 << 55;
+        QTest::newRow("horizontal, span not finite") << 0 << 0.0 << qInf() << 0.0 << 100.0 << 55;
+        // Positions run up the widget: lo at the bottom.
+        QTest::newRow("vertical, zoomed to 2 .. 7") << 1 << 2.0 << 7.0 << 100.0 << 0.0 << 40;
+    }
+
+    void spanLinesUpWithAPicture()
+    {
+        QFETCH(int, vertical);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, origin);
+        QFETCH(double, end);
+        QFETCH(int, marker);
+        CrossSView v;
+        v.resize(100, 100);
+        v.setFrameShape(QFrame::NoFrame);
+        v.vertical = vertical;
+        v.profile = profileOf(10, [](int k) { return double(k % 3); }); // positions 0 .. 9
+        v.markerPos = 5;
+        v.setSpan(lo, hi);
+        const QImage g = grab(v);
+        const bool spanned = lo != hi && std::isfinite(hi - lo);
+        const double p0 = spanned ? lo : 0;
+        const double p1 = spanned ? hi : 9;
+        if (vertical == 0) {
+            QCOMPARE(v.cc2.realToScreenX(p0), origin);
+            QCOMPARE(v.cc2.realToScreenX(p1), end);
+            QCOMPARE(pixelsOf(g, kMarker).left(), marker);
+        } else {
+            QCOMPARE(v.cc2.realToScreenY(p0), origin);
+            QCOMPARE(v.cc2.realToScreenY(p1), end);
+            QCOMPARE(pixelsOf(g, kMarker).top(), marker);
+        }
+    }
+
     void degenerateProfilesDrawFinitely_data()
     {
         QTest::addColumn<int>("points");

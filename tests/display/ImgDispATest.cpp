@@ -92,6 +92,21 @@ private slots:
                                       << QRectF(0, 0, 40, 20);
         QTest::newRow("empty image") << 0 << 0 << QSizeF(100, 50) << false
                                      << QRectF(0, 0, 0, 0);
+        // Less than a pixel from the image's shape: the image itself,
+        // neither a band thinner than a pixel nor a crop of whole rows.
+        QTest::newRow("coprime sides, crop") << 1021 << 509 << QSizeF(640, 319) << true
+                                             << QRectF(0, 0, 1021, 509);
+        QTest::newRow("coprime sides") << 1021 << 509 << QSizeF(640, 319) << false
+                                       << QRectF(0, 0, 1021, 509);
+        QTest::newRow("one column, crop") << 1 << 1024 << QSizeF(1, 320) << true
+                                          << QRectF(0, 0, 1, 1024);
+        QTest::newRow("one row, crop") << 65535 << 1 << QSizeF(1197, 1) << true
+                                       << QRectF(0, 0, 65535, 1);
+        QTest::newRow("one row") << 65535 << 1 << QSizeF(1197, 1) << false
+                                 << QRectF(0, 0, 65535, 1);
+        // A band of a whole pixel is kept.
+        QTest::newRow("a pixel off") << 100 << 50 << QSizeF(202, 100) << false
+                                     << QRectF(-0.5, 0, 101, 50);
     }
 
     void fitting()
@@ -150,6 +165,9 @@ private slots:
         QVERIFY(sameRect(v.viewWindow(), before));
     }
 
+    // The first image fits the window, later ones of its size keep it, and
+    // one of another size (a stack of another size) is fitted: the window
+    // of the last would show a part of it, or none.
     void firstImageFitsLaterOnesKeepTheWindow()
     {
         ImgDispA v;
@@ -166,6 +184,20 @@ private slots:
         v.setResetMax(true);
         v.resetImageViewWindow();
         QVERIFY(sameRect(v.viewWindow(), QRectF(25, 0, 50, 50)));
+
+        // Zoomed twice; a stack of another size replaces the shown one.
+        moveTo(v, QPointF(200, 200));
+        wheel(v, 120);
+        wheel(v, 120);
+        std::unique_ptr<TiffData> strip(makeRecord(2048, 64, [](int, int) { return 3; }));
+        v.clearImage();
+        v.setImageData(strip.get());
+        QVERIFY(sameRect(v.viewWindow(), fittedView(2048, 64, QSizeF(400, 400), true)));
+        // A stack of that size again keeps the window the user chose.
+        v.viewX = 7;
+        v.clearImage();
+        v.setImageData(strip.get());
+        QCOMPARE(v.viewX, 7.0);
     }
 
     // Where the program sets the window (the first image, Reset Scale, a

@@ -764,10 +764,12 @@ void Body2DAnalysisTest::browsingKeepsNoTables()
     QVERIFY(b.ShowData->isChecked());
     for (int k = 0; k < b.i1Data.size(); ++k) {
         b.sliderMoved(k);
+        // As the view hands a move on: the current position first, then
+        // the profiles through it.
         b.dispA->mc.x = 17 + k;
         b.dispA->mc.y = 12;
-        b.onMouseMovedInDispA();
         b.showXafsSpectrum(17 + k, 12);
+        b.onMouseMovedInDispA();
         // The row profile is the 3 x 21 box sums along the pointer's row,
         // as absorption against an empty I0 stack (which counts 1).
         const TiffData *shown = b.i1Data.at(k);

@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "analysis/ElemCtrl.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "display/MouseEvents.h"
@@ -10,12 +11,14 @@
 #include "input/ImageFixtures.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "input/TiffWriter.h"
 #include "mainwindow/ImageOverlay.h"
 #include "mainwindow/ScanArea.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -107,6 +110,9 @@ private slots:
     void selectionLabelNamesTheScannedArea();
     void overlayFollowsAMapWithoutValues();
     void valuesNameThePixelTheFieldsShow();
+    void dragSelectionLeavesOnePixel();
+    void imageNumberWithoutAnImageKeepsTheMap();
+    void viewFollowsAStackOfAnotherSize();
     void wholeImageSelection();
     void mapDump();
 
@@ -294,11 +300,13 @@ void BodyOverlayTest::profiles()
     movePointer(b, -5, 35);  // pixel (0, 3): truncation toward zero
     QVERIFY(b.HCross->profile.points.isEmpty());
     QCOMPARE(b.VCross->profile.points.size(), 3);
-    // A degenerate view window has no pixel under the pointer.
+    // A degenerate view window has no pixel under the pointer: the current
+    // position stays, and the profiles with it.
     b.dispA->cc.setScreen(0, 0, 0, 0);
     movePointer(b, 25, 15);
+    QCOMPARE(QPoint(b.curX, b.curY), QPoint(0, 3));
     QVERIFY(b.HCross->profile.points.isEmpty());
-    QVERIFY(b.VCross->profile.points.isEmpty());
+    QCOMPARE(b.VCross->profile.points.size(), 3);
 }
 
 // The value read-out shows the map with the analysed result on display and
@@ -352,11 +360,24 @@ void BodyOverlayTest::readoutsFollowTheDisplayKind()
     QCOMPARE(b.Value->text(), QStringLiteral("0.0000"));
     QCOMPARE(b.Value2->text(), QStringLiteral("0.0000"));
 
+    // Back to an image: the map's surface value does not stay beside the
+    // image's value, from the repaint of the switch on.
     b.ShowData->setChecked(true);
+    b.dispA->grab();
+    QCOMPARE(b.Value2->text(), QString());
     tenfoldView(b);
     movePointer(b, 5, 5);
     QCOMPARE(b.Value->text(), QStringLiteral("50"));
-    QCOMPARE(b.Value2->text(), QStringLiteral("0.0000"));  // kept
+    QCOMPARE(b.Value2->text(), QString());
+    // Likewise from the map to the other stack.
+    b.ShowResAnalysis->setChecked(true);
+    tenfoldView(b);
+    movePointer(b, 5, 5);
+    QCOMPARE(b.Value2->text(), QStringLiteral("0.2500"));
+    b.ShowI0->setChecked(true);
+    b.dispA->grab();
+    QCOMPARE(b.Value->text(), QStringLiteral("1,000"));
+    QCOMPARE(b.Value2->text(), QString());
 }
 
 // New target elements free the old element maps on the next event turn;
@@ -660,6 +681,131 @@ void BodyOverlayTest::valuesNameThePixelTheFieldsShow()
     QCOMPARE(fields(), QPoint(1, 0));
     QCOMPARE(b.Value->text(), QStringLiteral("100.5000"));
     QCOMPARE(b.Value2->text(), QStringLiteral("1,000.2500"));
+}
+
+// After a drag that selects an area, the cross sections, the position
+// fields, Val and the cross-hair name one pixel: the one the pointer
+// pointed at before the press. A typed position moves them all.
+void BodyOverlayTest::dragSelectionLeavesOnePixel()
+{
+    Body &b = fresh();
+    addStack(b, true, 2);
+    addStack(b, false, 2);
+    b.vHWidth_->setText(QStringLiteral("0"));
+    b.vVWidth_->setText(QStringLiteral("0"));
+    b.dispA->grab();
+    b.showData(0);
+    b.dispA->grab();
+    const auto screen = [&b](double x, double y) {
+        const ImgDispA &v = *b.dispA;
+        return QPointF((x - v.viewX) * v.width() / v.viewW, (y - v.viewY) * v.height() / v.viewH);
+    };
+    const auto onePixel = [&b](int x, int y) {
+        QCOMPARE(QPoint(b.curX, b.curY), QPoint(x, y));
+        QCOMPARE(QPoint(b.PosX->text().toInt(), b.PosY->text().toInt()), QPoint(x, y));
+        QCOMPARE(b.Value->text(), QString::number(50 + x + 4 * y));  // image 0
+        QCOMPARE(b.HCross->markerPos, x);
+        QCOMPARE(b.HCross->profile.points, b.rowProfile(y, 1, 0, true).points);
+        QCOMPARE(b.VCross->markerPos, 3 - y);  // the upright profile's point of row y
+        QCOMPARE(b.VCross->profile.points, b.columnProfile(x, 1, 0, true).points);
+    };
+    MouseEvents::send(b.dispA, QEvent::MouseMove, screen(1.5, 1.5));
+    MouseEvents::send(b.dispA, QEvent::MouseButtonPress, screen(1.5, 1.5), Qt::LeftButton);
+    MouseEvents::send(b.dispA, QEvent::MouseMove, screen(2.5, 2.5), Qt::LeftButton);
+    MouseEvents::send(b.dispA, QEvent::MouseMove, screen(3.5, 2.5), Qt::LeftButton);
+    MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, screen(3.5, 2.5), Qt::LeftButton);
+    QVERIFY(b.dispA->areaSet);
+    b.dispA->grab();
+    onePixel(1, 1);
+
+    b.PosX->setText(QStringLiteral("2"));
+    b.PosY->setText(QStringLiteral("0"));
+    b.newCurPos();
+    onePixel(2, 0);
+}
+
+// An image number the shown stack has no image of changes nothing on show:
+// a map stays, and the field names the image shown before. (With a map on
+// show the number names an image of the I0 stack.)
+void BodyOverlayTest::imageNumberWithoutAnImageKeepsTheMap()
+{
+    Body &b = fresh();
+    // Choosing an image kind leaves the map, also with no image to show.
+    b.analyzer->ShowDEdge->click();
+    b.ShowResAnalysis->setChecked(true);
+    QVERIFY(b.dispA->showOverLayer);
+    b.ShowData->setChecked(true);
+    QVERIFY(!b.dispA->showOverLayer);
+
+    addStack(b, true, 2);
+    addStack(b, false, 2);
+    b.showData(1);
+    Analyzed2DRes &m = b.analyzer->dEdgeMap;
+    fillMap(m);
+    m.genImg();
+    b.analyzer->ShowDEdge->click();
+    b.ShowResAnalysis->setChecked(true);
+    QVERIFY(b.dispA->showOverLayer);
+    const qsizetype last = b.i1Data.indexOf(b.dispA->data);
+    QVERIFY(last >= 0);
+    for (const char *typed : {"999", "-1"}) {
+        b.ImgNo->setText(QString::fromLatin1(typed));
+        emit b.ImgNo->editingFinished();
+        QVERIFY2(b.dispA->showOverLayer, typed);
+        QCOMPARE(b.dispA->overlay, &m);
+        QCOMPARE(b.ImgNo->text(), QString::number(last));
+    }
+    // A number the stack has shows that image.
+    b.ImgNo->setText(QStringLiteral("0"));
+    emit b.ImgNo->editingFinished();
+    QVERIFY(!b.dispA->showOverLayer);
+    QCOMPARE(b.dispA->data, b.i0Data.at(0));
+}
+
+// A stack of another size than the one on show is fitted whole, whatever
+// the zoom of the last: the label names the window a scan would cover,
+// the whole new image. The cross sections of the stack it replaces go.
+void BodyOverlayTest::viewFollowsAStackOfAnotherSize()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const auto write = [&tmp](int w, int h) {
+        std::vector<quint16> pixels(size_t(w) * size_t(h));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = quint16(100 + i % 1000);
+        const QString file = tmp.filePath(QStringLiteral("%1x%2.tif").arg(w).arg(h));
+        return TiffWriter().writeTiff16(file, w, h, pixels.data()) ? file : QString();
+    };
+    const QString square = write(512, 512);
+    const QString strip = write(2048, 64);
+    QVERIFY(!square.isEmpty() && !strip.isEmpty());
+
+    Body &b = fresh();
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(BodyFixture::load(b, true, {square}, true) >= 0);
+    QCoreApplication::processEvents();
+    ImgDispA &v = *b.dispA;
+    QCOMPARE(v.viewWindow(), QRectF(0, 0, 512, 512));
+    const QPointF middle(v.width() / 2.0, v.height() / 2.0);
+    MouseEvents::send(&v, QEvent::MouseMove, middle);
+    MouseEvents::wheel(&v, QPoint(0, 120));
+    MouseEvents::wheel(&v, QPoint(0, 120));
+    QVERIFY(v.viewWindow().width() < 512);
+    QVERIFY(!b.HCross->profile.points.isEmpty());
+    QVERIFY(!b.VCross->profile.points.isEmpty());
+
+    QVERIFY(BodyFixture::load(b, true, {strip}, true) >= 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.dispA->data, b.i1Data.value(0));
+    QCOMPARE(v.viewWindow(), QRectF(0, 0, 2048, 64));
+    v.grab();
+    QCOMPARE(b.BoxSize->text(), ImageOverlay::areaText(QRectF(0, 0, 2048, 64)));
+    AnalyzeCond scan;
+    QVERIFY(b.askAnalyzeCond(scan));
+    QCOMPARE(QRect(QPoint(scan.x0, scan.y0), QPoint(scan.x1, scan.y1)), QRect(QPoint(0, 0), QPoint(2048, 64)));
+    QVERIFY(b.HCross->profile.points.isEmpty());
+    QVERIFY(b.VCross->profile.points.isEmpty());
 }
 
 // The whole image is every pixel: width x height, so a scan over the

@@ -25,6 +25,8 @@
 #include "common/BodyFixture.h"
 #include "earlier/Edition.h"
 #include "display/ColorTables.h"
+#include "display/CrossSView.h"
+#include "display/MouseEvents.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/FieldWidth.h"
@@ -214,6 +216,8 @@ private:
 
     QTranslator translator;
     bool japanese = false;
+    // The main window the pictures of every shape are shown in.
+    std::unique_ptr<Body> picturesWindow;
     QHash<QString, Writes> texts;
     Narrowest narrowestNumber;
     Narrowest narrowestName;
@@ -246,6 +250,7 @@ void WindowFieldsTest::initTestCase()
 
 void WindowFieldsTest::cleanupTestCase()
 {
+    picturesWindow.reset();
     Edition::set(Edition::Main);
     QCoreApplication::removeTranslator(&translator);
 }
@@ -449,7 +454,101 @@ void WindowFieldsTest::pictureShowsTheWholeImage_data()
     QTest::addColumn<int>("h");
     QTest::newRow("square 512 x 512") << 512 << 512;
     QTest::newRow("demo 45 x 34") << 45 << 34;
+    // Shapes no whole multiple of which fits the room.
+    QTest::newRow("coprime 1021 x 509") << 1021 << 509;
+    QTest::newRow("one column 1 x 1024") << 1 << 1024;
+    QTest::newRow("one row 65535 x 1") << 65535 << 1;
 }
+
+namespace {
+
+// The fitted view and a scan with no area cover the whole w x h image; the
+// cross sections lie against the picture, each along the side it profiles,
+// with its marker where the cross-hair is drawn. Lines for what does not
+// hold.
+QStringList viewCoversTheImage(Body &b, int w, int h, const QString &state)
+{
+    QStringList wrong;
+    const QRectF view = b.dispA->viewWindow();
+    qInfo("%s: picture area %d x %d in a panel of %d x %d, view window (%g, %g) %g x %g", qPrintable(state),
+          b.dispA->width(), b.dispA->height(), b.frame_3->width(), b.frame_3->height(), view.x(), view.y(),
+          view.width(), view.height());
+    if (!(view.left() <= 0 && view.top() <= 0 && view.right() >= w && view.bottom() >= h))
+        wrong << QStringLiteral("%1: the fitted view (%2, %3) %4 x %5 crops the image")
+                     .arg(state)
+                     .arg(view.x())
+                     .arg(view.y())
+                     .arg(view.width())
+                     .arg(view.height());
+    // A scan with no area selected takes the view window.
+    AnalyzeCond scan;
+    if (b.dispA->areaSet || !b.askAnalyzeCond(scan) || !(scan.x0 <= 0 && scan.y0 <= 0 && scan.x1 >= w && scan.y1 >= h))
+        wrong << QStringLiteral("%1: a scan covers (%2, %3)-(%4, %5)")
+                     .arg(state)
+                     .arg(scan.x0)
+                     .arg(scan.y0)
+                     .arg(scan.x1)
+                     .arg(scan.y1);
+
+    // The pointer over the pixel two thirds across and one third down (or
+    // one near it, where an image pixel is narrower than the screen's).
+    const QPoint pixel(w * 2 / 3, h / 3);
+    const QPointF at((pixel.x() + 0.5 - view.x()) * b.dispA->width() / view.width(),
+                     (pixel.y() + 0.5 - view.y()) * b.dispA->height() / view.height());
+    MouseEvents::send(b.dispA, QEvent::MouseMove, at);
+    b.dispA->grab();
+    const QRect picture(b.dispA->mapToGlobal(QPoint(0, 0)), b.dispA->size());
+    const QRect below(b.HCross->mapToGlobal(QPoint(0, 0)), b.HCross->size());
+    const QRect beside(b.VCross->mapToGlobal(QPoint(0, 0)), b.VCross->size());
+    if (below.left() != picture.left() || below.right() != picture.right() || below.top() <= picture.bottom()
+        || below.top() > picture.bottom() + 12)
+        wrong << QStringLiteral("%1: the horizontal section spans x %2 .. %3 at y %4, the picture x %5 .. %6 to y %7")
+                     .arg(state)
+                     .arg(below.left())
+                     .arg(below.right())
+                     .arg(below.top())
+                     .arg(picture.left())
+                     .arg(picture.right())
+                     .arg(picture.bottom());
+    if (beside.top() != picture.top() || beside.bottom() != picture.bottom() || beside.left() <= picture.right()
+        || beside.left() > picture.right() + 12)
+        wrong << QStringLiteral("%1: the vertical section spans y %2 .. %3 at x %4, the picture y %5 .. %6 to x %7")
+                     .arg(state)
+                     .arg(beside.top())
+                     .arg(beside.bottom())
+                     .arg(beside.left())
+                     .arg(picture.top())
+                     .arg(picture.bottom())
+                     .arg(picture.right());
+    // Where the overlay draws the cross-hair, and where the sections drew
+    // their markers.
+    const ChCoord &cc = b.dispA->cc;
+    const QPoint hair(picture.left() + ChCoord::truncToInt(cc.realToScreenX(b.curX)),
+                      picture.top() + ChCoord::truncToInt(cc.realToScreenY(b.curY)));
+    const auto markerAt = [](CrossSView *v, bool column) {
+        const QImage g = v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < g.height(); ++y)
+            for (int x = 0; x < g.width(); ++x)
+                if ((g.pixel(x, y) & 0xffffff) == 0xc0c000)
+                    return column ? x : y;
+        return -1;
+    };
+    const int markerX = below.left() + markerAt(b.HCross, true);
+    const int markerY = beside.top() + markerAt(b.VCross, false);
+    if (b.curX < 0 || b.curX >= w || b.curY < 0 || b.curY >= h || markerX != hair.x() || markerY != hair.y())
+        wrong << QStringLiteral("%1: pixel (%2, %3) under the pointer: cross-hair at (%4, %5), markers at x %6 "
+                                "and y %7")
+                     .arg(state)
+                     .arg(b.curX)
+                     .arg(b.curY)
+                     .arg(hair.x())
+                     .arg(hair.y())
+                     .arg(markerX)
+                     .arg(markerY);
+    return wrong;
+}
+
+} // namespace
 
 void WindowFieldsTest::pictureShowsTheWholeImage()
 {
@@ -457,10 +556,17 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     QFETCH(int, h);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    auto body = std::make_unique<Body>();
-    Body &b = *body;
-    b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    // One window for every shape, as a user loads one stack after another
+    // (each of another size than the last): a window of its own per shape
+    // would make the run several times longer.
+    if (!picturesWindow) {
+        picturesWindow = std::make_unique<Body>();
+        picturesWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picturesWindow.get()));
+    } else {
+        picturesWindow->showNormal();
+    }
+    Body &b = *picturesWindow;
     settle({&b});
     QVERIFY(b.resetMax_->isChecked());
 
@@ -474,23 +580,7 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     settle({&b});
     QCOMPARE(b.dispA->data, b.i1Data.value(0));
 
-    const QRectF view = b.dispA->viewWindow();
-    qInfo("%s: picture area %d x %d in a panel of %d x %d, view window (%g, %g) %g x %g", QTest::currentDataTag(),
-          b.dispA->width(), b.dispA->height(), b.frame_3->width(), b.frame_3->height(), view.x(), view.y(),
-          view.width(), view.height());
-    QVERIFY2(view.left() <= 0 && view.top() <= 0 && view.right() >= w && view.bottom() >= h,
-             "the fitted view crops the image");
-
-    // A scan with no area selected takes the view window.
-    QVERIFY(!b.dispA->areaSet);
-    AnalyzeCond scan;
-    QVERIFY(b.askAnalyzeCond(scan));
-    QVERIFY2(scan.x0 <= 0 && scan.y0 <= 0 && scan.x1 >= w && scan.y1 >= h,
-             qPrintable(QStringLiteral("the scan covers (%1, %2)-(%3, %4)")
-                            .arg(scan.x0)
-                            .arg(scan.y0)
-                            .arg(scan.x1)
-                            .arg(scan.y1)));
+    QStringList wrong = viewCoversTheImage(b, w, h, QString::fromLatin1(QTest::currentDataTag()));
 
     // A map of the whole image, saved as the display shows it: every pixel
     // of the map's picture is in the saved one.
@@ -526,6 +616,15 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
         for (int x = 0; x < w; ++x)
             if (got.pixel(x - ox, y - oy) != whole.pixel(x, y))
                 QFAIL(qPrintable(QStringLiteral("map pixel (%1, %2) is not in the saved picture").arg(x).arg(y)));
+
+    // The same with the window maximised, the stack on show again.
+    b.ShowData->setChecked(true);
+    b.showMaximized();
+    settle({&b});
+    wrong << viewCoversTheImage(b, w, h, QStringLiteral("%1, maximised").arg(QTest::currentDataTag()));
+    for (const QString &line : std::as_const(wrong))
+        qInfo("%s", qPrintable(line));
+    QVERIFY2(wrong.isEmpty(), "the view, a scan or a cross section misses the image");
 }
 
 QTEST_MAIN(WindowFieldsTest)
