@@ -119,6 +119,19 @@ int AnalyzeCond::blockRows() const
     return blockCount(y0, yw, y1, std::max(dy, 1));
 }
 
+qint64 AnalyzeCond::blocksBefore() const
+{
+    // The first block of a row or column sits at its start plus the half
+    // size, however far that lies past the end (the walk always visits it).
+    const auto before = [](long long at, long long lo, int half, int step, int count) {
+        const long long k = (at - (lo + half)) / std::max(step, 1);
+        return std::clamp<long long>(k, 0, count);
+    };
+    const long long row = before(iy, y0, yw, dy, blockRows());
+    const long long col = before(ix, x0, xw, dx, blocksPerRow() - 1);
+    return qint64(std::min<long long>(row * blocksPerRow() + col, blocksInAll()));
+}
+
 QString AnalyzeCond::toDebugText() const
 {
     return QStringLiteral("Area(%1,%2), Bin(%3,%4), x(%5,%6,%7), y(%8,%9,%10), idx(%11,%12)")

@@ -34,6 +34,10 @@ public:
     // Block counts of the walk (at least 1 each).
     int blocksPerRow() const;
     int blockRows() const;
+    // The blocks of the whole walk, and those before the current block in
+    // walk order (the blocks stepped past since restart).
+    qint64 blocksInAll() const { return qint64(blocksPerRow()) * blockRows(); }
+    qint64 blocksBefore() const;
     // Whether the current block centre lies inside the image.
     bool centreInside() const { return ix >= 0 && ix < width && iy >= 0 && iy < height; }
     // Index of the current block centre; only meaningful when centreInside().

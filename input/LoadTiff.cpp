@@ -37,7 +37,22 @@ constexpr int readsAhead = 2;
 // gets a turn.
 constexpr qint64 drainSliceMs = 20;
 
+// The files a request reads from index `from` (a file it selects) on, up to
+// `end`, every skip-th.
+int selectedFrom(const QStringList &files, bool ignoreLive, qint64 from, qint64 end, int skip)
+{
+    int count = 0;
+    for (qint64 i = from; i < end; i += skip)
+        count += !(ignoreLive && files.at(int(i)).contains(QLatin1String("Live")));
+    return count;
+}
+
 } // namespace
+
+int LoadTiff::selectedCount(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast)
+{
+    return selectedFrom(files, ignoreLive, qMax(0, cutFirst), qint64(files.size()) - qMax(0, cutLast), qMax(1, skip));
+}
 
 int LoadTiff::readerThreadCount()
 {
@@ -250,6 +265,7 @@ bool LoadTiff::settleLocked(const Started &s, QList<TiffData *> &stale)
         if (r.refused++ == 0) {
             r.firstFile = request.job.files.at(s.fNo);
             r.firstReason = s.read->refusal;
+            r.firstNo = s.fNo;
         }
         if (s.read->outOfMemory)
             stopForMemoryLocked(request, s.fNo, s.read->refusal);
@@ -270,11 +286,8 @@ void LoadTiff::stopForMemoryLocked(Request &r, int fNo, const QString &reason)
     job.refusals.stopReason = reason;
     // The files the request selects after this one, read or not: those
     // under way are dropped as they come in.
-    const qint64 end = qint64(job.files.size()) - job.cutLast;
-    int after = 0;
-    for (qint64 i = qint64(fNo) + job.skip; i < end; i += job.skip)
-        after += !(job.ignoreLive && job.files.at(int(i)).contains(QLatin1String("Live")));
-    job.refusals.notRead = after;
+    job.refusals.notRead = selectedFrom(job.files, job.ignoreLive, qint64(fNo) + job.skip,
+                                        qint64(job.files.size()) - job.cutLast, job.skip);
     r.stopped = true;
     if (!r.allStarted) {
         // Every entry after the stop belongs to this request: its end goes

@@ -24,6 +24,7 @@ struct LoadRefusals
     int tried = 0;  // files read or refused ("Live" files passed over are not tried)
     QString firstFile;
     QString firstReason;  // TiffData::refusalReason
+    int firstNo = -1;     // firstFile's index in the request's list
     // The request stopped at a file whose image the memory could not hold
     // (TiffData::outOfMemory): the images before it are kept, the files
     // after it are not read. Empty when the request ran to its end.
@@ -92,6 +93,9 @@ public:
     static int readThreads;
     // The reader threads a loader constructed now takes.
     static int readerThreadCount();
+    // How many files a request of these arguments reads (cutFirst, cutLast
+    // and skip as loadTiffs takes them; "Live" paths passed over).
+    static int selectedCount(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
 
 signals:
     void loadStart();

@@ -372,11 +372,14 @@ void Body::setupLoaders()
     // Requests end in the order they were made, so the oldest load waiting
     // is the ending one (finishedLoadI1Files takes it off after the report).
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
+        tellLoadEnd(i1Loads, QStringLiteral("I1"));
         emit finishBatchExec(int(id), i1Loads.isEmpty() ? 0 : i1Loads.first().job);
     });
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
+    // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i1Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
-        tellLoadRefused(QStringLiteral("I1"), r, !i1Loads.isEmpty() && i1Loads.first().byCommand);
+        if (!i1Loads.isEmpty())
+            i1Loads.first().readers = r;
     });
     i1LoaderThread->start(QThread::InheritPriority);
 
@@ -386,11 +389,14 @@ void Body::setupLoaders()
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
+        tellLoadEnd(i0Loads, QStringLiteral("I0"));
         emit finishBatchExec(int(id), i0Loads.isEmpty() ? 0 : i0Loads.first().job);
     });
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
+    // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i0Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
-        tellLoadRefused(QStringLiteral("I0"), r, !i0Loads.isEmpty() && i0Loads.first().byCommand);
+        if (!i0Loads.isEmpty())
+            i0Loads.first().readers = r;
     });
     i0LoaderThread->start(QThread::InheritPriority);
 

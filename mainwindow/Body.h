@@ -15,6 +15,7 @@
 #include "frame/FftBuffers.h"
 #include "frame/MemoryBudget.h"
 #include "frame/SelectImgDialog.h"
+#include "input/LoadTiff.h"
 #include "input/StackBoxSums.h"
 #include "mainwindow/EnergyShifts.h"
 #include "mainwindow/ResultMaps.h"
@@ -46,8 +47,6 @@ class BatchDispatcher;
 class CalibCtrl;
 class CmdExecutor;
 class ErrPoints;
-class LoadTiff;
-struct LoadRefusals;
 class SaveDataCfg;
 class _FileDialog;
 class QCloseEvent;
@@ -465,7 +464,20 @@ private:
         JobToken job = 0;        // the line that asked for it (0: none); the load's end reports with it
         bool brought = false;    // an image of it has arrived
         bool dropped = false;    // stopped by a later "New" load or a clear
+        int selected = 0;        // the files it reads (LoadTiff::selectedCount)
+        int delivered = 0;       // images that arrived
+        int taken = 0;           // of them, images the stack took
+        // The images not taken because their size is not the stack's (their
+        // count in `refused`), and what the readers refused (filesRefused).
+        LoadRefusals misfits;
+        LoadRefusals readers;
+        QString cutBy;  // the panel action that dropped it; empty when none did
+        // Both refusals as one, in file order, for tellLoadRefused.
+        LoadRefusals refusals() const;
     };
+    // The record of a load of files asked for now, thinned out by the
+    // panel's settings.
+    StackLoad stackLoad(const QStringList &files, bool newFile, const SelectDataFiles *panel) const;
     // Per loader, in request order (the loader ends its requests in order).
     QList<StackLoad> i1Loads;
     QList<StackLoad> i0Loads;
@@ -487,6 +499,14 @@ private:
     // The end of the oldest load of a stack ("I1", "I0") that holds kept
     // images now: a "New" load that brought no image says so.
     void endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype kept);
+    // Before the oldest load of a stack reports its end: what its files
+    // refused and the images not taken, and, when a panel's New stack or
+    // Clear cut a command's load short, how far it had come.
+    void tellLoadEnd(const QList<StackLoad> &loads, const QString &stack);
+    // A New load or a clear of a stack drops every load of it not yet ended
+    // (the caller stops the loader); panelAction names what the panel did,
+    // kept with the loads it drops when no command is under way.
+    void dropLoads(QList<StackLoad> &loads, const QString &panelAction);
     // The sums follow an image appended to their stack, or the stack anew
     // when it changed otherwise.
     static void followStack(StackBoxSums &sums, const QList<TiffData *> &stack);
@@ -576,6 +596,8 @@ private:
     bool sentBlockHasPoints = false;
     qint64 blocksRecorded = 0;  // blocks of the running scan written into its maps
     void beginScan(const QString &additionalTag);
+    // The line of a scan refused for want of an I1 image.
+    static QString noImageToScan();
 
     bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
     bool scanByCommand = false;     // a command started the running or last scan

@@ -64,6 +64,11 @@ bool Body::askAnalyzeCond(AnalyzeCond &ac)
     return true;
 }
 
+QString Body::noImageToScan()
+{
+    return tr("2D analysis not started: no I1 image is loaded");
+}
+
 void Body::start2DAnalysis0()
 {
     start2DAnalysis(QString());
@@ -76,6 +81,14 @@ void Body::start2DAnalysis(QString additionalTag)
         // that scan's line reports too.
         const JobToken stopped = scanJob;
         const bool panelsScan = !scanByCommand;
+        // A line's scan cut short from the panel: its report alone would pass
+        // for a whole map.
+        if (!executingCommand && !panelsScan)
+            tellUser(analyzing ? tr("2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned")
+                                     .arg(scanCond.blocksBefore())
+                                     .arg(scanCond.blocksInAll())
+                               : tr("2D analysis stopped from the analyzer panel before its first block"),
+                     false);
         stop2DAnalysis();
         // A command that meant to start a scan of its own says why none runs.
         if (executingCommand && panelsScan)
@@ -93,6 +106,7 @@ void Body::start2DAnalysis(QString additionalTag)
         return;
     }
     if (i1Data.isEmpty()) {
+        tellUser(noImageToScan(), executingCommand);
         emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
@@ -128,6 +142,7 @@ void Body::stop2DAnalysis()
 void Body::beginScan(const QString &additionalTag)
 {
     if (!askAnalyzeCond(scanCond)) {
+        tellUser(noImageToScan(), scanByCommand);
         emit finishBatchExec(int(scanEndReportId), scanJob);
         return;
     }

@@ -101,6 +101,17 @@ bool Body::lendStackTo(MemoryCredit &credit, const QList<TiffData *> &stack)
     return bytes > 0;
 }
 
+Body::StackLoad Body::stackLoad(const QStringList &files, bool newFile, const SelectDataFiles *panel) const
+{
+    StackLoad l;
+    l.byCommand = executingCommand;
+    l.replaces = newFile;
+    l.job = executingJob;
+    l.selected = LoadTiff::selectedCount(files, panel->ignoreLiveFiles(), panel->skip(), panel->cutFirst(),
+                                         panel->cutLast());
+    return l;
+}
+
 void Body::readI1Files(QStringList files, bool newFile)
 {
     bool lends = false;
@@ -110,12 +121,11 @@ void Body::readI1Files(QStringList files, bool newFile)
         // brings none leaves it as it was. Its claims count on the stack's
         // memory meanwhile: a stack that fitted once fits again.
         i1Loader->stop();
-        for (StackLoad &l : i1Loads)
-            l.dropped = true;
+        dropLoads(i1Loads, tr("a New stack chosen in the I1 Data panel"));
         lends = lendStackTo(i1Credit, i1Data);
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
-    i1Loads.append({executingCommand, newFile, executingJob});
+    i1Loads.append(stackLoad(files, newFile, SelectI1Files));
     emit loadI1Files(files, SelectI1Files->ignoreLiveFiles(), SelectI1Files->skip(), SelectI1Files->cutFirst(),
                      SelectI1Files->cutLast(), errPs, load_I1_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr, lends);
@@ -126,12 +136,11 @@ void Body::readI0Files(QStringList files, bool newFile)
     bool lends = false;
     if (newFile) {
         i0Loader->stop();
-        for (StackLoad &l : i0Loads)
-            l.dropped = true;
+        dropLoads(i0Loads, tr("a New stack chosen in the I0 Data panel"));
         lends = lendStackTo(i0Credit, i0Data);
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
-    i0Loads.append({executingCommand, newFile, executingJob});
+    i0Loads.append(stackLoad(files, newFile, SelectI0Files));
     emit loadI0Files(files, SelectI0Files->ignoreLiveFiles(), SelectI0Files->skip(), SelectI0Files->cutFirst(),
                      SelectI0Files->cutLast(), errPs, load_I0_files,
                      errPs ? std::make_shared<ErrPoints>(*errPs) : nullptr, lends);
@@ -169,6 +178,43 @@ bool Body::firstImageReplaces(QList<StackLoad> &loads)
     const bool replace = l.replaces && !l.brought;
     l.brought = true;
     return replace;
+}
+
+void Body::dropLoads(QList<StackLoad> &loads, const QString &panelAction)
+{
+    for (StackLoad &l : loads) {
+        if (!l.dropped && !executingCommand)
+            l.cutBy = panelAction;
+        l.dropped = true;
+    }
+}
+
+LoadRefusals Body::StackLoad::refusals() const
+{
+    LoadRefusals all = readers;
+    // The files tried: the images that arrived and those the readers refused.
+    all.tried = delivered + readers.refused;
+    all.refused = readers.refused + misfits.refused;
+    if (misfits.refused > 0 && (readers.refused == 0 || misfits.firstNo < readers.firstNo)) {
+        all.firstFile = misfits.firstFile;
+        all.firstReason = misfits.firstReason;
+        all.firstNo = misfits.firstNo;
+    }
+    return all;
+}
+
+void Body::tellLoadEnd(const QList<StackLoad> &loads, const QString &stack)
+{
+    if (loads.isEmpty())
+        return;
+    const StackLoad &l = loads.first();
+    const LoadRefusals refused = l.refusals();
+    if (refused.refused > 0)
+        tellLoadRefused(stack, refused, l.byCommand);
+    // The line's report alone would pass for a whole load.
+    if (l.dropped && l.byCommand && !l.cutBy.isEmpty())
+        tellUser(tr("%1 load cut off by %2: %3 of %4 images read").arg(stack, l.cutBy).arg(l.taken).arg(l.selected),
+                 false);
 }
 
 void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype kept)
@@ -254,6 +300,28 @@ bool Body::takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles)
         else
             replaceI0Stack();
     }
+    StackLoad *load = loads.isEmpty() ? nullptr : &loads.first();
+    if (load)
+        ++load->delivered;
+    // A spectrum reads one pixel of every image: an image of another size
+    // would put another place's values among them. Not taken; the load
+    // counts it with the files refused.
+    const TiffData *first = stack.isEmpty() ? nullptr : stack.first();
+    if (first && (data->width != first->width || data->height != first->height)) {
+        if (load && load->misfits.refused++ == 0) {
+            load->misfits.firstFile = data->fileName;
+            load->misfits.firstReason = tr("its image is %1 x %2, not %3 x %4 as the stack's")
+                                            .arg(data->width)
+                                            .arg(data->height)
+                                            .arg(first->width)
+                                            .arg(first->height);
+            load->misfits.firstNo = fNo;
+        }
+        delete data;
+        return false;
+    }
+    if (load)
+        ++load->taken;
     data->colorBar = CBar;
     data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles);
     stack.append(data);
@@ -334,8 +402,7 @@ void Body::clearI1Files()
     dropViewsOf(i1Data);
     SelectI1Files->clearFiles();
     i1Loader->stop();
-    for (StackLoad &l : i1Loads)
-        l.dropped = true;
+    dropLoads(i1Loads, tr("Clear in the I1 Data panel"));
     imgProc.setImageData(nullptr);
     releaseImages(i1Data);
     i1Credit.repaid();
@@ -348,8 +415,7 @@ void Body::clearI0Files()
 {
     dropViewsOf(i0Data);
     i0Loader->stop();
-    for (StackLoad &l : i0Loads)
-        l.dropped = true;
+    dropLoads(i0Loads, tr("Clear in the I0 Data panel"));
     SelectI0Files->clearFiles();
     releaseImages(i0Data);
     i0Credit.repaid();

@@ -296,6 +296,42 @@
         <translation>%1 の読み込み: 画像を読み込めませんでした</translation>
     </message>
     <message>
+        <source>its image is %1 x %2, not %3 x %4 as the stack's</source>
+        <translation>画像の大きさ %1 x %2 がそれまでの画像の %3 x %4 と違います</translation>
+    </message>
+    <message>
+        <source>%1 load cut off by %2: %3 of %4 images read</source>
+        <translation>%1 の読み込みは %2 で打ち切られました: %4 枚中 %3 枚を読み込み済み</translation>
+    </message>
+    <message>
+        <source>a New stack chosen in the I1 Data panel</source>
+        <translation>I1 データパネルでの新規読み込み</translation>
+    </message>
+    <message>
+        <source>a New stack chosen in the I0 Data panel</source>
+        <translation>I0 データパネルでの新規読み込み</translation>
+    </message>
+    <message>
+        <source>Clear in the I1 Data panel</source>
+        <translation>I1 データパネルのクリア</translation>
+    </message>
+    <message>
+        <source>Clear in the I0 Data panel</source>
+        <translation>I0 データパネルのクリア</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned</source>
+        <translation>2D 解析を解析パネルから停止しました: %2 ブロック中 %1 ブロックを解析済み</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped from the analyzer panel before its first block</source>
+        <translation>2D 解析を最初のブロックの前に解析パネルから停止しました</translation>
+    </message>
+    <message>
+        <source>2D analysis not started: no I1 image is loaded</source>
+        <translation>2D 解析を開始しません: I1 画像が読み込まれていません</translation>
+    </message>
+    <message>
         <source>%1: %2 name filters, at most %3 taken; no files loaded</source>
         <translation>%1: 名前フィルタが %2 個あります (最大 %3 個)。ファイルを読み込みません</translation>
     </message>

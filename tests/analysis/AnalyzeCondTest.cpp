@@ -100,6 +100,15 @@ private slots:
         QCOMPARE(ac.blockRows(), ny);
         // The same walk again after restart.
         QCOMPARE(walk(ac), centres);
+        // Each block knows how many came before it; past the end, all did.
+        ac.restart();
+        qint64 k = 0;
+        do
+            QCOMPARE(ac.blocksBefore(), k++);
+        while (ac.step() && k < 1000);
+        QCOMPARE(k, qint64(nx) * ny);
+        QCOMPARE(ac.blocksInAll(), k);
+        QCOMPARE(ac.blocksBefore(), k);
     }
 
     void hugeAndNonFiniteValuesEnd()

@@ -122,6 +122,8 @@ private slots:
     void newLoadCountsTheStackItReplaces_data();
     void newLoadCountsTheStackItReplaces();
     void stacksOfOtherSizesGiveNoSpectrum();
+    void imagesOfAnotherSizeThanTheStackNotTaken_data();
+    void imagesOfAnotherSizeThanTheStackNotTaken();
     void refusedSpectrumFilesSaid_data();
     void refusedSpectrumFilesSaid();
     void refusalsSaidWhereTheUserLooks_data();
@@ -1152,6 +1154,100 @@ void CmdExecutorTest::stacksOfOtherSizesGiveNoSpectrum()
     QCOMPARE(log(), QStringList{sizes + QStringLiteral(": no spectrum is read until they match or Use I0 is off")});
 }
 
+void CmdExecutorTest::imagesOfAnotherSizeThanTheStackNotTaken_data()
+{
+    // Files: "L" 6 x 5, "s" 4 x 3, "m" missing. A row's loads run one after
+    // the other into one stack; the last is the one whose line is checked.
+    QTest::addColumn<bool>("i1");
+    QTest::addColumn<QStringList>("loads");
+    QTest::addColumn<bool>("fromPanel");  // the last load from the stack's panel
+    QTest::addColumn<int>("images");
+    QTest::addColumn<QString>("told");    // $F: the first file refused
+    const QString notTaken = QStringLiteral("its image is 4 x 3, not 6 x 5 as the stack's");
+    QTest::newRow("I1 ADD of another size")
+        << true << QStringList{"NEW L L", "ADD s s s"} << false << 2
+        << "I1 load: 3 of 3 files refused; the first, $F: " + notTaken;
+    QTest::newRow("I0 ADD of another size")
+        << false << QStringList{"NEW L L", "ADD s s s"} << false << 2
+        << "I0 load: 3 of 3 files refused; the first, $F: " + notTaken;
+    QTest::newRow("New load of two sizes, with a missing file after")
+        << true << QStringList{"NEW L s L m"} << false << 2
+        << "I1 load: 2 of 4 files refused; the first, $F: " + notTaken;
+    QTest::newRow("missing file first")
+        << true << QStringList{"NEW L", "ADD m s L"} << false << 2
+        << "I1 load: 2 of 3 files refused; the first, $F: no such file";
+    QTest::newRow("ADD onto an empty stack: its first image sets the size")
+        << false << QStringList{"ADD L s L s"} << false << 2
+        << "I0 load: 2 of 4 files refused; the first, $F: " + notTaken;
+    QTest::newRow("ADD from the panel") << true << QStringList{"NEW L L", "ADD L s"} << true << 3
+                                         << "I1 load: 1 of 2 files refused; the first, $F: " + notTaken;
+}
+
+// A stack holds images of one size: a spectrum reads one pixel of each, and
+// an image of another size would put another place's values among them.
+// Such images are not taken; the load counts them with its refused files.
+void CmdExecutorTest::imagesOfAnotherSizeThanTheStackNotTaken()
+{
+    QFETCH(bool, i1);
+    QFETCH(QStringList, loads);
+    QFETCH(bool, fromPanel);
+    QFETCH(int, images);
+    QFETCH(QString, told);
+    QTemporaryDir d;
+    QVERIFY(d.isValid());
+    // Each name a file of its own, so the first refused is told apart.
+    int made = 0;
+    QString firstRefused;
+    const auto filesOf = [&](const QString &load, bool last) {
+        QStringList files;
+        for (const QString &code : load.split(QLatin1Char(' ')).mid(1)) {
+            files << d.filePath(QStringLiteral("%1_%2.tif").arg(code).arg(made++));
+            if (code == QLatin1String("L"))
+                writeFlatTiff(files.last(), 6, 5, 500);
+            else if (code == QLatin1String("s"))
+                writeFlatTiff(files.last(), 4, 3, 1000);
+            if (code != QLatin1String("L") && firstRefused.isEmpty() && last)
+                firstRefused = files.last();
+        }
+        return files;
+    };
+    Body &b = *body;
+    b.clearI1Files();
+    b.clearI0Files();
+    const auto restore = qScopeGuard([&b] { exec(b, QStringLiteral("Use_I0 1")); });
+    exec(b, QStringLiteral("Use_I0 0"));
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    for (qsizetype k = 0; k < loads.size(); ++k) {
+        const bool last = k + 1 == loads.size();
+        const QStringList files = filesOf(loads.at(k), last);
+        const bool newStack = loads.at(k).startsWith(QLatin1String("NEW"));
+        if (last) {
+            QTRY_COMPARE_WITH_TIMEOUT(spy.size(), k, 180000);
+            QTest::qWait(50);
+            b.batchCtrl->BatchLogs->clear();
+            b.statusBar()->clearMessage();
+        }
+        if (last && fromPanel)
+            emit(i1 ? b.SelectI1Files : b.SelectI0Files)->filesSelected(files, newStack);
+        else
+            exec(b, QStringLiteral("%1 %2 %3")
+                        .arg(i1 ? QStringLiteral("load_I1_files") : QStringLiteral("load_I0_files"),
+                             loads.at(k).left(3), files.join(QLatin1Char(' '))));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), loads.size(), 180000);
+    QTest::qWait(50);
+    const QList<TiffData *> &stack = i1 ? b.i1Data : b.i0Data;
+    QCOMPARE(stack.size(), qsizetype(images));
+    for (const TiffData *image : stack)
+        QCOMPARE(QSize(image->width, image->height), QSize(6, 5));
+    told.replace(QLatin1String("$F"), firstRefused);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), fromPanel ? told : QString());
+    // One point per image of the stack, all read at the same place.
+    if (i1)
+        QCOMPARE(b.rawXafsAt(1, 1, 0, 0).points.size(), qsizetype(images));
+}
+
 // A spectrum file a command names is read only when it is a regular file
 // within the bounds; the batch log says why another was not read, and the
 // spectrum is left without points.
@@ -1185,7 +1281,7 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
     QTest::addColumn<bool>("stack");
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QStringList>("setup");
-    QTest::addColumn<QString>("line");  // empty: the calibration panel's Exec Calib.
+    QTest::addColumn<QString>("line");  // in brackets: a panel's button
     QTest::addColumn<QString>("told");
     QTest::newRow("calibration without a standard")
         << true << false << QStringList() << "calib_exec" << "Calibration not started: no standard spectrum";
@@ -1195,9 +1291,13 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
         << true << true << QStringList{"select_region 20 20 30 30"} << "calib_exec"
         << "Calibration not started: the area lies wholly off the image";
     QTest::newRow("Exec Calib. without an image")
-        << false << true << QStringList() << "" << "Calibration not started: no image";
+        << false << true << QStringList() << "[Exec Calib.]" << "Calibration not started: no image";
     QTest::newRow("Exec Calib. without a standard")
-        << true << false << QStringList() << "" << "Calibration not started: no standard spectrum";
+        << true << false << QStringList() << "[Exec Calib.]" << "Calibration not started: no standard spectrum";
+    QTest::newRow("2D analysis without an image")
+        << false << true << QStringList() << "analyzer_exec_2da" << "2D analysis not started: no I1 image is loaded";
+    QTest::newRow("Analyze without an image")
+        << false << true << QStringList() << "[Analyze]" << "2D analysis not started: no I1 image is loaded";
     QTest::newRow("energy-shift map without a map")
         << false << true << QStringList() << "calib_save_map $Dshift" << "$Dshift.emp not saved: no energy-shift map";
     QTest::newRow("load_I1_files with a file and no mode")
@@ -1243,19 +1343,20 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
     b.batchCtrl->BatchLogs->clear();
     b.statusBar()->clearMessage();
     QSignalSpy spy(&b, &Body::finishBatchExec);
-    if (line.isEmpty()) {
-        b.calibCtrl->ExecCalib->click();
+    const bool button = line.startsWith(QLatin1Char('['));
+    if (button) {
+        (line == QLatin1String("[Analyze]") ? b.analyzer->AskAnalyze : b.calibCtrl->ExecCalib)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!b.batchCtrl->BatchLogs->toPlainText().isEmpty(), 10000);
     } else {
         exec(b, QString(line).replace(QLatin1String("$D"), dir));
         QCOMPARE(spy.size(), 1);
     }
     QTest::qWait(20);
-    QVERIFY(!b.calibrating);
+    QVERIFY(!b.calibrating && !b.analyzing);
     QCOMPARE(b.i1Data.size(), images);
     told.replace(QLatin1String("$D"), dir);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
-    QCOMPARE(b.statusBar()->currentMessage(), line.isEmpty() ? told : QString());
+    QCOMPARE(b.statusBar()->currentMessage(), button ? told : QString());
 }
 
 QTEST_MAIN(CmdExecutorTest)

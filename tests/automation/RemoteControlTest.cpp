@@ -5,6 +5,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -13,8 +14,10 @@
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -192,6 +195,8 @@ private slots:
     void interpreterWaitsForItsOwnLine();
     void workStopLeftRunningEndsFirst_data();
     void workStopLeftRunningEndsFirst();
+    void panelActionCuttingALineShortIsSaid_data();
+    void panelActionCuttingALineShortIsSaid();
     // Sets the start-up batch for the rest of the program: run last.
     void idleMeansTheLinesOwnWorkEnded_data();
     void idleMeansTheLinesOwnWorkEnded();
@@ -568,6 +573,117 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     settle(b);
     QCOMPARE(b.ctLink.pendingCount(), 0);
     QCOMPARE(b.batchDispatcher->abandonedCount(), 0);
+}
+
+namespace {
+
+enum CutShort { LoadCutByANewStack, LoadCutByClear, ScanStoppedByAnalyze, WaitingScanStoppedByAnalyze };
+
+} // namespace
+
+void RemoteControlTest::panelActionCuttingALineShortIsSaid_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("New stack in the I1 Data panel during a load")
+        << int(LoadCutByANewStack) << "I1 load cut off by a New stack chosen in the I1 Data panel: 3 of 9 images read";
+    QTest::newRow("Clear in the I1 Data panel during a load")
+        << int(LoadCutByClear) << "I1 load cut off by Clear in the I1 Data panel: 3 of 9 images read";
+    QTest::newRow("Analyze in the analyzer panel during a scan")
+        << int(ScanStoppedByAnalyze) << "2D analysis stopped from the analyzer panel: 1 of 4 blocks scanned";
+    QTest::newRow("Analyze in the analyzer panel before the scan began")
+        << int(WaitingScanStoppedByAnalyze) << "2D analysis stopped from the analyzer panel before its first block";
+}
+
+// A panel action that cuts a controller's work short is said, in the batch
+// log under the line whose work it cut and on the status bar, with how far
+// that work had come; the controller's report is its ordinary one, when
+// the work has ended.
+void RemoteControlTest::panelActionCuttingALineShortIsSaid()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, told);
+    QTemporaryDir tmp;
+    const QString dir = prepare(tmp, 8960);
+    QVERIFY(!dir.isEmpty());
+    // A load's fourth file holds its reader until the panel has acted. The
+    // window goes first (its loaders wait for their readers), after the
+    // reader has been let go.
+    TestUtil::LineGate gate(QStringLiteral("hold.tif"));
+    Body b;
+    auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+    QVERIFY(b.ctLink.isListening());
+    b.runBlocks = 1;
+    b.runsAhead = 1;
+    setUpScan(b);
+    Peer a(b);
+    QVERIFY(a.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    const QByteArray busy = "IsBusy 1\n";
+    QStringList t;
+    for (int k = 0; k < 8; ++k)
+        t << dir + QStringLiteral("t_%1.tif").arg(8960 + 10 * k);
+
+    QByteArray idle;
+    QString line;
+    Gate scans(b.analyzer->worker);
+    if (kind == ScanStoppedByAnalyze || kind == WaitingScanStoppedByAnalyze) {
+        const bool waits = kind == WaitingScanStoppedByAnalyze;
+        // Waiting: the analysis of the spectrum under the pointer after the
+        // load is held, and the scan waits for its answers.
+        if (waits)
+            scans.close();
+        QSignalSpy loaded(&b, &Body::finishBatchExec);
+        b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() == 1 && b.analyzer->isPending() == waits, Wait);
+        settle(b);
+        // Else the first run of one block is answered, the second held.
+        scans.close();
+        a.send("analyzer_exec_2da lk\n");
+        QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
+        if (!waits) {
+            scans.open();
+            scans.close();
+            QTRY_COMPARE_WITH_TIMEOUT(b.scanCond.blocksBefore(), qint64(1), Wait);
+        }
+        settle(b);
+        QCOMPARE(b.analyzing, !waits);
+        QCOMPARE(a.heard, busy);
+        b.analyzer->AskAnalyze->click();
+        idle = "IsBusy 0 analyzer_exec_2da\n";
+        line = QStringLiteral("analyzer_exec_2da : lk");
+    } else {
+        QStringList files = t.mid(0, 3);
+        files << dir + QStringLiteral("hold.tif") << t.mid(3, 5);
+        a.send("load_I1_files NEW " + files.join(QLatin1Char(' ')).toUtf8() + '\n');
+        QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, Wait));
+        QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), Wait);
+        settle(b);
+        QCOMPARE(b.i1Data.size(), qsizetype(3));
+        if (kind == LoadCutByANewStack)
+            emit b.SelectI1Files->filesSelected(t.mid(0, 2), true);
+        else
+            b.SelectI1Files->Clear->click();
+        letGo.dismiss();
+        gate.release.release();
+        idle = "IsBusy 0 load_I1_files\n";
+        line = QStringLiteral("load_I1_files : NEW");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + idle, Wait);
+    settle(b);
+    QCOMPARE(a.heard, busy + idle);
+    QVERIFY(!b.analyzing);
+    QCOMPARE(b.i1Data.size(), qsizetype(kind == LoadCutByANewStack ? 2 : kind == LoadCutByClear ? 0 : 8));
+    // The line, what cut its work short, then the end of its batch (after
+    // the link's own choice of the picture shown).
+    const QStringList log = logOf(b).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype at = log.indexOf(told);
+    QVERIFY2(at > 0, qPrintable(logOf(b)));
+    QVERIFY(log.at(at - 1).startsWith(line));
+    QStringList after = log.mid(at + 1);
+    after.removeIf([](const QString &l) { return l.startsWith(QLatin1String("select_disp_image : ")); });
+    QCOMPARE(after.join(QLatin1Char('|')), QStringLiteral("end"));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
 namespace {

@@ -77,4 +77,38 @@ void MessageCapture::handler(QtMsgType, const QMessageLogContext &, const QStrin
         activeCapture->m_messages.append(message);
 }
 
+LineGate::LineGate(const QString &holdOn)
+    : hold(holdOn)
+{
+    active.store(this);
+    previous = qInstallMessageHandler(&LineGate::handler);
+}
+
+LineGate::~LineGate()
+{
+    qInstallMessageHandler(previous);
+    active.store(nullptr);
+}
+
+QStringList LineGate::lines() const
+{
+    QMutexLocker lock(&mutex);
+    return seen;
+}
+
+void LineGate::handler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    LineGate *g = active.load();
+    if (!g)
+        return;
+    {
+        QMutexLocker lock(&g->mutex);
+        g->seen.append(message);
+    }
+    if (!g->hold.isEmpty() && message.contains(g->hold)) {
+        g->entered.release();
+        g->release.acquire();
+    }
+}
+
 } // namespace TestUtil

@@ -2,10 +2,13 @@
 
 // Helpers shared by the tests: fuzzy compares and fixture writers.
 
+#include <QMutex>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -59,6 +62,30 @@ private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     QStringList m_messages;
     QtMessageHandler m_previous = nullptr;
+};
+
+// Collects the debug lines of every thread while it lives; a line holding
+// holdOn stops the thread that writes it (entered is released) until the
+// test releases `release`. One at a time.
+class LineGate
+{
+public:
+    explicit LineGate(const QString &holdOn = QString());
+    ~LineGate();
+    LineGate(const LineGate &) = delete;
+    LineGate &operator=(const LineGate &) = delete;
+
+    QStringList lines() const;
+    QSemaphore entered;
+    QSemaphore release;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    static inline std::atomic<LineGate *> active{nullptr};
+    const QString hold;
+    mutable QMutex mutex;
+    QStringList seen;
+    QtMessageHandler previous = nullptr;
 };
 
 // A disk that fills up, for this process: while it lives no file can grow

@@ -100,56 +100,6 @@ bool writeImage(const QString &path)
     return TiffWriter().writeTiff16(path, 2, 2, px);
 }
 
-// Collects the debug lines of every thread while it lives; a line holding
-// holdOn stops the thread that writes it (entered is released) until the
-// test releases `release`. One at a time.
-class LineGate
-{
-public:
-    explicit LineGate(const QString &holdOn = QString())
-        : hold(holdOn)
-    {
-        active.store(this);
-        previous = qInstallMessageHandler(&LineGate::handler);
-    }
-    ~LineGate()
-    {
-        qInstallMessageHandler(previous);
-        active.store(nullptr);
-    }
-    LineGate(const LineGate &) = delete;
-    LineGate &operator=(const LineGate &) = delete;
-
-    QStringList lines() const
-    {
-        QMutexLocker lock(&mutex);
-        return seen;
-    }
-    QSemaphore entered;
-    QSemaphore release;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        LineGate *g = active.load();
-        if (!g)
-            return;
-        {
-            QMutexLocker lock(&g->mutex);
-            g->seen.append(message);
-        }
-        if (!g->hold.isEmpty() && message.contains(g->hold)) {
-            g->entered.release();
-            g->release.acquire();
-        }
-    }
-    static inline std::atomic<LineGate *> active{nullptr};
-    const QString hold;
-    mutable QMutex mutex;
-    QStringList seen;
-    QtMessageHandler previous = nullptr;
-};
-
 } // namespace
 
 class LoadTiffTest : public QObject
@@ -258,7 +208,7 @@ private slots:
     void stopDuringLoad()
     {
         const QString blocker = dir.filePath("blocker.tif");
-        LineGate gate(QStringLiteral("blocker.tif"));
+        TestUtil::LineGate gate(QStringLiteral("blocker.tif"));
         LoaderRig rig;
         QSignalSpy refused(rig.loader, &LoadTiff::filesRefused);
         auto letGo = qScopeGuard([&gate] { gate.release.release(); });
@@ -297,7 +247,7 @@ private slots:
     {
         const QString blocker = dir.filePath("first.tif");   // missing: refused
         const QString later = dir.filePath("later.tif");     // missing: refused
-        LineGate gate(QStringLiteral("first.tif"));
+        TestUtil::LineGate gate(QStringLiteral("first.tif"));
         LoaderRig rig;
         auto letGo = qScopeGuard([&gate] { gate.release.release(); });
         rig.request({blocker, ten.at(0), ten.at(1), later, ten.at(2)}, false, 1, 0, 0, I1);
@@ -321,7 +271,7 @@ private slots:
         const QString fifo = dir.filePath("pipe.tif");
         const QByteArray fifoName = QFile::encodeName(fifo);
         QVERIFY(::mkfifo(fifoName.constData(), 0600) == 0);
-        LineGate lines;
+        TestUtil::LineGate lines;
         LoaderRig rig;
         auto cleanup = qScopeGuard([&fifoName] {
             // A loader stuck in the open is let go, so a failing run ends.

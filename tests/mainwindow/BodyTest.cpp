@@ -335,10 +335,14 @@ void BodyTest::loadsAppendAndReplace()
     // After the load the spectrum at (0, 0) is shown, one point per image.
     QCOMPARE(b.PosX->text(), QStringLiteral("   0"));
 
+    const QStringList d = writeStack(dir, QStringLiteral("d"), 2, 6, 4);
+    QVERIFY(load(b, true, d, false));
+    QCOMPARE(b.i1Data.size(), 5);
+    QCOMPARE(b.i1Data.at(3)->fileName, d.at(0));
+    // Images of another size are not appended.
     QVERIFY(load(b, true, c, false));
     QCOMPARE(b.i1Data.size(), 5);
-    QCOMPARE(b.i1Data.at(3)->fileName, c.at(0));
-    QCOMPARE(b.imageWidth, 6);  // still the first image's
+    QCOMPARE(b.imageWidth, 6);
 
     QVERIFY(load(b, true, c, true));
     QCOMPARE(b.i1Data.size(), 2);
