@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Digest.h"
 #include "spectra/XafsSpectrum.h"
 
 namespace {
@@ -27,18 +28,9 @@ class Digest
 public:
     void bytes(const void *p, size_t n)
     {
-        const auto *c = static_cast<const unsigned char *>(p);
-        for (size_t i = 0; i < n; i++) {
-            h ^= c[i];
-            h *= 1099511628211ULL;
-        }
-        if (fields.empty())
-            return;
-        quint64 &f = fields.back();
-        for (size_t i = 0; i < n; i++) {
-            f ^= c[i];
-            f *= 1099511628211ULL;
-        }
+        Digests::fnv1a(h, p, n);
+        if (!fields.empty())
+            Digests::fnv1a(fields.back(), p, n);
     }
     void num(double v) { bytes(&v, sizeof v); }
     void num(qint64 v) { bytes(&v, sizeof v); }
@@ -46,7 +38,7 @@ public:
     void field(const QString &name)
     {
         names.append(name);
-        fields.push_back(1469598103934665603ULL);
+        fields.push_back(Digests::fnvStart);
     }
 
     void spectrum(const Spectrum &s, const QString &of = QString())
@@ -108,7 +100,7 @@ public:
         }
     }
 
-    quint64 h = 1469598103934665603ULL;
+    quint64 h = Digests::fnvStart;
     QStringList names;
     std::vector<quint64> fields;
 };
@@ -121,7 +113,7 @@ public:
     void add(const Digest &d)
     {
         names = d.names;
-        folded.resize(d.fields.size(), 1469598103934665603ULL);
+        folded.resize(d.fields.size(), Digests::fnvStart);
         for (size_t f = 0; f < d.fields.size(); f++) {
             folded[f] ^= d.fields[f];
             folded[f] *= 1099511628211ULL;
@@ -205,24 +197,7 @@ QString differences(const FieldTable &t, const QString &set, bool perSpectrum)
     return s;
 }
 
-// A reproducible stream of numbers (no library generator, whose
-// distributions may differ between libraries).
-class Lcg
-{
-public:
-    explicit Lcg(quint64 seed) : s(seed) {}
-    quint64 next()
-    {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return s >> 11;
-    }
-    // In [0, 1).
-    double uniform() { return double(next()) / 9007199254740992.0; }
-    int below(int n) { return int(next() % quint64(n)); }
-
-private:
-    quint64 s;
-};
+using Digests::Lcg;
 
 double step01(double t)
 {
