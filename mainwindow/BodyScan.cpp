@@ -193,8 +193,6 @@ void Body::beginScan(const QString &additionalTag)
     resultMaps.prepare(scanCond);
     if (Edition::isEarlier() && sel.lcf)
         qCDebug(lcMainWindow) << "setup for LCF/MLCF" << scanCond.toDebugText();
-    lcfMaps = resultMaps.lcfMaps;
-    elemMaps = resultMaps.elemMaps;
     blocksRecorded = 0;
 
     // The images are read as they stand now to the scan's end.
