@@ -331,7 +331,7 @@ void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
         a.z = r.z;
     }
     a.dEdge = r.dEdge;
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < ElemData::ResultKinds; ++k)
         a.elem[k] = r.elem[k];
     a.correlation = analyzer->correlation;
     a.correlationThreshold = analyzer->corThreshold;
