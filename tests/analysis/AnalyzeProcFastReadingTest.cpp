@@ -233,12 +233,7 @@ QList<Request> changedAlone(const Request &base)
 
 void send(AnalyzeProc &w, int kind, const Request &r)
 {
-    if (kind == 0)
-        w.analyzeSpectrumByLCF(r.target, r.refs, nullptr, r.sE0, r.eE0, SuggestElm());
-    else if (kind == 1)
-        w.analyzeSpectrumByLCF_Old(r.target, r.refs, nullptr, r.sE0, r.eE0, SuggestElm());
-    else
-        w.analyzeSpectrumByMLCF(r.target, r.refs, nullptr, r.sE0, r.eE0, SuggestElm());
+    fitBy(w, kind, r.target, r.refs, r.sE0, r.eE0);
 }
 
 QString listDiff(const QList<double> &a, const QList<double> &b, const QString &what)

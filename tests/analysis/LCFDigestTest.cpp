@@ -10,21 +10,14 @@
 
 #include <QtTest>
 
+#include "AnalysisFixtures.h"
 #include "analysis/AnalyzeProc.h"
 #include "common/Digest.h"
 
 using Digests::Lcg;
+using Digests::smoothStep01;
 
 namespace {
-
-double step01(double t)
-{
-    if (t <= 0)
-        return 0;
-    if (t >= 1)
-        return 1;
-    return t * t * (3 - 2 * t);
-}
 
 // The edge of reference k of a case: where it lies and how wide it is.
 struct Edge
@@ -35,7 +28,7 @@ struct Edge
 
 double shape(const Edge &edge, double e)
 {
-    return step01((e - edge.e0) / edge.width + 0.5);
+    return smoothStep01((e - edge.e0) / edge.width + 0.5);
 }
 
 // Energies from `from`, steps of 0.35 .. 0.65 eV up to `to`.
@@ -116,12 +109,7 @@ quint64 fitsDigest(bool plainReading, int cases)
     for (int i = 0; i < cases; i++) {
         const Case c = generated(r, i);
         for (int kind = 0; kind < 3; kind++) {
-            if (kind == 0)
-                w.analyzeSpectrumByLCF(c.target, c.refs, nullptr, c.sE0, c.eE0, SuggestElm());
-            else if (kind == 1)
-                w.analyzeSpectrumByLCF_Old(c.target, c.refs, nullptr, c.sE0, c.eE0, SuggestElm());
-            else
-                w.analyzeSpectrumByMLCF(c.target, c.refs, nullptr, c.sE0, c.eE0, SuggestElm());
+            AnalysisFixtures::fitBy(w, kind, c.target, c.refs, c.sE0, c.eE0);
             d.nums(w.lcfFractions);
             d.nums(w.lcfAmounts);
             d.num(w.z);

@@ -51,6 +51,17 @@ public:
     quint64 h = fnvStart;
 };
 
+// A smooth step of t from 0 (t <= 0) to 1 (t >= 1), t^2 (3 - 2t) between:
+// the edges of the digests' spectra, made with +, -, * only.
+inline double smoothStep01(double t)
+{
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
+    return t * t * (3 - 2 * t);
+}
+
 // A reproducible stream of numbers (no library generator, whose
 // distributions may differ between libraries).
 class Lcg

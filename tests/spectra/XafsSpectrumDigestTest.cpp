@@ -198,15 +198,7 @@ QString differences(const FieldTable &t, const QString &set, bool perSpectrum)
 }
 
 using Digests::Lcg;
-
-double step01(double t)
-{
-    if (t <= 0)
-        return 0;
-    if (t >= 1)
-        return 1;
-    return t * t * (3 - 2 * t);
-}
+using Digests::smoothStep01;
 
 struct Case
 {
@@ -231,7 +223,7 @@ Spectrum makeSpectrum(const Case &c)
     Spectrum s;
     for (int k = 0; k < c.count; k++) {
         const double e = c.first + c.spacing * k;
-        const double y = 0.2 + c.slope * (e - c.first) + c.jump * step01((e - c.edge) / c.width + 0.5)
+        const double y = 0.2 + c.slope * (e - c.first) + c.jump * smoothStep01((e - c.edge) / c.width + 0.5)
                          + c.ripple * (r.uniform() - 0.5);
         s.append(QPointF(e, y));
     }
@@ -276,7 +268,7 @@ quint64 generatedDigest(int count, FieldTable &fields)
         const double jump = r.below(6) == 0 ? -0.5 : (r.below(8) == 0 ? 0.0 : 2 * r.uniform());
         const int oddity = r.below(12);
         for (int k = 0; k < n; k++) {
-            double y = 0.1 + 1e-4 * k + jump * step01((e - edge) / 6 + 0.5) + 0.01 * (r.uniform() - 0.5);
+            double y = 0.1 + 1e-4 * k + jump * smoothStep01((e - edge) / 6 + 0.5) + 0.01 * (r.uniform() - 0.5);
             if (oddity == 0 && k == n / 2)
                 y = std::numeric_limits<double>::quiet_NaN();
             if (oddity == 1 && k == n / 3)
