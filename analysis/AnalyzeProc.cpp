@@ -728,7 +728,7 @@ void AnalyzeProc::analyzeSpectrumElems0(const XafsSpectrum &s, const QList<ElemD
     emit finishedAElems();
 }
 
-void AnalyzeProc::elemResults(QList<double> (&to)[7]) const
+void AnalyzeProc::elemResults(QList<double> (&to)[ElemData::ResultKinds]) const
 {
     to[0] = elemDMut;
     to[1] = elemNDMut;

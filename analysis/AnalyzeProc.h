@@ -57,7 +57,7 @@ public:
     QList<double> elemNROI;
     // The element results in the order of the element maps: dmut,
     // normalised dmut, post mean, pre mean, edge shift, ROI, ROI / dmut.
-    void elemResults(QList<double> (&to)[7]) const;
+    void elemResults(QList<double> (&to)[ElemData::ResultKinds]) const;
     // The spectrum an LCF request of the panel fits for s, into `into`: the
     // points of s in [lo, hi] (eV), analysed as "limited-S" with straight
     // lines (form 1), s's energy shift and no suggested element. Keeps the

@@ -21,7 +21,6 @@
 
 #include <QFrame>
 #include <QList>
-#include <QLoggingCategory>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,9 +33,6 @@ class QButtonGroup;
 class QCloseEvent;
 class QThread;
 class XafsView;
-
-// Per-block lines of map processing; off unless enabled by the logging rules.
-Q_DECLARE_LOGGING_CATEGORY(lcMapProcessing)
 
 // The analyzer panel: configures and shows the 2D analyses, owns the analysis
 // worker and its thread, the result maps, the reference panels and the element

@@ -142,7 +142,7 @@ void Analyzer::colorScaleChanged()
     applyScale(last = &raRatioMap, f, rMin, rMax, u, v);
     // Element maps in the order 0, N, MP, MM, DE, ROI, NROI.
     for (ElemCtrl *c : std::as_const(elemCtrls)) {
-        for (int kind = 0; kind < 7; kind++)
+        for (int kind = 0; kind < ElemCtrl::MapKinds; kind++)
             applyScale(last = c->map(kind), f, dMin, dMax, u, v);
     }
     // The colour bar ends with the range of the last map treated.

@@ -17,13 +17,17 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QGridLayout>
+#include <QLoggingCategory>
 #include <QPen>
 #include <QThread>
 #include <QtDebug>
 
 #include <utility>
 
+namespace {
+// Per-block lines of map processing; off unless enabled by the logging rules.
 Q_LOGGING_CATEGORY(lcMapProcessing, "lumetra.analysis.mapprocessing", QtWarningMsg)
+} // namespace
 
 using namespace AnalyzerMath;
 

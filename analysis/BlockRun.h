@@ -90,7 +90,7 @@ public:
         QList<double> lcfFractions;
         double z = 0;
         double dEdge = 0;
-        QList<double> elem[7];  // dmut, normalised dmut, post mean, pre mean, edge shift, ROI, ROI / dmut
+        QList<double> elem[ElemData::ResultKinds];  // dmut, normalised dmut, post mean, pre mean, edge shift, ROI, ROI / dmut
         double raDMut = 0;
         double raRest = 0;
         FeatureValue fv;

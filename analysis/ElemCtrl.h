@@ -19,6 +19,7 @@ class ElemCtrl : public QFrame, public Ui_ElemCtrl
 public:
     // Result kinds, the index into maps.
     enum MapKind { DMut = 0, NDMut, PostMean, PreMean, EdgeShift, ROIValue, NROIValue, MapKinds };
+    static_assert(MapKinds == ElemData::ResultKinds, "one map per result of an element");
 
     explicit ElemCtrl(QWidget *parent = nullptr);
     ~ElemCtrl() override;

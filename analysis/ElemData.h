@@ -14,6 +14,11 @@ public:
     double roiEnd = 0;     // region of interest, end (excluded)
     double thDMut = 0;     // edge-jump threshold; jumps at or below it are not measured
     bool noNeg = false;    // a negative ROI is replaced by the background values
+
+    // The results an element gets from each spectrum, one map each: edge
+    // jump, normalised jump, post-edge mean, pre-edge mean, edge shift, ROI,
+    // ROI over the jump (ElemCtrl::MapKind's order).
+    static constexpr int ResultKinds = 7;
 };
 
 Q_DECLARE_METATYPE(ElemData)

@@ -14,9 +14,10 @@ class XafsSpectrum;
 // The series' values are taken over the reference's own stored energies and
 // read at e + dE, so that dE moves the reference exactly once, whatever
 // offset was in force when the series was computed (a reference analysed
-// after its dE was set already has its series at x - dE). A series that does
-// not belong to the points (one value per point) is read as it stands, its
-// own offset cancelled.
+// after its dE was set already has its series at x - dE). The analysis
+// writes one value per point into every normalised series; a series of
+// another length belongs to no points and reads 0 everywhere (no curve),
+// never past its end.
 //
 // Keeps pointers into the reference and the series: both must stay alive
 // and unchanged while the curve is read.
@@ -29,17 +30,14 @@ public:
     // The plain reading: a bisection per call.
     double at(double e) const;
     // The same bits as at(e), walking from the previous reading: O(1)
-    // amortised while e rises; held by
+    // amortised while e rises; held by RefCurveTest::readsTheSeriesMovedByDE,
     // AnalyzeProcFastReadingTest::fitsMatchPlainReading and
     // orderViolationsAtEveryPosition (reference energies that fall back or
     // repeat at every point).
     double atNear(double e);
 
 private:
-    const Spectrum *series = nullptr;
     double dE = 0;
-    double ownOffset = 0;
-    bool matched = false;
     SpectrumCursor cursor;
 };
 

@@ -14,9 +14,11 @@
 // moves the image right and down.
 //
 // The images are kept as bytes (0 or 1) and the sums are integers, so a
-// product is exact and equals the one summed in doubles (held by
-// ShiftMatcherTest::productEqualsDefinition, bit for bit). Products are
-// memoised per shift until either image changes.
+// product is exact and equals the one summed in doubles. Products are
+// memoised per shift until either image changes. Both fast paths are held
+// by ShiftMatcherTest::productEqualsDefinition, bit for bit: one matcher
+// asked for shifts of both signs in both axes, again from its memo, and
+// after a new image and a new reference.
 class ShiftMatcher
 {
 public:

@@ -17,9 +17,10 @@
 
 // The kernels' fast paths are taken while this is on, as it is unless a test
 // switches it off (and only while no kernel runs) to get their plain twins:
-// every two-lane loop then runs its scalar steps over the whole input, and
-// the edge analysis walks where it would bisect over rising energies and
-// reads every smoothed value through the interpolation.
+// every two-lane loop then runs its scalar steps over the whole input, the
+// smoothing's running sum takes one step a turn, and the edge analysis
+// walks where it would bisect over rising energies and reads every smoothed
+// value through the interpolation.
 namespace FastPaths {
 inline std::atomic<bool> enabled{true};
 inline bool on()

@@ -131,17 +131,29 @@ qint64 TiffData::imageBytes(qint64 pixelBytes, qint64 w, qint64 h) const
     return pixelBytes + stride * qMax<qint64>(h, 0);
 }
 
-bool TiffData::refuseForMemory(const QString &name, const MemoryClaim &claim)
+void *TiffData::claimedPixelBlock(const QString &name, const char *format, const MemoryClaim &claim,
+                                  qint64 pixelBytes, qint64 w, qint64 h)
 {
-    qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the image %1: %2 bytes wanted, %3 left")
-                              .arg(name)
-                              .arg(claim.bytes())
-                              .arg(claim.availableWhenRefused());
-    refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left)")
-                        .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()));
+    void *block = claim.granted() ? newPixelBlock(size_t(pixelBytes)) : nullptr;
+    if (block)
+        return block;
+    if (!claim.granted()) {
+        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the image %1: %2 bytes wanted, %3 left")
+                                          .arg(name)
+                                          .arg(claim.bytes())
+                                          .arg(claim.availableWhenRefused());
+        refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left)")
+                            .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()));
+    } else {
+        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the %1 image %2 (%3 x %4)")
+                                          .arg(QLatin1String(format), name)
+                                          .arg(w)
+                                          .arg(h);
+        refusalReason = reasonText("not enough memory");
+    }
     outOfMemory = true;
     failRead();
-    return false;
+    return nullptr;
 }
 
 void TiffData::resetRange()

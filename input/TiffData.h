@@ -149,9 +149,13 @@ private:
     // The memory of an image of w x h pixels: its pixels and its display
     // picture.
     qint64 imageBytes(qint64 pixelBytes, qint64 w, qint64 h) const;
-    // Refuses the file for the claim that did not fit, saying how much it
-    // wanted; false.
-    bool refuseForMemory(const QString &name, const MemoryClaim &claim);
+    // Every reader's way to its pixels: the pixel block (newPixelBlock) of
+    // an image of w x h pixels in pixelBytes when claim (its imageBytes)
+    // was granted and the block could be had; else null, the file refused
+    // for memory, saying how much a claim that did not fit wanted (format
+    // names the reader in the debug line: "TIFF", "IMG", "text").
+    void *claimedPixelBlock(const QString &name, const char *format, const MemoryClaim &claim, qint64 pixelBytes,
+                            qint64 w, qint64 h);
 
     void resetRange();
     void beginPixels(const QString &name);

@@ -107,17 +107,9 @@ bool TiffData::readImg(const QString &name)
     pixelKind = wide ? ImgU32 : ImgU16;
     const qint64 pixelBytes = rowBytes * height;
     MemoryClaim claim(imageBytes(pixelBytes, width, height));
-    if (!claim.granted())
-        return refuseForMemory(name, claim);
-    void *block = newPixelBlock(size_t(pixelBytes));
-    if (!block) {
-        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the IMG image %1 (%2 x %3)")
-                                  .arg(name).arg(width).arg(height);
-        refusalReason = reasonText("not enough memory");
-        outOfMemory = true;
-        failRead();
+    void *block = claimedPixelBlock(name, "IMG", claim, pixelBytes, width, height);
+    if (!block)
         return false;
-    }
     rows.reserve(height);
     for (int r = 0; r < height; ++r)
         rows.append(static_cast<char *>(block) + qint64(r) * rowBytes);

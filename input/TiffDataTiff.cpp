@@ -285,18 +285,11 @@ bool TiffData::readTiff(const QString &name, bool repair)
 
     // Nor beyond what the machine's memory still allows, with the picture.
     MemoryClaim claim(imageBytes(pixelBytes, w, h));
-    if (!claim.granted())
-        return refuseForMemory(name, claim);
     // All rows in one block: the rows' own cost stays one pointer each,
     // whatever the shape. Every byte of it is read below.
-    void *block = newPixelBlock(size_t(pixelBytes));
-    if (!block) {
-        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the TIFF image %1 (%2 x %3)").arg(name).arg(w).arg(h);
-        refusalReason = reasonText("not enough memory");
-        outOfMemory = true;
-        failRead();
+    void *block = claimedPixelBlock(name, "TIFF", claim, pixelBytes, w, h);
+    if (!block)
         return false;
-    }
     pixelKind = TiffU16;
     width = int(w);
     height = int(h);

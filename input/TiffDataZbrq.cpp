@@ -131,17 +131,9 @@ bool TiffData::readTextImage(const QString &name)
     pixelKind = TextF32;
     const qint64 pixelBytes = qint64(width) * height * qint64(sizeof(float));
     MemoryClaim claim(imageBytes(pixelBytes, width, height));
-    if (!claim.granted())
-        return refuseForMemory(name, claim);
-    auto *block = static_cast<float *>(newPixelBlock(size_t(pixelBytes)));
-    if (!block) {
-        qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the text image %1 (%2 x %3)")
-                                  .arg(name).arg(width).arg(height);
-        refusalReason = reasonText("not enough memory");
-        outOfMemory = true;
-        failRead();
+    auto *block = static_cast<float *>(claimedPixelBlock(name, "text", claim, pixelBytes, width, height));
+    if (!block)
         return false;
-    }
     rows.reserve(height);
     for (int r = 0; r < height; ++r) {
         float *row = block + qint64(r) * width;

@@ -196,8 +196,6 @@ Body::~Body()
     analyzer = nullptr;
     delete analyzer2;
     analyzer2 = nullptr;
-    lcfMaps.clear();
-    elemMaps.clear();
     // The bar is a child of this window and goes with it.
     if (globalColorBar == CBar)
         globalColorBar = nullptr;
@@ -274,7 +272,6 @@ void Body::connectAnalyzer()
     connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
     connect(analyzer, &Analyzer::elementsRebuilt, this, [this] {
         resultMaps.elemMaps.clear();
-        elemMaps.clear();
         // The old element maps are freed on the next event turn: what shows
         // or reads an analyzer map moves to the panel's new current one.
         if (dispA->overlay && dispA->overlay != &eShiftMap)

@@ -169,8 +169,6 @@ public:
     // while answers and new runs cross between the threads.
     int runsAhead = 4;
     AnalyzeCond scanCond;
-    QList<Analyzed2DRes *> lcfMaps;  // not owned
-    QList<Analyzed2DRes *> elemMaps;  // not owned
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
     // Save dialogs and the data-save options; deleted through ownedWindows.
     _FileDialog *imageSaveDialog = nullptr;

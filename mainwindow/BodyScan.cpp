@@ -208,8 +208,6 @@ void Body::beginScan(const QString &additionalTag)
     resultMaps.prepare(scanCond);
     if (Edition::isEarlier() && sel.lcf)
         qCDebug(lcMainWindow) << "setup for LCF/MLCF" << scanCond.toDebugText();
-    lcfMaps = resultMaps.lcfMaps;
-    elemMaps = resultMaps.elemMaps;
     blocksRecorded = 0;
 
     // The images and the settings are read as they stand now to the scan's
@@ -374,7 +372,7 @@ void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
         a.z = r.z;
     }
     a.dEdge = r.dEdge;
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < ElemData::ResultKinds; ++k)
         a.elem[k] = r.elem[k];
     a.correlation = analyzer->correlation;
     a.correlationThreshold = analyzer->corThreshold;

@@ -73,7 +73,7 @@ void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
         setAt(dEdgeMap, c, a.dEdge);
     if (elems) {
         const int e = elementCount();
-        for (int kind = 0; kind < 7; ++kind)
+        for (int kind = 0; kind < ElemData::ResultKinds; ++kind)
             for (int i = 0; i < e; ++i)
                 setAt(elemMaps.at(qsizetype(kind) * e + i), c, a.elem[kind], i);
         if (elemMaps.size() >= 2) {

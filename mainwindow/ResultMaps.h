@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalyzeCond.h"
+#include "analysis/ElemData.h"
 
 #include <QList>
 #include <QPair>
@@ -46,14 +47,17 @@ public:
         QList<double> lcfFractions;
         double z = 0;
         double dEdge = 0;
-        QList<double> elem[7];       // per element, kinds as above
+        QList<double> elem[ElemData::ResultKinds];  // per element, kinds as above
         double correlation = 0;
         double correlationThreshold = 0;
         double raDMut = 0;
         double raRest = 0;
     };
 
-    int elementCount() const { return elemMaps.size() >= 2 ? int((elemMaps.size() - 2) / 7) : 0; }
+    int elementCount() const
+    {
+        return elemMaps.size() >= 2 ? int((elemMaps.size() - 2) / ElemData::ResultKinds) : 0;
+    }
 
     // setCond(cond) on every map that takes part (zeroed buffers) and their
     // numbers from 0 in the order LCF amounts, fractions, Zansa; dEdge;

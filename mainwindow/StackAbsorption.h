@@ -92,9 +92,10 @@ public:
     // Fast paths (box sums of a run along a row read straight from the
     // rows, unclipped where every box lies inside; the values from the
     // plans of prepareBlocks): each block must get rawXafsAt's values bit
-    // for bit; held by StackAbsorptionTest::blockValuesThroughTables and
-    // ::matchesTheArithmetic, and for whole scans by
-    // Body2DAnalysisTest::runsGiveThePlainMaps.
+    // for bit; held by StackAbsorptionTest::blockValuesThroughTables (runs
+    // cut from a scan's walk, starting and ending mid-row, over areas inside
+    // the image and past its edges) and ::matchesTheArithmetic, and for
+    // whole scans by Body2DAnalysisTest::runsGiveThePlainMaps.
     void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
     // Whether valuesOfBlocks reads bins of these half sizes straight from
     // the images' rows (small bins, or no tables in use), never through the

@@ -34,7 +34,8 @@ struct Tiling {
 // entries, row-major) in one walk over the stored rows. Integer sums are
 // exact, so every entry equals TiffData::boxSum of its block.
 // Fast path (the row walk): must give a boxSum per block and image, bit for
-// bit; held by SumUpMapTest::rowWalkEqualsBoxSums.
+// bit; held by SumUpMapTest::rowWalkEqualsBoxSums (areas past the images'
+// edges and areas inside them, with image rows and columns on every side).
 template<typename T>
 void addBoxSums(const TiffData &d, const Tiling &t, std::vector<quint64> &acc)
 {

@@ -153,9 +153,16 @@ void Spectrum::smooth(int w)
             count++;
         }
     };
+    // The plain twin: general at every point.
+    if (!FastPaths::on()) {
+        for (int j = 0; j < n; j++)
+            general(j);
+        smoothedValid = true;
+        return;
+    }
     // Where the window is whole, a point leaves and one enters at every step.
     // Fast path (two steps a turn, the count held as a double): must give
-    // general's bits; held by SpectrumTest::smoothAsRunningSum.
+    // the plain twin's bits; held by SpectrumTest::smoothAsRunningSum.
     const int wholeFrom = std::min(w, n);
     const int wholeEnd = std::max(wholeFrom, n - w - 1);
     int j = 0;

@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <functional>
 
+#include "analysis/AnalyzeProc.h"
 #include "analysis/LCFRefData.h"
 #include "spectra/Spectrum.h"
 #include "spectra/SuggestElm.h"
@@ -37,6 +38,19 @@ inline Spectrum series(double from, double to, double step, const std::function<
         s.append(QPointF(e, f(e)));
     }
     return s;
+}
+
+// Fit kind 0 (the LCF), 1 (the old LCF) or 2 (the MLCF) of target by refs
+// over [sE0, eE0], sent straight to the worker.
+inline void fitBy(AnalyzeProc &w, int kind, const XafsSpectrum &target, const QList<LCFRefData> &refs, double sE0,
+                  double eE0)
+{
+    if (kind == 0)
+        w.analyzeSpectrumByLCF(target, refs, nullptr, sE0, eE0, SuggestElm());
+    else if (kind == 1)
+        w.analyzeSpectrumByLCF_Old(target, refs, nullptr, sE0, eE0, SuggestElm());
+    else
+        w.analyzeSpectrumByMLCF(target, refs, nullptr, sE0, eE0, SuggestElm());
 }
 
 // An analysed spectrum with straight background lines and no suggestion.

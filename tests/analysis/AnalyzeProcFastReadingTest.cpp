@@ -75,12 +75,10 @@ Request fixture(const QString &name)
     } else if (name == QLatin1String("reference offsets")) {
         r.refs = {LCFRefData(true, stepRef(9002, 2)), LCFRefData(true, stepRef(9004, -2.25, true))};
     } else if (name == QLatin1String("series of its own length")) {
-        // A normalised series that does not belong to the points is read as
-        // it stands, its own offset cancelled.
+        // A normalised series that is not one value per point reads no
+        // curve.
         XafsSpectrum odd = stepRef(9006);
-        Spectrum shorter = series(8910, 9090, 0.7, [](double e) { return smoothStep(e, 9006, 5); });
-        shorter.useOffset = true;
-        shorter.offset = 0.4;
+        const Spectrum shorter = series(8910, 9090, 0.7, [](double e) { return smoothStep(e, 9006, 5); });
         odd.doubleNormalized = shorter;
         odd.doubleNormPostBase = shorter;
         r.refs[1] = LCFRefData(true, odd);
@@ -235,12 +233,7 @@ QList<Request> changedAlone(const Request &base)
 
 void send(AnalyzeProc &w, int kind, const Request &r)
 {
-    if (kind == 0)
-        w.analyzeSpectrumByLCF(r.target, r.refs, nullptr, r.sE0, r.eE0, SuggestElm());
-    else if (kind == 1)
-        w.analyzeSpectrumByLCF_Old(r.target, r.refs, nullptr, r.sE0, r.eE0, SuggestElm());
-    else
-        w.analyzeSpectrumByMLCF(r.target, r.refs, nullptr, r.sE0, r.eE0, SuggestElm());
+    fitBy(w, kind, r.target, r.refs, r.sE0, r.eE0);
 }
 
 QString listDiff(const QList<double> &a, const QList<double> &b, const QString &what)

@@ -56,28 +56,49 @@ private slots:
 
 void ShiftMatcherTest::productEqualsDefinition_data()
 {
-    QTest::addColumn<int>("sx");
-    QTest::addColumn<int>("sy");
-    QTest::newRow("0,0") << 0 << 0;
-    QTest::newRow("3,-2") << 3 << -2;
-    QTest::newRow("-5,4") << -5 << 4;
-    QTest::newRow("beyond") << 40 << 0;
-    QTest::newRow("huge") << 2000000000 << -2000000000;
+    QTest::addColumn<int>("reach");  // shifts -reach .. reach in both axes
+    QTest::addColumn<QList<QPoint>>("far");
+    QTest::newRow("near shifts") << 6 << QList<QPoint>{};
+    QTest::newRow("beyond the image") << 1 << QList<QPoint>{{40, 0}, {0, -30}, {-31, 27}, {30, 26}};
+    QTest::newRow("huge") << 0 << QList<QPoint>{{2000000000, -2000000000}, {-2000000000, 2000000000}, {70000, -3},
+                                                {-3, 70000}, {3, -70000}};
 }
 
+// One matcher asked for many shifts, negative and positive in both axes, in
+// turn and then again (from its memo): each product is the definition's,
+// bit for bit, whichever shifts were asked before it. A new image or a new
+// reference is matched afresh.
 void ShiftMatcherTest::productEqualsDefinition()
 {
-    QFETCH(int, sx);
-    QFETCH(int, sy);
+    QFETCH(int, reach);
+    QFETCH(QList<QPoint>, far);
     const ProcImage ref = ring(31, 27, 15, 13);
     const ProcImage bin = ring(31, 27, 12, 15);
+    const ProcImage moved = ring(31, 27, 17, 10);
+    QList<QPoint> shifts;
+    for (int sy = -reach; sy <= reach; ++sy)
+        for (int sx = -reach; sx <= reach; ++sx)
+            shifts << QPoint(sx, sy);
+    shifts << far;
     ShiftMatcher m;
     m.setReference(ref);
     m.setImage(bin);
     QVERIFY(m.ready());
-    const double expect = (std::abs(sx) > 100) ? 0.0 : directProduct(ref, bin, sx, sy);
-    QVERIFY(TestUtil::sameBits(m.product(sx, sy), expect));
-    QVERIFY(TestUtil::sameBits(m.product(sx, sy), expect)); // memoised
+    auto expected = [&](const ProcImage &r, const ProcImage &image, QPoint s) {
+        return std::abs(s.x()) > 100 || std::abs(s.y()) > 100 ? 0.0 : directProduct(r, image, s.x(), s.y());
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QPoint s : std::as_const(shifts))
+            QVERIFY2(TestUtil::sameBits(m.product(s.x(), s.y()), expected(ref, bin, s)),
+                     qPrintable(QStringLiteral("(%1, %2), pass %3").arg(s.x()).arg(s.y()).arg(pass)));
+    m.setImage(moved);
+    for (const QPoint s : std::as_const(shifts))
+        QVERIFY2(TestUtil::sameBits(m.product(s.x(), s.y()), expected(ref, moved, s)),
+                 qPrintable(QStringLiteral("(%1, %2), new image").arg(s.x()).arg(s.y())));
+    m.setReference(bin);
+    for (const QPoint s : std::as_const(shifts))
+        QVERIFY2(TestUtil::sameBits(m.product(s.x(), s.y()), expected(bin, moved, s)),
+                 qPrintable(QStringLiteral("(%1, %2), new reference").arg(s.x()).arg(s.y())));
 }
 
 void ShiftMatcherTest::notReady()

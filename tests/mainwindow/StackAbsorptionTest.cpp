@@ -469,6 +469,38 @@ void StackAbsorptionTest::blockValuesThroughTables()
             if (y + 1 < h)
                 QVERIFY(runMatches({w - 4, w - 3, 0, 1, 2, 3}, {y, y, y + 1, y + 1, y + 1, y + 1}, hb));
         }
+    // A scan's walk over an area cut into runs of a few blocks: runs start
+    // and end mid-row, and one run holds pieces of rows of differing lengths
+    // with blocks off the image at differing places. Areas reaching past the
+    // left and right edges and the rows above and below, and areas inside
+    // the image.
+    for (const QRect area : {QRect(-2, -1, w + 3, h + 2), QRect(3, 2, 6, 7), QRect(-1, 4, 4, 3)}) {
+        std::vector<int> wx, wy;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                wx.push_back(x);
+                wy.push_back(y);
+            }
+        for (const int runLength : {3, 5, 7, 11})
+            for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 1)})
+                for (size_t first = 0; first < wx.size(); first += size_t(runLength)) {
+                    const size_t count = std::min(wx.size() - first, size_t(runLength));
+                    std::vector<double> run(count * 5, -7.0);
+                    std::vector<char> ok(count, 2);
+                    a.valuesOfBlocks(wx.data() + first, wy.data() + first, int(count), hb.x(), hb.y(), run.data(),
+                                     ok.data());
+                    for (size_t b = 0; b < count; ++b) {
+                        const int x = wx[first + b];
+                        const int y = wy[first + b];
+                        double one[5];
+                        QCOMPARE(bool(ok[b]), a.valuesAt(x, y, hb.x(), hb.y(), one));
+                        for (int i = 0; ok[b] && i < 5; ++i)
+                            QVERIFY2(TestUtil::sameBits(run[b * 5 + size_t(i)], one[i]),
+                                     qPrintable(QStringLiteral("runs of %1, block (%2, %3), image %4")
+                                                    .arg(runLength).arg(x).arg(y).arg(i)));
+                    }
+                }
+    }
     // The copy that other threads read: for small bins the bits of the
     // blocks as they were when it was taken, after the shifts and the
     // dark-area values have changed.

@@ -77,14 +77,29 @@ void SumUpMapTest::rowWalkEqualsBoxSums_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("half");
     QTest::addColumn<int>("step"); // -1: blocks side by side
-    QTest::newRow("16-bit, 5 x 5 blocks") << int(TiffData::ImgU16) << 2 << -1;
-    QTest::newRow("16-bit, single pixels") << int(TiffData::ImgU16) << 0 << -1;
-    QTest::newRow("32-bit, 3 x 3 blocks") << int(TiffData::ImgU32) << 1 << -1;
-    QTest::newRow("16-bit, overlapping blocks") << int(TiffData::ImgU16) << 1 << 1;
-    QTest::newRow("float, 3 x 3 blocks") << int(TiffData::TextF32) << 1 << -1;
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QRectF>("area");
+    // The area reaches past the image, so blocks are clipped on every side.
+    const QSize small(7, 5);
+    const QRectF past(-2, -1, 11, 8);
+    QTest::newRow("16-bit, 5 x 5 blocks") << int(TiffData::ImgU16) << 2 << -1 << small << past;
+    QTest::newRow("16-bit, single pixels") << int(TiffData::ImgU16) << 0 << -1 << small << past;
+    QTest::newRow("32-bit, 3 x 3 blocks") << int(TiffData::ImgU32) << 1 << -1 << small << past;
+    QTest::newRow("16-bit, overlapping blocks") << int(TiffData::ImgU16) << 1 << 1 << small << past;
+    QTest::newRow("float, 3 x 3 blocks") << int(TiffData::TextF32) << 1 << -1 << small << past;
     // Boxes large enough for the summed-area tables to be used.
-    QTest::newRow("16-bit, 7 x 7 blocks") << int(TiffData::ImgU16) << 3 << -1;
-    QTest::newRow("32-bit, 7 x 7 overlapping blocks") << int(TiffData::ImgU32) << 3 << 2;
+    QTest::newRow("16-bit, 7 x 7 blocks") << int(TiffData::ImgU16) << 3 << -1 << small << past;
+    QTest::newRow("32-bit, 7 x 7 overlapping blocks") << int(TiffData::ImgU32) << 3 << 2 << small << past;
+    // An area selected inside the image: image rows and columns on every
+    // side of the tiling, which the shifted images move across its edges.
+    const QSize tall(20, 40);
+    QTest::newRow("16-bit, 5 x 5 blocks inside") << int(TiffData::ImgU16) << 2 << -1 << tall << QRectF(5, 13, 10, 10);
+    QTest::newRow("32-bit, 3 x 3 blocks inside") << int(TiffData::ImgU32) << 1 << -1 << tall << QRectF(4, 7, 11, 8);
+    QTest::newRow("16-bit, single pixels inside") << int(TiffData::ImgU16) << 0 << -1 << tall << QRectF(3, 30, 9, 4);
+    QTest::newRow("16-bit, 7 x 7 blocks inside") << int(TiffData::ImgU16) << 3 << -1 << tall << QRectF(2, 20, 14, 15);
+    // The tiling ends on the last image row, but not on the last column.
+    QTest::newRow("16-bit, 3 x 3 blocks to the last row") << int(TiffData::ImgU16) << 1 << -1 << QSize(20, 15)
+                                                          << QRectF(2, 6, 12, 9);
 }
 
 void SumUpMapTest::rowWalkEqualsBoxSums()
@@ -92,20 +107,25 @@ void SumUpMapTest::rowWalkEqualsBoxSums()
     QFETCH(int, kind);
     QFETCH(int, half);
     QFETCH(int, step);
+    QFETCH(QSize, image);
+    QFETCH(QRectF, area);
+    const int w = image.width();
+    const int h = image.height();
     Stack s;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
         QList<double> v;
-        for (int i = 0; i < 35; ++i)
+        for (int i = 0; i < w * h; ++i)
             v << double((i * 7919 + k * 104729) % 65536) + (kind == TiffData::TextF32 ? 0.37 : 0.0);
-        s.images << makeRecord(kind, 7, 5, v);
+        s.images << makeRecord(kind, w, h, v);
     }
     s.images[1]->shiftX = 2;
     s.images[2]->shiftY = -1;
     s.images[3]->shiftX = -3;
-    // The area reaches past the image, so blocks are clipped on every side.
+    s.images[4]->shiftX = 1;
+    s.images[4]->shiftY = 2;
     AnalyzeCond ac;
-    ac.init(7, 5, half, half, QRectF(-2, -1, 11, 8), step, step);
-    const Ranges ranges{{0, 4}, {1, 3}, {3, 9}};
+    ac.init(w, h, half, half, area, step, step);
+    const Ranges ranges{{0, 5}, {1, 3}, {3, 9}};
     Analyzed2DRes map;
     SumUpMap::compute(s.images, ranges, ac, map, QString());
 
@@ -123,8 +143,8 @@ void SumUpMapTest::rowWalkEqualsBoxSums()
                     sum += s.images.at(j)->boxSum(c.ix, c.iy, c.xw, c.yw);
         expected.setData(c.ix, c.iy, c.xw, c.yw, sum);
     } while (c.step());
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             QVERIFY2(TestUtil::sameBits(map.valueAt(x, y), expected.valueAt(x, y)),
                      qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
     QVERIFY(TestUtil::sameBits(map.min, expected.min));
@@ -135,8 +155,8 @@ void SumUpMapTest::rowWalkEqualsBoxSums()
     sums.setStack(s.images);
     Analyzed2DRes viaTables;
     SumUpMap::compute(sums, ranges, ac, viaTables, QString());
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             QVERIFY(TestUtil::sameBits(viaTables.valueAt(x, y), expected.valueAt(x, y)));
 }
 

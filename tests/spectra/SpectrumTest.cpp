@@ -160,7 +160,15 @@ private slots:
         Spectrum s;
         for (int k = 0; k < count; k++)
             s.append(QPointF(k, (k % 3 == 0 ? 1e8 : 1.0) / (k + 3) - 0.1 * k));
+        // The plain twin: one step at a time, the count an integer.
+        Spectrum plain = s;
+        {
+            SpectrumBits::PlainKernels plainKernels;
+            plain.smooth(w);
+        }
         s.smooth(w);
+        const QString d = SpectrumBits::diff(s, plain, QStringLiteral("smoothed"));
+        QVERIFY2(d.isEmpty(), qPrintable(d));
         const int n = count;
         const int h = std::min(std::max(w, 0), n);
         double sum = 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Digest.h"
 #include "spectra/XafsSpectrum.h"
 
 namespace {
@@ -27,18 +28,9 @@ class Digest
 public:
     void bytes(const void *p, size_t n)
     {
-        const auto *c = static_cast<const unsigned char *>(p);
-        for (size_t i = 0; i < n; i++) {
-            h ^= c[i];
-            h *= 1099511628211ULL;
-        }
-        if (fields.empty())
-            return;
-        quint64 &f = fields.back();
-        for (size_t i = 0; i < n; i++) {
-            f ^= c[i];
-            f *= 1099511628211ULL;
-        }
+        Digests::fnv1a(h, p, n);
+        if (!fields.empty())
+            Digests::fnv1a(fields.back(), p, n);
     }
     void num(double v) { bytes(&v, sizeof v); }
     void num(qint64 v) { bytes(&v, sizeof v); }
@@ -46,7 +38,7 @@ public:
     void field(const QString &name)
     {
         names.append(name);
-        fields.push_back(1469598103934665603ULL);
+        fields.push_back(Digests::fnvStart);
     }
 
     void spectrum(const Spectrum &s, const QString &of = QString())
@@ -108,7 +100,7 @@ public:
         }
     }
 
-    quint64 h = 1469598103934665603ULL;
+    quint64 h = Digests::fnvStart;
     QStringList names;
     std::vector<quint64> fields;
 };
@@ -121,7 +113,7 @@ public:
     void add(const Digest &d)
     {
         names = d.names;
-        folded.resize(d.fields.size(), 1469598103934665603ULL);
+        folded.resize(d.fields.size(), Digests::fnvStart);
         for (size_t f = 0; f < d.fields.size(); f++) {
             folded[f] ^= d.fields[f];
             folded[f] *= 1099511628211ULL;
@@ -205,33 +197,8 @@ QString differences(const FieldTable &t, const QString &set, bool perSpectrum)
     return s;
 }
 
-// A reproducible stream of numbers (no library generator, whose
-// distributions may differ between libraries).
-class Lcg
-{
-public:
-    explicit Lcg(quint64 seed) : s(seed) {}
-    quint64 next()
-    {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return s >> 11;
-    }
-    // In [0, 1).
-    double uniform() { return double(next()) / 9007199254740992.0; }
-    int below(int n) { return int(next() % quint64(n)); }
-
-private:
-    quint64 s;
-};
-
-double step01(double t)
-{
-    if (t <= 0)
-        return 0;
-    if (t >= 1)
-        return 1;
-    return t * t * (3 - 2 * t);
-}
+using Digests::Lcg;
+using Digests::smoothStep01;
 
 struct Case
 {
@@ -256,7 +223,7 @@ Spectrum makeSpectrum(const Case &c)
     Spectrum s;
     for (int k = 0; k < c.count; k++) {
         const double e = c.first + c.spacing * k;
-        const double y = 0.2 + c.slope * (e - c.first) + c.jump * step01((e - c.edge) / c.width + 0.5)
+        const double y = 0.2 + c.slope * (e - c.first) + c.jump * smoothStep01((e - c.edge) / c.width + 0.5)
                          + c.ripple * (r.uniform() - 0.5);
         s.append(QPointF(e, y));
     }
@@ -301,7 +268,7 @@ quint64 generatedDigest(int count, FieldTable &fields)
         const double jump = r.below(6) == 0 ? -0.5 : (r.below(8) == 0 ? 0.0 : 2 * r.uniform());
         const int oddity = r.below(12);
         for (int k = 0; k < n; k++) {
-            double y = 0.1 + 1e-4 * k + jump * step01((e - edge) / 6 + 0.5) + 0.01 * (r.uniform() - 0.5);
+            double y = 0.1 + 1e-4 * k + jump * smoothStep01((e - edge) / 6 + 0.5) + 0.01 * (r.uniform() - 0.5);
             if (oddity == 0 && k == n / 2)
                 y = std::numeric_limits<double>::quiet_NaN();
             if (oddity == 1 && k == n / 3)

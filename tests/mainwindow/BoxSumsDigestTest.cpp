@@ -1,0 +1,155 @@
+// The box sums and what is made of them keep their bits: over generated
+// stacks (float pixels not whole, 16- and 32-bit pixels, shifted images),
+// every box sum (clipped or not), rectangle mean, box sum interpolated over
+// a stack's energies, and a block's values (fluorescence, the I0 sums
+// interpolated, a dark image and dark areas) are hashed and held against a
+// constant. Every reader of a box takes the one sum of its pixels and every
+// interpolation over a stack the one line, so a change in either moves the
+// fast readings and their plain twins together; only the constant sees it.
+// The inputs are made with +, -, *, / only, and fluorescence's values are
+// quotients, so the hash does not hang on the maths library.
+
+#include <QtTest>
+
+#include "common/Digest.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+#include "mainwindow/StackAbsorption.h"
+
+#include <memory>
+
+using Digests::Lcg;
+
+namespace {
+
+constexpr int width = 23;
+constexpr int height = 17;
+
+// An image of the kind with pixels drawn from r: floats of magnitudes from
+// 1e-4 to 1e5, so that a box's sum rounds in double and its order shows;
+// integers near the top of their range, so that the sums are large.
+TiffData *image(Lcg &r, int kind, double energy)
+{
+    QList<double> v;
+    for (int k = 0; k < width * height; k++) {
+        const double u = r.uniform();
+        if (kind == TiffData::TextF32)
+            v.append((1000 * u - 100) * (r.below(3) == 0 ? 1e-7 : (r.below(2) == 0 ? 1.0 : 100.0)));
+        else if (kind == TiffData::ImgU32)
+            v.append(4294967295.0 - 60000 * u);
+        else
+            v.append(65535 - 30000 * u);
+    }
+    TiffData *d = ImageFixtures::makeRecord(kind, width, height, v);
+    d->energy = energy;
+    return d;
+}
+
+// A stack of 5 images of the kind, energies rising unevenly, some shifted.
+QList<TiffData *> stack(Lcg &r, int kind, double first)
+{
+    QList<TiffData *> s;
+    double e = first;
+    for (int k = 0; k < 5; k++) {
+        s.append(image(r, kind, e));
+        e += 7.5 + 10 * r.uniform();
+    }
+    s[1]->shiftX = 2;
+    s[3]->shiftY = -1;
+    s[4]->shiftX = -3;
+    s[4]->shiftY = 2;
+    return s;
+}
+
+// Box sums of every image at generated places and half sizes, boxes past
+// the edges among them, and rectangle means.
+void boxes(Lcg &r, const QList<TiffData *> &images, Digests::Hash &d)
+{
+    for (const TiffData *img : images)
+        for (int k = 0; k < 60; k++) {
+            const int x = r.below(width + 6) - 3;
+            const int y = r.below(height + 6) - 3;
+            const int hw = r.below(7) - 1;
+            const int hh = r.below(6);
+            d.num(img->boxSum(x, y, hw, hh));
+            const int rw = r.below(9);
+            const int rh = r.below(7);
+            d.num(img->rectMean(QRectF(x + 0.25, y + 0.75, rw, rh)));
+        }
+}
+
+} // namespace
+
+class BoxSumsDigestTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sumsKeepTheirBits_data();
+    void sumsKeepTheirBits();
+};
+
+void BoxSumsDigestTest::sumsKeepTheirBits_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint64>("expected");
+    QTest::newRow("float pixels") << int(TiffData::TextF32) << Q_UINT64_C(2394432060068917556);
+    QTest::newRow("16-bit pixels") << int(TiffData::ImgU16) << Q_UINT64_C(12665487301631430436);
+    QTest::newRow("32-bit pixels") << int(TiffData::ImgU32) << Q_UINT64_C(9366131954955651016);
+}
+
+void BoxSumsDigestTest::sumsKeepTheirBits()
+{
+    QFETCH(int, kind);
+    QFETCH(quint64, expected);
+    Lcg r(20260314 + quint64(kind));
+    QList<TiffData *> i1 = stack(r, kind, 8950.25);
+    QList<TiffData *> i0 = stack(r, kind, 8940.5);
+    std::unique_ptr<TiffData> dark(image(r, kind, 0));
+    Digests::Hash d;
+    boxes(r, i1, d);
+
+    // Box sums interpolated over the I0 stack at energies between its
+    // images, on them and past both ends.
+    for (int k = 0; k < 40; k++) {
+        const double e = 8920 + 90 * r.uniform();
+        const int x = r.below(width);
+        const int y = r.below(height);
+        const int half = r.below(4);
+        d.num(stackBoxSumAt(i0, e, x, y, half, half));
+    }
+    d.num(stackBoxSumAt(i0, i0[2]->energy, 4, 5, 1, 2));
+
+    // A block's values, the I0 sums interpolated to each I1 image's energy.
+    QList<double> d1, d0;
+    for (int k = 0; k < 5; k++) {
+        d1.append(3 * r.uniform());
+        d0.append(5 * r.uniform());
+    }
+    StackAbsorption a;
+    a.i1 = &i1;
+    a.i0 = &i0;
+    a.imageWidth = width;
+    a.imageHeight = height;
+    a.fluorescence = true;
+    a.dark = dark.get();
+    a.darkExpMs = 13;
+    a.i1ExpMs = 0.75;
+    a.i0ExpMs = 0.5;
+    a.i1DarkValues = &d1;
+    a.i0DarkValues = &d0;
+    for (int k = 0; k < 40; k++) {
+        const int x = r.below(width);
+        const int y = r.below(height);
+        const int hw = r.below(4);
+        const int hh = r.below(3);
+        d.points(a.rawXafsAt(x, y, hw, hh).points);
+    }
+
+    clearImageStack(i1);
+    clearImageStack(i0);
+    QVERIFY2(d.h == expected, qPrintable(QStringLiteral("digest %1").arg(d.h)));
+}
+
+QTEST_GUILESS_MAIN(BoxSumsDigestTest)
+#include "BoxSumsDigestTest.moc"
