@@ -12,7 +12,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-        -DLUMETRA_SANITIZE=ON -DLUMETRA_BUILD_TESTS=ON -DLUMETRA_BUILD_BENCH=ON >/dev/null
+        -DLUMETRA_SANITIZE=ON -DLUMETRA_SHARED_CORE=ON -DLUMETRA_BUILD_TESTS=ON -DLUMETRA_BUILD_BENCH=ON >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
