@@ -9,12 +9,14 @@
 //  - BM_NewLoadAgain/n: load_I1_files NEW naming a 2048 x 2048 image (12 MiB
 //    when read) n times, then the same line again: the second load is
 //    measured ("images" after it; "stopped" when it stopped for memory);
-//  - BM_ScanOfLargeBins/n: n images of 2048 x 2048 over an edge loaded
-//    without I0, then an edge-position 2D analysis of a 200 x 200 area of
+//  - BM_ScanOfLargeBins/n/side: n images of 2048 x 2048 over an edge loaded
+//    without I0, then an edge-position 2D analysis of a side x side area of
 //    one-pixel blocks (set_analyze_w 0) whose spectra take 21 x 21 pixels
-//    (set_view_w 10): the
-//    stack's summed-area tables pay, and take 16 MiB an image; "tables" 1
-//    when the scan made them, 0 when their memory was refused.
+//    (set_view_w 10). The runs sum a row's pixels by columns once, 42 reads
+//    a block: over 200 x 200 the stack's summed-area tables do not pay; over
+//    800 x 800 they do, and take 16 MiB an image. "tables" 1 when the scan
+//    made them, 0 when it read without them (with a budget that refuses
+//    them, the same case read by the runs alone).
 // Counters: "images" loaded, "peak" the highest resident set during the case
 // less the one before it (MB), "stopped" 1 when the load stopped for
 // memory. LOAD_MEMORY_BENCH_BUDGET_MB=n puts a budget of n MiB in place of
@@ -218,13 +220,15 @@ void BM_ScanOfLargeBins(benchmark::State &state)
 {
     Body &b = *setup->body;
     for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
-                             "eng_by_name_factor_i1 1", "Use_I0 0", "set_view_w 10", "set_view_h 10",
+                             "eng_by_name_factor_i1 1", "Use_I0 0",
                              "set_analyze_w 0", "set_analyze_h 0",
                              "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
                              "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
         runLine(b, QLatin1String(line));
+    runLine(b, QStringLiteral("set_view_w %1").arg(state.range(2)));
+    runLine(b, QStringLiteral("set_view_h %1").arg(state.range(2)));
     runLine(b, QStringLiteral("load_I1_files NEW ") + setup->edgeImages(int(state.range(0))).join(QLatin1Char(' ')));
-    runLine(b, QStringLiteral("select_region 0 0 199 199"));
+    runLine(b, QStringLiteral("select_region 0 0 %1 %1").arg(state.range(1) - 1));
     b.batchCtrl->BatchLogs->clear();
     const qint64 before = statusKb("VmRSS");
     resetPeak();
@@ -241,7 +245,7 @@ void BM_ScanOfLargeBins(benchmark::State &state)
     state.SetLabel(b.batchCtrl->BatchLogs->toPlainText().simplified().left(160).toStdString());
     b.clearI1Files();
 }
-BENCHMARK(BM_ScanOfLargeBins)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOfLargeBins)->Args({100, 200, 10})->Args({100, 800, 10})->Args({100, 200, 30})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -185,13 +185,18 @@ BENCHMARK(BM_BrowseEveryImage)->Iterations(1)->UseRealTime()->Unit(benchmark::kM
 
 void runScan(Body &b)
 {
+    // A start may wait for the analyzer's pending answers before the scan
+    // is under way: wait for the scan's end, not for its running flag.
     QEventLoop loop;
-    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop](int id) {
-        if (id == int(scanEndReportId))
-            loop.quit();
+    bool ended = false;
+    QObject::connect(&b, &Body::finishBatchExec, &loop, [&loop, &ended](int id) {
+        if (id != int(scanEndReportId))
+            return;
+        ended = true;
+        loop.quit();
     });
     b.start2DAnalysis(QString());
-    if (b.analyzing)
+    if (!ended)
         loop.exec();
 }
 

@@ -82,7 +82,7 @@ double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh) const
     return table(i).boxSum(x, y, hw, hh);
 }
 
-bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int height)
+bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int height, int runStep)
 {
     if (blocks <= 0 || width <= 0 || height <= 0)
         return false;
@@ -91,5 +91,8 @@ bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int heigh
     const double boxH = std::min(2 * std::abs(double(hh)) + 1, double(height));
     if (boxW * boxH <= double(BoxSumTable::directPixels))
         return false;
-    return double(blocks) * boxW * boxH > 4 * double(width) * double(height);
+    double perBox = boxW * boxH;
+    if (runStep > 0 && boxH <= double(columnRunRows))
+        perBox = std::min(perBox, double(runStep) * boxH + boxW);
+    return double(blocks) * perBox > 4 * double(width) * double(height);
 }

@@ -51,8 +51,17 @@ public:
     // four times over, against one pass to build a table and four look-ups
     // per box. `blocks` counts the boxes that hold a pixel of the image.
     // Boxes side by side (a scan whose spectra take its blocks' own pixels)
-    // read each pixel once and do not pay.
-    static bool tablesPay(qint64 blocks, int hw, int hh, int width, int height);
+    // read each pixel once and do not pay. `runStep` is the spacing of the
+    // blocks along a row where they are read in runs whose integer pixels
+    // are summed by columns once (boxes of at most columnRunRows rows), 0
+    // where each block reads its own box: a run's box then costs its share
+    // of the columns and its width, not its area.
+    static bool tablesPay(qint64 blocks, int hw, int hh, int width, int height, int runStep = 0);
+    // The tallest box whose integer pixels a run sums by columns once (25
+    // rows of 16-bit pixels fit a 32-bit column sum), and the most columns
+    // such a run spans.
+    static constexpr qint64 columnRunRows = 25;
+    static constexpr qint64 columnRunCols = 4096;
     qsizetype size() const { return images.size(); }
     // The images the tables are for, in stack order.
     const QList<TiffData *> &stack() const { return images; }

@@ -276,8 +276,13 @@ void Body::sendRun()
     const int hw = inputs.viewHalfW;
     const int hh = inputs.viewHalfH;
     StackAbsorption &read = scanImages->read.absorption;
+    // A run reads the integer pixels of a row's blocks by columns once,
+    // where the row's boxes span few enough columns.
+    const bool integerPixels = !read.i1->isEmpty() && read.i1->first()->pixelKind != TiffData::TextF32;
+    const qint64 rowSpan = qint64(scanCond.x1) - scanCond.x0 + 2 * qint64(std::abs(hw)) + 1;
+    const int runStep = integerPixels && rowSpan <= StackBoxSums::columnRunCols ? std::max(scanCond.dx, 1) : 0;
     const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh,
-                                                read.imageWidth, read.imageHeight);
+                                                read.imageWidth, read.imageHeight, runStep);
     read.i1Tables = tables ? &i1BoxSums : nullptr;
     read.i0Tables = tables ? &i0BoxSums : nullptr;
     read.prepareBlocks();

@@ -63,10 +63,9 @@ void runBoxSums(void *const *rows, qint64 sx, qint64 spanRow, const int *xs, siz
     const qint64 boxWidth = 2 * aw + 1;
     const qint64 spanCols = span.xMax - span.xMin + boxWidth;
     if constexpr (std::is_integral_v<T>) {
-        // 25 rows of 16-bit pixels fit 32 bits.
         using Column = std::conditional_t<sizeof(T) <= 2, quint32, quint64>;
-        constexpr qint64 maxRows = 25;
-        constexpr qint64 maxSpanCols = 4096;
+        constexpr qint64 maxRows = StackBoxSums::columnRunRows;
+        constexpr qint64 maxSpanCols = StackBoxSums::columnRunCols;
         if (boxHeight <= maxRows && spanCols <= maxSpanCols) {
             const qint64 firstCol = span.xMin - sx - aw;
             thread_local std::vector<Column> columns;

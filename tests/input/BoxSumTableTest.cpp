@@ -276,28 +276,37 @@ private slots:
     }
 
     // Tables pay when direct reading would read the image more than four
-    // times over: 100 x 100 pixels, so 40,000 pixel reads.
+    // times over: 100 x 100 pixels, so 40,000 pixel reads. A run that sums a
+    // row's integer pixels by columns reads a box's share of the columns and
+    // its width instead of its area.
     void tablesPay_data()
     {
         QTest::addColumn<qint64>("blocks");
         QTest::addColumn<int>("half");
+        QTest::addColumn<int>("runStep");
         QTest::addColumn<bool>("pays");
-        QTest::newRow("boxes side by side") << qint64(5 * 5) << 10 << false;
-        QTest::newRow("one-pixel blocks, 21 x 21 spectra") << qint64(100 * 100) << 10 << true;
-        QTest::newRow("a few overlapping boxes") << qint64(90) << 10 << false;
-        QTest::newRow("just more than four reads a pixel") << qint64(91) << 10 << true;
-        QTest::newRow("small boxes are read directly") << qint64(100 * 100) << 2 << false;
-        QTest::newRow("boxes larger than the image count the image") << qint64(4) << 1000 << false;
-        QTest::newRow("boxes larger than the image, many") << qint64(5) << -1000 << true;
-        QTest::newRow("no block") << qint64(0) << 10 << false;
+        QTest::newRow("boxes side by side") << qint64(5 * 5) << 10 << 0 << false;
+        QTest::newRow("one-pixel blocks, 21 x 21 spectra") << qint64(100 * 100) << 10 << 0 << true;
+        QTest::newRow("a few overlapping boxes") << qint64(90) << 10 << 0 << false;
+        QTest::newRow("just more than four reads a pixel") << qint64(91) << 10 << 0 << true;
+        QTest::newRow("small boxes are read directly") << qint64(100 * 100) << 2 << 0 << false;
+        QTest::newRow("boxes larger than the image count the image") << qint64(4) << 1000 << 0 << false;
+        QTest::newRow("boxes larger than the image, many") << qint64(5) << -1000 << 0 << true;
+        QTest::newRow("no block") << qint64(0) << 10 << 0 << false;
+        // 42 reads a box: 21 rows of its one new column, 21 column sums.
+        QTest::newRow("runs of one-pixel blocks over a small area") << qint64(952) << 10 << 1 << false;
+        QTest::newRow("runs of one-pixel blocks over a larger area") << qint64(953) << 10 << 1 << true;
+        QTest::newRow("runs of boxes too tall for column sums") << qint64(100) << 13 << 1 << true;
+        QTest::newRow("runs of blocks wider apart than their boxes read their areas") << qint64(90) << 10 << 30 << false;
     }
     void tablesPay()
     {
         QFETCH(qint64, blocks);
         QFETCH(int, half);
+        QFETCH(int, runStep);
         QFETCH(bool, pays);
-        QCOMPARE(StackBoxSums::tablesPay(blocks, half, half, 100, 100), pays);
-        QVERIFY(!StackBoxSums::tablesPay(blocks, half, half, 0, 100));
+        QCOMPARE(StackBoxSums::tablesPay(blocks, half, half, 100, 100, runStep), pays);
+        QVERIFY(!StackBoxSums::tablesPay(blocks, half, half, 0, 100, runStep));
     }
 };
 
