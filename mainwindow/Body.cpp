@@ -282,7 +282,8 @@ void Body::connectAnalyzer()
         }
         dispA->update();
     });
-    connect(analyzer, &Analyzer::elementsNote, this, [this](const QString &line) { tellUser(line, executingCommand); });
+    connect(analyzer, &Analyzer::elementsNote, this,
+            [this](const QString &line) { tellUser(line, executingCommand); });
     analyzer->spectrumView->show();
 }
 
