@@ -483,8 +483,8 @@ void Analyzer::emptySetAnswered()
 {
     answered = RequestSet{};
     emit finished();
-    if (outstanding == 0 && newElemsWaiting && !contAccess)
-        rebuildElems();
+    if (outstanding == 0 && elemsEdit == ElemsEdit::AfterAnswers && !contAccess)
+        rebuildElems(false);
 }
 
 void Analyzer::answerArrived()
@@ -512,8 +512,8 @@ void Analyzer::answerArrived()
     }
     emit finished();
 
-    if (outstanding == 0 && newElemsWaiting && !contAccess)
-        rebuildElems();
+    if (outstanding == 0 && elemsEdit == ElemsEdit::AfterAnswers && !contAccess)
+        rebuildElems(false);
     if (outstanding == 0 && heldRequest) {
         HeldRequest held = std::move(*heldRequest);
         heldRequest.reset();
@@ -603,13 +603,16 @@ void Analyzer::initAnalyzeSpectrum()
 
 void Analyzer::setContAccess(bool f)
 {
+    // A scan begins: an edit of the names waiting for it is carried out
+    // before the scan takes the controls' maps and conditions. At a scan's
+    // end nothing is rebuilt: its maps stay to be shown and saved.
+    if (f && !contAccess && outstanding == 0 && elemsEdit != ElemsEdit::None)
+        rebuildElems(elemsEdit == ElemsEdit::AtNextScan);
     contAccess = f;
     if (f)
         scanSel = liveSelection();
     // Queued into the worker's thread: it precedes every request sent after it.
     QMetaObject::invokeMethod(worker, [w = worker, f] { w->setContAccess(f); }, Qt::QueuedConnection);
-    if (!f && outstanding == 0 && newElemsWaiting)
-        rebuildElems();
 }
 
 void Analyzer::setProgress(double perCent)

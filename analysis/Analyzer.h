@@ -197,6 +197,10 @@ signals:
     // are deleted on the next event turn. Pointers to those maps must be
     // dropped, or moved to currentMap(), now.
     void elementsRebuilt();
+    // A line for the user about the target element names: an edit made
+    // during a 2D analysis that waits for the next one, or element maps
+    // holding values that an edit has cleared.
+    void elementsNote(QString line);
     // A run sent to the worker, and its answers (after the panel has taken
     // the last block's fit curve and read-outs).
     void analyzeRun0(std::shared_ptr<const BlockRun> run);
@@ -314,7 +318,14 @@ private:
     const QList<LCFRefData> &lcfSnapshot();
     const QList<ElemData> &elemSnapshot();
     ElemBGValues bgSnapshot() const;
-    void rebuildElems();
+    // The controls rebuilt from AElemNames. forNextScan: the edit was made
+    // during the last 2D analysis and is carried out as the next one begins;
+    // a control of an element (atomic number and edge) that had one takes
+    // that control's settings, which the panel offered for this scan, and the
+    // main target and the element shown stay on their elements where they
+    // can. Otherwise the controls start anew, and maps of the old ones that
+    // held values are said to go.
+    void rebuildElems(bool forNextScan);
     // The control named name (exact), else the one at the index the text
     // reads as; -1 when none.
     int elemIndexOf(const QString &nameOrIndex) const;
@@ -334,7 +345,12 @@ private:
         std::optional<BlockRun> values;
     };
     std::optional<HeldRequest> heldRequest;
-    bool newElemsWaiting = false;
+    // An edit of the target names not yet carried out: it waits for the
+    // answers in flight, or, made during a 2D analysis, for the start of the
+    // next one, so that the scan's maps and the controls that show and save
+    // them stay until then.
+    enum class ElemsEdit { None, AfterAnswers, AtNextScan };
+    ElemsEdit elemsEdit = ElemsEdit::None;
     // The run whose last block the read-outs and the fit curve show.
     bool runReadOuts = false;
     quint64 readOutsId = 0;

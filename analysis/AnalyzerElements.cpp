@@ -50,18 +50,42 @@ void Analyzer::setupElementSection()
 
 void Analyzer::newElems()
 {
-    // The answers of a pending request and the maps of a running 2D analysis
-    // belong to the present controls: rebuild once both are over.
-    if (outstanding > 0 || contAccess) {
-        newElemsWaiting = true;
+    // The maps of a running 2D analysis belong to the present controls: the
+    // edit is the next scan's, and they stay to be shown and saved.
+    if (contAccess) {
+        elemsEdit = ElemsEdit::AtNextScan;
+        emit elementsNote(tr("Target elements %1: taken when the next 2D analysis starts; the running one keeps "
+                             "its elements and maps")
+                              .arg(AElemNames->text()));
         return;
     }
-    rebuildElems();
+    // The answers of a pending request belong to the present controls too.
+    if (outstanding > 0) {
+        elemsEdit = ElemsEdit::AfterAnswers;
+        return;
+    }
+    rebuildElems(false);
 }
 
-void Analyzer::rebuildElems()
+void Analyzer::rebuildElems(bool forNextScan)
 {
-    newElemsWaiting = false;
+    elemsEdit = ElemsEdit::None;
+
+    bool mapsGo = false;
+    for (ElemCtrl *c : std::as_const(elemCtrls))
+        for (int k = 0; k < ElemCtrl::MapKinds && !mapsGo; ++k)
+            mapsGo = c->map(k)->holdsValues();
+    const ElemCtrl *oldTarget = nullptr;
+    const ElemCtrl *oldShown = nullptr;
+    if (forNextScan) {
+        for (const ElemCtrl *c : std::as_const(elemCtrls)) {
+            if (c->MainTarget->isChecked())
+                oldTarget = c;
+            if (c->Show->isChecked())
+                oldShown = c;
+        }
+    }
+    const QList<ElemCtrl *> old = elemCtrls;
 
     if (elemTargetGroup)
         elemTargetGroup->deleteLater();
@@ -71,7 +95,7 @@ void Analyzer::rebuildElems()
     elemShowGroup = new QButtonGroup(this);
     connect(elemShowGroup, &QButtonGroup::buttonClicked, this, &Analyzer::changedSelection);
 
-    for (ElemCtrl *c : std::as_const(elemCtrls)) {
+    for (ElemCtrl *c : old) {
         AElemBaseLayout->removeWidget(c);
         c->hide();
         c->deleteLater();
@@ -81,20 +105,42 @@ void Analyzer::rebuildElems()
     QList<TargetElement> items = parseTargetElements(AElemNames->text());
     if (SortByANo->isChecked() && items.size() >= 2)
         sortByAtomicNumber(items);
+    QList<const ElemCtrl *> unmatched(old.cbegin(), old.cend());
+    ElemCtrl *target = nullptr;
+    ElemCtrl *shown = nullptr;
     for (int i = 0; i < items.size(); i++) {
         const TargetElement &e = items.at(i);
         auto *c = new ElemCtrl(AElemBaseFrame);
         c->setElement(e.z, e.edge, e.name());
+        if (forNextScan) {
+            for (qsizetype j = 0; j < unmatched.size(); ++j) {
+                const ElemCtrl *o = unmatched.at(j);
+                if (o->atomicNumber != e.z || o->edge != e.edge)
+                    continue;
+                c->takeSettingsOf(*o);
+                if (o == oldTarget && !target)
+                    target = c;
+                if (o == oldShown && !shown)
+                    shown = c;
+                unmatched.removeAt(j);
+                break;
+            }
+        }
         elemCtrls.append(c);
         AElemBaseLayout->addWidget(c, i, 0);
         elemTargetGroup->addButton(c->MainTarget, i);
         elemShowGroup->addButton(c->Show, i);
     }
     if (!elemCtrls.isEmpty()) {
-        elemCtrls.first()->MainTarget->setChecked(true);
-        elemCtrls.first()->Show->setChecked(true);
+        (target ? target : elemCtrls.first())->MainTarget->setChecked(true);
+        (shown ? shown : elemCtrls.first())->Show->setChecked(true);
     }
     emit elementsRebuilt();
+    // A scan that begins fills maps of its own; otherwise the values of the
+    // last scan's element maps go with their controls, and the user hears it.
+    if (mapsGo && !forNextScan)
+        emit elementsNote(tr("Target elements %1: the element maps of the last 2D analysis are cleared")
+                              .arg(AElemNames->text()));
 }
 
 void Analyzer::setTargetElements(QString elements)

@@ -3,6 +3,8 @@
 #include "frame/FieldWidth.h"
 #include "frame/VictoreenTable.h"
 
+#include <iterator>
+
 namespace {
 
 QString sixDigits(double v)
@@ -148,6 +150,18 @@ void ElemCtrl::setPostMean(double v)
 void ElemCtrl::setPreMean(double v)
 {
     preMean = v;
+}
+
+void ElemCtrl::takeSettingsOf(const ElemCtrl &other)
+{
+    QLineEdit *const to[] = {Eng, PrePostDE, Th, ROIs, ROIe, ThDMut, StdRatio};
+    const QLineEdit *const from[] = {other.Eng,  other.PrePostDE, other.Th,      other.ROIs,
+                                     other.ROIe, other.ThDMut,    other.StdRatio};
+    for (size_t i = 0; i < std::size(to); ++i)
+        to[i]->setText(from[i]->text());
+    stdRatio = other.stdRatio;
+    NoNeg->setChecked(other.NoNeg->isChecked());
+    Use->setChecked(other.Use->isChecked());
 }
 
 Analyzed2DRes *ElemCtrl::map(int kind)

@@ -55,6 +55,11 @@ public:
     void setPostMean(double v);
     void setPreMean(double v);
 
+    // The settings of other, a control of the same element: its fields of
+    // the edge energy, the windows, the ROI, the thresholds and the standard
+    // ratio as written, NoNeg and Use. Not its name, read-outs or maps.
+    void takeSettingsOf(const ElemCtrl &other);
+
     // Map of kind 0..6; null for any other kind.
     Analyzed2DRes *map(int kind);
 

@@ -151,7 +151,7 @@ void BatchCtrl::save(QString fname)
 {
     const QString text = BatchCmds->toPlainText();
     if (!WholeFile::writeText(fname, [&text](QTextStream &out) { out << text; }))
-        Log(tr("Can't write %1").arg(fname) + QLatin1Char('\n'));
+        Log(tr("Can't write %1").arg(escapedForLine(fname)) + QLatin1Char('\n'));
 }
 
 void BatchCtrl::load(QString fname)
@@ -171,7 +171,7 @@ void BatchCtrl::setBatchFile(QString fname)
     // more than the bound is read at most.
     const auto refuse = [this](const QString &line) {
         qCDebug(lcAutomation).noquote() << line;
-        Log(line + QLatin1Char('\n'));
+        Log(escapedForLine(line) + QLatin1Char('\n'));
     };
     const QString tooLarge =
         tr("%1 not loaded: larger than %2 bytes").arg(fname, QString::number(maxBatchFileBytes));
@@ -208,5 +208,5 @@ void BatchCtrl::setBatchFile(QString fname)
 void BatchCtrl::showCmdErr(CmdLine cmd)
 {
     qCDebug(lcAutomation) << "cmd" << lineExcerpt(cmd.cleanLine);
-    Log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+    Log(QStringLiteral("Err: %1\n").arg(escapedForLine(cmd.cleanLine)));
 }

@@ -112,7 +112,8 @@ void BatchDispatcher::doDispatchCmds(QStringList cmdList, quint64 batch)
     if (!abandoned.isEmpty() && !toldHeld) {
         // Said once per Stop: the batches handed over meanwhile do not start.
         toldHeld = true;
-        log(QStringLiteral("waiting for the end of %1, under way at Stop\n").arg(abandoned.first().word));
+        log(QStringLiteral("waiting for the end of %1, under way at Stop\n")
+                .arg(escapedForLine(abandoned.first().word)));
         flushLog();
     }
     startWaiting();
@@ -295,13 +296,15 @@ bool BatchDispatcher::doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd)
     case ctrl_for: {
         const LoopRec loop(index, cmd.params.join(QLatin1Char(' ')));
         declareLoop(loop);
-        log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
+        log(QStringLiteral("for %1 : %2 = %3\n")
+                .arg(escapedForLine(loop.name), escapedForLine(loop.placeholder), escapedForLine(loop.current)));
         break;
     }
     case ctrl_next: {
         LoopRec shown;
         index = stepLoop(index, param(cmd, 0), shown);
-        log(QStringLiteral("next %1 : %2 = %3\n").arg(shown.name, shown.placeholder, shown.current));
+        log(QStringLiteral("next %1 : %2 = %3\n")
+                .arg(escapedForLine(shown.name), escapedForLine(shown.placeholder), escapedForLine(shown.current)));
         break;
     }
     case ctrl_echo:
@@ -311,7 +314,7 @@ bool BatchDispatcher::doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd)
         }
         if (Edition::isEarlier())
             qCDebug(lcAutomation) << QStringLiteral("echo %1").arg(param(cmd, 0));
-        log(QStringLiteral("echo %1").arg(param(cmd, 0)));
+        log(QStringLiteral("echo %1").arg(escapedForLine(param(cmd, 0))));
         break;
     case ctrl_end:
         batchExecEnd();
@@ -328,7 +331,10 @@ bool BatchDispatcher::doControlWord(BATCH_CTRL_ID ctrl, CmdLine &cmd)
 bool BatchDispatcher::logCommand(CmdLine &cmd)
 {
     if (substituteParams(cmd)) {
-        log(QStringLiteral("%1 : %2\n").arg(cmd.cmd, cmd.params.join(QLatin1Char(' '))));
+        // The line as it will run, its names (files, tags) escaped: a
+        // parameter cannot end the log's line and forge another.
+        log(QStringLiteral("%1 : %2\n")
+                .arg(escapedForLine(cmd.cmd), escapedForLine(cmd.params.join(QLatin1Char(' ')))));
         return true;
     }
     logErr(cmd);
@@ -337,7 +343,7 @@ bool BatchDispatcher::logCommand(CmdLine &cmd)
 
 void BatchDispatcher::logErr(const CmdLine &cmd)
 {
-    log(QStringLiteral("Err: %1\n").arg(cmd.cleanLine));
+    log(QStringLiteral("Err: %1\n").arg(escapedForLine(cmd.cleanLine)));
 }
 
 void BatchDispatcher::sendCommand(CmdLine &cmd, bool skip)

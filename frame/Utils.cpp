@@ -31,6 +31,50 @@ QString lineExcerpt(QStringView text)
 
 namespace {
 
+bool escapedInLine(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 || u == 0xfdd0 || u == 0xfdd1;
+}
+
+} // namespace
+
+QString escapedForLine(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && !escapedInLine(text.at(first).unicode()))
+        ++first;
+    if (first == text.size())
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 8);
+    out += text.left(first);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (!escapedInLine(u)) {
+            out += QChar(u);
+            continue;
+        }
+        switch (u) {
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += u < 0x100 ? QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'))
+                             : QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
 // The debug lines of odd quoting, showing lineExcerpt of text.
 QString unclosedQuoteNote(QStringView text)
 {

@@ -282,6 +282,8 @@ void Body::connectAnalyzer()
         }
         dispA->update();
     });
+    connect(analyzer, &Analyzer::elementsNote, this,
+            [this](const QString &line) { tellUser(line, executingCommand); });
     analyzer->spectrumView->show();
 }
 
@@ -324,11 +326,18 @@ void Body::execCmdSlot(CmdLine cmd, bool inRem)
 
 void Body::tellUser(const QString &line, bool fromCommand)
 {
+    // The names in it (of files, from commands or peers) can neither end
+    // the line nor forge another.
+    const QString shown = escapedForLine(line);
+    // A panel's line may land among the lines of a command under way: it
+    // says whose it is.
+    const QString logged = fromCommand ? shown : tr("Panel: %1").arg(shown);
     // A text the interpreter left without a line end (an echo) keeps its line.
     const bool midLine = batchCtrl->BatchLogs->document()->lastBlock().length() > 1;
-    batchCtrl->Log((midLine ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
-    if (!fromCommand)
-        statusBar()->showMessage(line);
+    batchCtrl->Log((midLine ? QStringLiteral("\n") : QString()) + logged + QLatin1Char('\n'));
+    // The user at the window reads the status bar; a controller's work is
+    // said there too, since no one may be reading the log for it.
+    statusBar()->showMessage(shown);
 }
 
 void Body::askedBatchExecRaw(QStringList cmds, quint64 batch)

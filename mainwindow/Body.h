@@ -209,9 +209,12 @@ public:
     // with that token; work started otherwise with 0.
     bool executingCommand = false;
     JobToken executingJob = 0;
-    // A line for the user about what was refused or not written: into the
-    // batch window's log and, when no command asked for the work it reports
-    // on (no batch runs it), onto the main window's status bar too.
+    // A line for the user about what was refused, stopped or not written,
+    // into the batch window's log and onto the main window's status bar,
+    // whoever asked for the work. fromCommand: a command line asked for the
+    // work it reports on; otherwise a panel did, and the log's line begins
+    // "Panel: ", so that it cannot pass for the line of a command under way.
+    // Control characters in it are shown escaped (escapedForLine).
     void tellUser(const QString &line, bool fromCommand);
     bool inShowXafsSpectrum = false;
 

@@ -84,7 +84,7 @@ void Body::stopCalibration(const QString &cause)
                  .arg(calibBlocksWalked)
                  .arg(qint64(c.blocksPerRow()) * c.blockRows())
                  .arg(cause),
-             false);
+             calibCmdPending);
     // The block in flight has finished; the next turn does nothing.
     calibration.stop();
     calibrating = false;

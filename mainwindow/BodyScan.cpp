@@ -88,7 +88,7 @@ void Body::start2DAnalysis(QString additionalTag)
                                      .arg(scanCond.blocksBefore())
                                      .arg(scanCond.blocksInAll())
                                : tr("2D analysis stopped from the analyzer panel before its first block"),
-                     false);
+                     true);
         stop2DAnalysis();
         // A command that meant to start a scan of its own says why none runs.
         if (executingCommand && panelsScan)

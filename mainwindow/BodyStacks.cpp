@@ -214,7 +214,7 @@ void Body::tellLoadEnd(const QList<StackLoad> &loads, const QString &stack)
     // The line's report alone would pass for a whole load.
     if (l.dropped && l.byCommand && !l.cutBy.isEmpty())
         tellUser(tr("%1 load cut off by %2: %3 of %4 images read").arg(stack, l.cutBy).arg(l.taken).arg(l.selected),
-                 false);
+                 true);
 }
 
 void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype kept)

@@ -239,6 +239,14 @@
         <source>Show Analyzer2</source>
         <translation>Analyzer2表示</translation>
     </message>
+    <message>
+        <source>Target elements %1: taken when the next 2D analysis starts; the running one keeps its elements and maps</source>
+        <translation>対象元素 %1: 次の 2D 解析の開始時に反映します。実行中の解析は元の元素とマップのままです</translation>
+    </message>
+    <message>
+        <source>Target elements %1: the element maps of the last 2D analysis are cleared</source>
+        <translation>対象元素 %1: 前回の 2D 解析の元素マップを消去しました</translation>
+    </message>
 </context>
 <context>
     <name>ElemCtrl</name>

@@ -423,5 +423,9 @@
         <source>%1 not saved: %2</source>
         <translation>%1 は保存しません: %2</translation>
     </message>
+    <message>
+        <source>Panel: %1</source>
+        <translation>パネル: %1</translation>
+    </message>
 </context>
 </TS>

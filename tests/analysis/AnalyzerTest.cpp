@@ -121,6 +121,7 @@ private slots:
     void referenceSnapshotIsCached();
     void scanSnapshotIgnoresBoxesTickedDuringTheScan();
     void elementRebuildWaitsForPendingAnswers();
+    void namesEditedDuringAScanAreTheNextScans();
     void genDEdgeStep();
     void currentMap_data();
     void currentMap();
@@ -475,7 +476,67 @@ void AnalyzerTest::elementRebuildWaitsForPendingAnswers()
     a.setTargetElements("Cu");
     QCOMPARE(a.elemCtrls.size(), 2);
     a.setContAccess(false);
+    // The scan's controls and maps stay after it, until the next one begins.
+    QCOMPARE(a.elemCtrls.size(), 2);
+    a.setContAccess(true);
     QCOMPARE(a.elemCtrls.size(), 1);
+    a.setContAccess(false);
+}
+
+// Names edited during a 2D analysis are the next one's: the scan's controls
+// stay, and so does what is set on them between the scans, for the elements
+// the new names keep. Names confirmed while no scan runs rebuild the
+// controls at once, and say so when maps holding values go with them.
+void AnalyzerTest::namesEditedDuringAScanAreTheNextScans()
+{
+    Analyzer &a = *panel;
+    a.setTargetElements("Cu Zn");
+    QSignalSpy notes(&a, &Analyzer::elementsNote);
+    a.setContAccess(true);
+    a.setTargetElements("Fe Zn,Cu");
+    QCOMPARE(a.elemCtrls.size(), 2);
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.last().first().toString(), QStringLiteral("Target elements Fe Zn,Cu: taken when the next 2D "
+                                                             "analysis starts; the running one keeps its elements "
+                                                             "and maps"));
+    a.setContAccess(false);
+    QCOMPARE(a.elemCtrls.size(), 2);
+    a.setElemsROI("Cu-K", 8990, 9030);
+    a.setElemsUse("Zn-K", false);
+    a.selectElemsTarget("Zn-K");
+    a.selectElemsShow("Cu-K");
+    a.setContAccess(true);
+    QStringList names;
+    for (const ElemCtrl *c : std::as_const(a.elemCtrls))
+        names << c->Name->text();
+    // (Sorted by atomic number.)
+    QCOMPARE(names, QStringList({"Fe-K", "Cu-K", "Zn-K"}));
+    const ElemCtrl &fe = *a.elemCtrls.at(0);
+    const ElemCtrl &cu = *a.elemCtrls.at(1);
+    const ElemCtrl &zn = *a.elemCtrls.at(2);
+    QCOMPARE(cu.roiStart(), 8990.0);
+    QCOMPARE(cu.roiEnd(), 9030.0);
+    QCOMPARE(fe.roiStart(), 7000.0);
+    QVERIFY(!zn.Use->isChecked());
+    QVERIFY(fe.Use->isChecked() && cu.Use->isChecked());
+    QVERIFY(zn.MainTarget->isChecked());
+    QVERIFY(cu.Show->isChecked());
+    QCOMPARE(notes.size(), 1);
+    a.setContAccess(false);
+
+    // While no scan runs: at once, from scratch.
+    AnalyzeCond cells;
+    cells.init(4, 4, 0, 0, QRectF(0, 0, 4, 4), -1, -1);
+    a.elemCtrls.first()->map(0)->setCond(cells);
+    a.elemCtrls.first()->map(0)->setData(1, 1, 0, 0, 0.25);
+    a.setTargetElements("Cu");
+    QCOMPARE(a.elemCtrls.size(), 1);
+    QCOMPARE(a.elemCtrls.first()->roiStart(), 7000.0);
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.last().first().toString(),
+             QStringLiteral("Target elements Cu: the element maps of the last 2D analysis are cleared"));
+    a.setTargetElements("Zn");
+    QCOMPARE(notes.size(), 2);
 }
 
 void AnalyzerTest::genDEdgeStep()

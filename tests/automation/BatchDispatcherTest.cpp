@@ -269,6 +269,24 @@ void BatchDispatcherTest::logTexts_data()
         << "echo STEP_USEI0_OFF\nUse_I0 : 0\necho FIRST_DONE\nload_I1_files_of_pattern : NEW /d t_*.tif\nend\n";
     QTest::newRow("echo then echo") << ":echo a\n:echo\n:echo b" << "echo a\necho \necho b\nend\n";
     QTest::newRow("echo then an unknown word") << ":echo a\necho b" << "echo a\nErr: echo b\nend\n";
+    // A name on a line (from a batch, a peer) can end no line of the log and
+    // forge none: its control characters and line breaks are shown escaped.
+    const QString ls(QChar(0x2028));
+    const QString ps(QChar(0x2029));
+    const QString fm(QChar(0xfdd0));
+    QTest::newRow("command line with a line separator in a file name")
+        << "load_I1_files NEW /d/a" + ls + "I1 load: all 10 images loaded" + ls + "end.tif"
+        << "load_I1_files : NEW /d/a\\u2028I1 load: all 10 images loaded\\u2028end.tif\nend\n";
+    QTest::newRow("command line with a quoted carriage return and tab")
+        << "save_image \"/d/a\rend\tb.png\"" << "save_image : /d/a\\rend\\tb.png\nend\n";
+    QTest::newRow("command line with a paragraph separator, a frame mark and an escape sequence")
+        << "save_image /d/a" + ps + "b" + fm + "c\x1b[2Jd.png"
+        << "save_image : /d/a\\u2029b\\ufdd0c\\x1b[2Jd.png\nend\n";
+    QTest::newRow("unknown word with a frame mark") << "foo" + fm + "end" << "Err: foo\\ufdd0end\nend\n";
+    QTest::newRow("echo with a line separator") << ":echo a" + ls + "end" << "echo a\\u2028end\nend\n";
+    QTest::newRow("loop counter with a line separator")
+        << ":for i" + ls + "end $i$ 1 1\n:next i" + ls + "end"
+        << "for i\\u2028end : $i$ = 1\nnext i\\u2028end : $i$ = 1\nend\n";
 }
 
 void BatchDispatcherTest::logTexts()

@@ -128,6 +128,8 @@ private slots:
     void refusedSpectrumFilesSaid();
     void refusalsSaidWhereTheUserLooks_data();
     void refusalsSaidWhereTheUserLooks();
+    void namesWithControlCharactersKeepTheirLine_data();
+    void namesWithControlCharactersKeepTheirLine();
 
 private:
     std::unique_ptr<Body> body;
@@ -570,7 +572,8 @@ void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo_data()
 
 // A start request toggles: one that stops the scan the analyzer panel
 // started, rather than starting its own, says so in the batch window's log
-// when a command made it; the panel's own toggle says nothing.
+// and on the status bar when a command made it; the panel's own toggle says
+// nothing.
 void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
 {
     QFETCH(bool, panelScan);
@@ -598,7 +601,7 @@ void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
         emit b.analyzer->askAnalyze();
     QCOMPARE(b.analyzing, scanning);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
-    QVERIFY(b.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(b.statusBar()->currentMessage(), told.trimmed());
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});
@@ -810,8 +813,9 @@ void CmdExecutorTest::calibrationAndAnalysisRefuseEachOther_data()
 
 // The 2D analysis reads the energy-shift map that a calibration writes
 // block by block: neither starts while the other runs. A refused command
-// reports at once, the refusal is told in the batch window's log and, when
-// no command asked, on the status bar; the running one goes on to its end.
+// reports at once, the refusal is told in the batch window's log (as the
+// panel's when no command asked) and on the status bar; the running one
+// goes on to its end.
 void CmdExecutorTest::calibrationAndAnalysisRefuseEachOther()
 {
     QFETCH(bool, calibrationFirst);
@@ -852,8 +856,8 @@ void CmdExecutorTest::calibrationAndAnalysisRefuseEachOther()
         QCOMPARE(b.eShiftMap.cond.width, 0);
         told = QStringLiteral("Calibration not started: a 2D analysis is running");
     }
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
-    QCOMPARE(b.statusBar()->currentMessage(), byCommand ? QString() : told);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? told : "Panel: " + told) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 
     QVERIFY(QTest::qWaitFor([&b] { return !b.calibrating && !b.analyzing; }, 180000));
     QTest::qWait(50);
@@ -932,9 +936,10 @@ void CmdExecutorTest::savesAfterAScanThatRecordedNothingWriteNothing()
                                                : QString(refused).replace(QLatin1String("$D"), d)
                                                      + QStringLiteral(" not saved: the selected map holds no values\n");
         QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
+        if (!told.isEmpty())
+            QCOMPARE(b.statusBar()->currentMessage(), told.trimmed());
     }
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(b.statusBar()->currentMessage(), QString());
 }
 
 // A save with nothing to save writes no file (no colour bar, no information
@@ -964,12 +969,13 @@ void CmdExecutorTest::savesWithNothingToSaveWriteNothing()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     told.replace(QLatin1String("$D"), d);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
-    QCOMPARE(b.statusBar()->currentMessage(), QString());
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
 // A load whose readers refuse files says so once, with the count and the
-// first file's reason: in the batch window's log, and on the status bar when
-// the user, not a command, asked for it. A load without refusals says nothing.
+// first file's reason: in the batch window's log (as the panel's when the
+// user, not a command, asked for it) and on the status bar. A load without
+// refusals says nothing.
 void CmdExecutorTest::refusedFilesSaidOncePerLoad()
 {
     QTemporaryDir other;
@@ -987,7 +993,7 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     QCOMPARE(b.i1Data.size(), 1);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
              QStringList{said});
-    QCOMPARE(b.statusBar()->currentMessage(), QString());
+    QCOMPARE(b.statusBar()->currentMessage(), said);
 
     // The same files from the panel, then good ones only.
     spy.clear();
@@ -997,7 +1003,7 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     QTest::qWait(50);
     QCOMPARE(b.i1Data.size(), 2);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
-             QStringList({said, said}));
+             QStringList({said, "Panel: " + said}));
     QCOMPARE(b.statusBar()->currentMessage(), said);
 }
 
@@ -1241,8 +1247,8 @@ void CmdExecutorTest::imagesOfAnotherSizeThanTheStackNotTaken()
     for (const TiffData *image : stack)
         QCOMPARE(QSize(image->width, image->height), QSize(6, 5));
     told.replace(QLatin1String("$F"), firstRefused);
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
-    QCOMPARE(b.statusBar()->currentMessage(), fromPanel ? told : QString());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (fromPanel ? "Panel: " + told : told) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
     // One point per image of the stack, all read at the same place.
     if (i1)
         QCOMPARE(b.rawXafsAt(1, 1, 0, 0).points.size(), qsizetype(images));
@@ -1309,8 +1315,9 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
 }
 
 // What a command or a panel button refuses is said once: in the batch
-// window's log, and on the status bar when no command asked. The command
-// reports at once and nothing changes.
+// window's log, as the panel's when no command asked (a controller's line
+// may be under way), and on the status bar, where the user at the window
+// reads it, whoever asked. The command reports at once and nothing changes.
 void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
 {
     QFETCH(bool, stack);
@@ -1355,8 +1362,59 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
     QVERIFY(!b.calibrating && !b.analyzing);
     QCOMPARE(b.i1Data.size(), images);
     told.replace(QLatin1String("$D"), dir);
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
-    QCOMPARE(b.statusBar()->currentMessage(), button ? told : QString());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (button ? "Panel: " + told : told) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+void CmdExecutorTest::namesWithControlCharactersKeepTheirLine_data()
+{
+    QTest::addColumn<QString>("odd");    // twice in the name of a file that is not there
+    QTest::addColumn<QString>("shown");  // as the log and the status bar show it
+    QTest::addColumn<bool>("fromPanel"); // loaded from the I1 Data panel, else by a command
+    QTest::newRow("line feed, by a command") << "\n" << "\\n" << false;
+    QTest::newRow("carriage return, from the panel") << "\r" << "\\r" << true;
+    QTest::newRow("line separator, by a command") << QString(QChar(0x2028)) << "\\u2028" << false;
+    QTest::newRow("paragraph separator, from the panel") << QString(QChar(0x2029)) << "\\u2029" << true;
+    QTest::newRow("the editor's frame mark, by a command") << QString(QChar(0xfdd0)) << "\\ufdd0" << false;
+    QTest::newRow("escape and next line, from the panel") << "\x1b" + QString(QChar(0x85)) << "\\x1b\\x85" << true;
+}
+
+// A name in a line for the user (here of a file a load refused) can end no
+// line of the batch log or the status bar and begin none: its control
+// characters and line breaks are shown escaped, whether a command or a
+// panel named it.
+void CmdExecutorTest::namesWithControlCharactersKeepTheirLine()
+{
+    QFETCH(QString, odd);
+    QFETCH(QString, shown);
+    QFETCH(bool, fromPanel);
+    // The window of the refusals, built once; its start-up batch has ended.
+    if (!refusalsBody) {
+        refusalsBody = std::make_unique<Body>();
+        QTRY_VERIFY_WITH_TIMEOUT(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
+                                 180000);
+    }
+    Body &b = *refusalsBody;
+    b.clearI1Files();
+    const QString forged = QStringLiteral("I1 load: all 10 images loaded");
+    const QString file = dir + QStringLiteral("x") + odd + forged + odd + QStringLiteral("end.tif");
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    if (fromPanel)
+        emit b.SelectI1Files->filesSelected({file}, true);
+    else
+        exec(b, QStringLiteral("load_I1_files NEW \"%1\"").arg(file));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    QTest::qWait(20);
+    const QString name = dir + QStringLiteral("x") + shown + forged + shown + QStringLiteral("end.tif");
+    const QStringList told{QStringLiteral("I1 load: 1 of 1 files refused; the first, %1: no such file").arg(name),
+                           QStringLiteral("I1 load: no image loaded")};
+    const QString mark = fromPanel ? QStringLiteral("Panel: ") : QString();
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({mark + told.first(), mark + told.last()}));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+    QVERIFY(b.i1Data.isEmpty());
 }
 
 QTEST_MAIN(CmdExecutorTest)

@@ -2,9 +2,11 @@
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
+#include "analysis/ElemCtrl.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -14,6 +16,7 @@
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -197,6 +200,9 @@ private slots:
     void workStopLeftRunningEndsFirst();
     void panelActionCuttingALineShortIsSaid_data();
     void panelActionCuttingALineShortIsSaid();
+    void finishedScanKeepsItsMapsPastAnEdit();
+    void linesForTheUserAtTheWindow_data();
+    void linesForTheUserAtTheWindow();
     // Sets the start-up batch for the rest of the program: run last.
     void idleMeansTheLinesOwnWorkEnded_data();
     void idleMeansTheLinesOwnWorkEnded();
@@ -684,6 +690,168 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid()
     after.removeIf([](const QString &l) { return l.startsWith(QLatin1String("select_disp_image : ")); });
     QCOMPARE(after.join(QLatin1Char('|')), QStringLiteral("end"));
     QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+namespace {
+
+// The bytes of a file, empty when it cannot be read.
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Target Element Names edited in the analyzer panel while a controller's
+// element scan runs: the edit is the next scan's. The scan's maps stay to be
+// shown and saved, the same bytes as the scan's without the edit, and the
+// controller's next scan takes the new elements.
+void RemoteControlTest::finishedScanKeepsItsMapsPastAnEdit()
+{
+    QTemporaryDir tmp;
+    const QString dir = prepare(tmp, 8960);
+    QVERIFY(!dir.isEmpty());
+    Body b;
+    QVERIFY(b.ctLink.isListening());
+    setUpScan(b);
+    // Eight images over the copper K edge (8979 eV): a jump of 0.9 in
+    // absorption, a little different at every pixel.
+    for (int k = 0; k < 8; ++k) {
+        const int e = 8950 + 10 * k;
+        QVERIFY(writeRampTiff(dir + QStringLiteral("c_%1.tif").arg(e), quint16(e < 8979 ? 20000 : 8000 - 50 * k)));
+    }
+    for (const char *line : {"analyzer_sub_mode 0 0 0 1 0 0", "analyzer_target_elements Cu", "analyzer_select_image 6",
+                             "select_disp_image_analyzed", "saveDataCfg_save_as_text"})
+        b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+    Peer a(b);
+    QVERIFY(a.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    const auto sendAndWait = [&](const QByteArray &line) {
+        const qsizetype idle = a.idle.size();
+        a.send(line);
+        return QTest::qWaitFor([&] { return a.idle.size() == idle + 1; }, Wait);
+    };
+    QVERIFY(sendAndWait("load_I1_files_of_pattern NEW " + dir.toUtf8() + " c_*.tif\n"));
+    QCOMPARE(b.i1Data.size(), 8);
+    // The map's text without the line of the time it was written.
+    const auto saveMap = [&b, &dir](const QString &name) {
+        b.execCmdSlot(CmdLine(QStringLiteral("save_data %1%2").arg(dir, name)), false);
+        QList<QByteArray> lines = fileBytes(dir + name + QStringLiteral("-0.dat")).split('\n');
+        lines.removeIf([](const QByteArray &l) { return l.startsWith("# Date"); });
+        return lines.join('\n');
+    };
+
+    QVERIFY(sendAndWait("analyzer_exec_2da alone\n"));
+    const QByteArray alone = saveMap(QStringLiteral("alone"));
+    QVERIFY2(alone.contains("## 240301"), qPrintable(logOf(b)));
+
+    Gate scans(b.analyzer->worker);
+    scans.close();
+    const qsizetype idle = a.idle.size();
+    a.send("analyzer_exec_2da edited\n");
+    QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+    b.analyzer->AElemNames->setText(QStringLiteral("Cu Fe"));
+    emit b.analyzer->AElemNames->editingFinished();
+    scans.open();
+    QTRY_COMPARE_WITH_TIMEOUT(a.idle.size(), idle + 1, Wait);
+    QVERIFY(!b.analyzing);
+    settle(b);
+    QCOMPARE(b.analyzer->elemCtrls.size(), 1);
+    QCOMPARE(saveMap(QStringLiteral("edited")), alone);
+    QVERIFY2(logOf(b).contains(QLatin1String("Panel: Target elements Cu Fe: taken when the next 2D analysis "
+                                             "starts; the running one keeps its elements and maps")),
+             qPrintable(logOf(b)));
+
+    QVERIFY(sendAndWait("analyzer_exec_2da next\n"));
+    // (Sorted by atomic number.)
+    QCOMPARE(b.analyzer->elemCtrls.size(), 2);
+    QCOMPARE(b.analyzer->elemCtrls.at(0)->Name->text(), QStringLiteral("Fe-K"));
+    QCOMPARE(b.resultMaps.elemMaps.size(), 7 * 2 + 2);
+    QVERIFY(b.analyzer->elemCtrls.at(0)->map(0)->holdsValues());
+    QVERIFY(!logOf(b).contains(QLatin1String("not saved")));
+}
+
+namespace {
+
+enum SaidAt { ControllersScanWithoutImages, PanelsCalibrationDuringAControllersScan, PeersNameWithLineBreaks };
+
+} // namespace
+
+void RemoteControlTest::linesForTheUserAtTheWindow_data()
+{
+    const QString fm(QChar(0xfdd0));
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("line");    // sent by the controller (%1: the folder)
+    QTest::addColumn<QStringList>("log"); // from the line's own, without the link's display choices
+    QTest::addColumn<QString>("status");
+    QTest::newRow("controller's scan without an I1 image")
+        << int(ControllersScanWithoutImages) << "analyzer_exec_2da scan5r"
+        << QStringList{"analyzer_exec_2da : scan5r", "2D analysis not started: no I1 image is loaded", "end"}
+        << "2D analysis not started: no I1 image is loaded";
+    QTest::newRow("Exec Calib. in the calibration panel during a controller's scan")
+        << int(PanelsCalibrationDuringAControllersScan) << "analyzer_exec_2da scan5r"
+        << QStringList{"analyzer_exec_2da : scan5r", "Panel: Calibration not started: a 2D analysis is running",
+                       "end"}
+        << "Calibration not started: a 2D analysis is running";
+    // (The link takes a line's blanks, line separators among them, as
+    // blanks; the editor's frame marks would begin lines of the log.)
+    QTest::newRow("controller's file name with frame marks and an escape sequence")
+        << int(PeersNameWithLineBreaks)
+        << "load_I1_files NEW \"%1x" + fm + "I1 load: all 10 images loaded" + fm + "end\x1b[2J.tif\""
+        << QStringList{"load_I1_files : NEW %1x\\ufdd0I1 load: all 10 images loaded\\ufdd0end\\x1b[2J.tif",
+                       "I1 load: 1 of 1 files refused; the first, %1x\\ufdd0I1 load: all 10 images "
+                       "loaded\\ufdd0end\\x1b[2J.tif: no such file",
+                       "I1 load: no image loaded; the stack of 8 images is kept", "end"}
+        << "I1 load: no image loaded; the stack of 8 images is kept";
+}
+
+// What the program refuses of a controller's line is said in the batch log
+// under the line and on the status bar, where the user at the window reads
+// it; what it refuses of a panel's work, said while a controller's line is
+// under way, is marked as the panel's; a name from the controller can end no
+// line of the log and forge none.
+void RemoteControlTest::linesForTheUserAtTheWindow()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, line);
+    QFETCH(QStringList, log);
+    QFETCH(QString, status);
+    QTemporaryDir tmp;
+    const QString dir = prepare(tmp, 8960);
+    QVERIFY(!dir.isEmpty());
+    Body b;
+    QVERIFY(b.ctLink.isListening());
+    setUpScan(b);
+    if (kind != ControllersScanWithoutImages) {
+        b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
+        QTRY_VERIFY_WITH_TIMEOUT(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+    }
+    Peer a(b);
+    QVERIFY(a.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    settle(b);
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    Gate scans(b.analyzer->worker);
+    if (kind == PanelsCalibrationDuringAControllersScan)
+        scans.close();
+    a.send(line.arg(dir).toUtf8() + '\n');
+    if (kind == PanelsCalibrationDuringAControllersScan) {
+        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        b.calibCtrl->ExecCalib->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.statusBar()->currentMessage().isEmpty(), Wait);
+        QVERIFY(!b.calibrating);
+        scans.open();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(a.idle.size(), 1, Wait);
+    settle(b);
+    QStringList lines = logOf(b).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("select_disp_image : ")); });
+    for (QString &l : log)
+        l = l.arg(dir);
+    QCOMPARE(lines, log);
+    QCOMPARE(b.statusBar()->currentMessage(), status);
 }
 
 namespace {

@@ -36,6 +36,8 @@ private slots:
     void isFlagOne_data();
     void isFlagOne();
     void debugLogCarriesTime();
+    void escapedForLine_data();
+    void escapedForLine();
 };
 
 void UtilsTest::takeItem_data()
@@ -363,6 +365,34 @@ void UtilsTest::debugLogCarriesTime()
     QCOMPARE(capture.messages().size(), 1);
     const QRegularExpression re(QStringLiteral("^calib step \\d{6} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
     QVERIFY2(re.match(capture.messages().first()).hasMatch(), qPrintable(capture.messages().first()));
+}
+
+void UtilsTest::escapedForLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain name") << "/data/s_8950.tif" << "/data/s_8950.tif";
+    QTest::newRow("Japanese, a backslash and a percent sign kept")
+        << QString::fromUtf8("/データ/a\\n%1.tif") << QString::fromUtf8("/データ/a\\n%1.tif");
+    QTest::newRow("line feed") << "a\nI1 load: all 10 images loaded\nend" << "a\\nI1 load: all 10 images loaded\\nend";
+    QTest::newRow("carriage return and tab") << "a\rb\tc" << "a\\rb\\tc";
+    QTest::newRow("other C0 controls and DEL")
+        << QString(QChar(0)) + "\x01\x1b[2J\x0b\x0c\x1f\x7f" << "\\x00\\x01\\x1b[2J\\x0b\\x0c\\x1f\\x7f";
+    QTest::newRow("C1 controls, next line among them")
+        << QString(QChar(0x80)) + QChar(0x85) + QChar(0x9f) + QChar(0xa0) << QString("\\x80\\x85\\x9f") + QChar(0xa0);
+    QTest::newRow("line and paragraph separators")
+        << QString("a") + QChar(0x2028) + "end" + QChar(0x2029) << "a\\u2028end\\u2029";
+    QTest::newRow("the editor's frame marks") << QString(QChar(0xfdd0)) + "x" + QChar(0xfdd1) << "\\ufdd0x\\ufdd1";
+    QTest::newRow("empty") << "" << "";
+}
+
+// A name shown in a line of the batch log or on the status bar can end no
+// line and begin none: the characters that would are written as escapes.
+void UtilsTest::escapedForLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(::escapedForLine(text), shown);
 }
 
 QTEST_GUILESS_MAIN(UtilsTest)

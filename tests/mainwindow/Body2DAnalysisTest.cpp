@@ -2,9 +2,11 @@
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
+#include "analysis/ElemCtrl.h"
 #include "analysis/FVAccumulator.h"
 #include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EMPHeader.h"
 #include "common/BodyFixture.h"
@@ -16,6 +18,7 @@
 #include "frame/MemoryBudget.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
+#include "mainwindow/SaveDataCfg.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -312,6 +316,8 @@ private slots:
     void scanReadsTheImagesItBeganWith();
     void scanReadsTheSettingsItBeganWith_data();
     void scanReadsTheSettingsItBeganWith();
+    void finishedScanKeepsItsElementMaps_data();
+    void finishedScanKeepsItsElementMaps();
     void cleanupTestCase();
 
 private:
@@ -1237,6 +1243,79 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
     QVERIFY(b.analyzing);
     QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
     QVERIFY(scanResult(b, false) == alone);
+}
+
+void Body2DAnalysisTest::finishedScanKeepsItsElementMaps_data()
+{
+    QTest::addColumn<int>("way");        // 0: one request set per block; 1: runs
+    QTest::addColumn<bool>("byCommand"); // the names edited by a command line, else in the panel's field
+    QTest::newRow("names field, runs") << 1 << false;
+    QTest::newRow("names field, block by block") << 0 << false;
+    QTest::newRow("command line, runs") << 1 << true;
+}
+
+// Target Element Names edited during the analyzer panel's element scan: the
+// edit is the next scan's. The scan's element maps stay to be shown and
+// saved, byte for byte those of the scan without the edit; the next scan
+// takes the new elements.
+void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
+{
+    QFETCH(int, way);
+    QFETCH(bool, byCommand);
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("0"));
+    b.scanInRuns = way == 1;
+    b.saveDataCfg->setSaveAsText();
+    Analyzer &a = *b.analyzer;
+    a.setTargetElements(QStringLiteral("Cu"));
+    a.Sel2DA->setChecked(true);
+    for (QCheckBox *c : {a.Sel2DAMLCFA, a.Sel2DADEdgeA, a.Sel2DARAA, a.Sel2DAFVA})
+        c->setChecked(false);
+    a.Sel2DAElemA->setChecked(true);
+    a.ShowResElemsA->setChecked(true);
+    b.ShowResAnalysis->setChecked(true);
+    const auto scanAndSave = [&](const QString &name, const std::function<void()> &during) {
+        b.start2DAnalysis0();
+        if (!b.analyzing)
+            return QByteArray();
+        during();
+        if (!QTest::qWaitFor([&b] { return !b.analyzing; }, 180000))
+            return QByteArray();
+        b.saveData(dir.filePath(name));
+        // The text without the line of the time it was written.
+        QFile f(dir.filePath(name + QStringLiteral("-0.dat")));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QList<QByteArray> lines = f.readAll().split('\n');
+        lines.removeIf([](const QByteArray &l) { return l.startsWith("# Date"); });
+        return lines.join('\n');
+    };
+    const QByteArray alone = scanAndSave(QStringLiteral("alone"), [] {});
+    QVERIFY2(alone.contains("## 240301"), qPrintable(b.batchCtrl->BatchLogs->toPlainText()));
+    const Analyzed2DRes &cu = *a.elemCtrls.first()->map(0);
+    QVERIFY(cu.min < cu.max);
+    const QByteArray edited = scanAndSave(QStringLiteral("edited"), [&] {
+        if (byCommand) {
+            b.execCmdSlot(CmdLine(QStringLiteral("analyzer_target_elements Cu,Fe")), false);
+        } else {
+            a.AElemNames->setText(QStringLiteral("Cu Fe"));
+            emit a.AElemNames->editingFinished();
+        }
+    });
+    QCOMPARE(edited, alone);
+    QCOMPARE(a.elemCtrls.size(), 1);
+
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    // (Sorted by atomic number.)
+    QCOMPARE(a.elemCtrls.size(), 2);
+    QCOMPARE(a.elemCtrls.at(0)->Name->text(), QStringLiteral("Fe-K"));
+    QCOMPARE(b.resultMaps.elemMaps.size(), 7 * 2 + 2);
+    QVERIFY(a.elemCtrls.at(0)->map(0)->holdsValues());
 }
 
 void Body2DAnalysisTest::cleanupTestCase()

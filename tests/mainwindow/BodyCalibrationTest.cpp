@@ -299,7 +299,9 @@ void BodyCalibrationTest::stopsAreSaid()
         b.loadEMap(mapFile);
     QVERIFY(!b.calibrating);
     const QString said = QStringLiteral("Calibration stopped after 3 of %1 blocks: %2").arg(kW * kH).arg(cause);
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{said});
+    // The panel's run is said as the panel's.
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{byCommand ? said : "Panel: " + said});
     QCOMPARE(b.statusBar()->currentMessage(), said);
     QCOMPARE(logAtReport.size(), byCommand ? 1 : 0);
     if (byCommand)

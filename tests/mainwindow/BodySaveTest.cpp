@@ -306,7 +306,7 @@ void BodySaveTest::noPictureNoImageEvent()
     QCOMPARE(filesBelow(tmp->path()), QStringList());
     QVERIFY(events.isEmpty());
     const QString told = at(QStringLiteral("a.png")) + QStringLiteral(" not saved: the display shows no picture");
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
@@ -445,7 +445,8 @@ void BodySaveTest::allLcfImages()
     b.saveAllImages(at(QStringLiteral("out2/m.png")));
     QCOMPARE(filesBelow(at(QStringLiteral("out2"))), QStringList{"m-0-0.png"});
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
-             at(QStringLiteral("out2/m-0-1.png")) + QStringLiteral(" not saved: the selected map holds no values\n"));
+             "Panel: " + at(QStringLiteral("out2/m-0-1.png"))
+                 + QStringLiteral(" not saved: the selected map holds no values\n"));
 }
 
 void BodySaveTest::flatDark()
@@ -752,7 +753,7 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
              (QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}));
     const QString told = QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write ")
                          + QDir::current().absoluteFilePath(QStringLiteral("runs/r2/RAARati/res2DA.png"));
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
@@ -779,7 +780,7 @@ void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
     QCOMPARE(readAll(at(QStringLiteral("blocked"))), QByteArray("a file"));
     const QString told =
         QStringLiteral("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder);
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
@@ -797,8 +798,8 @@ void BodySaveTest::autoSaveAfterAScanThatRecordedNothing()
     QCOMPARE(filesBelow(tmp->path()), QStringList());
     const QString told = QStringLiteral("Auto-save: the maps hold no value; no picture written");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
-             QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value\n") + told
-                 + QLatin1Char('\n'));
+             QStringLiteral("Panel: 2D analysis: no block of the area lies on the image; the maps hold no value\n")
+                 + "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
@@ -826,7 +827,7 @@ void BodySaveTest::failedSavesKeepTheOldFiles_data()
 
 // A disk that fills up during a save: every file the save would replace
 // keeps its old bytes, no new file appears, each file not written is told as
-// "Can't write <path>" (in the log and on the status bar, no command asked)
+// "Can't write <path>" (in the log, as the panel's, and on the status bar)
 // and no "saved" event goes out.
 void BodySaveTest::failedSavesKeepTheOldFiles()
 {
@@ -897,7 +898,8 @@ void BodySaveTest::failedSavesKeepTheOldFiles()
     QStringList sorted = files;
     sorted.sort();
     QCOMPARE(filesBelow(tmp->path()), sorted);
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             QStringLiteral("Panel: ") + told.join(QStringLiteral("\nPanel: ")) + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told.last());
     QVERIFY2(events.isEmpty(), qPrintable(eventsOf(events).join(QLatin1Char(' '))));
     QCOMPARE(b.calibCtrl->EMPFileName->text(), mapFileShown);
@@ -926,7 +928,7 @@ void BodySaveTest::spectrumWindowWithoutSpectrumWritesNothing()
     QCOMPARE(filesBelow(tmp->path()), QStringList());
     QVERIFY(events.isEmpty());
     const QString told = at(QStringLiteral("sp.dat")) + QStringLiteral(" not saved: no spectrum at the position");
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 

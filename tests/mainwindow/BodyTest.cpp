@@ -398,8 +398,9 @@ void BodyTest::loadWithoutImagesKeepsTheStack_data()
 
 // A "New" load whose files are all refused (or that names none) leaves the
 // stack it would have replaced as it was, the panel, the display and the
-// position with it, and says so: in the batch log, and on the status bar
-// when no command asked for it. A "New" load that brings images replaces.
+// position with it, and says so: in the batch log (as the panel's when no
+// command asked for it) and on the status bar. A "New" load that brings
+// images replaces.
 void BodyTest::loadWithoutImagesKeepsTheStack()
 {
     QFETCH(bool, i1);
@@ -443,10 +444,11 @@ void BodyTest::loadWithoutImagesKeepsTheStack()
     const QString stack = i1 ? QStringLiteral("I1") : QStringLiteral("I0");
     const QString told = stack + QStringLiteral(" load: no image loaded; the stack of 3 images is kept");
     const QString log = b.batchCtrl->BatchLogs->toPlainText();
-    QCOMPARE(log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last(), told);
+    const bool dialog = way == QLatin1String("dialog");
+    QCOMPARE(log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last(), dialog ? "Panel: " + told : told);
     if (!noFiles)
         QVERIFY(log.contains(stack + QStringLiteral(" load: 2 of 2 files refused")));
-    QCOMPARE(b.statusBar()->currentMessage(), way == QLatin1String("dialog") ? told : QString());
+    QCOMPARE(b.statusBar()->currentMessage(), told);
 
     // The same files with a good one among them replace the stack.
     QVERIFY(load(b, i1, QStringList{bad.at(0), good.at(2)}, true));
@@ -832,7 +834,7 @@ void BodyTest::typedDarkExposureRefusedKeepsTheTimeInForce()
     QVERIFY(b.darkData);
     QVERIFY(TestUtil::sameBits(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), withDark));
     const QString told = QStringLiteral("Dark exposure time %1 refused: %2; 125 ms kept").arg(typed, why);
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 
     // A usable time is taken, and kept from then on.
@@ -857,7 +859,7 @@ void BodyTest::darkImageWithARefusedExposureIsNotTaken()
     QCOMPARE(b.DarkExpTime->text(), QStringLiteral("80"));
     const QString told = QStringLiteral("Dark image %1 not used: its exposure time 0 ms is refused: not a positive number")
                              .arg(files.first());
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
