@@ -382,6 +382,8 @@ void Body::setupLoaders()
         emit finishBatchExec(int(id), i1Loads.isEmpty() ? 0 : i1Loads.first().job);
     });
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
+    // Last: the load has ended and been worked through.
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::beginWorkWaitingForLoads);
     // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i1Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
         if (!i1Loads.isEmpty())
@@ -399,6 +401,7 @@ void Body::setupLoaders()
         emit finishBatchExec(int(id), i0Loads.isEmpty() ? 0 : i0Loads.first().job);
     });
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::beginWorkWaitingForLoads);
     // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i0Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
         if (!i0Loads.isEmpty())

@@ -122,7 +122,10 @@ public:
     QList<QWidget *> ownedWindows;     // deleted by the destructor
     QButtonGroup displayKindGroup;
     CalibCtrl *calibCtrl = nullptr;  // owned
+    // A calibration is under way: started and not yet ended, running or
+    // waiting (calibStartWaiting) for the loads of the stacks it reads.
     bool calibrating = false;
+    bool calibStartWaiting = false;
     Analyzed2DRes eShiftMap;  // eV per detector pixel
     // Scan record of the map: the last run's, or the header's of the last
     // map file read into eShiftMap; the saved header takes it.
@@ -314,10 +317,13 @@ public slots:
 
     // Energy calibration, one block per event-loop turn: a start while a run
     // goes on stops it; no start without I1 images or a standard spectrum,
-    // nor while a 2D analysis runs (the user is told). A run reads the
+    // nor while a 2D analysis runs (the user is told). A start while a load
+    // into a stack it reads is under way waits for the load's end
+    // (calibStartWaiting) and then begins as any start does. A run reads the
     // images, the view bin, the standard and the calibration's settings as
     // they stand when it begins, to its end (calibImages); whatever stops it
-    // before its end says so in the batch window's log and on the status bar.
+    // before its end (or while it waits) says so in the batch window's log
+    // and on the status bar.
     void newStdFile();
     void execCalibration();
     void calibNextPoint();
@@ -332,7 +338,8 @@ public slots:
     void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
 
     // Dark check of the I1 stack with the settings of the Analyzer2 panel;
-    // its files go to the working directory. Nothing without I1 images.
+    // its files go to the working directory. Nothing without I1 images;
+    // refused (the user is told) while a load into the I1 stack is under way.
     void darkCheck();
     // Switches the repair of TIFF images read from now on; loaded images
     // keep their pixels.
@@ -340,7 +347,8 @@ public slots:
     void startCollectQInfo();
     // The sum-up map of the analyzer over the scan condition of the display,
     // the ranges of its sum-up panel; saved as "sumUpImg.png" in the working
-    // directory. No completion is reported.
+    // directory. No completion is reported. Refused (the user is told)
+    // while a load into the I1 stack is under way.
     void doSumUp();
     // Debug lines only: how the first image's box sums correlate with each
     // Fourier component of the blocks' raw spectra.
@@ -373,7 +381,9 @@ public slots:
     // auto-save's additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
     // start while a calibration runs is refused (the user is told) and
-    // reports at once. A scan reads the stacks, the dark image, the
+    // reports at once. A start while a load into a stack the scan reads is
+    // under way (stacksLoading) waits for that load's end, as for pending
+    // answers. A scan reads the stacks, the dark image, the
     // dark-area values, the images' shifts and the settings of the panels
     // as they stand when it begins, to its end (scanImages).
     void start2DAnalysis(QString additionalTag);
@@ -393,7 +403,11 @@ public slots:
     // Saving. Names are derived from the chosen name fname (SaveDataFiles);
     // the Stars events "SavedImage", "SavedScreen" and "SavedDataAsText"
     // follow only a file actually written. Each runs to its end before it
-    // returns (the command executor relies on it).
+    // returns (the command executor relies on it). A map that a running
+    // scan or calibration still fills (mapBeingFilled) is not saved, nor
+    // are the spectra of an area while the calibration fills the shifts
+    // they read or a load into a stack they read is under way: the user is
+    // told why, in the batch window's log and on the status bar.
     // The display's picture as a screen picture dir/base.png.
     void saveScreenAs(QString fname);
     // The visible part of the display, its colour bar (dir/base-cBar.suffix)
@@ -422,7 +436,9 @@ public slots:
     void sendXafsDataToStars(QByteArray data);
     // The spectra of every block of the scan area into dir/base.dat, in the
     // kind the radio buttons choose (AreaSpectraWriter); nothing without I1
-    // images. Runs to its end in the GUI thread.
+    // images. Runs to its end in the GUI thread. Refused (the user is told)
+    // while a load into a stack it reads, or (the XAFS kinds, which read the
+    // energy shifts) a calibration, is under way.
     void saveEachSpectrum(QString fname);
     void saveEachNormalizedXafsSpectrum(QString fname);
     void saveEachRawXafsSpectrum(QString fname);
@@ -447,8 +463,12 @@ private:
     // The command executor and the command link's way into the interpreter.
     void setupCommandEntry();
     // Every end of a calibration run (finished, stopped, its map cleared or
-    // replaced) passes here: the calib_exec that started it reports now.
+    // replaced, refused after waiting) passes here: the calib_exec that
+    // started it reports now.
     void calibrationEnded();
+    // The start of a calibration once no load into its stacks is under way:
+    // refused (the user is told; calibrating ends) or begun.
+    void beginCalibration();
     // Stops the running calibration, if any, before its end: the user reads
     // how far it came and why (cause) first, then its line reports.
     void stopCalibration(const QString &cause);
@@ -482,6 +502,19 @@ private:
     // Per loader, in request order (the loader ends its requests in order).
     QList<StackLoad> i1Loads;
     QList<StackLoad> i0Loads;
+    // Whether the spectra read now take the I0 stack (Use I0 on and no
+    // total I0 in force): a scan, a calibration and the spectra of an area
+    // then read it beside the I1 stack.
+    bool spectraReadI0();
+    // Why a job that reads the I1 stack (and the I0 stack, withI0) may not
+    // read it now: a load into it is under way, whoever asked for it, until
+    // that load's end; empty when none is.
+    QString stacksLoading(bool withI0) const;
+    // After the end of a load: the scan and the calibration that wait for
+    // the loads of their stacks begin once none is under way.
+    void beginWorkWaitingForLoads();
+    // The waiting scan begins when neither answers nor loads are pending.
+    void beginWaitingScan();
     // The memory of a stack that a "New" load will free with its first
     // image, lent to that load's claims until then; none while a 2D analysis
     // reads the stack (its images outlive the replacement).
@@ -571,6 +604,14 @@ private:
     // Whether map (null: none) holds values; when not, the user is told
     // that path is not saved.
     bool holdsValuesToSave(const Analyzed2DRes *map, const QString &path);
+    // Whether a running scan (one of its result maps) or a running
+    // calibration (eShiftMap) still fills map: saved now, its file would
+    // hold the blocks not yet reached as values under a header of the whole.
+    bool mapBeingFilled(const Analyzed2DRes *map) const;
+    // Whether map may be saved now (not mapBeingFilled); when not, the user
+    // is told that path is not saved and why, on the status bar also when a
+    // command asked.
+    bool mapWholeToSave(const Analyzed2DRes *map, const QString &path);
     // written, after telling the user "Can't write <path>" when false.
     bool writtenOrTold(bool written, const QString &path);
     // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
@@ -600,7 +641,9 @@ private:
     // The line of a scan refused for want of an I1 image.
     static QString noImageToScan();
 
-    bool scanStartWaiting = false;  // a start waits for the analyzer's pending answers
+    // A start waits for the analyzer's pending answers or for the loads of
+    // the stacks the scan reads (beginWaitingScan).
+    bool scanStartWaiting = false;
     bool scanByCommand = false;     // a command started the running or last scan
     JobToken scanJob = 0;           // the token of the line that started it
     QString waitingTag;

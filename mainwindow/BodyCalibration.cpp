@@ -79,6 +79,14 @@ void Body::stopCalibration(const QString &cause)
         return;
     // The line that started the run learns why before it reports; the user
     // at the window reads it too, whoever started the run.
+    if (calibStartWaiting) {
+        // It waited for a load and has touched nothing.
+        calibStartWaiting = false;
+        calibrating = false;
+        tellUser(tr("Calibration stopped before its first block: %1").arg(cause), calibCmdPending);
+        calibrationEnded();
+        return;
+    }
     const AnalyzeCond &c = calibration.cond();
     tellUser(tr("Calibration stopped after %1 of %2 blocks: %3")
                  .arg(calibBlocksWalked)
@@ -103,13 +111,32 @@ void Body::execCalibration()
         tellUser(tr("Calibration not started: a 2D analysis is running"), executingCommand);
         return;
     }
+    // A load into a stack the calibration reads is under way, whoever asked
+    // for it: the run begins with the whole stack after the load's end.
+    calibrating = true;
+    calibStartWaiting = !stacksLoading(spectraReadI0()).isEmpty();
+    if (!calibStartWaiting)
+        beginCalibration();
+}
+
+void Body::beginCalibration()
+{
+    calibStartWaiting = false;
+    calibrating = false;
+    // A start that waited is its line's work (calibCmdPending): its refusal
+    // goes where that line's would have gone, and ends it.
+    const bool byCommand = executingCommand || calibCmdPending;
+    const auto refuse = [this, byCommand](const QString &line) {
+        tellUser(line, byCommand);
+        calibrationEnded();
+    };
     if (i1Data.isEmpty()) {
-        tellUser(tr("Calibration not started: no image"), executingCommand);
+        refuse(tr("Calibration not started: no image"));
         return;
     }
     const QString mismatch = i0SizeMismatch();
     if (!mismatch.isEmpty()) {
-        tellUser(tr("Calibration not started: %1").arg(mismatch), executingCommand);
+        refuse(tr("Calibration not started: %1").arg(mismatch));
         return;
     }
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
@@ -119,13 +146,13 @@ void Body::execCalibration()
         debugLog(QStringLiteral("Calibration refused: no standard spectrum or no image"));
         switch (refusal) {
         case EnergyCalibration::Refusal::NoStandard:
-            tellUser(tr("Calibration not started: no standard spectrum"), executingCommand);
+            refuse(tr("Calibration not started: no standard spectrum"));
             break;
         case EnergyCalibration::Refusal::AreaOffImage:
-            tellUser(tr("Calibration not started: the area lies wholly off the image"), executingCommand);
+            refuse(tr("Calibration not started: the area lies wholly off the image"));
             break;
         default:
-            tellUser(tr("Calibration not started: no image"), executingCommand);
+            refuse(tr("Calibration not started: no image"));
             break;
         }
         return;
@@ -206,6 +233,8 @@ void Body::clearShiftMap()
 
 void Body::saveEMap(QString fname)
 {
+    if (!mapWholeToSave(&eShiftMap, EShiftMapFile::savePath(fname)))
+        return;
     EShiftMapFile::SaveResult result;
     if (EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
                             calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),

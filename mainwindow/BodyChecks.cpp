@@ -90,6 +90,12 @@ void Body::connectChecks()
 
 void Body::darkCheck()
 {
+    // Its files would describe the images come so far as the stack.
+    const QString loading = stacksLoading(false);
+    if (!loading.isEmpty()) {
+        tellUser(tr("Dark check not run: %1").arg(loading), executingCommand);
+        return;
+    }
     if (i1Data.isEmpty())
         return;
     const QStringList unwritten = DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(),
@@ -109,6 +115,12 @@ void Body::startCollectQInfo()
 
 void Body::doSumUp()
 {
+    // Its ranges name images of the whole stack.
+    const QString loading = stacksLoading(false);
+    if (!loading.isEmpty()) {
+        tellUser(tr("Sum-up not made: %1").arg(loading), executingCommand);
+        return;
+    }
     AnalyzeCond ac;
     askAnalyzeCond(ac);
     QList<QPair<int, int>> ranges;

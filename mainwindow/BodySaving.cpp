@@ -51,6 +51,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QThread>
 
 #include <cmath>
@@ -136,6 +137,8 @@ void Body::saveScreenAs(QString fname)
 void Body::saveImage(QString fname)
 {
     const QString name = SaveDataFiles::imageName(fname);
+    if (dispA->showOverLayer && !mapWholeToSave(dispA->overlay, name))
+        return;
     const QImage view = dispA->currentViewImage();
     // Without a picture the colour bar and the information file would
     // describe nothing; nor would the black picture of a map that holds
@@ -179,10 +182,14 @@ void Body::saveAllImages(QString fname)
             if (!analyzer->references.at(j)->isUsed())
                 continue;
             Analyzed2DRes *map = analyzer->lcfRefMap(j, kind);
+            const QString name = SaveDataFiles::lcfImageName(fname, j, kind);
+            // Said of every map the scan fills, whether or not it has been
+            // drawn yet.
+            if (!mapWholeToSave(map, name))
+                continue;
             QImage *img = map ? map->img() : nullptr;
             if (!img || img->isNull())
                 continue;
-            const QString name = SaveDataFiles::lcfImageName(fname, j, kind);
             if (holdsValuesToSave(map, name))
                 writtenOrTold(WholeFile::writeImage(name, *img), name);
         }
@@ -208,10 +215,34 @@ bool Body::holdsValuesToSave(const Analyzed2DRes *map, const QString &path)
     return false;
 }
 
+bool Body::mapBeingFilled(const Analyzed2DRes *map) const
+{
+    if (!map)
+        return false;
+    if (map == &eShiftMap)
+        return calibrating && !calibStartWaiting;
+    return analyzing && resultMaps.takesPart(map);
+}
+
+bool Body::mapWholeToSave(const Analyzed2DRes *map, const QString &path)
+{
+    if (!mapBeingFilled(map))
+        return true;
+    const QString line =
+        map == &eShiftMap ? tr("%1 not saved: the calibration under way is still filling the energy-shift map").arg(path)
+                          : tr("%1 not saved: the 2D analysis under way is still filling the map").arg(path);
+    tellUser(line, executingCommand);
+    // A line's save refused beside the panels' work: the user at the window
+    // reads it too.
+    if (executingCommand)
+        statusBar()->showMessage(line);
+    return false;
+}
+
 Analyzed2DRes *Body::mapToSave(const QString &path)
 {
     Analyzed2DRes *map = analyzer->currentMap();
-    return holdsValuesToSave(map, path) ? map : nullptr;
+    return mapWholeToSave(map, path) && holdsValuesToSave(map, path) ? map : nullptr;
 }
 
 void Body::saveData(QString fname)
@@ -319,10 +350,21 @@ void Body::saveEachRawSpectrum(QString fname)
 
 void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
 {
+    const auto k = AreaSpectraWriter::Kind(kind);
+    // The spectra take every image of the stacks they read and (the XAFS
+    // kinds) the energy shifts of eShiftMap, whole only once the load or the
+    // calibration under way has ended.
+    const bool xafs = k != AreaSpectraWriter::Raw;
+    const QString loading = stacksLoading(xafs && spectraReadI0());
+    if (!loading.isEmpty()) {
+        tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), loading), executingCommand);
+        return;
+    }
+    if (xafs && !mapWholeToSave(&eShiftMap, AreaSpectraWriter::fileName(fname)))
+        return;
     AnalyzeCond ac;
     if (!askAnalyzeCond(ac))
         return;
-    const auto k = AreaSpectraWriter::Kind(kind);
     if (k != AreaSpectraWriter::Raw) {
         const QString mismatch = i0SizeMismatch();
         if (!mismatch.isEmpty()) {

@@ -105,6 +105,16 @@ void Body::start2DAnalysis(QString additionalTag)
         emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
+    // A load into a stack the scan reads is under way, whoever asked for
+    // it: the scan begins with the whole stack after the load's end (also
+    // into an empty stack), never with the images come so far.
+    if (!stacksLoading(spectraReadI0()).isEmpty()) {
+        scanByCommand = executingCommand;
+        scanJob = executingJob;
+        scanStartWaiting = true;
+        waitingTag = additionalTag;
+        return;
+    }
     if (i1Data.isEmpty()) {
         tellUser(noImageToScan(), executingCommand);
         emit finishBatchExec(int(scanEndReportId), executingJob);
@@ -486,13 +496,18 @@ void Body::analyzeAPoint(const AnalyzeCond &ac)
     analyzer->analyzeBlock(spectrum, inputs.requests);
 }
 
+void Body::beginWaitingScan()
+{
+    if (!scanStartWaiting || analyzer->isPending() || !stacksLoading(spectraReadI0()).isEmpty())
+        return;
+    scanStartWaiting = false;
+    beginScan(waitingTag);
+}
+
 void Body::analyzeASpectrumFinished()
 {
     if (!analyzing) {
-        if (scanStartWaiting && !analyzer->isPending()) {
-            scanStartWaiting = false;
-            beginScan(waitingTag);
-        }
+        beginWaitingScan();
         return;
     }
     // A single spectrum's answers: the blocks of a run scan come with runs.

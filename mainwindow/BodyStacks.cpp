@@ -91,9 +91,9 @@ void Body::dropViewsOf(const QList<TiffData *> &stack)
 bool Body::lendStackTo(MemoryCredit &credit, const QList<TiffData *> &stack)
 {
     // A stack a scan or a calibration reads is kept until it ends, past its
-    // replacement.
+    // replacement (a calibration waiting for a load reads none yet).
     qint64 bytes = 0;
-    if (!analyzing && !calibrating) {
+    if (!analyzing && !(calibrating && !calibStartWaiting)) {
         for (const TiffData *d : stack)
             bytes += d->memoryBytes();
     }
@@ -231,6 +231,30 @@ void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype
     tellUser(kept > 0 ? tr("%1 load: no image loaded; the stack of %2 images is kept").arg(stack).arg(kept)
                       : tr("%1 load: no image loaded").arg(stack),
              l.byCommand);
+}
+
+bool Body::spectraReadI0()
+{
+    takeAbsorptionChoices();
+    return absorption.readsI0Stack();
+}
+
+QString Body::stacksLoading(bool withI0) const
+{
+    if (!i1Loads.isEmpty())
+        return tr("the I1 stack is still loading");
+    if (withI0 && !i0Loads.isEmpty())
+        return tr("the I0 stack is still loading");
+    return QString();
+}
+
+void Body::beginWorkWaitingForLoads()
+{
+    // The load's end has been worked through (the panel's list, the
+    // spectrum, the dark-area values): the stack is whole now.
+    beginWaitingScan();
+    if (calibStartWaiting && stacksLoading(spectraReadI0()).isEmpty())
+        beginCalibration();
 }
 
 void Body::followSpectrumOfLoad(bool loading)

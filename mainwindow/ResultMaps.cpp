@@ -55,6 +55,15 @@ int ResultMaps::prepare(const AnalyzeCond &cond)
     return n;
 }
 
+bool ResultMaps::takesPart(const Analyzed2DRes *map) const
+{
+    if (!map)
+        return false;
+    return (lcf && (lcfMaps.contains(map) || zansa == map)) || (dEdge && dEdgeMap == map)
+           || (elems && elemMaps.contains(map)) || (ra && (raDMut == map || raRest == map || raRatio == map))
+           || (fv && fvMap == map);
+}
+
 void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
 {
     if (lcf) {

@@ -64,6 +64,8 @@ public:
     // element maps, ElemsCor, ElemsCorTh; DMut, Rest, Rati; FV. Returns the
     // count of numbers given.
     int prepare(const AnalyzeCond &cond);
+    // Whether map is one of those that take part (null: false).
+    bool takesPart(const Analyzed2DRes *map) const;
     // Writes the answers into the block at c's cursor of every map that
     // takes part. Lists shorter than the maps leave the missing blocks at 0.
     void record(const AnalyzeCond &c, const Answers &a);

@@ -57,6 +57,9 @@ public:
     // null. While there is one, no bin has values: rawXafsAt is empty and
     // valuesAt false everywhere.
     const TiffData *misfitI0() const;
+    // Whether the spectra read the I0 stack: it divides them (Use I0 on, no
+    // total I0 in force).
+    bool readsI0Stack() const { return byI0Stack(); }
 
     // One point (energy of I1 image i, value) per I1 image for the bin of
     // (2|hw| + 1) x (2|hh| + 1) pixels centred on (x, y); empty when (x, y)

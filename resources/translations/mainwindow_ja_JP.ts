@@ -427,5 +427,33 @@
         <source>Panel: %1</source>
         <translation>パネル: %1</translation>
     </message>
+    <message>
+        <source>the I1 stack is still loading</source>
+        <translation>I1 スタックはまだ読み込み中です</translation>
+    </message>
+    <message>
+        <source>the I0 stack is still loading</source>
+        <translation>I0 スタックはまだ読み込み中です</translation>
+    </message>
+    <message>
+        <source>Calibration stopped before its first block: %1</source>
+        <translation>校正を最初のブロックの前に中止しました: %1</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the calibration under way is still filling the energy-shift map</source>
+        <translation>%1 は保存しません: 実行中の校正がまだエネルギーシフトマップを埋めています</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the 2D analysis under way is still filling the map</source>
+        <translation>%1 は保存しません: 実行中の 2D 解析がまだマップを埋めています</translation>
+    </message>
+    <message>
+        <source>Dark check not run: %1</source>
+        <translation>ダークチェックを実行しません: %1</translation>
+    </message>
+    <message>
+        <source>Sum-up not made: %1</source>
+        <translation>積算マップを作成しません: %1</translation>
+    </message>
 </context>
 </TS>

@@ -167,6 +167,15 @@ QString prepare(const QTemporaryDir &tmp, int tE0)
     return dir;
 }
 
+// How many reports of the spy carry the id.
+int reportsOf(const QSignalSpy &spy, int id)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        n += args.first().toInt() == id;
+    return n;
+}
+
 // Lets what is under way between the window and the interpreter's thread
 // pass (a report, the next line, the end of a batch), then gives bytes
 // written to the peers time to arrive. Whatever a report that is not a
@@ -203,6 +212,8 @@ private slots:
     void finishedScanKeepsItsMapsPastAnEdit();
     void linesForTheUserAtTheWindow_data();
     void linesForTheUserAtTheWindow();
+    void scanWaitsForTheLoadsOfItsStacks_data();
+    void scanWaitsForTheLoadsOfItsStacks();
     // Sets the start-up batch for the rest of the program: run last.
     void idleMeansTheLinesOwnWorkEnded_data();
     void idleMeansTheLinesOwnWorkEnded();
@@ -852,6 +863,152 @@ void RemoteControlTest::linesForTheUserAtTheWindow()
         l = l.arg(dir);
     QCOMPARE(lines, log);
     QCOMPARE(b.statusBar()->currentMessage(), status);
+}
+
+namespace {
+
+enum LoadUnderWay {
+    PanelNewStackLinkScan,
+    LinkLoadCutByPanelThenLinkScan,
+    BatchLoadPanelScan,
+    PanelNewI0StackLinkScan,
+    WaitingScanStoppedFromThePanel
+};
+
+} // namespace
+
+void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("New I1 stack from the panel, the controller's scan") << int(PanelNewStackLinkScan);
+    QTest::newRow("controller's load cut by a New stack from the panel, its next line a scan")
+        << int(LinkLoadCutByPanelThenLinkScan);
+    QTest::newRow("batch window's load into the empty stack, the panel's scan") << int(BatchLoadPanelScan);
+    QTest::newRow("New I0 stack from the panel with Use I0 on, the controller's scan") << int(PanelNewI0StackLinkScan);
+    QTest::newRow("controller's scan waiting for a panel's load, stopped by Analyze")
+        << int(WaitingScanStoppedFromThePanel);
+}
+
+// A scan started while a load into a stack it reads is under way, whoever
+// asked for the load and the scan, waits for the load's end and then reads
+// the whole stack: its maps are byte for byte those of the whole stack
+// scanned alone, and its line reports once, when the scan has ended. A
+// start while it waits stops it before its first block.
+void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
+{
+    QFETCH(int, kind);
+    QTemporaryDir tmp;
+    const QString dir = prepare(tmp, 8960);
+    QVERIFY(!dir.isEmpty());
+    QStringList s, t;
+    for (int k = 0; k < 8; ++k) {
+        s << dir + QStringLiteral("s_%1.tif").arg(8950 + 10 * k);
+        t << dir + QStringLiteral("t_%1.tif").arg(8960 + 10 * k);
+    }
+    // The load under way: its fourth file holds its reader until the test
+    // lets it go, with three images in the stack. The window goes first.
+    const QString hold = dir + QStringLiteral("hold.tif");
+    const auto held = [&hold](const QStringList &files) { return files.mid(0, 3) << hold << files.mid(3); };
+    TestUtil::LineGate gate(QStringLiteral("hold.tif"));
+    Body b;
+    auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+    QVERIFY(b.ctLink.isListening());
+    setUpScan(b);
+    const bool i0 = kind == PanelNewI0StackLinkScan;
+    const auto loaded = [&b](const QString &line) {
+        QSignalSpy done(&b, &Body::finishBatchExec);
+        b.execCmdSlot(CmdLine(line), false);
+        return QTest::qWaitFor([&] { return done.size() == 1 && !b.analyzer->isPending(); }, Wait);
+    };
+    if (i0) {
+        // Energies by name, as the I1 images have them.
+        for (const char *line : {"Use_I0 1", "eng_by_name_i0", "set_i0_energy_pattern \\d\\d\\d\\d(?=\\.tif)",
+                                 "eng_by_name_factor_i0 1"})
+            b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+        QVERIFY(loaded(QStringLiteral("load_I0_files NEW ") + t.join(QLatin1Char(' '))));
+    }
+    // The whole stacks scanned alone.
+    QVERIFY(loaded(QStringLiteral("load_I1_files NEW ") + s.join(QLatin1Char(' '))));
+    const QByteArray alone = scanAlone(b);
+    QVERIFY(!alone.isEmpty());
+    if (kind == BatchLoadPanelScan)
+        b.clearI1Files();
+    settle(b);
+
+    Peer a(b);
+    QVERIFY(a.connected);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    const QByteArray busy = "IsBusy 1\n";
+    const QByteArray scanIdle = "IsBusy 0 analyzer_exec_2da\n";
+    const auto heldNow = [&] {
+        return QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, Wait)
+               && QTest::qWaitFor([&] { return (i0 ? b.i0Data : b.i1Data).size() == 3; }, Wait);
+    };
+    switch (kind) {
+    case PanelNewStackLinkScan:
+    case WaitingScanStoppedFromThePanel:
+        emit b.SelectI1Files->filesSelected(held(s), true);
+        QVERIFY(heldNow());
+        a.send("analyzer_exec_2da lk\n");
+        break;
+    case PanelNewI0StackLinkScan:
+        emit b.SelectI0Files->filesSelected(held(t), true);
+        QVERIFY(heldNow());
+        a.send("analyzer_exec_2da lk\n");
+        break;
+    case LinkLoadCutByPanelThenLinkScan:
+        // The panel's load waits behind the reader held in the controller's;
+        // the controller hears its load's end and sends its scan at once.
+        a.send("load_I1_files NEW " + held(t).join(QLatin1Char(' ')).toUtf8() + '\n');
+        QVERIFY(heldNow());
+        emit b.SelectI1Files->filesSelected(s, true);
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + "IsBusy 0 load_I1_files\n", Wait);
+        a.heard.clear();
+        a.send("analyzer_exec_2da lk\n");
+        break;
+    case BatchLoadPanelScan:
+        b.batchCtrl->BatchCmds->setPlainText(QStringLiteral("load_I1_files NEW ") + held(s).join(QLatin1Char(' ')));
+        b.batchCtrl->Exec->click();
+        QVERIFY(heldNow());
+        b.analyzer->AskAnalyze->click();
+        break;
+    }
+    if (kind != BatchLoadPanelScan) {
+        QTRY_VERIFY_WITH_TIMEOUT(a.heard.startsWith(busy), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
+    }
+    settle(b);
+    // Waiting: no block of the scan has been read.
+    QVERIFY(!b.analyzing);
+    QCOMPARE(a.heard, kind == BatchLoadPanelScan ? QByteArray() : busy);
+    if (kind == WaitingScanStoppedFromThePanel) {
+        b.analyzer->AskAnalyze->click();
+        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        QVERIFY(logOf(b).contains(
+            QLatin1String("analyzer_exec_2da : lk\n2D analysis stopped from the analyzer panel before its first block\n")));
+    }
+    QCOMPARE(reportsOf(reports, 116), kind == WaitingScanStoppedFromThePanel ? 2 : 0);
+    letGo.dismiss();
+    gate.release.release();
+    // The held load's end (the panel's, the batch's), then the scan's.
+    QTRY_VERIFY_WITH_TIMEOUT(reportsOf(reports, i0 ? 5 : 4) == (kind == LinkLoadCutByPanelThenLinkScan ? 2 : 1), Wait);
+    if (kind != WaitingScanStoppedFromThePanel)
+        QTRY_COMPARE_WITH_TIMEOUT(reportsOf(reports, 116), 1, Wait);
+    settle(b);
+    QVERIFY(!b.analyzing);
+    QCOMPARE(a.heard, kind == BatchLoadPanelScan ? QByteArray() : busy + scanIdle);
+    QCOMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(8));
+    if (kind == WaitingScanStoppedFromThePanel) {
+        // Stopped before it began: no scan followed the load's end.
+        QCOMPARE(reportsOf(reports, 116), 2);
+        return;
+    }
+    QCOMPARE(reportsOf(reports, 116), 1);
+    for (const Peer::Idle &i : std::as_const(a.idle))
+        if (i.line == scanIdle)
+            QVERIFY(!i.scanning && i.images == 8);
+    QVERIFY(mapsOf(b) == alone);
 }
 
 namespace {

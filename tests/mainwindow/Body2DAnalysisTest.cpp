@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -318,6 +319,8 @@ private slots:
     void scanReadsTheSettingsItBeganWith();
     void finishedScanKeepsItsElementMaps_data();
     void finishedScanKeepsItsElementMaps();
+    void savesOfAMapStillFilledWriteNothing_data();
+    void savesOfAMapStillFilledWriteNothing();
     void cleanupTestCase();
 
 private:
@@ -1321,6 +1324,92 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
 void Body2DAnalysisTest::cleanupTestCase()
 {
     edgeBody.reset();
+}
+
+void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("save");   // $D: the folder written into
+    QTest::addColumn<QStringList>("told");
+    const QString filling = QStringLiteral(" not saved: the 2D analysis under way is still filling the map");
+    QTest::newRow("text data of the map shown")
+        << QStringList{"saveDataCfg_save_as_text"} << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + filling};
+    QTest::newRow("TIFF data of the map shown")
+        << QStringList{"saveDataCfg_save_as_tiff"} << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("TIFF data of the first map checked")
+        << QStringList() << "save_data_as_tiff $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("picture of the map shown")
+        << QStringList{"select_disp_image_analyzed"} << "save_image $Dpic.png" << QStringList{"$Dpic.png" + filling};
+    QTest::newRow("numbered picture of the map shown")
+        << QStringList{"select_disp_image_analyzed"} << "save_image_w_num $Dpic.png 3"
+        << QStringList{"$Dpic-3.png" + filling};
+    // The amounts of reference 0 shown, drawn as the scan goes.
+    QTest::newRow("pictures of the LCF maps")
+        << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + filling, "$Dlcf-2-0.png" + filling, "$Dlcf-0-1.png" + filling,
+                       "$Dlcf-2-1.png" + filling};
+}
+
+// A save of a map that the running scan still fills writes nothing (its
+// file would hold the blocks not yet reached as values under a header of
+// the whole) and says so in the batch window's log and on the status bar,
+// also when a command asked for it; once the scan has ended the same save
+// writes.
+void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, save);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QString d = out.path() + QLatin1Char('/');
+    Body b;
+    addEdgeStacks(b, dir);
+    enableEverything(b, dir);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("0"));
+    for (const QString &line : std::as_const(setup))
+        b.execCmdSlot(CmdLine(line), false);
+    // The test takes the scan's turns, block by block, itself.
+    b.scanInRuns = false;
+    QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+    const auto turn = [&b] {
+        if (!QTest::qWaitFor([&b] { return !b.analyzer->isPending(); }, 180000))
+            return false;
+        b.analyzeASpectrumFinished();
+        return true;
+    };
+    b.start2DAnalysis0();
+    while (!b.analyzing)
+        QVERIFY(turn());
+    // Past the first row of blocks: the map shown is drawn.
+    for (int k = 0; k < edgeW + 1; ++k)
+        QVERIFY(turn());
+    QVERIFY(b.analyzing);
+
+    const auto files = [&out] {
+        QStringList names;
+        QDirIterator it(out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << it.next();
+        return names;
+    };
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    b.execCmdSlot(CmdLine(QString(save).replace(QLatin1String("$D"), d)), false);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(files(), QStringList());
+    for (QString &l : told)
+        l.replace(QLatin1String("$D"), d);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+
+    while (b.analyzing)
+        QVERIFY(turn());
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(QString(save).replace(QLatin1String("$D"), d)), false);
+    QVERIFY(!files().isEmpty());
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
 }
 
 QTEST_MAIN(Body2DAnalysisTest)

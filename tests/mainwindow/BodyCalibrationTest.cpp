@@ -11,9 +11,11 @@
 #include "frame/Globals.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
+#include "input/TiffWriter.h"
 #include "spectra/SpectrumFixtures.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -100,6 +102,26 @@ QStringList writeImages(const QTemporaryDir &dir, const QString &stem, int n, in
 
 enum CalibrationChange { StackCleared, NewStackSameSize, NewStackOtherSize, I0OtherSize, SettingsAndStandard };
 
+// The images of fillStack as 16-bit TIFF files c_<eV>.tif, for loads.
+QStringList writeEdgeStack(const QTemporaryDir &dir)
+{
+    Body b;
+    BodyFixture::addEdgeStack(b, kE0);
+    QStringList names;
+    for (const TiffData *d : std::as_const(b.i1Data)) {
+        QList<quint16> px;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                px.append(quint16(d->boxSum(x, y, 0, 0)));
+        names << dir.filePath(QStringLiteral("c_%1.tif").arg(qRound(d->energy)));
+        if (!TiffWriter().writeTiff16(names.last(), kW, kH, px.constData()))
+            return {};
+    }
+    return names;
+}
+
+enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared };
+
 } // namespace
 
 class BodyCalibrationTest : public QObject
@@ -114,6 +136,10 @@ private slots:
     void calibrationReadsWhatItBeganWith();
     void stopsAreSaid_data();
     void stopsAreSaid();
+    void calibrationWaitsForTheLoadOfItsStack_data();
+    void calibrationWaitsForTheLoadOfItsStack();
+    void savesOfTheMapStillFilledWriteNothing_data();
+    void savesOfTheMapStillFilledWriteNothing();
     void withoutStandardRefused();
     void mapSavedAndLoadedBack();
     void loadIntoOtherMapLeavesCalibrationAlone();
@@ -306,6 +332,174 @@ void BodyCalibrationTest::stopsAreSaid()
     QCOMPARE(logAtReport.size(), byCommand ? 1 : 0);
     if (byCommand)
         QVERIFY(logAtReport.first().contains(said));
+}
+
+void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack_data()
+{
+    QTest::addColumn<bool>("byCommand");      // calib_exec, else the panel's start
+    QTest::addColumn<bool>("panelLoads");     // the panel's New stack, else a command's load
+    QTest::addColumn<bool>("emptyStack");     // the load goes into an empty stack
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a command's start during a New stack from the panel")
+        << true << true << false << int(RunsWhenTheLoadEnds) << QString();
+    QTest::newRow("the panel's start during a command's load into the empty stack")
+        << false << false << true << int(RunsWhenTheLoadEnds) << QString();
+    QTest::newRow("a second start while it waits")
+        << true << true << false << int(SecondStart)
+        << "Calibration stopped before its first block: a second start";
+    QTest::newRow("the map cleared while it waits")
+        << false << true << false << int(MapCleared)
+        << "Calibration stopped before its first block: the energy-shift map was cleared";
+}
+
+// A calibration started while a load into its stack is under way, whoever
+// asked for either, waits for the load's end and then reads the whole
+// stack: the map and statistics are bit for bit those of the whole stack
+// calibrated alone, and its calib_exec reports once, at the run's end.
+// What stops a run stops it while it waits, and says so.
+void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
+{
+    QFETCH(bool, byCommand);
+    QFETCH(bool, panelLoads);
+    QFETCH(bool, emptyStack);
+    QFETCH(int, meanwhile);
+    QFETCH(QString, said);
+    QTemporaryDir files;
+    const QStringList stack = writeEdgeStack(files);
+    QCOMPARE(stack.size(), 140);
+    // The load under way: its fourth file holds its reader until the test
+    // lets it go, with three images in the stack. The window goes first.
+    QStringList held = stack.mid(0, 3);
+    held << files.filePath(QStringLiteral("hold.tif")) << stack.mid(3);
+    TestUtil::LineGate gate(QStringLiteral("hold.tif"));
+    Body b;
+    auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+    for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d(?=\\.tif)",
+                             "eng_by_name_factor_i1 1"})
+        b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+    fillStack(b);
+    b.clearI1Files();
+    setStandard(b);
+    takeTheTurns(b);
+    QCOMPARE(BodyFixture::load(b, true, stack, true), 4);
+    b.execCalibration();
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    QCOMPARE(b.calibration.calibCount, kW * kH);
+    const QByteArray alone = calibrationResult(b);
+    if (emptyStack)
+        b.clearI1Files();
+
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy begun(&b, &Body::doCalibNextPoint);
+    if (panelLoads) {
+        emit b.SelectI1Files->filesSelected(held, true);
+    } else {
+        CmdLine load(QStringLiteral("load_I1_files NEW ") + held.join(QLatin1Char(' ')));
+        load.job = 5;
+        b.execCmdSlot(load, false);
+    }
+    QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
+    QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), 180000);
+    b.batchCtrl->BatchLogs->clear();
+    if (byCommand) {
+        CmdLine line(QStringLiteral("calib_exec"));
+        line.job = 7;
+        b.execCmdSlot(line, false);
+    } else {
+        b.execCalibration();
+    }
+    QVERIFY(b.calibrating);
+    // It waits: nothing begun, no turn walks a block.
+    turns(b, kW * kH);
+    QVERIFY(b.calibrating);
+    QVERIFY(begun.isEmpty());
+    QVERIFY(reports.isEmpty());
+    if (meanwhile == SecondStart)
+        b.execCalibration();
+    else if (meanwhile == MapCleared)
+        b.clearShiftMap();
+    if (meanwhile != RunsWhenTheLoadEnds) {
+        QVERIFY(!b.calibrating);
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? said : "Panel: " + said) + QLatin1Char('\n'));
+        QCOMPARE(b.statusBar()->currentMessage(), said);
+        QCOMPARE(reports.size(), byCommand ? 1 : 0);
+    }
+    letGo.dismiss();
+    gate.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(reports.cbegin(), reports.cend(),
+                                         [](const QList<QVariant> &r) { return r.first().toInt() == 4; }),
+                             180000);
+    QCOMPARE(b.i1Data.size(), qsizetype(140));
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    // One report for the calibration's line, with its token, and one for the load.
+    QCOMPARE(reports.size(), byCommand ? 2 : 1);
+    if (byCommand) {
+        const auto calib = std::find_if(reports.cbegin(), reports.cend(),
+                                        [](const QList<QVariant> &r) { return r.first().toInt() == 141; });
+        QVERIFY(calib != reports.cend() && calib->at(1).toULongLong() == 7);
+    }
+    if (meanwhile == RunsWhenTheLoadEnds) {
+        QVERIFY(calibrationResult(b) == alone);
+    } else {
+        // Nothing began after the load's end.
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("Calibration ")),
+                 QStringList{byCommand ? said : "Panel: " + said});
+        QVERIFY(begun.isEmpty());
+    }
+}
+
+void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing_data()
+{
+    QTest::addColumn<QString>("save");  // a command, or "area": the panel's spectra of an area
+    QTest::addColumn<QString>("told");  // $D: the folder written into
+    const QString filling = QStringLiteral(" not saved: the calibration under way is still filling the energy-shift map");
+    QTest::newRow("map file") << "calib_save_map $Dshift" << "$Dshift.emp" + filling;
+    QTest::newRow("picture of the map shown") << "save_image $Dpic.png" << "$Dpic.png" + filling;
+    QTest::newRow("XAFS spectra of an area, shifted by the map") << "area" << "$Darea.dat" + filling;
+}
+
+// While a calibration runs (here the panel's), what saves the energy-shift
+// map or reads it writes nothing (the blocks not yet reached would be
+// written as shifts of 0 under a header of the whole area) and says so in
+// the batch window's log and on the status bar, also when a command asked;
+// after the run's end the same save writes.
+void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing()
+{
+    QFETCH(QString, save);
+    QFETCH(QString, told);
+    QTemporaryDir out;
+    const QString d = out.path() + QLatin1Char('/');
+    told.replace(QLatin1String("$D"), d);
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.execCmdSlot(CmdLine(QStringLiteral("select_disp_image_eShift")), false);
+    takeTheTurns(b);
+    b.execCalibration();
+    turns(b, 5);
+    QVERIFY(b.calibrating);
+    const auto saveNow = [&] {
+        if (save == QLatin1String("area"))
+            b.saveEachRawXafsSpectrum(d + QStringLiteral("area"));
+        else
+            b.execCmdSlot(CmdLine(QString(save).replace(QLatin1String("$D"), d)), false);
+    };
+    b.batchCtrl->BatchLogs->clear();
+    saveNow();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList());
+    const QString mark = save == QLatin1String("area") ? QStringLiteral("Panel: ") : QString();
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), mark + told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told);
+
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    b.batchCtrl->BatchLogs->clear();
+    saveNow();
+    QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
 }
 
 void BodyCalibrationTest::withoutStandardRefused()

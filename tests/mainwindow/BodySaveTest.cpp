@@ -18,6 +18,7 @@
 #include "frame/_FileDialog.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QImageWriter>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -141,6 +142,8 @@ private slots:
     void failedSavesKeepTheOldFiles();
     void spectrumWindowWithoutSpectrumWritesNothing_data();
     void spectrumWindowWithoutSpectrumWritesNothing();
+    void savesOfAStackStillLoadingWriteNothing_data();
+    void savesOfAStackStillLoadingWriteNothing();
 
 private:
     // One window for the whole run (it is slow to build); init() takes it
@@ -930,6 +933,97 @@ void BodySaveTest::spectrumWindowWithoutSpectrumWritesNothing()
     const QString told = at(QStringLiteral("sp.dat")) + QStringLiteral(" not saved: no spectrum at the position");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+namespace {
+
+enum StackSave { RawAreaSpectra, XafsAreaSpectraWithI0, SumUp, DarkCheck };
+
+} // namespace
+
+void BodySaveTest::savesOfAStackStillLoadingWriteNothing_data()
+{
+    QTest::addColumn<int>("save");
+    QTest::addColumn<QString>("said");  // $D: the folder written into
+    QTest::addColumn<QString>("written");
+    QTest::newRow("raw spectra of an area, the I1 stack loading")
+        << int(RawAreaSpectra) << "$Darea.dat not saved: the I1 stack is still loading" << "area.dat";
+    QTest::newRow("XAFS spectra of an area with Use I0, the I0 stack loading")
+        << int(XafsAreaSpectraWithI0) << "$Darea.dat not saved: the I0 stack is still loading" << "area.dat";
+    QTest::newRow("sum-up, the I1 stack loading")
+        << int(SumUp) << "Sum-up not made: the I1 stack is still loading" << "sumUpImg.png";
+    QTest::newRow("dark check, the I1 stack loading")
+        << int(DarkCheck) << "Dark check not run: the I1 stack is still loading" << "dark-hg-all.dat";
+}
+
+// What reads a stack and writes files of it (the spectra of an area, the
+// sum-up picture, the dark check) writes nothing while a load into that
+// stack is under way, whoever asked for the load, and says why in the batch
+// window's log and on the status bar; after the load's end it writes.
+void BodySaveTest::savesOfAStackStillLoadingWriteNothing()
+{
+    QFETCH(int, save);
+    QFETCH(QString, said);
+    QFETCH(QString, written);
+    Body &b = *body;
+    QTemporaryDir images;
+    QStringList files;
+    for (int k = 0; k < 4; ++k) {
+        QList<quint32> px;
+        for (int i = 0; i < W * H; ++i)
+            px.append(quint32(1000 + 100 * k + 3 * i));
+        files << images.filePath(QStringLiteral("i%1.img").arg(k));
+        QVERIFY(TestUtil::writeTextFile(files.last(), ImageFixtures::imgBytes(W, H, 0, 0, "ExposureTime=50 ms", 2, px)));
+    }
+    // The load under way: its third file holds its reader until the test
+    // lets it go.
+    QStringList held = files.mid(0, 2);
+    held << images.filePath(QStringLiteral("hold.img")) << files.mid(2);
+    const bool i0 = save == XafsAreaSpectraWithI0;
+    const bool usedI0 = b.UseI0->isChecked();
+    const auto restore = qScopeGuard([&b, usedI0] { b.UseI0->setChecked(usedI0); });
+    b.UseI0->setChecked(i0);
+    if (i0)
+        QCOMPARE(BodyFixture::load(b, true, files, true), 4);
+    TestUtil::LineGate gate(QStringLiteral("hold.img"));
+    auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    if (i0)
+        emit b.SelectI0Files->filesSelected(held, true);
+    else
+        emit b.SelectI1Files->filesSelected(held, true);
+    QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
+    QTRY_COMPARE_WITH_TIMEOUT((i0 ? b.i0Data : b.i1Data).size(), qsizetype(2), 180000);
+    selectArea(b, QRect(0, 0, W, H), 1, 1);
+    const auto saveNow = [&] {
+        switch (save) {
+        case RawAreaSpectra:
+            b.saveEachRawSpectrum(at(QStringLiteral("area")));
+            break;
+        case XafsAreaSpectraWithI0:
+            b.saveEachRawXafsSpectrum(at(QStringLiteral("area")));
+            break;
+        case SumUp:
+            b.doSumUp();
+            break;
+        case DarkCheck:
+            b.darkCheck();
+            break;
+        }
+    };
+    b.batchCtrl->BatchLogs->clear();
+    saveNow();
+    said.replace(QLatin1String("$D"), tmp->path() + QLatin1Char('/'));
+    QCOMPARE(filesBelow(tmp->path()), QStringList());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + said + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), said);
+
+    letGo.dismiss();
+    gate.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 180000);
+    QCOMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(4));
+    saveNow();
+    QVERIFY(filesBelow(tmp->path()).contains(written));
 }
 
 QTEST_MAIN(BodySaveTest)
