@@ -139,11 +139,11 @@ void Body::execCalibration()
     calibSettings = EnergyCalibration::Settings();
     calibSettings.method = calibCtrl->CalibTypeInnerP->isChecked() ? EnergyCalibration::InnerP
                                                                     : EnergyCalibration::DMidx;
-    calibSettings.bgType = calibImages->inputs.bgType;
+    calibSettings.bgType = bgTypeFromUi();
     calibSettings.initialERange = calibCtrl->initialERange();
     calibSettings.eStep = calibCtrl->eStep();
     calibSettings.minEStep = calibCtrl->minEStep();
-    calibSettings.sElm = calibImages->inputs.sElm;
+    calibSettings.sElm = suggestElmFromUi();
     calibStandard = stdSpectrum;
     const TiffData *first = i1Data.first();
     calibCtrl->setWidth(first->width);
