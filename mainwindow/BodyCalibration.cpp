@@ -162,8 +162,9 @@ void Body::calibNextPoint()
     const AnalyzeCond &c = calibration.cond();
     if (c.newLine)
         emit calibProgress(calibration.progress());
-    // From the images the run began with, whatever the window has loaded or
-    // cleared since.
+    // From the images and with the settings the run began with, whatever
+    // the window has loaded, cleared or set since
+    // (BodyCalibrationTest::calibrationReadsWhatItBeganWith).
     const ScanInputs &inputs = calibImages->inputs;
     const Spectrum mu = calibImages->read.absorption.rawXafsAt(c.ix, c.iy, inputs.viewHalfW, inputs.viewHalfH);
     ++calibBlocksWalked;
