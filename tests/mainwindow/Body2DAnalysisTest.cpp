@@ -1149,10 +1149,11 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith_data()
 // A scan reads the images' shifts, the view bin, the background type, the
 // element suggestion, the energy-shift map and the analyzer's conditions
 // and references as they stood when it began: whatever is set, loaded or
-// cleared meanwhile, its maps are bit for bit those of the scan alone. Each
-// row changes one of them (each side of the view bin alone), in each way
-// that reads it on its own path, so that a scan that read any one of them
-// live would fail its row.
+// cleared meanwhile, its maps are bit for bit those of the scan alone. A
+// row changes one setting (each side of the view bin has its own) or
+// several conditions of one analysis, each of which alone moves the maps,
+// in each way that reads it on a path of its own: a scan that read any one
+// of them live fails a row.
 void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
 {
     QFETCH(int, change);
@@ -1276,10 +1277,12 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
         a.setFVElimReg();
         break;
     case EdgeAtAFraction:
+        // The fraction, and the way of finding the edge.
         a.DEdgeMidRatio->setText(QStringLiteral("0.3"));
         a.DEdgeCompWith->setChecked(true);
         break;
     case EdgeByComparison:
+        // The search's range and steps, and the reference.
         a.DEdgeCWFullRangeEV->setText(QStringLiteral("30"));
         a.DEdgeCWInitDEeV->setText(QStringLiteral("2"));
         a.DEdgeCWMinDEeV->setText(QStringLiteral("0.01"));
