@@ -97,16 +97,21 @@ bool AnalyzeCond::step()
 
 void AnalyzeCond::fillBlock(double *buffer, double value) const
 {
-    if (!buffer)
-        return;
-    const long long c0 = std::max<long long>(0, static_cast<long long>(ix) - xw);
-    const long long c1 = std::min<long long>(width - 1LL, static_cast<long long>(ix) + xw);
-    const long long r0 = std::max<long long>(0, static_cast<long long>(iy) - yw);
-    const long long r1 = std::min<long long>(height - 1LL, static_cast<long long>(iy) + yw);
+    if (buffer)
+        fillClipped(buffer, width, height, ix, iy, xw, yw, value);
+}
+
+void AnalyzeCond::fillClipped(double *buffer, int w, int h, long long ix, long long iy, long long hw, long long hh,
+                              double value)
+{
+    const long long c0 = std::max<long long>(0, ix - hw);
+    const long long c1 = std::min<long long>(w - 1LL, ix + hw);
+    const long long r0 = std::max<long long>(0, iy - hh);
+    const long long r1 = std::min<long long>(h - 1LL, iy + hh);
     if (c0 > c1)
         return;
     for (long long r = r0; r <= r1; ++r)
-        std::fill(buffer + r * width + c0, buffer + r * width + c1 + 1, value);
+        std::fill(buffer + r * w + c0, buffer + r * w + c1 + 1, value);
 }
 
 int AnalyzeCond::blocksPerRow() const

@@ -30,6 +30,11 @@ public:
     // Writes value into the cells of the current block that lie inside a
     // width x height buffer.
     void fillBlock(double *buffer, double value) const;
+    // Writes value into the cells of the block of centre (ix, iy) and half
+    // sizes hw, hh >= 0 that lie inside a w x h row-major buffer: every
+    // block fill, fillBlock's and the result maps'.
+    static void fillClipped(double *buffer, int w, int h, long long ix, long long iy, long long hw, long long hh,
+                            double value);
 
     // Block counts of the walk (at least 1 each).
     int blocksPerRow() const;

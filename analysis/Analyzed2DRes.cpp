@@ -144,24 +144,9 @@ double Analyzed2DRes::blockSum(int cx, int cy, int a, int b) const
     return sum;
 }
 
-// Fills the block of centre (ix, iy) and half sizes (hw, hh) of a bufW x bufH
-// buffer, skipping cells outside it.
-static void fillClipped(double *buf, int w, int h, long long ix, long long iy, long long hw,
-                        long long hh, double v)
-{
-    const long long c0 = std::max<long long>(0, ix - hw);
-    const long long c1 = std::min<long long>(w - 1LL, ix + hw);
-    const long long r0 = std::max<long long>(0, iy - hh);
-    const long long r1 = std::min<long long>(h - 1LL, iy + hh);
-    if (c0 > c1)
-        return;
-    for (long long r = r0; r <= r1; ++r)
-        std::fill(buf + r * w + c0, buf + r * w + c1 + 1, v);
-}
-
 void Analyzed2DRes::fillProcBlock(const AnalyzeCond &c, double v)
 {
-    fillClipped(proc, bufW, bufH, c.ix, c.iy, c.xw, c.yw, v);
+    AnalyzeCond::fillClipped(proc, bufW, bufH, c.ix, c.iy, c.xw, c.yw, v);
 }
 
 void Analyzed2DRes::clear()
@@ -186,8 +171,8 @@ void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
         minAt = QPoint(ix, iy);
     }
     if (values)
-        fillClipped(values, bufW, bufH, ix, iy, std::llabs(static_cast<long long>(xw)),
-                    std::llabs(static_cast<long long>(yw)), t);
+        AnalyzeCond::fillClipped(values, bufW, bufH, ix, iy, std::llabs(static_cast<long long>(xw)),
+                                 std::llabs(static_cast<long long>(yw)), t);
     surfaceFit.addPoint(ix, iy, t);
 }
 

@@ -10,6 +10,8 @@
 // The extremes use strict comparisons, so a NaN is appended and enters the
 // sums but never becomes an extreme. After reset() and before the first point
 // the minima hold the largest finite double and the maxima its negative.
+// The map view reads the values and the extremes; the sums are the record's
+// too, a mean and a spread without another pass over the values.
 class FVAccumulator
 {
 public:

@@ -6,12 +6,17 @@
 // that they give the same bits. A fit point's row holds the m values of the
 // unknowns at that point (the references' values; for the MLCF 1, E and the
 // post-edge-based values first); t is the target's value there.
+//
+// A change here moves both readings together, where no comparison of the
+// two can see it: LCFDigestTest::fitsKeepTheirBits holds the fits' bits
+// (fractions, amounts, goodness and curve of the LCF, the old LCF and the
+// MLCF) against a constant, and says which of them moved.
 
 namespace LCFSums {
 
 // The shift-corrected energy of a point at x (eV): x less the spectrum's
 // offset o (0 while it is off) less its eShift, as every fit, its snapshot
-// and the goodness take it.
+// and the goodness take it. Held by LCFDigestTest::fitsKeepTheirBits.
 inline double shiftCorrected(double x, double o, double eShift)
 {
     return x - o - eShift;
@@ -59,6 +64,7 @@ double curveValue(const double *w, const double *r, int n)
 
 // A point's term of the goodness: the squared relative deviation of the
 // curve's value y from the target's normalised value F (1 where F is 0).
+// This and goodnessOf are held by LCFDigestTest::fitsKeepTheirBits (its z).
 inline double squaredDeviation(double y, double F)
 {
     const double G = F == 0 ? 1.0 : (y - F) / F;

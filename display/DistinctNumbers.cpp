@@ -16,6 +16,9 @@ QStringList distinctNumberTexts(const QList<double> &values, int leastDigits)
         }
         return true;
     };
+    // 17 digits tell any two doubles apart, and some need all of them (0.1
+    // and the next double: ColorBarTest::labelsOfANarrowRangeReadDifferently,
+    // StatsMathTest::histogramLabelsBeyondDoublePrecision).
     int digits = leastDigits < 1 ? 1 : leastDigits > 17 ? 17 : leastDigits;
     while (!written(digits) && digits < 17)
         ++digits;

@@ -18,7 +18,9 @@ QSize pictureSizeFor(int w, int h, QSize room)
         return QSize(0, 0);
     if (w <= 0 || h <= 0)
         w = h = 1;
-    // The largest size of the image's shape, to the nearest pixel.
+    // The largest size of the image's shape, to the nearest pixel, at least
+    // one a side however thin the image (a 65535 x 1 strip; held by
+    // PictureAreaTest::sizes and fitHoldsTheImageExactly).
     const double s = std::min(double(room.width()) / w, double(room.height()) / h);
     const qint64 nw = qint64(std::clamp(std::round(w * s), 1.0, double(room.width())));
     const qint64 nh = qint64(std::clamp(std::round(h * s), 1.0, double(room.height())));

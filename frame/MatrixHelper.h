@@ -85,7 +85,12 @@ private:
     // on), the forward substitution of y in place (diagonal(i) giving L's
     // diagonal element of row i: l's own, or 1 where l holds the factors in
     // place) and the back substitution of x in place. False where a pivot or
-    // diagonal element is 0 (that step is skipped).
+    // diagonal element is 0 (that step is skipped). A change in any of them
+    // moves the routines and solveFixed together, which
+    // MatrixHelperTest::solveFixedMatchesRoutines cannot see:
+    // MatrixDigestTest::substitutionsKeepTheirBits holds their bits (and
+    // surfaceFitKeepsItsBits the surface fit's, which takes the routines),
+    // and says which values moved.
     template <typename Rows>
     static bool eliminate(int n, Rows l, int *perm);
     template <typename Rows, typename Diagonal>

@@ -189,7 +189,9 @@ double pixelSum(T v)
 // sum (pixelSum for one pixel), clipped by clippedPixelRegionSum where the
 // box may stick out: TiffData::boxSum and rectMean, and the blocks of a
 // scan. Integer sums are exact in any order, so a reader may add them
-// otherwise.
+// otherwise. A change here moves every box sum and its fast twins together:
+// BoxSumsDigestTest::sumsKeepTheirBits holds their bits (float, 16- and
+// 32-bit pixels), and says which sums moved.
 template <typename T>
 double pixelRegionSum(void *const *rows, qint64 c0, qint64 c1, qint64 r0, qint64 r1)
 {

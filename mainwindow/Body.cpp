@@ -564,6 +564,11 @@ double Body::edgeWindowHigh() const { return doubleOf(DPostS); }
 double Body::noiseFactor() const { return doubleOf(ThJumpSigma); }
 double Body::darkExpTime() const { return doubleOf(DarkExpTime); }
 
+int Body::bgTypeFromUi() const
+{
+    return calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+}
+
 SuggestElm Body::suggestElmFromUi() const
 {
     SuggestElm s;

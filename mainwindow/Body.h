@@ -85,6 +85,7 @@ public:
     // to both stacks' exposures without an infinity.
     bool darkImageUsable() const;
     SuggestElm suggestElmFromUi() const;
+    int bgTypeFromUi() const;  // 0 Victoreen lines, else straight lines
 
     // Absorption spectrum of the bin of (2|hw| + 1) x (2|hh| + 1) pixels
     // centred on (x, y), one point (energy, value) per I1 image, with the
@@ -690,21 +691,23 @@ private:
     void releaseImages(QList<TiffData *> &stack);  // deletes or hands over every image, empties stack
     void releaseImage(TiffData *image);
     // What a scan or a calibration reads besides the images, taken from the
-    // panels and the energy-shift map when it begins.
+    // panels and the energy-shift map when it begins. The background type
+    // and the element suggestion a scan holds in its requests, which carry
+    // them to every block; a calibration in its settings (calibSettings).
+    // Body2DAnalysisTest::scanReadsTheSettingsItBeganWith changes each of
+    // them, alone, while a scan runs.
     struct ScanInputs
     {
         int viewHalfW = 0;  // the view bin every block's spectrum is read over
         int viewHalfH = 0;
-        int bgType = 1;  // 0 Victoreen lines, else straight lines
-        SuggestElm sElm;
         // A scan's: the energy shift of each block (a calibration reads
         // spectra without one), and what the analyzer's requests carry for
-        // every block (Analyzer::scanRequests, with bgType and sElm).
+        // every block (Analyzer::scanRequests, with the form's bgType and
+        // sElm).
         EnergyShifts energyShifts;
         BlockRun requests;
     };
-    // The view bin, background type and element suggestion as the form has
-    // them now.
+    // The view bin as the form has it now.
     ScanInputs takeScanInputs() const;
     // What the running scan reads, taken when it begins: the absorption's
     // choices with the I1 and I0 stacks, the dark image, the dark-area

@@ -166,11 +166,11 @@ void Body::beginCalibration()
     calibSettings = EnergyCalibration::Settings();
     calibSettings.method = calibCtrl->CalibTypeInnerP->isChecked() ? EnergyCalibration::InnerP
                                                                     : EnergyCalibration::DMidx;
-    calibSettings.bgType = calibImages->inputs.bgType;
+    calibSettings.bgType = bgTypeFromUi();
     calibSettings.initialERange = calibCtrl->initialERange();
     calibSettings.eStep = calibCtrl->eStep();
     calibSettings.minEStep = calibCtrl->minEStep();
-    calibSettings.sElm = calibImages->inputs.sElm;
+    calibSettings.sElm = suggestElmFromUi();
     calibStandard = stdSpectrum;
     const TiffData *first = i1Data.first();
     calibCtrl->setWidth(first->width);
@@ -189,8 +189,9 @@ void Body::calibNextPoint()
     const AnalyzeCond &c = calibration.cond();
     if (c.newLine)
         emit calibProgress(calibration.progress());
-    // From the images the run began with, whatever the window has loaded or
-    // cleared since.
+    // From the images and with the settings the run began with, whatever
+    // the window has loaded, cleared or set since
+    // (BodyCalibrationTest::calibrationReadsWhatItBeganWith).
     const ScanInputs &inputs = calibImages->inputs;
     const Spectrum mu = calibImages->read.absorption.rawXafsAt(c.ix, c.iy, inputs.viewHalfW, inputs.viewHalfH);
     ++calibBlocksWalked;

@@ -227,8 +227,8 @@ void Body::beginScan(const QString &additionalTag)
                                        QuadSurfFittedEShift->isChecked());
     inputs.requests = analyzer->scanRequests();
     inputs.requests.name = QStringLiteral("Body-AaP");
-    inputs.requests.bgType = inputs.bgType;
-    inputs.requests.sElm = inputs.sElm;
+    inputs.requests.bgType = bgTypeFromUi();
+    inputs.requests.sElm = suggestElmFromUi();
     scanImages = takeScanImages(std::move(inputs));
 
     scanByRuns = scanInRuns;
@@ -243,8 +243,6 @@ Body::ScanInputs Body::takeScanInputs() const
     ScanInputs in;
     in.viewHalfW = viewHalfW();
     in.viewHalfH = viewHalfH();
-    in.bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    in.sElm = suggestElmFromUi();
     return in;
 }
 
@@ -282,6 +280,7 @@ void Body::sendRun()
     // Every block's spectrum over the view bin, as analyzeAPoint takes it,
     // from the images and with the settings the scan began with. The stacks'
     // tables serve while they are those images' (prepareBlocks checks).
+    // Body2DAnalysisTest::scanReadsTheSettingsItBeganWith holds each setting.
     const ScanInputs &inputs = scanImages->inputs;
     const int hw = inputs.viewHalfW;
     const int hh = inputs.viewHalfH;
@@ -488,11 +487,12 @@ void Body::analyzeAPoint(const AnalyzeCond &ac)
 {
     const ScanInputs &inputs = scanImages->inputs;
     // The map blocks follow the analyze bin; the spectrum is taken over the
-    // view bin, from the images and with the settings the scan began with.
+    // view bin, from the images and with the settings the scan began with
+    // (Body2DAnalysisTest::scanReadsTheSettingsItBeganWith holds each).
     const Spectrum mu = scanImages->read.absorption.rawXafsAt(ac.ix, ac.iy, inputs.viewHalfW, inputs.viewHalfH);
     sentBlockHasPoints = !mu.points.isEmpty();
-    XafsSpectrum spectrum(mu, inputs.requests.name, inputs.bgType, inputs.energyShifts.at(ac.ix, ac.iy),
-                          inputs.sElm);
+    XafsSpectrum spectrum(mu, inputs.requests.name, inputs.requests.bgType, inputs.energyShifts.at(ac.ix, ac.iy),
+                          inputs.requests.sElm);
     analyzer->analyzeBlock(spectrum, inputs.requests);
 }
 

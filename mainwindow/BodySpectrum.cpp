@@ -172,7 +172,7 @@ void Body::showXafsSpectrum()
     const int hh = viewHalfH();
     const Spectrum mu = rawXafsAt(curX, curY, hw, hh);
     // Straight lines unless the calibration panel asks for Victoreen lines.
-    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int bgType = bgTypeFromUi();
     const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
     const double r = spectrumView->setXafsSpectrum(spectrum);
     // During a 2D analysis the analyzer belongs to the scan.

@@ -121,7 +121,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         // brings none leaves it as it was. Its claims count on the stack's
         // memory meanwhile: a stack that fitted once fits again.
         i1Loader->stop();
-        dropLoads(i1Loads, tr("a New stack chosen in the I1 Data panel"));
+        dropLoads(i1Loads, tr("a New stack chosen in the %1 Data panel").arg(QStringLiteral("I1")));
         lends = lendStackTo(i1Credit, i1Data);
     }
     ErrPoints *errPs = SelectI1Files->errPoints();
@@ -136,7 +136,7 @@ void Body::readI0Files(QStringList files, bool newFile)
     bool lends = false;
     if (newFile) {
         i0Loader->stop();
-        dropLoads(i0Loads, tr("a New stack chosen in the I0 Data panel"));
+        dropLoads(i0Loads, tr("a New stack chosen in the %1 Data panel").arg(QStringLiteral("I0")));
         lends = lendStackTo(i0Credit, i0Data);
     }
     ErrPoints *errPs = SelectI0Files->errPoints();
@@ -426,7 +426,7 @@ void Body::clearI1Files()
     dropViewsOf(i1Data);
     SelectI1Files->clearFiles();
     i1Loader->stop();
-    dropLoads(i1Loads, tr("Clear in the I1 Data panel"));
+    dropLoads(i1Loads, tr("Clear in the %1 Data panel").arg(QStringLiteral("I1")));
     imgProc.setImageData(nullptr);
     releaseImages(i1Data);
     i1Credit.repaid();
@@ -439,7 +439,7 @@ void Body::clearI0Files()
 {
     dropViewsOf(i0Data);
     i0Loader->stop();
-    dropLoads(i0Loads, tr("Clear in the I0 Data panel"));
+    dropLoads(i0Loads, tr("Clear in the %1 Data panel").arg(QStringLiteral("I0")));
     SelectI0Files->clearFiles();
     releaseImages(i0Data);
     i0Credit.repaid();

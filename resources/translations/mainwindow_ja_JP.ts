@@ -304,20 +304,12 @@
         <translation>%1 の読み込みは %2 で打ち切られました: %4 枚中 %3 枚を読み込み済み</translation>
     </message>
     <message>
-        <source>a New stack chosen in the I1 Data panel</source>
-        <translation>I1 データパネルでの新規読み込み</translation>
+        <source>a New stack chosen in the %1 Data panel</source>
+        <translation>%1 データパネルでの新規読み込み</translation>
     </message>
     <message>
-        <source>a New stack chosen in the I0 Data panel</source>
-        <translation>I0 データパネルでの新規読み込み</translation>
-    </message>
-    <message>
-        <source>Clear in the I1 Data panel</source>
-        <translation>I1 データパネルのクリア</translation>
-    </message>
-    <message>
-        <source>Clear in the I0 Data panel</source>
-        <translation>I0 データパネルのクリア</translation>
+        <source>Clear in the %1 Data panel</source>
+        <translation>%1 データパネルのクリア</translation>
     </message>
     <message>
         <source>2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned</source>

@@ -7,6 +7,13 @@
 // substitutions of MatrixHelper), so a change there moves both together;
 // only the constant sees it. The fixtures use only +, -, *, /, so the hash
 // does not hang on the maths library.
+//
+// Where the digest differs, the test names what moved (the fractions, the
+// amounts, the goodness z or the fit curve, the case and fit where each
+// first moved, and the first value that moved with its old and new bits)
+// from a table of the values' hashes case by case and fit by fit,
+// data/LCFDigestTable.txt; run it with DIGEST_TABLE_OUT=<file> to write that
+// table for the present build (see Digests::Ledger).
 
 #include <QtTest>
 
@@ -100,23 +107,27 @@ Case generated(Lcg &r, int i)
 }
 
 // The three fits of every generated case, hashed in order.
-quint64 fitsDigest(bool plainReading, int cases)
+void fitsDigest(bool plainReading, int cases, Digests::Ledger &d)
 {
     Lcg r(20260311);
-    Digests::Hash d;
     AnalyzeProc w;
     w.plainReading = plainReading;
+    const char *const kinds[] = {"LCF", "old LCF", "MLCF"};
     for (int i = 0; i < cases; i++) {
         const Case c = generated(r, i);
         for (int kind = 0; kind < 3; kind++) {
             AnalysisFixtures::fitBy(w, kind, c.target, c.refs, c.sE0, c.eE0);
+            d.input(QStringLiteral("case %1, %2").arg(i).arg(QLatin1String(kinds[kind])));
+            d.field(QStringLiteral("fractions"));
             d.nums(w.lcfFractions);
+            d.field(QStringLiteral("amounts"));
             d.nums(w.lcfAmounts);
+            d.field(QStringLiteral("z"));
             d.num(w.z);
+            d.field(QStringLiteral("fitCurve"));
             d.points(w.fitCurve.points);
         }
     }
-    return d.h;
 }
 
 } // namespace
@@ -140,8 +151,15 @@ void LCFDigestTest::fitsKeepTheirBits_data()
 void LCFDigestTest::fitsKeepTheirBits()
 {
     QFETCH(bool, plainReading);
-    const quint64 h = fitsDigest(plainReading, 24);
-    QVERIFY2(h == Q_UINT64_C(12124080481292299793), qPrintable(QStringLiteral("digest %1").arg(h)));
+    constexpr quint64 held = Q_UINT64_C(12124080481292299793);
+    Digests::Ledger d;
+    fitsDigest(plainReading, 24, d);
+    d.writeTable(QStringLiteral("fits"));
+    QVERIFY2(d.h() == held,
+             qPrintable(QStringLiteral("digest %1: %2")
+                            .arg(d.h())
+                            .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/LCFDigestTable.txt"),
+                                             QStringLiteral("fits"), held))));
 }
 
 QTEST_GUILESS_MAIN(LCFDigestTest)

@@ -8,6 +8,8 @@
 
 #include <QThread>
 
+#include <cmath>
+
 using MouseEvents::send;
 
 namespace {
@@ -326,6 +328,12 @@ private slots:
         QCOMPARE(bottom(narrow), bottom(roundHi));
         // Six digits tell 0 from 1.23457: more would not be drawn.
         QCOMPARE(bar.picture(0, 1.23456789).toImage(), bar.picture(0, 1.23457).toImage());
+        // 0.1 and the next double differ in the 17th digit only: with 16
+        // both labels would read "0.1", as the bounds of 0 .. 0.1 and
+        // 0.1 .. 1 read.
+        const QImage adjacent = bar.picture(0.1, std::nextafter(0.1, 1.0)).toImage();
+        QVERIFY(top(adjacent) != top(bar.picture(0, 0.1).toImage()));
+        QVERIFY(bottom(adjacent) != bottom(bar.picture(0.1, 1).toImage()));
     }
 
     void zeroHeightBarIsHarmless()

@@ -114,6 +114,11 @@ private slots:
         // No whole multiple fits: the shape to the nearest pixel.
         QTest::newRow("coprime") << QSize(1001, 1000) << QSize(1197, 318) << QSize(318, 318);
         QTest::newRow("strip") << QSize(2048, 2) << QSize(1197, 318) << QSize(1024, 1);
+        // Far thinner than a pixel at the room's scale: still one pixel
+        // across, or there is no picture at all.
+        QTest::newRow("one row, laptop") << QSize(65535, 1) << QSize(1197, 318) << QSize(1197, 1);
+        QTest::newRow("one column, laptop") << QSize(1, 65535) << QSize(1197, 318) << QSize(1, 318);
+        QTest::newRow("one row, form minimum") << QSize(65535, 1) << QSize(300, 300) << QSize(300, 1);
         QTest::newRow("no image") << QSize(0, 0) << QSize(1197, 318) << QSize(318, 318);
         QTest::newRow("empty room") << QSize(45, 34) << QSize(0, 318) << QSize(0, 0);
     }
@@ -126,8 +131,9 @@ private slots:
         QCOMPARE(pictureSizeFor(image.width(), image.height(), room), size);
     }
 
-    // In every room of at least the form's minimum the window the view
-    // fits holds exactly the image, with Max and without: for these shapes
+    // In every room of at least the form's minimum the picture has at least
+    // one pixel a side, and the window the view fits holds exactly the
+    // image, with Max and without: for these shapes
     // the size is a whole multiple of the image's; for the rest it is the
     // shape to the nearest pixel, and the fit stretches the image by less
     // than a pixel.
@@ -159,6 +165,7 @@ private slots:
         for (const QSize &room : std::as_const(rooms)) {
             const QSize s = pictureSizeFor(w, h, room);
             QVERIFY(s.width() <= room.width() && s.height() <= room.height());
+            QVERIFY(s.width() >= 1 && s.height() >= 1);
             if (multiple)
                 QCOMPARE(qint64(s.width()) * h, qint64(s.height()) * w);
             for (bool crop : {true, false})

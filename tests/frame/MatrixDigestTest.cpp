@@ -6,6 +6,14 @@
 // elimination, the forward and the back substitution), so a change there
 // moves both together and no comparison of the two can see it; the
 // constants do. The inputs are made with +, -, *, / only.
+//
+// Where a digest differs, the test names what moved (a factor, the
+// permutation, y or x of the substitutions, a solution, a surface's sums or
+// coefficients), the system where each first moved and the first value
+// that moved with its old and new bits, from a table of the values' hashes
+// system by system, data/MatrixDigestTable.txt; run it with
+// DIGEST_TABLE_OUT=<file> to write that table for the present build (see
+// Digests::Ledger).
 
 #include <QtTest>
 
@@ -53,7 +61,7 @@ System generated(Lcg &r, int n, int k)
 
 // The routines over one system: the factors, the permutation, y and x of
 // the substitutions with their answers, and solveInPlace's solution.
-void routines(const System &s, Digests::Hash &d)
+void routines(const System &s, Digests::Ledger &d)
 {
     MatrixHelper mh;
     const int n = s.n;
@@ -66,21 +74,31 @@ void routines(const System &s, Digests::Hash &d)
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
             a[i][j] = s.a[size_t(i * n + j)];
+    d.field(QStringLiteral("luDecompose"));
     d.num(qint64(mh.luDecompose(n, a, l, u, perm.data())));
     for (int i = 0; i < n; i++) {
+        d.field(QStringLiteral("perm"));
         d.num(qint64(perm[size_t(i)]));
         for (int j = 0; j < n; j++) {
+            d.field(QStringLiteral("l"));
             d.num(l[i][j]);
+            d.field(QStringLiteral("u"));
             d.num(u[i][j]);
         }
     }
+    d.field(QStringLiteral("solveLower"));
     d.num(qint64(mh.solveLower(n, l, b.data(), y.data(), perm.data())));
+    d.field(QStringLiteral("solveUpper"));
     d.num(qint64(mh.solveUpper(n, u, y.data(), x.data(), perm.data())));
     for (int i = 0; i < n; i++) {
+        d.field(QStringLiteral("y"));
         d.num(y[size_t(i)]);
+        d.field(QStringLiteral("x"));
         d.num(x[size_t(i)]);
     }
+    d.field(QStringLiteral("solveInPlace"));
     d.num(qint64(mh.solveInPlace(n, a, b.data())));
+    d.field(QStringLiteral("solution"));
     for (double v : b)
         d.num(v);
     mh.deleteMatrix(n, u);
@@ -89,7 +107,7 @@ void routines(const System &s, Digests::Hash &d)
 }
 
 template <int N>
-void fixedSolve(const System &s, Digests::Hash &d)
+void fixedSolve(const System &s, Digests::Ledger &d)
 {
     double a[N][N], b[N], x[N];
     for (int i = 0; i < N; i++) {
@@ -97,17 +115,22 @@ void fixedSolve(const System &s, Digests::Hash &d)
         for (int j = 0; j < N; j++)
             a[i][j] = s.a[size_t(i * N + j)];
     }
+    d.field(QStringLiteral("solveFixed"));
     d.num(qint64(MatrixHelper::solveFixed<N>(a, b, x)));
+    d.field(QStringLiteral("x"));
     for (double v : x)
         d.num(v);
 }
 
 // A fit's sums, solution and answer.
-void surface(QuadSurfaceFit &f, Digests::Hash &d)
+void surface(QuadSurfaceFit &f, Digests::Ledger &d)
 {
+    d.field(QStringLiteral("solve"));
     d.num(qint64(f.solve()));
+    d.field(QStringLiteral("c"));
     for (double v : f.c)
         d.num(v);
+    d.field(QStringLiteral("sums"));
     for (double v : {f.sx4, f.sx3y, f.sx2y2, f.sxy3, f.sy4, f.sx3, f.sx2y, f.sxy2, f.sy3, f.sx2, f.sxy, f.sy2, f.sx,
                      f.sy, f.n, f.szx2, f.szy2, f.szxy, f.szx, f.szy, f.sz})
         d.num(v);
@@ -127,12 +150,16 @@ private slots:
 void MatrixDigestTest::substitutionsKeepTheirBits()
 {
     Lcg r(20260312);
-    Digests::Hash routinesDigest;
-    Digests::Hash fixedDigest;
+    Digests::Ledger routinesDigest;
+    Digests::Ledger fixedDigest;
     for (int k = 0; k < 120; k++) {
         const int n = 1 + k % 8;
         const System s = generated(r, n, k);
+        const QString label = QStringLiteral("system %1 (%2 x %2)").arg(k).arg(n);
+        routinesDigest.input(label);
         routines(s, routinesDigest);
+        if (n == 2 || n == 3 || n == 6)
+            fixedDigest.input(label);
         if (n == 2)
             fixedSolve<2>(s, fixedDigest);
         else if (n == 3)
@@ -140,20 +167,31 @@ void MatrixDigestTest::substitutionsKeepTheirBits()
         else if (n == 6)
             fixedSolve<6>(s, fixedDigest);
     }
-    const bool routinesKept = routinesDigest.h == Q_UINT64_C(7743665297449614009);
-    const bool fixedKept = fixedDigest.h == Q_UINT64_C(7881035685176303257);
-    QVERIFY2(routinesKept && fixedKept, qPrintable(QStringLiteral("routines: digest %1%2; fixed-size solve: digest %3%4")
-                                                      .arg(routinesDigest.h)
-                                                      .arg(routinesKept ? "" : " (changed)")
-                                                      .arg(fixedDigest.h)
-                                                      .arg(fixedKept ? "" : " (changed)")));
+    constexpr quint64 routinesHeld = Q_UINT64_C(7743665297449614009);
+    constexpr quint64 fixedHeld = Q_UINT64_C(7881035685176303257);
+    routinesDigest.writeTable(QStringLiteral("routines"));
+    fixedDigest.writeTable(QStringLiteral("fixed"));
+    const bool routinesKept = routinesDigest.h() == routinesHeld;
+    const bool fixedKept = fixedDigest.h() == fixedHeld;
+    const QString table = QStringLiteral(LUMETRA_TEST_DATA_DIR "/MatrixDigestTable.txt");
+    QVERIFY2(routinesKept && fixedKept,
+             qPrintable(QStringLiteral("routines: digest %1%2; fixed-size solve: digest %3%4")
+                            .arg(routinesDigest.h())
+                            .arg(routinesKept ? QString() : QStringLiteral(" (")
+                                 + routinesDigest.whatMoved(table, QStringLiteral("routines"), routinesHeld)
+                                 + QLatin1Char(')'))
+                            .arg(fixedDigest.h())
+                            .arg(fixedKept ? QString() : QStringLiteral(" (")
+                                 + fixedDigest.whatMoved(table, QStringLiteral("fixed"), fixedHeld)
+                                 + QLatin1Char(')'))));
 }
 
 void MatrixDigestTest::surfaceFitKeepsItsBits()
 {
     Lcg r(20260313);
-    Digests::Hash d;
+    Digests::Ledger d;
     // A map's pixels (whole coordinates) under a tilted bowl with noise.
+    d.input(QStringLiteral("a map's pixels"));
     {
         QuadSurfaceFit f;
         for (int y = 0; y < 34; y++)
@@ -162,6 +200,7 @@ void MatrixDigestTest::surfaceFitKeepsItsBits()
         surface(f, d);
     }
     // Scattered points far from the origin, coordinates and values not whole.
+    d.input(QStringLiteral("scattered points"));
     {
         QuadSurfaceFit f;
         for (int k = 0; k < 400; k++) {
@@ -172,6 +211,7 @@ void MatrixDigestTest::surfaceFitKeepsItsBits()
         surface(f, d);
     }
     // The blocks of a scan: every third pixel of a band, a block's mean.
+    d.input(QStringLiteral("a scan's blocks"));
     {
         QuadSurfaceFit f;
         for (int y = 2; y < 200; y += 3)
@@ -180,6 +220,7 @@ void MatrixDigestTest::surfaceFitKeepsItsBits()
         surface(f, d);
     }
     // Points on a line: a system singular but for its rounding.
+    d.input(QStringLiteral("points on a line"));
     {
         QuadSurfaceFit f;
         for (int k = 0; k < 30; k++)
@@ -187,6 +228,7 @@ void MatrixDigestTest::surfaceFitKeepsItsBits()
         surface(f, d);
     }
     // Points all at one place: a zero pivot, no coefficients.
+    d.input(QStringLiteral("points at one place"));
     {
         QuadSurfaceFit f;
         for (int k = 0; k < 5; k++)
@@ -194,7 +236,13 @@ void MatrixDigestTest::surfaceFitKeepsItsBits()
         QVERIFY(!f.solve());
         surface(f, d);
     }
-    QVERIFY2(d.h == Q_UINT64_C(16095240461127723271), qPrintable(QStringLiteral("digest %1").arg(d.h)));
+    constexpr quint64 held = Q_UINT64_C(16095240461127723271);
+    d.writeTable(QStringLiteral("surface"));
+    QVERIFY2(d.h() == held,
+             qPrintable(QStringLiteral("digest %1: %2")
+                            .arg(d.h())
+                            .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/MatrixDigestTable.txt"),
+                                             QStringLiteral("surface"), held))));
 }
 
 QTEST_GUILESS_MAIN(MatrixDigestTest)

@@ -1087,7 +1087,8 @@ enum SettingChange {
     I1Shifted,
     I0Shifted,
     ShiftsCleared,
-    ViewBin,
+    ViewBinWidth,
+    ViewBinHeight,
     Background,
     ElementSuggestion,
     ShiftMapFile,
@@ -1096,7 +1097,12 @@ enum SettingChange {
     Mlcf,
     OldLcf,
     ElementConditions,
+    ElementBackground,
     FeatureValueRegion,
+    EdgeAtAFraction,
+    EdgeByComparison,
+    ResidualAbsorption,
+    AnalysesChosen,
 };
 
 // An energy-shift map over the edge stacks' pixels, a times a shift of its
@@ -1123,25 +1129,40 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith_data()
     QTest::newRow("an I1 image shifted, runs") << int(I1Shifted) << 1;
     QTest::newRow("an I0 image shifted, runs through the tables") << int(I0Shifted) << 2;
     QTest::newRow("shifts cleared, block by block") << int(ShiftsCleared) << 0;
-    QTest::newRow("view bin, runs") << int(ViewBin) << 1;
+    QTest::newRow("view bin width, runs") << int(ViewBinWidth) << 1;
+    QTest::newRow("view bin width, block by block") << int(ViewBinWidth) << 0;
+    QTest::newRow("view bin height, runs") << int(ViewBinHeight) << 1;
+    QTest::newRow("view bin height, block by block") << int(ViewBinHeight) << 0;
     QTest::newRow("background type, block by block") << int(Background) << 0;
     QTest::newRow("background type, runs") << int(Background) << 1;
     QTest::newRow("element suggestion, runs") << int(ElementSuggestion) << 1;
+    QTest::newRow("element suggestion, block by block") << int(ElementSuggestion) << 0;
     QTest::newRow("energy-shift map file loaded, runs") << int(ShiftMapFile) << 1;
     QTest::newRow("energy-shift map file loaded, block by block") << int(ShiftMapFile) << 0;
     QTest::newRow("energy-shift surface chosen, runs through the tables") << int(ShiftSurface) << 2;
     QTest::newRow("LCF range and a reference, runs") << int(LcfRangeAndReference) << 1;
+    QTest::newRow("LCF range and a reference, block by block") << int(LcfRangeAndReference) << 0;
     QTest::newRow("MLCF, block by block") << int(Mlcf) << 0;
     QTest::newRow("the old LCF, runs") << int(OldLcf) << 1;
     QTest::newRow("the old LCF, block by block") << int(OldLcf) << 0;
     QTest::newRow("element conditions, block by block") << int(ElementConditions) << 0;
+    QTest::newRow("element background values, block by block") << int(ElementBackground) << 0;
     QTest::newRow("feature-value region, runs") << int(FeatureValueRegion) << 1;
+    QTest::newRow("feature-value region, block by block") << int(FeatureValueRegion) << 0;
+    QTest::newRow("edge at a fraction, block by block") << int(EdgeAtAFraction) << 0;
+    QTest::newRow("edge by comparison, block by block") << int(EdgeByComparison) << 0;
+    QTest::newRow("residual-absorption conditions, block by block") << int(ResidualAbsorption) << 0;
+    QTest::newRow("analyses chosen, block by block") << int(AnalysesChosen) << 0;
 }
 
 // A scan reads the images' shifts, the view bin, the background type, the
 // element suggestion, the energy-shift map and the analyzer's conditions
 // and references as they stood when it began: whatever is set, loaded or
-// cleared meanwhile, its maps are bit for bit those of the scan alone.
+// cleared meanwhile, its maps are bit for bit those of the scan alone. A
+// row changes one setting (each side of the view bin has its own) or
+// several conditions of one analysis, each of which alone moves the maps,
+// in each way that reads it on a path of its own: a scan that read any one
+// of them live fails a row.
 void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
 {
     QFETCH(int, change);
@@ -1168,8 +1189,12 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
         a.Sel2DAMLCFA->setChecked(true);
         break;
     case ElementConditions:
+    case ElementBackground:
         a.setTargetElements(QStringLiteral("Cu"));
         a.Sel2DAElemA->setChecked(true);
+        // Above every jump: each block takes the background values.
+        if (change == ElementBackground)
+            a.setElemsThDMut(QStringLiteral("Cu-K"), 100);
         break;
     case FeatureValueRegion:
         // The features are looked for from 10 eV below the suggested edge.
@@ -1182,6 +1207,15 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
         a.RAAtEV->setText(QStringLiteral("9010"));
         a.RAFactor->setText(QStringLiteral("0.5"));
         break;
+    }
+    // The spectra's analysis, not only the edge shift, reads the suggestion.
+    if (change == ElementSuggestion)
+        b.UseSuggestElm->setChecked(true);
+    if (change == EdgeByComparison) {
+        // Against a step made at the scan's start.
+        a.DEdgeCompWith->setChecked(true);
+        a.DEdgeCWStep->setChecked(true);
+        a.DEdgeCWStepDEeV->setText(QStringLiteral("1"));
     }
     fillShiftMap(b, 1);
     const QString mapFile = dir.filePath(QStringLiteral("other.emp"));
@@ -1208,8 +1242,11 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
     case ShiftsCleared:
         b.clearAllShifts();
         break;
-    case ViewBin:
+    case ViewBinWidth:
         b.vHWidth_->setText(QStringLiteral("1"));
+        break;
+    case ViewBinHeight:
+        b.vVWidth_->setText(QStringLiteral("1"));
         break;
     case Background:
         b.calibCtrl->TargetBGVictreen->setChecked(true);
@@ -1238,9 +1275,35 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
         a.setElemsROI(QStringLiteral("Cu"), 8990, 9030);
         a.setElemsDEVs(4);
         break;
+    case ElementBackground:
+        a.AElemsCds->setBGVDMut(0.7);
+        a.AElemsCds->setBGVDE(3);
+        a.AElemsCds->setBGVROI(0.2);
+        a.AElemsCds->setBGVNROI(0.3);
+        break;
     case FeatureValueRegion:
         a.FVElimReg->setText(QStringLiteral("12"));
         a.setFVElimReg();
+        break;
+    case EdgeAtAFraction:
+        // The fraction, and the way of finding the edge.
+        a.DEdgeMidRatio->setText(QStringLiteral("0.3"));
+        a.DEdgeCompWith->setChecked(true);
+        break;
+    case EdgeByComparison:
+        // The search's range and steps, and the reference.
+        a.DEdgeCWFullRangeEV->setText(QStringLiteral("30"));
+        a.DEdgeCWInitDEeV->setText(QStringLiteral("2"));
+        a.DEdgeCWMinDEeV->setText(QStringLiteral("0.01"));
+        a.selectedNewDEdgeCWFile(dir.filePath(QStringLiteral("r2.dat")));
+        break;
+    case ResidualAbsorption:
+        a.RAAtEV->setText(QStringLiteral("9020"));
+        a.RAFactor->setText(QStringLiteral("0.8"));
+        break;
+    case AnalysesChosen:
+        a.Sel2DARAA->setChecked(false);
+        a.Sel2DAFVA->setChecked(true);
         break;
     }
     QVERIFY(b.analyzing);

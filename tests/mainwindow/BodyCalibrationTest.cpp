@@ -255,7 +255,9 @@ void BodyCalibrationTest::calibrationReadsWhatItBeganWith()
     case SettingsAndStandard: {
         b.calibCtrl->CalibTypeInnerP->setChecked(true);
         b.calibCtrl->TargetBGVictreen->setChecked(true);
+        // Both sides of the view bin: a run that read either live fails.
         b.vHWidth_->setText(QStringLiteral("1"));
+        b.vVWidth_->setText(QStringLiteral("1"));
         b.UseSuggestElm->setChecked(true);
         SpectrumFixtures::Shape shape;
         shape.edge = kE0 + 4;

@@ -8,6 +8,14 @@
 // fast readings and their plain twins together; only the constant sees it.
 // The inputs are made with +, -, *, / only, and fluorescence's values are
 // quotients, so the hash does not hang on the maths library.
+//
+// Where a digest differs, the test names what moved (the box sums or the
+// rectangle means of an image, the sums interpolated over a stack, the
+// blocks' values), the image or part where each first moved and the first
+// value that moved with its old and new bits, from a table of the values'
+// hashes image by image, data/BoxSumsDigestTable.txt; run it with
+// DIGEST_TABLE_OUT=<file> to write that table for the present build (see
+// Digests::Ledger).
 
 #include <QtTest>
 
@@ -63,19 +71,24 @@ QList<TiffData *> stack(Lcg &r, int kind, double first)
 
 // Box sums of every image at generated places and half sizes, boxes past
 // the edges among them, and rectangle means.
-void boxes(Lcg &r, const QList<TiffData *> &images, Digests::Hash &d)
+void boxes(Lcg &r, const QList<TiffData *> &images, Digests::Ledger &d)
 {
-    for (const TiffData *img : images)
+    for (qsizetype i = 0; i < images.size(); i++) {
+        const TiffData *img = images.at(i);
+        d.input(QStringLiteral("I1 image %1").arg(i));
         for (int k = 0; k < 60; k++) {
             const int x = r.below(width + 6) - 3;
             const int y = r.below(height + 6) - 3;
             const int hw = r.below(7) - 1;
             const int hh = r.below(6);
+            d.field(QStringLiteral("boxSum"));
             d.num(img->boxSum(x, y, hw, hh));
             const int rw = r.below(9);
             const int rh = r.below(7);
+            d.field(QStringLiteral("rectMean"));
             d.num(img->rectMean(QRectF(x + 0.25, y + 0.75, rw, rh)));
         }
+    }
 }
 
 } // namespace
@@ -102,15 +115,18 @@ void BoxSumsDigestTest::sumsKeepTheirBits()
 {
     QFETCH(int, kind);
     QFETCH(quint64, expected);
+    const QString set = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     Lcg r(20260314 + quint64(kind));
     QList<TiffData *> i1 = stack(r, kind, 8950.25);
     QList<TiffData *> i0 = stack(r, kind, 8940.5);
     std::unique_ptr<TiffData> dark(image(r, kind, 0));
-    Digests::Hash d;
+    Digests::Ledger d;
     boxes(r, i1, d);
 
     // Box sums interpolated over the I0 stack at energies between its
     // images, on them and past both ends.
+    d.input(QStringLiteral("the I0 stack"));
+    d.field(QStringLiteral("stackBoxSumAt"));
     for (int k = 0; k < 40; k++) {
         const double e = 8920 + 90 * r.uniform();
         const int x = r.below(width);
@@ -143,12 +159,19 @@ void BoxSumsDigestTest::sumsKeepTheirBits()
         const int y = r.below(height);
         const int hw = r.below(4);
         const int hh = r.below(3);
+        d.input(QStringLiteral("block %1 at (%2, %3), half sizes %4 x %5").arg(k).arg(x).arg(y).arg(hw).arg(hh));
+        d.field(QStringLiteral("rawXafsAt"));
         d.points(a.rawXafsAt(x, y, hw, hh).points);
     }
 
     clearImageStack(i1);
     clearImageStack(i0);
-    QVERIFY2(d.h == expected, qPrintable(QStringLiteral("digest %1").arg(d.h)));
+    d.writeTable(set);
+    QVERIFY2(d.h() == expected,
+             qPrintable(QStringLiteral("digest %1: %2")
+                            .arg(d.h())
+                            .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/BoxSumsDigestTable.txt"), set,
+                                             expected))));
 }
 
 QTEST_GUILESS_MAIN(BoxSumsDigestTest)
