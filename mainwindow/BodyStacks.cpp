@@ -365,6 +365,10 @@ void Body::showLoadedImage(bool i1)
 {
     SelectDataFiles *panel = i1 ? SelectI1Files : SelectI0Files;
     const int newest = int((i1 ? i1Data : i0Data).size()) - 1;
+    // An I0 load leaves a map or an I1 image on show as it is, with its
+    // button; only the I0 stack on show follows its own load.
+    if (!i1 && !ShowI0->isChecked())
+        return;
     // The newest image of the stack being loaded, whatever was on show
     // before: a map, or an image of the other stack numbered as this one's
     // newest, would leave the picture, the display-kind buttons and the

@@ -361,8 +361,6 @@ void BodyTest::loadsAppendAndReplace()
     QCOMPARE(b.SelectI0Files->Selected->count(), 0);
 
     // Showing images: the display follows the number and ignores others.
-    // (The I0 load showed the I0 stack; "Data" shows the I1 stack.)
-    b.ShowData->setChecked(true);
     b.showData(1);
     QCOMPARE(b.dispA->data, b.i1Data.at(1));
     QCOMPARE(b.ImgNo->toolTip(), c.at(1));
@@ -887,13 +885,17 @@ void BodyTest::loadShowsWhatItsPanelAsks_data()
         QTest::addRow("%s New without Show Latest over the other stack", stack)
             << i1 << true << true << false << QStringLiteral("other");
     }
+    QTest::addRow("I0 New over its own stack") << false << true << false << true << QStringLiteral("own");
+    QTest::addRow("I0 Add without Show Latest over its own stack")
+        << false << false << true << false << QStringLiteral("own");
 }
 
 // After a load the picture, the display-kind buttons and the value read-out
 // name the same thing: the stack just loaded, its newest image, when its
-// panel shows the latest image on a load; otherwise what was on show (a
-// map, or the other stack's image) with its button. Loading the same stack
-// again does the same.
+// panel shows the latest image on a load (an I0 load only while the I0
+// stack is on show); otherwise what was on show (a map, the other stack's
+// image, or the panel's current image of its own stack) with its button.
+// Loading the same stack again does the same.
 void BodyTest::loadShowsWhatItsPanelAsks()
 {
     QFETCH(bool, i1);
@@ -920,7 +922,11 @@ void BodyTest::loadShowsWhatItsPanelAsks()
     while (c.step());
     map.genImg();
     b.analyzer->ShowDEdge->click();
-    QAbstractButton *wasOn = before == QLatin1String("map") ? b.ShowResAnalysis : i1 ? b.ShowI0 : b.ShowData;
+    const bool own = before == QLatin1String("own");
+    QAbstractButton *wasOn = before == QLatin1String("map") ? b.ShowResAnalysis
+                             : own                          ? (i1 ? b.ShowData : b.ShowI0)
+                             : i1                           ? b.ShowI0
+                                                            : b.ShowData;
     wasOn->click();
     if (before != QLatin1String("map"))
         b.showData(2);
@@ -952,7 +958,8 @@ void BodyTest::loadShowsWhatItsPanelAsks()
         pointAt();
         b.dispA->grab();
         const QString state = QStringLiteral("round %1").arg(round);
-        if (latest) {
+        // An I0 load takes the picture only from its own stack.
+        if (latest && (i1 || own)) {
             const int newest = int(stack.size()) - 1;
             QVERIFY2((i1 ? b.ShowData : b.ShowI0)->isChecked(), qPrintable(state));
             QVERIFY2(!b.dispA->showOverLayer, qPrintable(state));
@@ -965,6 +972,13 @@ void BodyTest::loadShowsWhatItsPanelAsks()
             QVERIFY2(b.dispA->showOverLayer, qPrintable(state));
             QVERIFY2(b.dispA->overlay == &map, qPrintable(state));
             QCOMPARE(b.Value->text(), ImageOverlay::mapValueText(map, 2, 1));
+        } else if (own) {
+            // Its own stack stays on show, at the panel's current image.
+            const int current = panel->Selected->currentIndex();
+            QVERIFY2(wasOn->isChecked(), qPrintable(state));
+            QVERIFY2(!b.dispA->showOverLayer, qPrintable(state));
+            QVERIFY2(current >= 0 && b.dispA->data == stack.at(current), qPrintable(state));
+            QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*stack.at(current), 2, 1));
         } else {
             // The other stack's image stays on show, under its own button.
             QVERIFY2(wasOn->isChecked(), qPrintable(state));
