@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 QPointF imagePointOf(QPointF p, QSizeF widget, const QRectF &view)
@@ -261,9 +262,17 @@ QImage ImgDispA::currentViewImage() const
     }
     if (!picture || picture->isNull())
         return QImage();
-    const QPoint tl(ChCoord::truncToInt(viewX), ChCoord::truncToInt(viewY));
-    const QPoint br(ChCoord::truncToInt(viewX + viewW), ChCoord::truncToInt(viewY + viewH));
-    return picture->copy(QRect(tl, br));
+    // The pixels the window shows, whole or in part: from the one holding
+    // its near corner up to its far corner, which is an end and holds no
+    // pixel of the window when it lies on a pixel's edge (a fitted window
+    // ends at the image's width and height).
+    const int x0 = ChCoord::truncToInt(std::floor(viewX));
+    const int y0 = ChCoord::truncToInt(std::floor(viewY));
+    const qint64 w = qint64(ChCoord::truncToInt(std::ceil(viewX + viewW))) - x0;
+    const qint64 h = qint64(ChCoord::truncToInt(std::ceil(viewY + viewH))) - y0;
+    if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+        return QImage();
+    return picture->copy(x0, y0, int(w), int(h));
 }
 
 void ImgDispA::onMousePressed()

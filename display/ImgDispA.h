@@ -50,8 +50,10 @@ public:
     void setImageData(TiffData *d);
     // Forgets the shown record and its picture together.
     void clearImage();
-    // A copy of the shown picture cut to the view window (both corners
-    // included, outside parts zero); empty when nothing is shown.
+    // A copy of the shown picture cut to the view window: every pixel the
+    // window shows, whole or in part (at the fitted window, the image's
+    // pixels and no more); parts outside the picture zero. Empty when
+    // nothing is shown.
     QImage currentViewImage() const;
     // The real range the colour bar labels for the shown picture: the map's
     // shown range in overlay mode, else the record's range. False when no

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -118,6 +119,25 @@ void fit(std::initializer_list<QLineEdit *> fields, const QStringList &texts)
 void fit(std::initializer_list<QLineEdit *> fields, const QString &text)
 {
     fit(fields, QStringList{text});
+}
+
+void fitLabels(std::initializer_list<QLabel *> labels, const QStringList &texts)
+{
+    for (QLabel *l : labels) {
+        if (!l)
+            continue;
+        l->ensurePolished();
+        // The label's own measure (text, margin, indent, frame) of each text.
+        const QString kept = l->text();
+        int w = 0;
+        for (const QString &t : texts) {
+            l->setText(t);
+            w = std::max(w, l->sizeHint().width());
+        }
+        l->setText(kept);
+        if (l->minimumWidth() < w)
+            l->setMinimumWidth(w);
+    }
 }
 
 int buttonWidthFor(const QPushButton *b)

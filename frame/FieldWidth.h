@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBox;
@@ -56,6 +57,13 @@ bool showsWhole(const QLineEdit *e, const QString &text);
 // is kept. Null fields (widgets a form variant lacks) are passed over.
 void fit(std::initializer_list<QLineEdit *> fields, const QStringList &texts);
 void fit(std::initializer_list<QLineEdit *> fields, const QString &text);
+
+// Raises the minimum width of each label to the width at which it shows
+// the widest of the texts, as the label measures itself: a read-out whose
+// text the program changes (a value under the pointer, an area, a count)
+// keeps its room, and the row that holds it its width. A wider minimum is
+// kept. Null labels (widgets a form variant lacks) are passed over.
+void fitLabels(std::initializer_list<QLabel *> labels, const QStringList &texts);
 
 // Pixels of width at which push button b shows its text (and icon) whole,
 // with the style's margins, but without the least width some styles give

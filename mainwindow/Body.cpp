@@ -17,6 +17,7 @@
 #include "display/ColorTables.h"
 #include "display/PictureArea.h"
 #include "earlier/Edition.h"
+#include "earlier/ResultReadout.h"
 #include "frame/ConfigStore.h"
 #include "frame/ElementTable.h"
 #include "frame/FieldWidth.h"
@@ -536,6 +537,19 @@ void Body::fitFields()
     FieldWidth::fit({DeGlitchFactor, DeGlitchRatio, SuggestingEeV, DPreE, DPostS, ThJumpSigma, DarkExpTime},
                     FieldWidth::parameter());
     FieldWidth::fit({DMut, SigmaPre, SigmaPost}, FieldWidth::result4());
+    // The read-outs beside the picture change their texts with every click
+    // and load: each keeps the room of the texts it shows of a usual stack
+    // and map, so that its row, in some editions and languages the window's
+    // widest, does not widen the window and move the picture under the
+    // pointer. Kept short: the row must still fit a laptop's screen. The
+    // map's fitted surface in the edition's format (an edge energy, a small
+    // fraction), a 16-bit dark pixel, the edge against the standard
+    // ("%5.2f", eV), the energy shift on the table ("%6.3f", eV), the area.
+    FieldWidth::fitLabels({Value2}, {ResultReadout::text(8888.8888), ResultReadout::text(-8.888e-88)});
+    FieldWidth::fitLabels({DarkValue}, {QStringLiteral("65,535")});
+    FieldWidth::fitLabels({EShiftFromStd}, {QStringLiteral("8888.88")});
+    FieldWidth::fitLabels({EShiftOnTbl}, {QStringLiteral("-8.888")});
+    FieldWidth::fitLabels({BoxSize}, {ImageOverlay::areaText(QRectF(8888, 8888, 0, 0))});
     // Its form lets the tool box squeeze it to a sliver.
     FieldWidth::fitButtons({SaveDataCfgB});
     FieldWidth::fitToolBox(ToolBox);

@@ -556,6 +556,17 @@ private:
     // shows the latest image) the spectrum follows too and the result is
     // true; false otherwise and for a null image.
     bool takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles);
+    // Shows image no of the I1 (i1) or I0 stack, out of map mode; the
+    // display-kind buttons and the stack's panel then name that image, so
+    // the value read-out and the cross sections read what is on show. No
+    // such image: what is on show stays, and the number field names the
+    // image last shown.
+    void showImage(bool i1, int no);
+    // The window after takeLoadedImage brought an image of the I1 (i1) or
+    // I0 stack: with the panel's "Show Latest" on, the stack being loaded
+    // is shown, its newest image; otherwise what is on show stays (a map,
+    // the other stack), and the stack on show shows its panel's image.
+    void showLoadedImage(bool i1);
     bool loadSpectrumDue = false;
     std::chrono::steady_clock::time_point loadSpectrumNext{};
     void connectImageDisplay();
@@ -619,7 +630,7 @@ private:
     void saveEachSpectrumOfKind(const QString &fname, int kind);
 
     // Before images of `stack` are deleted: the views that show one of them
-    // forget it.
+    // forget it (a map on show, or an image of the other stack, stays).
     void dropViewsOf(const QList<TiffData *> &stack);
     // Exposure check at the end of a load: the first image's time, and
     // whether every image has exactly that time.

@@ -49,6 +49,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
 
@@ -78,11 +79,11 @@ TiffData *Body::currentShownImage()
 
 void Body::dropViewsOf(const QList<TiffData *> &stack)
 {
-    // The display drops its picture and overlay whatever it shows, as a
-    // reload or clear always leaves it empty until the next image; so do
-    // the cross sections.
-    dispA->clearImage();
-    dispA->overlay = nullptr;
+    // A map on show, or an image of the other stack, is none of these
+    // images: it stays on show, with the display-kind button that names it.
+    // The cross sections are read again at the next position.
+    if (dispA->data && stack.contains(dispA->data))
+        dispA->clearImage();
     clearCrossSections();
     if (imgProc.data && stack.contains(imgProc.data))
         imgProc.setImageData(nullptr);
@@ -347,7 +348,12 @@ bool Body::takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles)
     if (load)
         ++load->taken;
     data->colorBar = CBar;
-    data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles);
+    {
+        // The first name in an empty list becomes its current item: the
+        // window shows what a load brings itself (showLoadedImage).
+        const QSignalBlocker quiet(panel->Selected);
+        data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles);
+    }
     stack.append(data);
     followStack(i1 ? i1BoxSums : i0BoxSums, stack);
 
@@ -370,14 +376,36 @@ void Body::loadedI1(TiffData *data, int fNo, int totalFiles)
     detectorY = first->yOffset;
     const int count = int(i1Data.size());
     SeekBar->setMaximum(count - 1);
-    if (SelectI1Files->showLatest())
-        showData(count - 1);
-    SelectI1Files->Selected->setCurrentIndex(count - 1);
+    showLoadedImage(true);
 }
 
 void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
 {
-    takeLoadedImage(false, data, fNo, totalFiles);
+    if (takeLoadedImage(false, data, fNo, totalFiles))
+        showLoadedImage(false);
+}
+
+void Body::showLoadedImage(bool i1)
+{
+    SelectDataFiles *panel = i1 ? SelectI1Files : SelectI0Files;
+    const int newest = int((i1 ? i1Data : i0Data).size()) - 1;
+    // An I0 load leaves a map or an I1 image on show as it is, with its
+    // button; only the I0 stack on show follows its own load.
+    if (!i1 && !ShowI0->isChecked())
+        return;
+    // The newest image of the stack being loaded, whatever was on show
+    // before: a map, or an image of the other stack numbered as this one's
+    // newest, would leave the picture, the display-kind buttons and the
+    // value read-out naming different things.
+    if (panel->showLatest()) {
+        showImage(i1, newest);
+        return;
+    }
+    // The I1 panel moves on to the newest image all the same.
+    if (i1)
+        panel->Selected->setCurrentIndex(newest);
+    if ((i1 ? ShowData : ShowI0)->isChecked())
+        showImage(i1, panel->Selected->currentIndex());
 }
 
 void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
@@ -613,7 +641,12 @@ void Body::seekImage(int imgNo) { showData(imgNo); }
 
 void Body::showData(int no)
 {
-    const QList<TiffData *> &stack = shownStack();
+    showImage(ShowData->isChecked(), no);
+}
+
+void Body::showImage(bool i1, int no)
+{
+    const QList<TiffData *> &stack = i1 ? i1Data : i0Data;
     if (no < 0 || no >= stack.size()) {
         // No such image: what is on show stays (a map too), and the number
         // field names the image last shown, in its own stack (none: empty),
@@ -621,6 +654,19 @@ void Body::showData(int no)
         const qsizetype shown = dispA->data ? std::max(i1Data.indexOf(dispA->data), i0Data.indexOf(dispA->data)) : -1;
         ImgNo->setText(shown < 0 ? QString() : QString::number(shown));
         return;
+    }
+    // The button of the stack shown, and the image in its panel: the value
+    // read-out and the cross sections read the image the button's panel
+    // has current. Set quietly: each would otherwise show an image again.
+    {
+        const QSignalBlocker quietData(ShowData), quietI0(ShowI0), quietShifts(ShowShiftMap),
+            quietResults(ShowResAnalysis);
+        (i1 ? ShowData : ShowI0)->setChecked(true);
+    }
+    {
+        SelectDataFiles *panel = i1 ? SelectI1Files : SelectI0Files;
+        const QSignalBlocker quiet(panel->Selected);
+        panel->Selected->setCurrentIndex(no);
     }
     dispA->showOverLayer = false;
     SeekBar->setValue(no);

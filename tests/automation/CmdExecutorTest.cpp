@@ -797,7 +797,8 @@ void CmdExecutorTest::remoteBatchesEndWithEnd()
     QTRY_COMPARE_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().count(QLatin1String("\nend")), 2, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(reports), QList<int>({58, 4, 4}));
-    QVERIFY(b.ShowI0->isChecked());
+    // The I1 loads after the display's choice show the stack they load.
+    QVERIFY(b.ShowData->isChecked());
     QCOMPARE(b.i1Data.size(), 2);
 }
 

@@ -505,9 +505,17 @@ private slots:
         v.viewW = 2;
         v.viewH = 2;
         const QImage cut = v.currentViewImage();
-        QCOMPARE(cut.size(), QSize(3, 3)); // both corners included
+        // Columns 2 .. 4, shown in part at either end; rows -1 and 0: the
+        // window ends on the edge of row 1, which it does not show.
+        QCOMPARE(cut.size(), QSize(3, 2));
         QCOMPARE(cut.pixel(0, 1), v.image->pixel(2, 0));
         QCOMPARE(qGray(cut.pixel(2, 1)), 0); // column 4 lies outside
+        // A window on pixel edges holds exactly its pixels.
+        v.viewX = 1;
+        v.viewY = 0;
+        v.viewW = 3;
+        v.viewH = 4;
+        QCOMPARE(v.currentViewImage(), v.image->copy(1, 0, 3, 4));
     }
 };
 

@@ -755,11 +755,16 @@ void BodyOverlayTest::imageNumberWithoutAnImageKeepsTheMap()
         QCOMPARE(b.dispA->overlay, &m);
         QCOMPARE(b.ImgNo->text(), QString::number(last));
     }
-    // A number the stack has shows that image.
-    b.ImgNo->setText(QStringLiteral("0"));
+    // A number the stack has shows that image, under the button that names
+    // it; the value read-out reads it.
+    b.ImgNo->setText(QStringLiteral("1"));
     emit b.ImgNo->editingFinished();
     QVERIFY(!b.dispA->showOverLayer);
-    QCOMPARE(b.dispA->data, b.i0Data.at(0));
+    QCOMPARE(b.dispA->data, b.i0Data.at(1));
+    QVERIFY(b.ShowI0->isChecked());
+    QCOMPARE(b.SelectI0Files->Selected->currentIndex(), 1);
+    b.onMouseMovedInDispA();
+    QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*b.i0Data.at(1), b.curX, b.curY));
 }
 
 // A stack of another size than the one on show is fitted whole, whatever

@@ -3,6 +3,7 @@
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "calibration/CalibCtrl.h"
@@ -11,6 +12,7 @@
 #include "frame/Globals.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
+#include "input/TiffWriter.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "mainwindow/ScanArea.h"
 #include "spectra/XafsSpectrum.h"
@@ -20,6 +22,7 @@
 #include <QDirIterator>
 #include <QScopeGuard>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -144,6 +147,8 @@ private slots:
     void spectrumWindowWithoutSpectrumWritesNothing();
     void savesOfAStackStillLoadingWriteNothing_data();
     void savesOfAStackStillLoadingWriteNothing();
+    void savedPictureIsTheView_data();
+    void savedPictureIsTheView();
 
 private:
     // One window for the whole run (it is slow to build); init() takes it
@@ -1024,6 +1029,81 @@ void BodySaveTest::savesOfAStackStillLoadingWriteNothing()
     QCOMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(4));
     saveNow();
     QVERIFY(filesBelow(tmp->path()).contains(written));
+}
+
+void BodySaveTest::savedPictureIsTheView_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QRect>("zoom");  // empty: the fitted view
+    QTest::newRow("45 x 34") << 45 << 34 << QRect();
+    QTest::newRow("512 x 512") << 512 << 512 << QRect();
+    QTest::newRow("65535 x 1") << 65535 << 1 << QRect();
+    QTest::newRow("45 x 34 zoomed in") << 45 << 34 << QRect(10, 5, 20, 15);
+    QTest::newRow("512 x 512 zoomed onto its last row and column") << 512 << 512 << QRect(490, 500, 22, 12);
+}
+
+// A picture saved from the display holds the pixels the view shows and no
+// more, an image's as a map's, through the command a batch sends: at the
+// fitted view the whole image, zoomed the window's pixels.
+void BodySaveTest::savedPictureIsTheView()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QRect, zoom);
+    Body &b = *body;
+    // Shown, so that the picture takes the image's shape as on a desktop.
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    const auto hide = qScopeGuard([&b] { b.hide(); });
+    const auto exec = [&b](const QString &line) { b.execCmdSlot(CmdLine(line), false); };
+
+    // Pixel values all different along the last row and column, none of
+    // them the lowest: a black row or column there is none of the image's.
+    std::vector<quint16> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * size_t(w) + size_t(x)] = quint16(100 + (7 * x + 13 * y) % 50000);
+    pixels[0] = 1;
+    const QString file = at(QStringLiteral("i1.tif"));
+    QVERIFY(TiffWriter().writeTiff16(file, w, h, pixels.data()));
+    b.ShowData->setChecked(true);
+    QVERIFY(BodyFixture::load(b, true, {file}, true) >= 0);
+    QTRY_COMPARE(b.dispA->data, b.i1Data.value(0));
+    Analyzed2DRes &map = b.analyzer->zansaMap;
+    AnalyzeCond c = ScanArea::scanCond(w, h, 0, 0, QRectF(0, 0, w, h));
+    map.setCond(c);
+    do
+        map.setData(c.ix, c.iy, c.xw, c.yw, 1 + (3 * c.ix + 5 * c.iy) % 1000);
+    while (c.step());
+    map.genImg();
+    b.analyzer->ShowZ->setChecked(true);
+
+    const QRect shown = zoom.isNull() ? QRect(0, 0, w, h) : zoom;
+    if (zoom.isNull()) {
+        QTRY_COMPARE(b.dispA->viewWindow(), QRectF(0, 0, w, h));
+    } else {
+        exec(QStringLiteral("select_region %1 %2 %3 %4")
+                 .arg(zoom.left())
+                 .arg(zoom.top())
+                 .arg(zoom.left() + zoom.width())
+                 .arg(zoom.top() + zoom.height()));
+        exec(QStringLiteral("zoom_in"));
+        QCOMPARE(b.dispA->viewWindow(), QRectF(zoom));
+    }
+    const auto rgb = [](const QImage &i) { return i.convertToFormat(QImage::Format_RGB32); };
+    for (const bool mapShown : {false, true}) {
+        exec(mapShown ? QStringLiteral("select_disp_image_analyzed") : QStringLiteral("select_disp_image_i1"));
+        const QImage *picture = mapShown ? map.img() : b.dispA->image;
+        QVERIFY(picture);
+        const QString name = at(mapShown ? QStringLiteral("map.png") : QStringLiteral("image.png"));
+        exec(QStringLiteral("save_image ") + name);
+        const QImage saved(name);
+        qInfo("%s, %s: saved as %d x %d", QTest::currentDataTag(), mapShown ? "map" : "image", saved.width(),
+              saved.height());
+        QCOMPARE(saved.size(), shown.size());
+        QVERIFY(rgb(saved) == rgb(picture->copy(shown)));
+    }
 }
 
 QTEST_MAIN(BodySaveTest)

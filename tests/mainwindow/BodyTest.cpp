@@ -17,6 +17,8 @@
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "mainwindow/ImageOverlay.h"
+#include "mainwindow/ScanArea.h"
 
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -29,17 +31,17 @@
 
 namespace {
 
-// Writes n IMG images of w x h pixels; image k has pixel (x, y) = 100 + 10 k
+// Writes n IMG images of w x h pixels; image k has pixel (x, y) = base + 10 k
 // + x + w y and the exposure time exposures[k] (ms; 50 when not given).
 QStringList writeStack(const QTemporaryDir &dir, const QString &stem, int n, int w, int h,
-                       const QList<double> &exposures = {})
+                       const QList<double> &exposures = {}, int base = 100)
 {
     QStringList names;
     for (int k = 0; k < n; ++k) {
         QList<quint32> px;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                px.append(quint32(100 + 10 * k + x + w * y));
+                px.append(quint32(base + 10 * k + x + w * y));
         const double ms = k < exposures.size() ? exposures.at(k) : 50;
         const QByteArray comment = "ExposureTime=" + QByteArray::number(ms) + " ms";
         const QString name = dir.filePath(QStringLiteral("%1%2.img").arg(stem).arg(k, 3, 10, QLatin1Char('0')));
@@ -107,6 +109,8 @@ private slots:
     void darkExposureScalingPastTheNumbersIsRefused();
     void displayPointersFollowRecolouring();
     void closingEmitsFinishing();
+    void loadShowsWhatItsPanelAsks_data();
+    void loadShowsWhatItsPanelAsks();
     void cleanupTestCase();
 
 private:
@@ -861,6 +865,130 @@ void BodyTest::darkImageWithARefusedExposureIsNotTaken()
                              .arg(files.first());
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+void BodyTest::loadShowsWhatItsPanelAsks_data()
+{
+    QTest::addColumn<bool>("i1");
+    QTest::addColumn<bool>("newFile");
+    QTest::addColumn<bool>("byCommand");
+    QTest::addColumn<bool>("latest");      // the panel's "Show Latest"
+    QTest::addColumn<QString>("before");   // on show before: "map" or "other" (the other stack)
+    for (const bool i1 : {true, false}) {
+        const char *stack = i1 ? "I1" : "I0";
+        for (const bool newFile : {true, false})
+            for (const bool byCommand : {false, true})
+                QTest::addRow("%s %s from the %s over a map", stack, newFile ? "New" : "Add",
+                              byCommand ? "command" : "panel")
+                    << i1 << newFile << byCommand << true << QStringLiteral("map");
+        QTest::addRow("%s New over the other stack", stack) << i1 << true << false << true << QStringLiteral("other");
+        QTest::addRow("%s New without Show Latest over a map", stack)
+            << i1 << true << false << false << QStringLiteral("map");
+        QTest::addRow("%s New without Show Latest over the other stack", stack)
+            << i1 << true << true << false << QStringLiteral("other");
+    }
+    QTest::addRow("I0 New over its own stack") << false << true << false << true << QStringLiteral("own");
+    QTest::addRow("I0 Add without Show Latest over its own stack")
+        << false << false << true << false << QStringLiteral("own");
+}
+
+// After a load the picture, the display-kind buttons and the value read-out
+// name the same thing: the stack just loaded, its newest image, when its
+// panel shows the latest image on a load (an I0 load only while the I0
+// stack is on show); otherwise what was on show (a map, the other stack's
+// image, or the panel's current image of its own stack) with its button.
+// Loading the same stack again does the same.
+void BodyTest::loadShowsWhatItsPanelAsks()
+{
+    QFETCH(bool, i1);
+    QFETCH(bool, newFile);
+    QFETCH(bool, byCommand);
+    QFETCH(bool, latest);
+    QFETCH(QString, before);
+    QTemporaryDir folder;
+    // Three images in each stack, of other values; two loaded, so that the
+    // other stack has an image of the number of the new newest.
+    const QStringList i1Files = writeStack(folder, QStringLiteral("i1-"), 3, 4, 4);
+    const QStringList i0Files = writeStack(folder, QStringLiteral("i0-"), 3, 4, 4, {}, 5000);
+    const QStringList again = writeStack(folder, QStringLiteral("again-"), 2, 4, 4, {}, 900);
+    Body b;
+    QVERIFY(load(b, true, i1Files, true));
+    QVERIFY(load(b, false, i0Files, true));
+    SelectDataFiles *panel = i1 ? b.SelectI1Files : b.SelectI0Files;
+    panel->setShowLatest(latest);
+    Analyzed2DRes &map = b.analyzer->dEdgeMap;
+    AnalyzeCond c = ScanArea::scanCond(4, 4, 0, 0, QRectF(0, 0, 4, 4));
+    map.setCond(c);
+    do
+        map.setData(c.ix, c.iy, c.xw, c.yw, 0.25 + c.ix + 10 * c.iy);
+    while (c.step());
+    map.genImg();
+    b.analyzer->ShowDEdge->click();
+    const bool own = before == QLatin1String("own");
+    QAbstractButton *wasOn = before == QLatin1String("map") ? b.ShowResAnalysis
+                             : own                          ? (i1 ? b.ShowData : b.ShowI0)
+                             : i1                           ? b.ShowI0
+                                                            : b.ShowData;
+    wasOn->click();
+    if (before != QLatin1String("map"))
+        b.showData(2);
+    const TiffData *shownBefore = b.dispA->data;
+    const auto pointAt = [&b] {
+        b.showXafsSpectrum(2.5, 1.5);
+        b.onMouseMovedInDispA();
+    };
+    pointAt();
+    QCOMPARE(b.Value->text(), before == QLatin1String("map") ? ImageOverlay::mapValueText(map, 2, 1)
+                                                             : ImageOverlay::pixelValueText(*shownBefore, 2, 1));
+
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy done(&b, &Body::finishBatchExec);
+        if (byCommand) {
+            b.execCmdSlot(CmdLine(QStringLiteral("load_%1_files %2 %3")
+                                      .arg(i1 ? QStringLiteral("I1") : QStringLiteral("I0"),
+                                           newFile ? QStringLiteral("NEW") : QStringLiteral("ADD"),
+                                           again.join(QLatin1Char(' ')))),
+                          false);
+        } else {
+            (newFile ? panel->LoadNewFiles : panel->AddFiles)->setChecked(true);
+            emit panel->selectDialog->filesSelected(again);
+        }
+        QVERIFY(done.wait(180000));
+        QCOMPARE(done.first().first().toInt(), i1 ? 4 : 5);
+        const QList<TiffData *> &stack = i1 ? b.i1Data : b.i0Data;
+        QCOMPARE(stack.size(), newFile ? 2 : 5 + 2 * round);
+        pointAt();
+        b.dispA->grab();
+        const QString state = QStringLiteral("round %1").arg(round);
+        // An I0 load takes the picture only from its own stack.
+        if (latest && (i1 || own)) {
+            const int newest = int(stack.size()) - 1;
+            QVERIFY2((i1 ? b.ShowData : b.ShowI0)->isChecked(), qPrintable(state));
+            QVERIFY2(!b.dispA->showOverLayer, qPrintable(state));
+            QVERIFY2(b.dispA->data == stack.at(newest), qPrintable(state));
+            QCOMPARE(panel->Selected->currentIndex(), newest);
+            QCOMPARE(b.ImgNo->text(), QString::number(newest));
+            QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*stack.at(newest), 2, 1));
+        } else if (before == QLatin1String("map")) {
+            QVERIFY2(b.ShowResAnalysis->isChecked(), qPrintable(state));
+            QVERIFY2(b.dispA->showOverLayer, qPrintable(state));
+            QVERIFY2(b.dispA->overlay == &map, qPrintable(state));
+            QCOMPARE(b.Value->text(), ImageOverlay::mapValueText(map, 2, 1));
+        } else if (own) {
+            // Its own stack stays on show, at the panel's current image.
+            const int current = panel->Selected->currentIndex();
+            QVERIFY2(wasOn->isChecked(), qPrintable(state));
+            QVERIFY2(!b.dispA->showOverLayer, qPrintable(state));
+            QVERIFY2(current >= 0 && b.dispA->data == stack.at(current), qPrintable(state));
+            QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*stack.at(current), 2, 1));
+        } else {
+            // The other stack's image stays on show, under its own button.
+            QVERIFY2(wasOn->isChecked(), qPrintable(state));
+            QVERIFY2(!b.dispA->showOverLayer, qPrintable(state));
+            QVERIFY2(b.dispA->data == shownBefore, qPrintable(state));
+            QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*shownBefore, 2, 1));
+        }
+    }
 }
 
 QTEST_MAIN(BodyTest)

@@ -24,6 +24,7 @@
 #include "analysis/Analyzer.h"
 #include "common/BodyFixture.h"
 #include "earlier/Edition.h"
+#include "earlier/ResultReadout.h"
 #include "display/ColorTables.h"
 #include "display/CrossSView.h"
 #include "display/MouseEvents.h"
@@ -216,8 +217,10 @@ private:
 
     QTranslator translator;
     bool japanese = false;
-    // The main window the pictures of every shape are shown in.
+    // The main window the pictures of every shape are shown in, and the
+    // size it opened at.
     std::unique_ptr<Body> picturesWindow;
+    QSize picturesWindowOpened;
     QHash<QString, Writes> texts;
     Narrowest narrowestNumber;
     Narrowest narrowestName;
@@ -568,6 +571,8 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     }
     Body &b = *picturesWindow;
     settle({&b});
+    if (!picturesWindowOpened.isValid())
+        picturesWindowOpened = b.size();
     QVERIFY(b.resetMax_->isChecked());
 
     // A stack of one image, loaded as a user loads it.
@@ -601,21 +606,76 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     QVERIFY(!picture.isNull());
     const QImage whole = map.img()->convertToFormat(QImage::Format_RGB32);
     const QImage got = picture.convertToFormat(QImage::Format_RGB32);
-    // The saved picture starts at the view window's corner.
-    const int ox = int(b.dispA->viewX);
-    const int oy = int(b.dispA->viewY);
+    // The saved picture holds the pixels the view window shows, whole or in
+    // part, and no more: at a window fitted to the image, the image's.
+    const QRectF view = b.dispA->viewWindow();
+    const int ox = int(std::floor(view.left()));
+    const int oy = int(std::floor(view.top()));
+    const QSize shown(int(std::ceil(view.right())) - ox, int(std::ceil(view.bottom())) - oy);
     qInfo("%s: the map picture is saved as %d x %d from (%d, %d)", QTest::currentDataTag(), got.width(), got.height(),
           ox, oy);
-    QVERIFY2(ox <= 0 && oy <= 0 && got.width() >= w - ox && got.height() >= h - oy,
-             qPrintable(QStringLiteral("%1 x %2 saved from (%3, %4)")
+    QVERIFY2(ox <= 0 && oy <= 0 && got.size() == shown && shown.width() >= w - ox && shown.height() >= h - oy,
+             qPrintable(QStringLiteral("%1 x %2 saved from (%3, %4), the view shows %5 x %6")
                             .arg(got.width())
                             .arg(got.height())
                             .arg(ox)
-                            .arg(oy)));
+                            .arg(oy)
+                            .arg(shown.width())
+                            .arg(shown.height())));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (got.pixel(x - ox, y - oy) != whole.pixel(x, y))
                 QFAIL(qPrintable(QStringLiteral("map pixel (%1, %2) is not in the saved picture").arg(x).arg(y)));
+
+    // Loads, and clicks on the map, give the read-outs beside the picture
+    // their texts: the count, the map's value, its fitted surface, the dark
+    // image's name and value, the energy shifts, the area. The window keeps
+    // the size it opened at, and the picture its place under the pointer:
+    // a second click at the same place names the same pixel.
+    std::vector<quint16> dark(size_t(w) * size_t(h), 65535);
+    const QString darkFile = tmp.filePath(QStringLiteral("dark.tif"));
+    QVERIFY(TiffWriter().writeTiff16(darkFile, w, h, dark.data()));
+    b.selectedDark(darkFile);
+    QVERIFY(b.darkData);
+    // A surface value of the edition's longest form.
+    const double surface = Edition::isEarlier() ? -5.26379e-05 : 8979.1234;
+    std::fill(std::begin(map.surfaceFit.c), std::end(map.surfaceFit.c), 0.0);
+    map.surfaceFit.c[5] = surface;
+    settle({&b});
+    const QSize windowBefore = b.size();
+    const QRect pictureBefore(b.dispA->mapTo(&b, QPoint(0, 0)), b.dispA->size());
+    const QPointF clickAt(b.dispA->width() / 3 + 0.5, b.dispA->height() * 2 / 3 + 0.5);
+    QList<QPoint> clicked;
+    for (int k = 0; k < 2; ++k) {
+        MouseEvents::send(b.dispA, QEvent::MouseMove, clickAt);
+        MouseEvents::send(b.dispA, QEvent::MouseButtonPress, clickAt, Qt::LeftButton);
+        MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, clickAt, Qt::LeftButton);
+        b.dispA->grab();
+        settle({&b});
+        clicked << QPoint(b.curX, b.curY);
+    }
+    const QRect pictureAfter(b.dispA->mapTo(&b, QPoint(0, 0)), b.dispA->size());
+    qInfo("%s: clicks on the map: window %s, then %s; picture at (%d, %d), then (%d, %d); Value2 \"%s\", dark \"%s\"",
+          QTest::currentDataTag(), qPrintable(sizeText(windowBefore)), qPrintable(sizeText(b.size())),
+          pictureBefore.x(), pictureBefore.y(), pictureAfter.x(), pictureAfter.y(), qPrintable(b.Value2->text()),
+          qPrintable(b.DarkValue->text()));
+    QCOMPARE(b.Value2->text(), ResultReadout::text(surface));
+    if (windowBefore != picturesWindowOpened || b.size() != windowBefore || pictureAfter != pictureBefore
+        || clicked.first() != clicked.last())
+        wrong << QStringLiteral("%1: the window opened at %2 is %3 before two clicks on the map and %4 after them; "
+                                "the picture moves from (%5, %6) to (%7, %8); they select (%9, %10) and then "
+                                "(%11, %12)")
+                     .arg(QString::fromLatin1(QTest::currentDataTag()), sizeText(picturesWindowOpened),
+                          sizeText(windowBefore), sizeText(b.size()))
+                     .arg(pictureBefore.x())
+                     .arg(pictureBefore.y())
+                     .arg(pictureAfter.x())
+                     .arg(pictureAfter.y())
+                     .arg(clicked.first().x())
+                     .arg(clicked.first().y())
+                     .arg(clicked.last().x())
+                     .arg(clicked.last().y());
+    b.clearDark();
 
     // The same with the window maximised, the stack on show again.
     b.ShowData->setChecked(true);
@@ -624,7 +684,7 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     wrong << viewCoversTheImage(b, w, h, QStringLiteral("%1, maximised").arg(QTest::currentDataTag()));
     for (const QString &line : std::as_const(wrong))
         qInfo("%s", qPrintable(line));
-    QVERIFY2(wrong.isEmpty(), "the view, a scan or a cross section misses the image");
+    QVERIFY2(wrong.isEmpty(), "the view, a scan or a cross section misses the image, or the window changes its size");
 }
 
 QTEST_MAIN(WindowFieldsTest)
