@@ -1428,6 +1428,8 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
     const QString d = out.path() + QLatin1Char('/');
     Body b;
     addEdgeStacks(b, dir);
+    // The view fits the stack, as a load's first image fits it.
+    b.showData(0);
     enableEverything(b, dir);
     for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
         e->setText(QStringLiteral("0"));

@@ -477,6 +477,8 @@ void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing()
     told.replace(QLatin1String("$D"), d);
     Body b;
     fillStack(b);
+    // The view fits the stack, as a load's first image fits it.
+    b.showData(0);
     setStandard(b);
     b.execCmdSlot(CmdLine(QStringLiteral("select_disp_image_eShift")), false);
     takeTheTurns(b);
