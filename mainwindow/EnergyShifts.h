@@ -51,6 +51,6 @@ private:
     int height = 0;
     bool surface = false;
     QuadSurfaceFit fit;          // with `surface`
+    std::unique_ptr<MemoryClaim> held;  // of values; ends after them
     std::vector<double> values;  // without: width x height, row-major; empty when the map had none
-    std::unique_ptr<MemoryClaim> held;  // of values
 };

@@ -1258,18 +1258,18 @@ void Body2DAnalysisTest::scanClaimsItsMemory_data()
     QTest::addColumn<QString>("said");  // empty: the scan runs
     QTest::addColumn<int>("scans");
     QTest::addColumn<qint64>("leftAfter");
-    // Three maps of 512 x 512: 12.75 MiB; the copy of the shift map: 2 MiB.
+    // Three maps of 256 x 256: 3.1875 MiB; the copy of the shift map: 0.5 MiB.
     constexpr qint64 KiB = 1024;
-    constexpr qint64 maps = 3 * (16 * 512 * 512 + 512 * 512);
-    constexpr qint64 copy = 8 * 512 * 512;
+    constexpr qint64 maps = 3 * (16 * 256 * 256 + 256 * 256);
+    constexpr qint64 copy = 8 * 256 * 256;
     QTest::newRow("maps refused, from the panel")
-        << false << false << false << 10240 * KiB
-        << "2D analysis not started: not enough memory (its maps need 13 MB, 10 MB left)" << 1 << 10240 * KiB;
+        << false << false << false << 2048 * KiB
+        << "2D analysis not started: not enough memory (its maps need 4 MB, 2 MB left)" << 1 << 2048 * KiB;
     QTest::newRow("maps and the shift map's copy refused, by a command; the maps' own memory is left")
-        << true << true << true << 1024 * KiB
-        << "2D analysis not started: not enough memory (its maps and its copy of the energy-shift map need 15 MB, "
-           "13 MB left)"
-        << 1 << 1024 * KiB;
+        << true << true << true << 256 * KiB
+        << "2D analysis not started: not enough memory (its maps and its copy of the energy-shift map need 4 MB, "
+           "3 MB left)"
+        << 1 << 256 * KiB;
     QTest::newRow("maps and the shift map's copy fit; the copy goes with the scan")
         << true << false << false << maps + copy << QString() << 1 << copy;
     QTest::newRow("a second scan lays the maps in their own memory")
@@ -1291,14 +1291,14 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
     QFETCH(int, scans);
     QFETCH(qint64, leftAfter);
     Body b;
-    addStack(b, 512, 512);
-    BodyFixture::selectArea(b, QRect(200, 300, 3, 3), 0, 0);
+    addStack(b, 256, 256);
+    BodyFixture::selectArea(b, QRect(200, 100, 3, 3), 0, 0);
     enableResidualAbsorption(*b.analyzer, true);
     if (shiftMap) {
         AnalyzeCond cells;
-        cells.init(512, 512, 0, 0, QRectF(0, 0, 512, 512), -1, -1);
+        cells.init(256, 256, 0, 0, QRectF(0, 0, 256, 256), -1, -1);
         b.eShiftMap.setCond(cells);
-        b.eShiftMap.setData(201, 301, 0, 0, 1.5);
+        b.eShiftMap.setData(201, 101, 0, 0, 1.5);
     }
     QSignalSpy reports(&b, &Body::finishBatchExec);
     if (scannedBefore) {
@@ -1341,7 +1341,7 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{said});
     QCOMPARE(b.statusBar()->currentMessage(), byCommand ? QString() : said);
     QVERIFY(scanResult(b, false) == mapsBefore);
-    QCOMPARE(b.analyzer->raDMutMap.cellCount(), scannedBefore ? qsizetype(512 * 512) : qsizetype(0));
+    QCOMPARE(b.analyzer->raDMutMap.cellCount(), scannedBefore ? qsizetype(256 * 256) : qsizetype(0));
 }
 
 void Body2DAnalysisTest::cleanupTestCase()

@@ -441,18 +441,18 @@ void BodyCalibrationTest::savedMapNamesTheChosenStandard()
 
 void BodyCalibrationTest::shiftMapClaimsItsMemory_data()
 {
-    QTest::addColumn<QString>("work");  // "file": a map file of 512 x 512 read; else a calibration
+    QTest::addColumn<QString>("work");  // "file": a map file of 256 x 256 read; else a calibration
     QTest::addColumn<bool>("calibratedBefore");
     QTest::addColumn<bool>("byCommand");
     QTest::addColumn<qint64>("budget");
     QTest::addColumn<QString>("said");  // empty: the work is done; %1: the file
     QTest::addColumn<qint64>("leftAfter");
     constexpr qint64 KiB = 1024;
-    // A map of 512 x 512: 4.25 MiB; the calibration's of 8 x 3: 408 bytes.
+    // A map of 256 x 256: 1.0625 MiB; the calibration's of 8 x 3: 408 bytes.
     QTest::newRow("map file refused, from the panel; the map kept")
-        << "file" << true << false << 2048 * KiB << "%1 not loaded: not enough memory (the map needs 5 MB, 2 MB left)"
-        << 2048 * KiB;
-    QTest::newRow("map file read, by a command") << "file" << false << true << 5120 * KiB << QString() << 768 * KiB;
+        << "file" << true << false << 1024 * KiB << "%1 not loaded: not enough memory (the map needs 2 MB, 1 MB left)"
+        << 1024 * KiB;
+    QTest::newRow("map file read, by a command") << "file" << false << true << 1536 * KiB << QString() << 448 * KiB;
     QTest::newRow("calibration refused, by a command")
         << "calibration" << false << true << qint64(100)
         << "Calibration not started: not enough memory (the energy-shift map needs 1 MB, 0 MB left)" << qint64(100);
@@ -477,7 +477,7 @@ void BodyCalibrationTest::shiftMapClaimsItsMemory()
         Body w;
         w.calibCtrl->setEdgeEV(QStringLiteral("9000"));
         AnalyzeCond cells;
-        cells.init(512, 512, 0, 0, QRectF(0, 0, 512, 512), -1, -1);
+        cells.init(256, 256, 0, 0, QRectF(0, 0, 256, 256), -1, -1);
         w.eShiftMap.setCond(cells);
         w.eShiftMap.setData(7, 9, 0, 0, -2.0);
         w.saveEMap(mapFile);
@@ -517,7 +517,7 @@ void BodyCalibrationTest::shiftMapClaimsItsMemory()
     if (said.isEmpty()) {
         QVERIFY(!log.contains(QStringLiteral("memory")));
         if (file)
-            QCOMPARE(b.eShiftMap.cellCount(), qsizetype(512 * 512));
+            QCOMPARE(b.eShiftMap.cellCount(), qsizetype(256 * 256));
         return;
     }
     const QString line = said.arg(mapFile);
