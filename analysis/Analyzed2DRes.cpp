@@ -3,7 +3,6 @@
 #include "display/ColorBar.h"
 #include "display/ColorTables.h"
 #include "display/ImageBuffer.h"
-#include "frame/LargeBuffer.h"
 #include "frame/Logging.h"
 #include "frame/WholeFile.h"
 
@@ -25,21 +24,13 @@ namespace {
 // Largest map accepted: 64 Mi cells (8192 x 8192), 512 MiB per buffer.
 constexpr long long kMaxCells = 1LL << 26;
 
-// A buffer of n doubles, all 0, written whole now: its memory is then taken,
-// as its claim says (and, of 2 MiB or more, given back to the system when
-// freed); null when it cannot be had.
+// A buffer of n doubles, all 0: written whole as it is taken, so its
+// memory is then taken, as its claim says. Not open to huge pages: their
+// first touch can wait seconds on the kernel's compaction, here in the
+// window's thread. Null when it cannot be had.
 double *newZeroed(qsizetype n)
 {
-    const size_t bytes = size_t(n) * sizeof(double);
-    auto *buf = static_cast<double *>(allocLargeBuffer(bytes));
-    if (buf)
-        std::memset(buf, 0, bytes);
-    return buf;
-}
-
-void freeZeroed(double *buf, qsizetype n)
-{
-    freeLargeBuffer(buf, size_t(n) * sizeof(double));
+    return new (std::nothrow) double[size_t(n)]();
 }
 
 qint64 pictureBytes(int format, int w, int h)
@@ -76,10 +67,9 @@ void Analyzed2DRes::freeBuffers()
     image = nullptr;
     delete[] imageBuffer;
     imageBuffer = nullptr;
-    const qsizetype n = cellCount();
-    freeZeroed(values, n);
+    delete[] values;
     values = nullptr;
-    freeZeroed(proc, n);
+    delete[] proc;
     proc = nullptr;
     bufW = bufH = 0;
     // After the memory: the claims' end says it is free.
@@ -121,8 +111,8 @@ bool Analyzed2DRes::takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim
     values = newZeroed(n);
     proc = newZeroed(n);
     if (!values || !proc) {
-        freeZeroed(values, n);
-        freeZeroed(proc, n);
+        delete[] values;
+        delete[] proc;
         values = proc = nullptr;
         return false;
     }
