@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,9 +24,20 @@ namespace {
 // Largest map accepted: 64 Mi cells (8192 x 8192), 512 MiB per buffer.
 constexpr long long kMaxCells = 1LL << 26;
 
+// A buffer of n doubles, all 0: written whole as it is taken, so its
+// memory is then taken, as its claim says. Not open to huge pages: their
+// first touch can wait seconds on the kernel's compaction, here in the
+// window's thread. Null when it cannot be had.
 double *newZeroed(qsizetype n)
 {
     return new (std::nothrow) double[size_t(n)]();
+}
+
+qint64 pictureBytes(int format, int w, int h)
+{
+    const qint64 bytes = qint64(imageStride(format, w)) * h;
+    // allocImageBuffer takes no larger picture.
+    return bytes > 0 && bytes <= INT_MAX ? bytes : 0;
 }
 
 // Shortest decimal form that reads back exactly.
@@ -60,15 +72,66 @@ void Analyzed2DRes::freeBuffers()
     delete[] proc;
     proc = nullptr;
     bufW = bufH = 0;
+    // After the memory: the claims' end says it is free.
+    bufferClaim.reset();
+    pictureClaim.reset();
 }
 
-void Analyzed2DRes::setCond(const AnalyzeCond &ac)
+void Analyzed2DRes::release()
+{
+    freeBuffers();
+    imgValid = false;
+}
+
+qint64 Analyzed2DRes::bytesFor(int w, int h)
+{
+    const long long n = static_cast<long long>(w) * h;
+    if (w <= 0 || h <= 0 || n > kMaxCells)
+        return 0;
+    return 2 * qint64(n) * qint64(sizeof(double)) + pictureBytes(defaultImageFormat, w, h);
+}
+
+qint64 Analyzed2DRes::heldBytes() const
+{
+    qint64 held = 0;
+    for (const auto *c : {bufferClaim.get(), pictureClaim.get()})
+        held += c && c->granted() ? c->bytes() : 0;
+    return held;
+}
+
+bool Analyzed2DRes::takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim)
+{
+    if (!claim || !claim->granted()) {
+        qCDebug(lcAnalysis) << "Analyzed2DRes: no memory for a map of" << w << "x" << h << ":"
+                            << (claim ? claim->bytes() : 0) << "bytes wanted,"
+                            << (claim ? claim->availableWhenRefused() : 0) << "left";
+        return false;
+    }
+    const qsizetype n = qsizetype(w) * h;
+    values = newZeroed(n);
+    proc = newZeroed(n);
+    if (!values || !proc) {
+        delete[] values;
+        delete[] proc;
+        values = proc = nullptr;
+        return false;
+    }
+    bufW = w;
+    bufH = h;
+    // The picture is taken when it is rendered; the buffers are written.
+    pictureClaim = claim->split(pictureBytes(imageFormat, w, h));
+    claim->written();
+    bufferClaim = std::move(claim);
+    return true;
+}
+
+void Analyzed2DRes::setCond(const AnalyzeCond &ac, MemoryClaim *from)
 {
     cond = ac;
-    reallocate();
+    reallocate(from);
 }
 
-void Analyzed2DRes::reallocate()
+void Analyzed2DRes::reallocate(MemoryClaim *from)
 {
     procMin = 0;
     procMax = 1;
@@ -80,16 +143,9 @@ void Analyzed2DRes::reallocate()
         if (n > kMaxCells) {
             qCDebug(lcAnalysis) << "Analyzed2DRes: refused a map of" << cond.width << "x" << cond.height;
         } else {
-            values = newZeroed(n);
-            proc = newZeroed(n);
-            if (values && proc) {
-                bufW = cond.width;
-                bufH = cond.height;
-            } else {
-                delete[] values;
-                delete[] proc;
-                values = proc = nullptr;
-            }
+            const qint64 bytes = bytesFor(cond.width, cond.height);
+            // Claimed after the old buffers went: the figure holds that.
+            takeBuffers(cond.width, cond.height, from ? from->split(bytes) : std::make_unique<MemoryClaim>(bytes));
         }
     }
     imgValid = false;
@@ -262,6 +318,8 @@ void Analyzed2DRes::genImg()
     image = imageBuffer ? imageOverBuffer(imageFormat, imageBuffer, w, h) : nullptr;
     if (!image)
         image = new QImage(); // an empty map still has an (empty) picture
+    else if (pictureClaim)
+        pictureClaim->written();
     imgValid = true;
     surfaceFit.solve();
 }
@@ -318,6 +376,17 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *other)
 {
     if (!other || other == this)
         return;
+    // The copy's memory first: where it is refused, this map stays as it was.
+    const qsizetype n = other->cellCount();
+    std::unique_ptr<MemoryClaim> claim;
+    if (n > 0 && other->values && other->proc) {
+        claim = std::make_unique<MemoryClaim>(bytesFor(other->bufW, other->bufH), heldBytes());
+        if (!claim->granted()) {
+            qCDebug(lcAnalysis) << "Analyzed2DRes: no memory for a copy of" << other->name << ":" << claim->bytes()
+                                << "bytes wanted," << claim->availableWhenRefused() << "left";
+            return;
+        }
+    }
     no = other->no;
     name = other->name;
     cond = other->cond;
@@ -337,20 +406,9 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *other)
     freeBuffers();
     // The value buffers are copied whether or not other has a picture: a
     // captured map must never be left without its values.
-    const qsizetype n = other->cellCount();
-    if (n > 0 && other->values && other->proc) {
-        values = newZeroed(n);
-        proc = newZeroed(n);
-        if (values && proc) {
-            std::memcpy(values, other->values, size_t(n) * sizeof(double));
-            std::memcpy(proc, other->proc, size_t(n) * sizeof(double));
-            bufW = other->bufW;
-            bufH = other->bufH;
-        } else {
-            delete[] values;
-            delete[] proc;
-            values = proc = nullptr;
-        }
+    if (claim && takeBuffers(other->bufW, other->bufH, std::move(claim))) {
+        std::memcpy(values, other->values, size_t(n) * sizeof(double));
+        std::memcpy(proc, other->proc, size_t(n) * sizeof(double));
     }
     if (!other->imgValid)
         return;
@@ -362,6 +420,8 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *other)
             std::memcpy(imageBuffer, other->imageBuffer,
                         size_t(imageStride(imageFormat, iw)) * size_t(ih));
             image = imageOverBuffer(imageFormat, imageBuffer, iw, ih);
+            if (image && pictureClaim)
+                pictureClaim->written();
         }
     }
     if (!image)

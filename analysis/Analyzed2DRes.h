@@ -1,12 +1,15 @@
 #pragma once
 
 #include "analysis/AnalyzeCond.h"
+#include "frame/MemoryBudget.h"
 #include "frame/QuadSurfaceFit.h"
 
 #include <QFileInfo>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+
+#include <memory>
 
 class QImage;
 class QTextStream;
@@ -23,6 +26,11 @@ class QTextStream;
 // copyFrom or the destructor. A map may have no buffers (empty, or a size
 // that was refused); every operation copes with that.
 //
+// The memory of the buffers and of the picture (bytesFor) is claimed from
+// MemoryBudget before the buffers are taken, and held while they live:
+// the buffers are written whole (zero-filled) when taken, the picture when
+// it is rendered. A size whose memory is refused gets no buffers.
+//
 // GUI thread only.
 class Analyzed2DRes : public QObject
 {
@@ -31,12 +39,23 @@ public:
     explicit Analyzed2DRes(QString name = QString());
     ~Analyzed2DRes() override;
 
-    // cond := ac, then reallocate.
-    void setCond(const AnalyzeCond &ac);
+    // cond := ac, then reallocate(from).
+    void setCond(const AnalyzeCond &ac, MemoryClaim *from = nullptr);
     // Frees buffers and picture and allocates zero-filled buffers for cond's
-    // size (none when a side is not positive or the size is absurd); resets
-    // min/max and the processed range and clears the surface fit.
-    void reallocate();
+    // size (none when a side is not positive, the size is absurd or its
+    // memory is refused); resets min/max and the processed range and clears
+    // the surface fit. The memory (bytesFor cond's size) comes from `from`,
+    // a granted claim made for it, which gives its part; without one, the
+    // map claims it itself once the old buffers are freed.
+    void reallocate(MemoryClaim *from = nullptr);
+    // Frees buffers and picture (and their claims); cond stays.
+    void release();
+    // The memory a map of w x h cells takes: its values and processed values
+    // (8 bytes a cell each) and its picture (one byte a pixel, rows of whole
+    // 32-bit words); 0 for a size the map refuses.
+    static qint64 bytesFor(int w, int h);
+    // What the map's claims hold now: bytesFor its buffers' size, or 0.
+    qint64 heldBytes() const;
     // Sum of values over columns cx - |a| .. cx + |a| and rows cy - |b| ..
     // cy + |b|; cells outside the map count 0.
     double blockSum(int cx, int cy, int a, int b) const;
@@ -91,7 +110,8 @@ public:
     bool fixedScale = false;
     bool useUpperLimit = false;
     double upperLimit;
-    int imageFormat = 24; // QImage::Format_Grayscale8
+    static constexpr int defaultImageFormat = 24; // QImage::Format_Grayscale8
+    int imageFormat = defaultImageFormat;
     double procMin = 0;
     double procMax = 1;
     double *proc = nullptr;
@@ -140,4 +160,11 @@ private:
     // later change of cond's size can never reach past the buffers.
     int bufW = 0;
     int bufH = 0;
+    // The claims of values and proc (written when taken) and of the picture
+    // (written when rendered), held while the buffers are.
+    std::unique_ptr<MemoryClaim> bufferClaim;
+    std::unique_ptr<MemoryClaim> pictureClaim;
+    // Takes zero-filled values and proc of bufW x bufH cells under the
+    // claim; false, with none taken, when the memory cannot be had.
+    bool takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim);
 };

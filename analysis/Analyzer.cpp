@@ -594,6 +594,11 @@ void Analyzer::reAnalyzeSpectrum()
 
 void Analyzer::initAnalyzeSpectrum()
 {
+    // A scan begins: an edit of the names waiting for it is carried out
+    // before the scan takes the controls' maps and conditions. At a scan's
+    // end nothing is rebuilt: its maps stay to be shown and saved.
+    if (!contAccess && outstanding == 0 && elemsEdit != ElemsEdit::None)
+        rebuildElems(elemsEdit == ElemsEdit::AtNextScan);
     isMidPoint = DEdgeMidPoint->isChecked();
     midRatio = fieldValue(DEdgeMidRatio);
     cwRangeEV = fieldValue(DEdgeCWFullRangeEV);
@@ -606,11 +611,6 @@ void Analyzer::initAnalyzeSpectrum()
 
 void Analyzer::setContAccess(bool f)
 {
-    // A scan begins: an edit of the names waiting for it is carried out
-    // before the scan takes the controls' maps and conditions. At a scan's
-    // end nothing is rebuilt: its maps stay to be shown and saved.
-    if (f && !contAccess && outstanding == 0 && elemsEdit != ElemsEdit::None)
-        rebuildElems(elemsEdit == ElemsEdit::AtNextScan);
     contAccess = f;
     if (f)
         scanSel = liveSelection();

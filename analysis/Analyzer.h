@@ -244,6 +244,8 @@ public slots:
     void setLCFAsOld(bool f);
     void setLCFRange(double fromEV, double toEV);
     void analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm);
+    // Before a scan: the conditions it reads taken from the form, and an
+    // edit of the target elements made during the last scan carried out.
     void initAnalyzeSpectrum();
     void analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm);
     void reAnalyzeSpectrum();

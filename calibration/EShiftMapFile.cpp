@@ -457,7 +457,8 @@ EMPHeader EShiftMapFile::readHeader(QTextStream &in)
 
 EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRes &map,
                                               EMPHeader &empH, double panelEdgeEnergy,
-                                              bool checkSize, int &imageWidth, int &imageHeight)
+                                              bool checkSize, int &imageWidth, int &imageHeight,
+                                              MemoryShortfall *shortfall)
 {
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -488,12 +489,22 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
         return refuse(LoadResult::Invalid);
     }
 
+    // The map's memory before anything changes; what it holds now goes first.
+    MemoryClaim memory(Analyzed2DRes::bytesFor(h.width, h.height), map.heldBytes());
+    if (!memory.granted()) {
+        qCDebug(lcCalibration) << "emp: no memory for a map of" << h.width << "x" << h.height << ":"
+                               << memory.bytes() << "bytes wanted," << memory.availableWhenRefused() << "left";
+        if (shortfall)
+            *shortfall = MemoryShortfall{memory.bytes(), memory.availableWhenRefused()};
+        return refuse(LoadResult::NoMemory);
+    }
+
     if (checkSize && imageWidth < 0 && imageHeight < 0) {
         imageWidth = h.width;
         imageHeight = h.height;
     }
     debugLog(QStringLiteral("Start Reading EMP file "));
-    map.setCond(condOf(h));
+    map.setCond(condOf(h), &memory);
     readValues(f, h, u, eStd, map);
     map.genImg();
     debugLog(QStringLiteral("End Reading EMP file   "));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/EMPHeader.h"
+#include "frame/MemoryBudget.h"
 
 #include <QString>
 
@@ -32,6 +33,7 @@ public:
         CannotOpen,    // nothing changed
         Invalid,       // not a map file, incomplete or absurd header: nothing changed
         SizeMismatch,  // checkSize and another image size: nothing changed
+        NoMemory,      // the map's memory refused: nothing changed
     };
 
     // One header label: the name padded to 24 characters and ": ".
@@ -59,7 +61,10 @@ public:
     // size is refused; with checkSize set and no image (both -1) the image
     // size becomes the header's. A map of more than MaxShortFileCells cells
     // whose file has fewer bytes than values is refused, as is a standard
-    // edge energy without a Bragg angle. On success map takes the header's
+    // edge energy without a Bragg angle. Then the memory of the map at the
+    // header's size is claimed (what map holds now counting as free, since
+    // it goes first); where it is refused, nothing changes and the bytes
+    // wanted and left go into shortfall, when given. On success map takes the header's
     // size and scan record (map.cond, which the caller copies into its
     // calibration record when map is its energy-shift map), every pixel its
     // shift (eV), and its picture is rendered. Missing values read as an
@@ -67,7 +72,7 @@ public:
     // that are not numbers likewise.
     static LoadResult load(const QString &fname, Analyzed2DRes &map, EMPHeader &empH,
                            double panelEdgeEnergy, bool checkSize, int &imageWidth,
-                           int &imageHeight);
+                           int &imageHeight, MemoryShortfall *shortfall = nullptr);
 
     // Writes map to withSuffix(fname, "emp", keep, absolute): the header
     // (size := the map's own, bin half sizes and area from calibCond, the

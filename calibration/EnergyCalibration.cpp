@@ -48,7 +48,8 @@ void EnergyCalibration::normalizeEShift(Analyzed2DRes &map)
 }
 
 bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, int imageHeight,
-                              int halfW, int halfH, const QRectF &area, Analyzed2DRes &map, Refusal *refusal)
+                              int halfW, int halfH, const QRectF &area, Analyzed2DRes &map, Refusal *refusal,
+                              MemoryShortfall *shortfall)
 {
     const auto refuse = [refusal](Refusal why) {
         if (refusal)
@@ -69,10 +70,18 @@ bool EnergyCalibration::begin(const XafsSpectrum &stdSpectrum, int imageWidth, i
         qCDebug(lcCalibration) << "Calibration area lies outside the image";
         return refuse(Refusal::AreaOffImage);
     }
+    // The map's memory before anything changes; what it holds now goes first.
+    MemoryClaim memory(Analyzed2DRes::bytesFor(c.width, c.height), map.heldBytes());
+    if (!memory.granted()) {
+        qCDebug(lcCalibration) << "Calibration: no memory for a map of" << c.width << "x" << c.height;
+        if (shortfall)
+            *shortfall = MemoryShortfall{memory.bytes(), memory.availableWhenRefused()};
+        return refuse(Refusal::NoMemory);
+    }
     if (refusal)
         *refusal = Refusal::None;
     calibCond = c;
-    map.setCond(calibCond);
+    map.setCond(calibCond, &memory);
     calibMin = 1e300;
     calibMax = -1e300;
     calibSum = 0;

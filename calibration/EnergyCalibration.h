@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalyzeCond.h"
+#include "frame/MemoryBudget.h"
 #include "spectra/SuggestElm.h"
 
 #include <QPoint>
@@ -58,15 +59,18 @@ public:
     static void normalizeEShift(Analyzed2DRes &map);
 
     // Why begin refused a run.
-    enum class Refusal { None, NoStandard, NoImage, AreaOffImage };
+    enum class Refusal { None, NoStandard, NoImage, AreaOffImage, NoMemory };
     // Starts a run: false, with nothing changed, without a standard spectrum
     // (no points), without an image (a side <= 0) or when no block centre
-    // lies on the image (nothing to calibrate); the reason into refusal,
-    // when given. Otherwise the map takes
+    // lies on the image (nothing to calibrate), or when the map's memory at
+    // the run's size is refused (what it holds now counting as free, since
+    // it goes first; the bytes wanted and left into shortfall, when given);
+    // the reason into refusal, when given. Otherwise the map takes
     // the scan record (zero-filled, its fit cleared), the statistics start
     // afresh and the cursor stands on the first block.
     bool begin(const XafsSpectrum &stdSpectrum, int imageWidth, int imageHeight, int halfW,
-               int halfH, const QRectF &area, Analyzed2DRes &map, Refusal *refusal = nullptr);
+               int halfH, const QRectF &area, Analyzed2DRes &map, Refusal *refusal = nullptr,
+               MemoryShortfall *shortfall = nullptr);
     // Ends a run without finishing it: the map keeps the blocks written.
     void stop() { calibrating = false; }
     bool running() const { return calibrating; }

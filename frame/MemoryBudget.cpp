@@ -33,7 +33,9 @@ struct State
     QElapsedTimer age;          // of the reading
     qint64 testBudget = -1;
     qint64 testTaken = 0;
+    quint64 testEpoch = 0;      // counts the test budgets set
     qint64 credit = 0;          // bytes lent by MemoryCredits
+    qint64 unwritten = 0;       // of the reading: file data not yet written that the limiting cgroup holds
     QString cgroupRoot = QStringLiteral("/");
 };
 
@@ -224,8 +226,9 @@ qint64 limitIn(const QByteArray &text)
 // written first (dirty, under writeback) and those mapped into a process
 // (the program's own code, which would only be read in again). v1 names the
 // level's figures with its children's "total_" (its usage counts them); a
-// field missing counts 0.
-qint64 reclaimableFileCache(const QByteArray &stat, bool v2)
+// field missing counts 0. With onceWritten, the same once the dirty pages
+// and those under writeback have been written.
+qint64 reclaimableFileCache(const QByteArray &stat, bool v2, bool onceWritten = false)
 {
     auto field = [&](const char *v2Key, const char *v1Key) {
         qint64 v = -1;
@@ -239,28 +242,76 @@ qint64 reclaimableFileCache(const QByteArray &stat, bool v2)
         return std::clamp<qint64>(v, 0, unknownMemory);
     };
     const qint64 file = field("active_file", "active_file") + field("inactive_file", "inactive_file");
-    const qint64 unfree = field("file_dirty", "dirty") + field("file_writeback", "writeback")
-                          + field("file_mapped", "mapped_file");
+    const qint64 unwritten = onceWritten ? 0 : field("file_dirty", "dirty") + field("file_writeback", "writeback");
+    const qint64 unfree = unwritten + field("file_mapped", "mapped_file");
     return std::max<qint64>(0, file - unfree);
 }
 
-// What one level still allows, less its reserve; -1 without a limit.
-qint64 levelAvailable(const QByteArray &dir, bool v2)
+// What a level, or the machine, still allows, less its reserve (-1: no
+// limit), and the memory of file data not yet written that would add to it
+// once written.
+struct Figure
 {
+    qint64 left = -1;
+    qint64 unwritten = 0;
+};
+
+Figure levelAvailable(const QByteArray &dir, bool v2)
+{
+    Figure f;
     const qint64 limit = limitIn(fileText(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes")));
     if (limit < 0)
-        return -1;
+        return f;
     const QByteArray usageText = fileText(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes")).trimmed();
     bool ok = false;
     const qint64 usage = usageText.toLongLong(&ok);
     if (!ok || usage < 0)
-        return -1;
-    const qint64 held = std::max<qint64>(0, usage - reclaimableFileCache(fileText(dir + "/memory.stat"), v2));
-    return std::max<qint64>(0, limit - held - reserveOf(limit));
+        return f;
+    const QByteArray stat = fileText(dir + "/memory.stat");
+    const qint64 reclaimable = reclaimableFileCache(stat, v2);
+    const qint64 held = std::max<qint64>(0, usage - reclaimable);
+    f.left = std::max<qint64>(0, limit - held - reserveOf(limit));
+    const qint64 heldOnceWritten = std::max<qint64>(0, usage - reclaimableFileCache(stat, v2, true));
+    f.unwritten = std::max<qint64>(0, limit - heldOnceWritten - reserveOf(limit)) - f.left;
+    return f;
 }
 
-// What the machine has available now, less the reserve.
-qint64 machineAvailable(const QString &cgroupRoot)
+// The least any level of the process's memory cgroups still allows.
+Figure cgroupFigure(const QString &root)
+{
+    Figure least;
+    QByteArray base = QFile::encodeName(root);
+    while (base.endsWith('/'))
+        base.chop(1);
+    const QByteArray cgroups = fileText(base + "/proc/self/cgroup");
+    if (cgroups.isEmpty())
+        return least;
+    const QByteArray mountinfo = fileText(base + "/proc/self/mountinfo", qint64(8) << 20);
+    // "0::/path" names the cgroup of v2, "n:memory,...:/path" that of v1's
+    // memory hierarchy; a machine may have both.
+    for (const QByteArray &line : cgroups.split('\n')) {
+        const qsizetype a = line.indexOf(':');
+        const qsizetype b = a < 0 ? -1 : line.indexOf(':', a + 1);
+        if (b < 0)
+            continue;
+        Hierarchy h;
+        const QByteArray controllers = line.mid(a + 1, b - a - 1);
+        h.v2 = line.left(a) == "0" && controllers.isEmpty();
+        if (!h.v2 && !controllers.split(',').contains("memory"))
+            continue;
+        h.cgroupPath = line.mid(b + 1).trimmed();
+        for (const QByteArray &dir : cgroupLevels(base, mountinfo, h)) {
+            const Figure level = levelAvailable(dir, h.v2);
+            if (level.left >= 0 && (least.left < 0 || level.left < least.left))
+                least = level;
+        }
+    }
+    return least;
+}
+
+// What the machine has available now, less the reserve; where the cgroup
+// leaves less, with the file data not yet written that holds its memory.
+Figure machineAvailable(const QString &cgroupRoot)
 {
     qint64 free = memAvailable();
 #if defined(Q_OS_UNIX) && defined(_SC_AVPHYS_PAGES)
@@ -275,14 +326,23 @@ qint64 machineAvailable(const QString &cgroupRoot)
         const qint64 physical = physicalBytes();
         machine = free - (physical > 0 ? reserveOf(physical) : qint64(256) << 20);
     }
-    const qint64 cgroup = MemoryBudget::cgroupAvailable(cgroupRoot);
-    return cgroup >= 0 ? std::min(machine, cgroup) : machine;
+    Figure cgroup = cgroupFigure(cgroupRoot);
+    if (cgroup.left >= 0 && cgroup.left < machine) {
+        // Written, that data frees no more than the machine has.
+        cgroup.unwritten = std::min(cgroup.unwritten, machine - cgroup.left);
+        return cgroup;
+    }
+    Figure f;
+    f.left = machine;
+    return f;
 }
 
 // With the mutex held.
 void refresh(State &s)
 {
-    s.reading = machineAvailable(s.cgroupRoot);
+    const Figure f = machineAvailable(s.cgroupRoot);
+    s.reading = f.left;
+    s.unwritten = f.unwritten;
     s.sinceReading = s.underWay;
     s.age.start();
 }
@@ -300,34 +360,7 @@ qint64 leftLocked(State &s)
 
 qint64 MemoryBudget::cgroupAvailable(const QString &root)
 {
-    QByteArray base = QFile::encodeName(root);
-    while (base.endsWith('/'))
-        base.chop(1);
-    const QByteArray cgroups = fileText(base + "/proc/self/cgroup");
-    if (cgroups.isEmpty())
-        return -1;
-    const QByteArray mountinfo = fileText(base + "/proc/self/mountinfo", qint64(8) << 20);
-    qint64 least = -1;
-    // "0::/path" names the cgroup of v2, "n:memory,...:/path" that of v1's
-    // memory hierarchy; a machine may have both.
-    for (const QByteArray &line : cgroups.split('\n')) {
-        const qsizetype a = line.indexOf(':');
-        const qsizetype b = a < 0 ? -1 : line.indexOf(':', a + 1);
-        if (b < 0)
-            continue;
-        Hierarchy h;
-        const QByteArray controllers = line.mid(a + 1, b - a - 1);
-        h.v2 = line.left(a) == "0" && controllers.isEmpty();
-        if (!h.v2 && !controllers.split(',').contains("memory"))
-            continue;
-        h.cgroupPath = line.mid(b + 1).trimmed();
-        for (const QByteArray &dir : cgroupLevels(base, mountinfo, h)) {
-            const qint64 left = levelAvailable(dir, h.v2);
-            if (left >= 0 && (least < 0 || left < least))
-                least = left;
-        }
-    }
-    return least;
+    return cgroupFigure(root).left;
 }
 
 void MemoryBudget::setCgroupRoot(const QString &root)
@@ -351,26 +384,37 @@ void MemoryBudget::setTestBudget(qint64 bytes)
     QMutexLocker lock(&s.mutex);
     s.testBudget = bytes < 0 ? -1 : bytes;
     s.testTaken = 0;
+    // Claims taken from an earlier budget give nothing back to this one.
+    ++s.testEpoch;
 }
 
 MemoryClaim::MemoryClaim(qint64 bytes)
+    : MemoryClaim(bytes, 0)
+{
+}
+
+MemoryClaim::MemoryClaim(qint64 bytes, qint64 freedFirst)
     : bytes_(std::max<qint64>(0, bytes))
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    qint64 left = leftLocked(s);
+    const qint64 freed = std::clamp<qint64>(freedFirst, 0, unknownMemory);
+    qint64 left = leftLocked(s) + freed;
     if (bytes_ > left && s.testBudget < 0) {
         // A refusal rests on a fresh reading.
         refresh(s);
-        left = leftLocked(s);
+        left = leftLocked(s) + freed;
     }
     if (bytes_ > left) {
         left_ = left;
+        if (s.testBudget < 0 && s.unwritten > 0 && bytes_ <= left + s.unwritten)
+            unwritten_ = s.unwritten;
         return;
     }
     granted_ = true;
     test_ = s.testBudget >= 0;
     if (test_) {
+        testEpoch_ = s.testEpoch;
         s.testTaken += bytes_;
     } else {
         s.underWay += bytes_;
@@ -385,7 +429,7 @@ MemoryClaim::~MemoryClaim()
     State &s = state();
     QMutexLocker lock(&s.mutex);
     if (test_) {
-        if (!kept_)
+        if (!kept_ && testEpoch_ == s.testEpoch)
             s.testTaken = std::max<qint64>(0, s.testTaken - bytes_);
         return;
     }
@@ -397,6 +441,23 @@ MemoryClaim::~MemoryClaim()
     // Written (or freed): from the next reading on the machine's figure
     // holds it.
     s.underWay = std::max<qint64>(0, s.underWay - bytes_);
+}
+
+std::unique_ptr<MemoryClaim> MemoryClaim::split(qint64 bytes)
+{
+    std::unique_ptr<MemoryClaim> part(new MemoryClaim());
+    part->bytes_ = std::max<qint64>(0, bytes);
+    if (!granted_ || written_ || part->bytes_ > bytes_) {
+        part->left_ = granted_ && !written_ ? bytes_ : 0;
+        return part;
+    }
+    // Nothing moves in the budget: the part's end or written() gives back
+    // what it holds, as this claim would have.
+    part->granted_ = true;
+    part->test_ = test_;
+    part->testEpoch_ = testEpoch_;
+    bytes_ -= part->bytes_;
+    return part;
 }
 
 void MemoryClaim::written()

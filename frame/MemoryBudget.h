@@ -2,13 +2,16 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 // What the machine's memory still allows the images being read: an image
 // reader claims the memory of an image (pixels and display picture) before it
 // takes it, so that a load of more images than the machine can hold, or of
 // small compressed files that decode to gigabytes, stops at the first image
 // that does not fit instead of driving the machine into swap or the
 // out-of-memory killer. The summed-area tables of a scan claim theirs the
-// same way and hold the claim while they live (MemoryClaim::written).
+// same way and hold the claim while they live (MemoryClaim::written), as do
+// the result maps, the energy-shift map and a scan's copy of it.
 //
 // The machine's figure is MemAvailable of /proc/meminfo (where there is none,
 // the free physical pages), less a reserve for the rest of the program and
@@ -24,6 +27,17 @@ namespace MemoryBudget {
 
 // Bytes a claim may take now (>= 0).
 qint64 available();
+
+// Whole MiB for a line about memory: what is wanted rounded up, what is left
+// rounded down, so that the one never looks as if it fitted the other.
+inline qint64 mebibytesUp(qint64 bytes)
+{
+    return (qMax<qint64>(bytes, 0) + (qint64(1) << 20) - 1) >> 20;
+}
+inline qint64 mebibytesDown(qint64 bytes)
+{
+    return qMax<qint64>(bytes, 0) >> 20;
+}
 
 // What the memory cgroup of this process still allows, in bytes (>= 0), or
 // -1 when no limit applies. Over the cgroup and each of its ancestors up to
@@ -48,7 +62,8 @@ void setCgroupRoot(const QString &root);
 
 // A budget in place of the machine's figure, for tests: kept claims take
 // from it for good (freeing their buffers gives nothing back), claims not
-// kept return what they took. Negative: the machine's figure again.
+// kept return what they took (to this budget, not to one set after it).
+// Negative: the machine's figure again.
 void setTestBudget(qint64 bytes);
 
 } // namespace MemoryBudget
@@ -60,6 +75,10 @@ class MemoryClaim
 public:
     // Claims bytes (>= 0); granted() tells whether they fit.
     explicit MemoryClaim(qint64 bytes);
+    // The same for buffers that take the place of others holding freedFirst
+    // bytes, freed before these are taken (maps laid anew): those count as
+    // free for this claim alone.
+    MemoryClaim(qint64 bytes, qint64 freedFirst);
     // Ends the claim: the memory is now in the machine's figure, or was
     // never taken.
     ~MemoryClaim();
@@ -70,6 +89,16 @@ public:
     // The bytes asked for, and what could be had when they did not fit.
     qint64 bytes() const { return bytes_; }
     qint64 availableWhenRefused() const { return left_; }
+    // Of a refused claim: the memory that file data not yet written to disk
+    // (dirty, or under writeback, in the memory cgroup whose limit refused
+    // it) holds and that would be free once written, where that would make
+    // the claim fit; else 0. The system writes such data within moments (by
+    // default within about half a minute), so a retry may then succeed.
+    qint64 unwrittenWhenRefused() const { return unwritten_; }
+    // A part of this granted claim, not yet written, as a claim of its own
+    // (granted, of bytes); this claim keeps the rest. A part larger than what
+    // is left, or of a claim not granted, is not granted and takes nothing.
+    std::unique_ptr<MemoryClaim> split(qint64 bytes);
     // The buffers are taken and written: they stay (counts for a test budget).
     void keep() { kept_ = true; }
     // The buffers are taken and written, and live as long as this claim (a
@@ -79,12 +108,23 @@ public:
     void written();
 
 private:
+    MemoryClaim() = default;
     qint64 bytes_ = 0;
     qint64 left_ = 0;
+    qint64 unwritten_ = 0;
     bool granted_ = false;
     bool kept_ = false;
     bool written_ = false;
     bool test_ = false;  // taken from a test budget
+    quint64 testEpoch_ = 0;  // which one
+};
+
+// What a refused claim asked for and what was left then, for the line that
+// says so.
+struct MemoryShortfall
+{
+    qint64 wanted = 0;
+    qint64 left = 0;
 };
 
 // Memory held now that claims may take as if it were free, because it goes

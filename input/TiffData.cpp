@@ -142,8 +142,17 @@ void *TiffData::claimedPixelBlock(const QString &name, const char *format, const
                                           .arg(name)
                                           .arg(claim.bytes())
                                           .arg(claim.availableWhenRefused());
-        refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left)")
-                            .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()));
+        // Memory that file data not yet written to disk holds is not free,
+        // but will be once the system has written it: a retry then succeeds.
+        if (claim.unwrittenWhenRefused() > 0)
+            refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left; %3 MB more are held by "
+                                       "file data not yet written to disk, free once it is written: a retry in a "
+                                       "moment may succeed)")
+                                .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()),
+                                     mebibytesUp(claim.unwrittenWhenRefused()));
+        else
+            refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left)")
+                                .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()));
     } else {
         qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the %1 image %2 (%3 x %4)")
                                           .arg(QLatin1String(format), name)

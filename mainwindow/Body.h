@@ -174,6 +174,8 @@ public:
     int runsAhead = 4;
     AnalyzeCond scanCond;
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
+    // The analyzer's maps a scan of the selection fills (not yet laid).
+    ResultMaps scanMaps(const AnalysisSelection &sel) const;
     // Save dialogs and the data-save options; deleted through ownedWindows.
     _FileDialog *imageSaveDialog = nullptr;
     _FileDialog *dataSaveDialog = nullptr;

@@ -141,8 +141,9 @@ void Body::beginCalibration()
     }
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
     EnergyCalibration::Refusal refusal = EnergyCalibration::Refusal::None;
+    MemoryShortfall shortfall;
     if (!calibration.begin(stdSpectrum, imageWidth, imageHeight, analyzeHalfW(), analyzeHalfH(), area,
-                           eShiftMap, &refusal)) {
+                           eShiftMap, &refusal, &shortfall)) {
         debugLog(QStringLiteral("Calibration refused: no standard spectrum or no image"));
         switch (refusal) {
         case EnergyCalibration::Refusal::NoStandard:
@@ -150,6 +151,12 @@ void Body::beginCalibration()
             break;
         case EnergyCalibration::Refusal::AreaOffImage:
             refuse(tr("Calibration not started: the area lies wholly off the image"));
+            break;
+        case EnergyCalibration::Refusal::NoMemory:
+            tellUser(tr("Calibration not started: not enough memory (the energy-shift map needs %1 MB, %2 MB left)")
+                         .arg(MemoryBudget::mebibytesUp(shortfall.wanted))
+                         .arg(MemoryBudget::mebibytesDown(shortfall.left)),
+                     executingCommand);
             break;
         default:
             refuse(tr("Calibration not started: no image"));
@@ -269,8 +276,15 @@ void Body::loadEMap(QString fname)
 
 void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 {
+    MemoryShortfall shortfall;
     const auto r = EShiftMapFile::load(fname, map, empH, calibCtrl->edgeEnergy(),
-                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight);
+                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight, &shortfall);
+    if (r == EShiftMapFile::LoadResult::NoMemory)
+        tellUser(tr("%1 not loaded: not enough memory (the map needs %2 MB, %3 MB left)")
+                     .arg(fname)
+                     .arg(MemoryBudget::mebibytesUp(shortfall.wanted))
+                     .arg(MemoryBudget::mebibytesDown(shortfall.left)),
+                 executingCommand);
     if (r == EShiftMapFile::LoadResult::Loaded) {
         if (&map == &eShiftMap) {
             // A run would go on writing blocks of its own size into the new map.

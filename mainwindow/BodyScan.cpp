@@ -22,6 +22,7 @@
 #include "frame/ElementTable.h"
 #include "frame/Globals.h"
 #include "frame/Logging.h"
+#include "frame/MemoryBudget.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -174,48 +175,35 @@ void Body::beginScan(const QString &additionalTag)
         emit finishBatchExec(int(scanEndReportId), scanJob);
         return;
     }
+    // The maps the scan fills, and its copy of the energy-shift map, take
+    // their memory before anything is begun: a scan that ran out of it would
+    // take the program, and every stack loaded, with it. What those maps
+    // hold now counts as free: they are laid anew in it.
+    ResultMaps maps = scanMaps(sel);
+    const bool shiftSurface = QuadSurfFittedEShift->isChecked();
+    const qint64 shiftCopyBytes = EnergyShifts::copyBytes(eShiftMap, shiftSurface);
+    MemoryClaim memory(maps.bytesFor(scanCond) + shiftCopyBytes, maps.heldBytes());
+    if (!memory.granted()) {
+        tellUser((shiftCopyBytes > 0 ? tr("2D analysis not started: not enough memory (its maps and its copy of the "
+                                          "energy-shift map need %1 MB, %2 MB left)")
+                                     : tr("2D analysis not started: not enough memory (its maps need %1 MB, %2 MB "
+                                          "left)"))
+                     .arg(MemoryBudget::mebibytesUp(memory.bytes()))
+                     .arg(MemoryBudget::mebibytesDown(memory.availableWhenRefused())),
+                 scanByCommand);
+        emit finishBatchExec(int(scanEndReportId), scanJob);
+        return;
+    }
     analyzing = true;
     analyzer->setContAccess(true);
     analyzer->setProgress(0);
 
-    resultMaps = ResultMaps();
-    resultMaps.lcf = sel.lcf;
-    resultMaps.dEdge = sel.dEdge;
-    resultMaps.elems = sel.elems;
-    resultMaps.ra = sel.ra;
-    resultMaps.fv = sel.fv;
-    if (sel.lcf) {
-        const int r = int(analyzer->references.size());
-        for (int kind = 0; kind < 2; ++kind)
-            for (int j = 0; j < r; ++j)
-                resultMaps.lcfMaps.append(analyzer->lcfRefMap(j, kind));
-        for (int j = 0; j < r; ++j)
-            resultMaps.lcfSlotCounts.append(analyzer->references.at(j)->isUsed());
-        resultMaps.zansa = &analyzer->zansaMap;
-    }
-    if (sel.dEdge) {
-        if (analyzer->DEdgeCWStep->isChecked())
-            analyzer->genDEdgeStep();
-        resultMaps.dEdgeMap = &analyzer->dEdgeMap;
-    }
-    if (sel.elems) {
-        const int e = int(analyzer->elemCtrls.size());
-        for (int kind = 0; kind < ElemCtrl::MapKinds; ++kind)
-            for (int i = 0; i < e; ++i)
-                resultMaps.elemMaps.append(analyzer->elemCtrls.at(i)->map(kind));
-        resultMaps.elemMaps.append(&analyzer->elemCorMap);
-        resultMaps.elemMaps.append(&analyzer->elemCorThMap);
-    }
-    if (sel.ra) {
-        resultMaps.raDMut = &analyzer->raDMutMap;
-        resultMaps.raRest = &analyzer->raRestMap;
-        resultMaps.raRatio = &analyzer->raRatioMap;
-    }
-    if (sel.fv) {
+    resultMaps = std::move(maps);
+    if (sel.dEdge && analyzer->DEdgeCWStep->isChecked())
+        analyzer->genDEdgeStep();
+    if (sel.fv)
         analyzer->fvAccumulator.reset();
-        resultMaps.fvMap = &analyzer->fvMap;
-    }
-    resultMaps.prepare(scanCond);
+    resultMaps.prepare(scanCond, &memory);
     if (Edition::isEarlier() && sel.lcf)
         qCDebug(lcMainWindow) << "setup for LCF/MLCF" << scanCond.toDebugText();
     blocksRecorded = 0;
@@ -224,7 +212,7 @@ void Body::beginScan(const QString &additionalTag)
     // end.
     ScanInputs inputs = takeScanInputs();
     inputs.energyShifts = EnergyShifts(eShiftMap, QPoint(eShiftMapX0, eShiftMapY0), QPoint(detectorX, detectorY),
-                                       QuadSurfFittedEShift->isChecked());
+                                       shiftSurface, &memory);
     inputs.requests = analyzer->scanRequests();
     inputs.requests.name = QStringLiteral("Body-AaP");
     inputs.requests.bgType = bgTypeFromUi();
@@ -236,6 +224,43 @@ void Body::beginScan(const QString &additionalTag)
         startRuns();
     else
         analyzeAPoint(scanCond);
+}
+
+ResultMaps Body::scanMaps(const AnalysisSelection &sel) const
+{
+    ResultMaps maps;
+    maps.lcf = sel.lcf;
+    maps.dEdge = sel.dEdge;
+    maps.elems = sel.elems;
+    maps.ra = sel.ra;
+    maps.fv = sel.fv;
+    if (sel.lcf) {
+        const int r = int(analyzer->references.size());
+        for (int kind = 0; kind < 2; ++kind)
+            for (int j = 0; j < r; ++j)
+                maps.lcfMaps.append(analyzer->lcfRefMap(j, kind));
+        for (int j = 0; j < r; ++j)
+            maps.lcfSlotCounts.append(analyzer->references.at(j)->isUsed());
+        maps.zansa = &analyzer->zansaMap;
+    }
+    if (sel.dEdge)
+        maps.dEdgeMap = &analyzer->dEdgeMap;
+    if (sel.elems) {
+        const int e = int(analyzer->elemCtrls.size());
+        for (int kind = 0; kind < ElemCtrl::MapKinds; ++kind)
+            for (int i = 0; i < e; ++i)
+                maps.elemMaps.append(analyzer->elemCtrls.at(i)->map(kind));
+        maps.elemMaps.append(&analyzer->elemCorMap);
+        maps.elemMaps.append(&analyzer->elemCorThMap);
+    }
+    if (sel.ra) {
+        maps.raDMut = &analyzer->raDMutMap;
+        maps.raRest = &analyzer->raRestMap;
+        maps.raRatio = &analyzer->raRatioMap;
+    }
+    if (sel.fv)
+        maps.fvMap = &analyzer->fvMap;
+    return maps;
 }
 
 Body::ScanInputs Body::takeScanInputs() const

@@ -2,7 +2,18 @@
 
 #include "analysis/Analyzed2DRes.h"
 
-EnergyShifts::EnergyShifts(const Analyzed2DRes &map, QPoint origin, QPoint detector, bool surface)
+qint64 EnergyShifts::copyBytes(const Analyzed2DRes &map, bool surface)
+{
+    // The cells a reading can reach, no more than the map's own buffers
+    // hold (the two agree for every map laid out by its scan record).
+    const qint64 cells = qint64(map.cond.width) * map.cond.height;
+    if (surface || map.cond.width <= 0 || map.cond.height <= 0 || !map.values || cells > map.cellCount())
+        return 0;
+    return cells * qint64(sizeof(double));
+}
+
+EnergyShifts::EnergyShifts(const Analyzed2DRes &map, QPoint origin, QPoint detector, bool surface,
+                           MemoryClaim *claim)
     : origin(origin), detector(detector), width(map.cond.width), height(map.cond.height), surface(surface)
 {
     if (width <= 0 || height <= 0)
@@ -11,15 +22,21 @@ EnergyShifts::EnergyShifts(const Analyzed2DRes &map, QPoint origin, QPoint detec
         fit = map.surfaceFit;
         return;
     }
-    // The cells a reading can reach, no more than the map's own buffers
-    // hold (the two agree for every map laid out by its scan record).
-    const qint64 cells = qint64(width) * height;
-    if (!map.values || cells > map.cellCount())
+    const qint64 bytes = copyBytes(map, false);
+    if (bytes == 0)
         return;
-    values.resize(size_t(cells));
+    held = claim ? claim->split(bytes) : nullptr;
+    if (!held || !held->granted())
+        held = std::make_unique<MemoryClaim>(bytes);
+    if (!held->granted()) {
+        held.reset();
+        return;
+    }
+    values.resize(size_t(qint64(width) * height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             values[size_t(qint64(y) * width + x)] = map.valueAt(x, y);
+    held->written();
 }
 
 bool EnergyShifts::cellOf(QPoint origin, QPoint detector, int width, int height, int ix, int iy, qint64 &mx,

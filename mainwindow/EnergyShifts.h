@@ -1,9 +1,11 @@
 #pragma once
 
+#include "frame/MemoryBudget.h"
 #include "frame/QuadSurfaceFit.h"
 
 #include <QPoint>
 
+#include <memory>
 #include <vector>
 
 class Analyzed2DRes;
@@ -17,12 +19,20 @@ class Analyzed2DRes;
 // A value of this class reads a copy of what the map held when it was made
 // (its values, or its surface, and its size), so that a scan reads the map
 // it began with whatever is loaded, cleared or normalised into it meanwhile.
+// The copy of the values takes copyBytes of memory, claimed before it is
+// made and held while it lives; a value is moved, never copied.
 // Made in the GUI thread; then read-only.
 class EnergyShifts
 {
 public:
     EnergyShifts() = default;  // no map: every shift 0
-    EnergyShifts(const Analyzed2DRes &map, QPoint origin, QPoint detector, bool surface);
+    // claim: granted for at least copyBytes(map, surface), of which the copy
+    // takes its part (without it, or where it falls short, the copy claims
+    // its own); no copy, and every shift 0, where the memory is refused.
+    EnergyShifts(const Analyzed2DRes &map, QPoint origin, QPoint detector, bool surface,
+                 MemoryClaim *claim = nullptr);
+    // The memory the copy of map's values takes (none for the surface).
+    static qint64 copyBytes(const Analyzed2DRes &map, bool surface);
 
     // The shift at image pixel (ix, iy).
     double at(int ix, int iy) const;
@@ -41,5 +51,6 @@ private:
     int height = 0;
     bool surface = false;
     QuadSurfaceFit fit;          // with `surface`
+    std::unique_ptr<MemoryClaim> held;  // of values; ends after them
     std::vector<double> values;  // without: width x height, row-major; empty when the map had none
 };

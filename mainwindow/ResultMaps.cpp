@@ -21,47 +21,56 @@ void setAt(Analyzed2DRes *m, const AnalyzeCond &c, const QList<double> &list, qs
         setAt(m, c, list.at(k));
 }
 
-void prepareOne(Analyzed2DRes *m, const AnalyzeCond &cond, int &n)
-{
-    if (!m)
-        return;
-    m->setCond(cond);
-    m->setNo(n++);
-}
-
 } // namespace
 
-int ResultMaps::prepare(const AnalyzeCond &cond)
+QList<Analyzed2DRes *> ResultMaps::takingPart() const
 {
-    int n = 0;
-    if (lcf) {
-        for (Analyzed2DRes *m : std::as_const(lcfMaps))
-            prepareOne(m, cond, n);
-        prepareOne(zansa, cond, n);
-    }
+    QList<Analyzed2DRes *> maps;
+    if (lcf)
+        maps << lcfMaps << zansa;
     if (dEdge)
-        prepareOne(dEdgeMap, cond, n);
-    if (elems) {
-        for (Analyzed2DRes *m : std::as_const(elemMaps))
-            prepareOne(m, cond, n);
-    }
-    if (ra) {
-        prepareOne(raDMut, cond, n);
-        prepareOne(raRest, cond, n);
-        prepareOne(raRatio, cond, n);
-    }
+        maps << dEdgeMap;
+    if (elems)
+        maps << elemMaps;
+    if (ra)
+        maps << raDMut << raRest << raRatio;
     if (fv)
-        prepareOne(fvMap, cond, n);
+        maps << fvMap;
+    maps.removeAll(nullptr);
+    return maps;
+}
+
+qint64 ResultMaps::bytesFor(const AnalyzeCond &cond) const
+{
+    return takingPart().size() * Analyzed2DRes::bytesFor(cond.width, cond.height);
+}
+
+qint64 ResultMaps::heldBytes() const
+{
+    qint64 held = 0;
+    for (const Analyzed2DRes *m : takingPart())
+        held += m->heldBytes();
+    return held;
+}
+
+int ResultMaps::prepare(const AnalyzeCond &cond, MemoryClaim *claim)
+{
+    const QList<Analyzed2DRes *> maps = takingPart();
+    // All the old memory goes before any new is taken: the claim counted it
+    // as free.
+    for (Analyzed2DRes *m : maps)
+        m->release();
+    int n = 0;
+    for (Analyzed2DRes *m : maps) {
+        m->setCond(cond, claim);
+        m->setNo(n++);
+    }
     return n;
 }
 
 bool ResultMaps::takesPart(const Analyzed2DRes *map) const
 {
-    if (!map)
-        return false;
-    return (lcf && (lcfMaps.contains(map) || zansa == map)) || (dEdge && dEdgeMap == map)
-           || (elems && elemMaps.contains(map)) || (ra && (raDMut == map || raRest == map || raRatio == map))
-           || (fv && fvMap == map);
+    return map && takingPart().contains(map);
 }
 
 void ResultMaps::record(const AnalyzeCond &c, const Answers &a)

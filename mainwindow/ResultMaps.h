@@ -8,6 +8,7 @@
 #include <QString>
 
 class Analyzed2DRes;
+class MemoryClaim;
 
 // The result maps a 2D analysis fills, grouped by analysis, with the steps
 // of the scan that only touch maps: laying them over the scan condition and
@@ -59,11 +60,21 @@ public:
         return elemMaps.size() >= 2 ? int((elemMaps.size() - 2) / ElemData::ResultKinds) : 0;
     }
 
+    // The maps that take part, in the order of their numbers (below).
+    QList<Analyzed2DRes *> takingPart() const;
+    // The memory the maps that take part take laid over cond
+    // (Analyzed2DRes::bytesFor), and what they hold now, which prepare
+    // frees before it lays them: a claim of the one may count the other as
+    // free.
+    qint64 bytesFor(const AnalyzeCond &cond) const;
+    qint64 heldBytes() const;
     // setCond(cond) on every map that takes part (zeroed buffers) and their
     // numbers from 0 in the order LCF amounts, fractions, Zansa; dEdge;
-    // element maps, ElemsCor, ElemsCorTh; DMut, Rest, Rati; FV. Returns the
-    // count of numbers given.
-    int prepare(const AnalyzeCond &cond);
+    // element maps, ElemsCor, ElemsCorTh; DMut, Rest, Rati; FV. Every map's
+    // buffers are freed before the first is laid; their memory comes from
+    // claim (granted for bytesFor(cond)) when given. Returns the count of
+    // numbers given.
+    int prepare(const AnalyzeCond &cond, MemoryClaim *claim = nullptr);
     // Whether map is one of those that take part (null: false).
     bool takesPart(const Analyzed2DRes *map) const;
     // Writes the answers into the block at c's cursor of every map that

@@ -2,6 +2,7 @@
 #include "display/ColorBar.h"
 #include "display/ColorBarSnapshot.h"
 #include "display/ColorTables.h"
+#include "frame/MemoryBudget.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -60,6 +61,55 @@ private slots:
     void cleanup()
     {
         globalColorBar = nullptr;
+        MemoryBudget::setTestBudget(-1);
+    }
+
+    // A map claims its buffers and picture before it takes them (16 bytes a
+    // cell and a byte a pixel in rows of whole words) and holds the claim
+    // while they live: a size that does not fit gets no buffers, a map laid
+    // again in its own size fits where it was, and a copy that does not fit
+    // leaves the map as it was.
+    void mapClaimsItsMemory()
+    {
+        const qint64 bytes = 16 * 50 * 30 + 52 * 30;
+        QCOMPARE(Analyzed2DRes::bytesFor(50, 30), bytes);
+        QCOMPARE(Analyzed2DRes::bytesFor(0, 30), qint64(0));
+        Analyzed2DRes larger("larger");
+        larger.setCond(condOf(51, 30, 0, 0, QRectF(0, 0, 51, 30)));
+        MemoryBudget::setTestBudget(bytes);
+        Analyzed2DRes m("m");
+        m.setCond(condOf(50, 30, 0, 0, QRectF(0, 0, 50, 30)));
+        QCOMPARE(m.cellCount(), qsizetype(50 * 30));
+        QCOMPARE(m.heldBytes(), bytes);
+        QCOMPARE(MemoryBudget::available(), qint64(0));
+        m.setData(3, 4, 0, 0, 2.5);
+        m.genImg();
+        QVERIFY(m.img() && !m.img()->isNull());
+        QCOMPARE(MemoryBudget::available(), qint64(0));
+
+        m.copyFrom(&larger);
+        QCOMPARE(m.cellCount(), qsizetype(50 * 30));
+        QCOMPARE(m.valueAt(3, 4), 2.5);
+        QCOMPARE(m.name, QStringLiteral("m"));
+        QVERIFY(m.imgValid);
+
+        m.setCond(condOf(50, 30, 0, 0, QRectF(0, 0, 50, 30)));
+        QCOMPARE(m.cellCount(), qsizetype(50 * 30));
+        QCOMPARE(m.valueAt(3, 4), 0.0);
+        QCOMPARE(MemoryBudget::available(), qint64(0));
+
+        m.setCond(condOf(51, 30, 0, 0, QRectF(0, 0, 51, 30)));
+        QVERIFY(!m.values && !m.proc);
+        QCOMPARE(m.heldBytes(), qint64(0));
+        QCOMPARE(MemoryBudget::available(), bytes);
+        m.setData(1, 1, 0, 0, 1.0);
+        m.genImg();
+        QVERIFY(m.img() && m.img()->isNull());
+        m.setCond(condOf(25, 30, 0, 0, QRectF(0, 0, 25, 30)));
+        QCOMPARE(MemoryBudget::available(), bytes - Analyzed2DRes::bytesFor(25, 30));
+        m.release();
+        QVERIFY(!m.values && !m.imgValid);
+        QCOMPARE(MemoryBudget::available(), bytes);
     }
 
     void constructionAndAllocation()

@@ -472,12 +472,14 @@ void AnalyzerTest::elementRebuildWaitsForPendingAnswers()
     QCOMPARE(a.elemCtrls.size(), 2);
     QCOMPARE(rebuilt.count(), 1);
 
+    a.initAnalyzeSpectrum();
     a.setContAccess(true);
     a.setTargetElements("Cu");
     QCOMPARE(a.elemCtrls.size(), 2);
     a.setContAccess(false);
     // The scan's controls and maps stay after it, until the next one begins.
     QCOMPARE(a.elemCtrls.size(), 2);
+    a.initAnalyzeSpectrum();
     a.setContAccess(true);
     QCOMPARE(a.elemCtrls.size(), 1);
     a.setContAccess(false);
@@ -492,6 +494,7 @@ void AnalyzerTest::namesEditedDuringAScanAreTheNextScans()
     Analyzer &a = *panel;
     a.setTargetElements("Cu Zn");
     QSignalSpy notes(&a, &Analyzer::elementsNote);
+    a.initAnalyzeSpectrum();
     a.setContAccess(true);
     a.setTargetElements("Fe Zn,Cu");
     QCOMPARE(a.elemCtrls.size(), 2);
@@ -505,6 +508,7 @@ void AnalyzerTest::namesEditedDuringAScanAreTheNextScans()
     a.setElemsUse("Zn-K", false);
     a.selectElemsTarget("Zn-K");
     a.selectElemsShow("Cu-K");
+    a.initAnalyzeSpectrum();
     a.setContAccess(true);
     QStringList names;
     for (const ElemCtrl *c : std::as_const(a.elemCtrls))

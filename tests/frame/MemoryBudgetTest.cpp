@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <unistd.h>
 
 class MemoryBudgetTest : public QObject
@@ -105,6 +107,59 @@ private slots:
         QVERIFY(none.granted());
         MemoryBudget::setTestBudget(-1);
         QVERIFY(MemoryBudget::available() > 1000);
+    }
+
+    // A claim of an earlier test budget that ends gives nothing to the
+    // budget set after it.
+    void earlierBudgetsClaimsGiveNothingBack()
+    {
+        MemoryBudget::setTestBudget(1000);
+        auto earlier = std::make_unique<MemoryClaim>(300);
+        QVERIFY(earlier->granted());
+        MemoryBudget::setTestBudget(500);
+        const MemoryClaim now(200);
+        QVERIFY(now.granted());
+        earlier.reset();
+        QCOMPARE(MemoryBudget::available(), qint64(300));
+    }
+
+    // Buffers that take the place of others count those as free; a granted
+    // claim hands parts of itself to the buffers it was made for, each part
+    // held and ended on its own.
+    void claimOfBuffersInThePlaceOfOthers()
+    {
+        MemoryBudget::setTestBudget(1000);
+        {
+            MemoryClaim held(900);
+            QVERIFY(held.granted());
+            held.written();
+            QCOMPARE(MemoryBudget::available(), qint64(100));
+            const MemoryClaim tooMuch(301, 200);
+            QVERIFY(!tooMuch.granted());
+            QCOMPARE(tooMuch.availableWhenRefused(), qint64(300));
+            QCOMPARE(MemoryBudget::available(), qint64(100));
+            MemoryClaim anew(300, 200);
+            QVERIFY(anew.granted());
+        }
+        QCOMPARE(MemoryBudget::available(), qint64(1000));
+        MemoryClaim whole(600);
+        QVERIFY(whole.granted());
+        std::unique_ptr<MemoryClaim> a = whole.split(250);
+        QVERIFY(a->granted());
+        QCOMPARE(a->bytes(), qint64(250));
+        QCOMPARE(whole.bytes(), qint64(350));
+        const std::unique_ptr<MemoryClaim> tooLarge = whole.split(351);
+        QVERIFY(!tooLarge->granted());
+        QCOMPARE(whole.bytes(), qint64(350));
+        QCOMPARE(MemoryBudget::available(), qint64(400));
+        a->written();
+        a.reset();
+        QCOMPARE(MemoryBudget::available(), qint64(650));
+        whole.written();
+        QVERIFY(!whole.split(1)->granted());
+        MemoryClaim refused(700);
+        QVERIFY(!refused.granted());
+        QVERIFY(!refused.split(0)->granted());
     }
 
     // What the process's memory cgroup still allows, from a tree of the
@@ -243,6 +298,63 @@ private slots:
         QVERIFY(tooMuch.availableWhenRefused() <= 64 * MiB);
         MemoryBudget::setCgroupRoot(QStringLiteral("/"));
         QVERIFY(MemoryBudget::available() > 64 * MiB);
+    }
+
+    // A claim refused in a memory cgroup where file data not yet written to
+    // disk holds the memory it wants says how much that data holds: once
+    // written, the kernel takes it back, and a retry fits. 1 GiB, less its
+    // 256 MiB reserve, less 740 MiB held: 28 MiB left.
+    void refusalNamesUnwrittenFileData_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<qint64>("wanted");
+        QTest::addColumn<qint64>("unwritten");
+        const QString v2Mount = QStringLiteral("proc/self/mountinfo=30 20 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n");
+        const QString v1Mount =
+            QStringLiteral("proc/self/mountinfo=36 32 0:33 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n");
+        const QStringList v2{QStringLiteral("proc/self/cgroup=0::/app\n"), v2Mount,
+                             QStringLiteral("sys/fs/cgroup/app/memory.max=1073741824\n"),
+                             QStringLiteral("sys/fs/cgroup/app/memory.current=775946240\n")};
+        const QStringList v1{QStringLiteral("proc/self/cgroup=4:memory:/a\n"), v1Mount,
+                             QStringLiteral("sys/fs/cgroup/memory/a/memory.limit_in_bytes=1073741824\n"),
+                             QStringLiteral("sys/fs/cgroup/memory/a/memory.usage_in_bytes=775946240\n")};
+        QTest::newRow("v2: dirty and under writeback")
+            << v2 + QStringList{QStringLiteral("sys/fs/cgroup/app/memory.stat=inactive_file 104857600\n"
+                                               "file_dirty 73400320\nfile_writeback 31457280\n")}
+            << 100 * MiB << 100 * MiB;
+        QTest::newRow("v1: the copy of a stack not yet written")
+            << v1 + QStringList{QStringLiteral("sys/fs/cgroup/memory/a/memory.stat=total_active_file 0\n"
+                                               "total_inactive_file 524288000\ntotal_dirty 524288000\n"
+                                               "total_writeback 0\n")}
+            << 40 * MiB << 500 * MiB;
+        QTest::newRow("too little unwritten to fit: not named")
+            << v1 + QStringList{QStringLiteral("sys/fs/cgroup/memory/a/memory.stat=total_inactive_file 10485760\n"
+                                               "total_dirty 10485760\n")}
+            << 40 * MiB << qint64(0);
+        QTest::newRow("dirty pages mapped: not free once written")
+            << v2 + QStringList{QStringLiteral("sys/fs/cgroup/app/memory.stat=inactive_file 104857600\n"
+                                               "file_dirty 104857600\nfile_mapped 104857600\n")}
+            << 40 * MiB << qint64(0);
+        QTest::newRow("nothing unwritten") << v2 << 40 * MiB << qint64(0);
+    }
+    void refusalNamesUnwrittenFileData()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(qint64, wanted);
+        QFETCH(qint64, unwritten);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        writeTree(root.path(), files);
+        MemoryBudget::setCgroupRoot(root.path());
+        if (MemoryBudget::available() != 28 * MiB)
+            QSKIP("the machine itself has less memory left than the cgroup of the test");
+        const MemoryClaim refused(wanted);
+        QVERIFY(!refused.granted());
+        QCOMPARE(refused.availableWhenRefused(), 28 * MiB);
+        QCOMPARE(refused.unwrittenWhenRefused(), unwritten);
+        // A test budget has no file data.
+        MemoryBudget::setTestBudget(MiB);
+        QCOMPARE(MemoryClaim(wanted).unwrittenWhenRefused(), qint64(0));
     }
 
     // Lent memory counts as free until it is withdrawn; repaid to a test

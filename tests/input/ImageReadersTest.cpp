@@ -504,6 +504,53 @@ private slots:
         QVERIFY(d.image);
     }
 
+    // An image refused in a memory cgroup where file data not yet written
+    // to disk (a stack just copied) holds the memory it wants: the reason
+    // says so, since a retry once that data is written finds it free. A
+    // 1 GiB cgroup, less its 256 MiB reserve and 767 MiB held: 1 MiB left
+    // for 2 MiB of pixels and 1 MiB of picture.
+    void refusalBesideUnwrittenFileData_data()
+    {
+        QTest::addColumn<QString>("stat");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a copy not yet written")
+            << "total_inactive_file 104857600\ntotal_dirty 73400320\ntotal_writeback 31457280\n"
+            << "not enough memory (the image needs 3 MB, 1 MB left; 100 MB more are held by file data not yet "
+               "written to disk, free once it is written: a retry in a moment may succeed)";
+        QTest::newRow("nothing unwritten") << "total_inactive_file 0\n"
+                                           << "not enough memory (the image needs 3 MB, 1 MB left)";
+    }
+    void refusalBesideUnwrittenFileData()
+    {
+        QFETCH(QString, stat);
+        QFETCH(QString, said);
+        const QString name = path("unwritten.img");
+        QVERIFY(writeBytes(name, ImageFixtures::imgBytes(1024, 1024, 0, 0, "BytesPerPixel=2", 2,
+                                                         QList<quint32>(1024 * 1024, 9))));
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QStringList files{
+            "proc/self/cgroup=4:memory:/a\n",
+            "proc/self/mountinfo=36 32 0:33 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n",
+            "sys/fs/cgroup/memory/a/memory.limit_in_bytes=1073741824\n",
+            "sys/fs/cgroup/memory/a/memory.usage_in_bytes=804257792\n", "sys/fs/cgroup/memory/a/memory.stat=" + stat};
+        for (const QString &f : files) {
+            const qsizetype eq = f.indexOf('=');
+            QVERIFY(QDir().mkpath(QFileInfo(root.filePath(f.left(eq))).path()));
+            QVERIFY(writeBytes(root.filePath(f.left(eq)), f.mid(eq + 1).toUtf8()));
+        }
+        const auto machine = qScopeGuard([] { MemoryBudget::setCgroupRoot(QStringLiteral("/")); });
+        MemoryBudget::setCgroupRoot(root.path());
+        if (MemoryBudget::available() != qint64(1) << 20)
+            QSKIP("the machine itself has less memory left than the cgroup of the test");
+        MessageCapture log;
+        TiffData d;
+        QVERIFY(!d.openImageFile(name, nullptr, false));
+        QVERIFY(d.outOfMemory);
+        QCOMPARE(d.refusalReason, said);
+        verifyEmpty(d);
+    }
+
     // More rows than any detector has: the rows' bookkeeping would outweigh
     // the pixels of so thin an image, so it is refused before anything is
     // allocated, however small its file.

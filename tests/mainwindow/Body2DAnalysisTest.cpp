@@ -321,6 +321,8 @@ private slots:
     void finishedScanKeepsItsElementMaps();
     void savesOfAMapStillFilledWriteNothing_data();
     void savesOfAMapStillFilledWriteNothing();
+    void scanClaimsItsMemory_data();
+    void scanClaimsItsMemory();
     void cleanupTestCase();
 
 private:
@@ -667,8 +669,9 @@ void Body2DAnalysisTest::runsGiveThePlainMaps_data()
     QTest::addColumn<int>("runBlocks");
     QTest::addColumn<int>("i0Images");  // -1: 30, with UseI0 unchecked
     QTest::addColumn<bool>("tables");   // the scan sums through the stacks' tables
-    // A memory budget in bytes (-1: the machine's). The tables of a 7 x 5
-    // image take 6 x 8 cells of 4 bytes: 5,760 bytes for a stack of 30.
+    // A memory budget in bytes (-1: the machine's), beside what the maps
+    // take. The tables of a 7 x 5 image take 6 x 8 cells of 4 bytes: 5,760
+    // bytes for a stack of 30.
     QTest::addColumn<qint64>("budget");
     QTest::newRow("pixels, runs across rows") << 0 << 0 << 4 << 30 << false << qint64(-1);
     QTest::newRow("3 x 3 blocks, 7 x 7 spectra, runs of one") << 1 << 3 << 1 << 30 << false << qint64(-1);
@@ -716,7 +719,13 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
     });
 
-    MemoryBudget::setTestBudget(budget);
+    // The maps hold their memory from the scan on, the tables only while it
+    // runs.
+    AnalyzeCond whole;
+    QVERIFY(b.askAnalyzeCond(whole));
+    b.analyzer->initAnalyzeSpectrum();
+    const qint64 mapBytes = b.scanMaps(b.analyzer->scanSelection()).bytesFor(whole);
+    MemoryBudget::setTestBudget(budget < 0 ? -1 : budget + mapBytes);
     auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
     const QString refusal = QStringLiteral("no memory for the summed-area tables");
     b.batchCtrl->BatchLogs->clear();
@@ -1382,6 +1391,102 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
     QCOMPARE(a.elemCtrls.at(0)->Name->text(), QStringLiteral("Fe-K"));
     QCOMPARE(b.resultMaps.elemMaps.size(), 7 * 2 + 2);
     QVERIFY(a.elemCtrls.at(0)->map(0)->holdsValues());
+}
+
+void Body2DAnalysisTest::scanClaimsItsMemory_data()
+{
+    QTest::addColumn<bool>("shiftMap");       // an energy-shift map of values over the image
+    QTest::addColumn<bool>("scannedBefore");  // the maps laid and filled by a scan before
+    QTest::addColumn<bool>("byCommand");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("said");  // empty: the scan runs
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<qint64>("leftAfter");
+    // Three maps of 256 x 256: 3.1875 MiB; the copy of the shift map: 0.5 MiB.
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 maps = 3 * (16 * 256 * 256 + 256 * 256);
+    constexpr qint64 copy = 8 * 256 * 256;
+    QTest::newRow("maps refused, from the panel")
+        << false << false << false << 2048 * KiB
+        << "2D analysis not started: not enough memory (its maps need 4 MB, 2 MB left)" << 1 << 2048 * KiB;
+    QTest::newRow("maps and the shift map's copy refused, by a command; the maps' own memory is left")
+        << true << true << true << 256 * KiB
+        << "2D analysis not started: not enough memory (its maps and its copy of the energy-shift map need 4 MB, "
+           "3 MB left)"
+        << 1 << 256 * KiB;
+    QTest::newRow("maps and the shift map's copy fit; the copy goes with the scan")
+        << true << false << false << maps + copy << QString() << 1 << copy;
+    QTest::newRow("a second scan lays the maps in their own memory")
+        << false << false << true << maps << QString() << 2 << qint64(0);
+}
+
+// A scan claims the memory of the maps it fills, and of its copy of the
+// energy-shift map, before it begins; refused, it begins nothing, says what
+// it wanted and what was left (in the batch log, and on the status bar when
+// the panel asked), and the stack and the maps stay as they were. The maps'
+// memory is held while they live, the copy's while the scan runs.
+void Body2DAnalysisTest::scanClaimsItsMemory()
+{
+    QFETCH(bool, shiftMap);
+    QFETCH(bool, scannedBefore);
+    QFETCH(bool, byCommand);
+    QFETCH(qint64, budget);
+    QFETCH(QString, said);
+    QFETCH(int, scans);
+    QFETCH(qint64, leftAfter);
+    Body b;
+    addStack(b, 256, 256);
+    BodyFixture::selectArea(b, QRect(200, 100, 3, 3), 0, 0);
+    enableResidualAbsorption(*b.analyzer, true);
+    if (shiftMap) {
+        AnalyzeCond cells;
+        cells.init(256, 256, 0, 0, QRectF(0, 0, 256, 256), -1, -1);
+        b.eShiftMap.setCond(cells);
+        b.eShiftMap.setData(201, 101, 0, 0, 1.5);
+    }
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    if (scannedBefore) {
+        b.start2DAnalysis0();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        QCOMPARE(count116(reports), 1);
+        reports.clear();
+    }
+    const QByteArray mapsBefore = scanResult(b, false);
+    const QList<TiffData *> stack = b.i1Data;
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    MemoryBudget::setTestBudget(budget);
+    auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+    for (int k = 0; k < scans; ++k) {
+        if (byCommand) {
+            CmdLine line(QStringLiteral("analyzer_exec_2da memory"));
+            line.job = 9;
+            b.execCmdSlot(line, false);
+        } else {
+            b.start2DAnalysis0();
+        }
+        if (!said.isEmpty())
+            break;
+        QVERIFY(b.analyzing);
+        // Everything is claimed, and taken, as the scan begins.
+        QCOMPARE(MemoryBudget::available(), qint64(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        QCOMPARE(count116(reports), k + 1);
+        QVERIFY(b.analyzer->raDMutMap.holdsValues());
+    }
+    QTRY_COMPARE(MemoryBudget::available(), leftAfter);
+    QCOMPARE(b.i1Data, stack);
+    if (said.isEmpty()) {
+        QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("memory")));
+        return;
+    }
+    QVERIFY(!b.analyzing);
+    QCOMPARE(count116(reports), 1);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{byCommand ? said : "Panel: " + said});
+    QCOMPARE(b.statusBar()->currentMessage(), said);
+    QVERIFY(scanResult(b, false) == mapsBefore);
+    QCOMPARE(b.analyzer->raDMutMap.cellCount(), scannedBefore ? qsizetype(256 * 256) : qsizetype(0));
 }
 
 void Body2DAnalysisTest::cleanupTestCase()
