@@ -1,0 +1,175 @@
+// What a scan's reading of its blocks costs, part by part, for the weighing
+// of StackBoxSums::tablesPay: 14 images of 2048 x 2048 16-bit pixels (as
+// many as the run pool's threads take two each, on a machine of 8 cores),
+// read as a scan's runs read them (StackBlocks::values over chunks of 64
+// one-pixel blocks along the rows, RunAnalyzer's chunks of a run of 1024
+// blocks), by 1 thread or by the run pool's threads at once.
+//  - BM_TableBuild/threads: the summed-area tables of every image made by a
+//    ScanTables build in a pool of that many threads: "ns_px" the wall time
+//    per pixel times the threads (the cost of a pixel to one thread).
+//  - BM_RunRead/half/way/threads/step: blocks step pixels apart along whole
+//    image rows (bins of 2 half + 1 pixels a side, clipped at the image's
+//    left and right edges as in a scan of the whole image), through the
+//    tables (way 1) or from the rows (way 2): "ns_block" the wall time per
+//    block and image times the threads.
+// Fit the constants of StackBoxSums::tablesPay from the pool's rows (threads
+// = RunAnalyzer::defaultThreads(), the default), where the threads share the
+// memory's bandwidth as in a scan. The machine's load matters: note it and
+// repeat (--benchmark_repetitions, take the minimum).
+
+#include "analysis/RunAnalyzer.h"
+#include "input/ScanTables.h"
+#include "input/TiffData.h"
+#include "mainwindow/StackAbsorption.h"
+
+#include <QList>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int side = 2048;
+constexpr int stackSize = 14;
+constexpr int chunk = 64;
+
+const QList<TiffData *> &stack()
+{
+    static QList<TiffData *> images = [] {
+        QList<TiffData *> list;
+        for (int i = 0; i < stackSize; ++i) {
+            auto *d = new TiffData;
+            d->pixelKind = TiffData::ImgU16;
+            d->width = side;
+            d->height = side;
+            d->energy = 8900 + i;
+            for (int y = 0; y < side; ++y) {
+                auto *row = new quint16[side];
+                for (int x = 0; x < side; ++x)
+                    row[x] = quint16(20000 + ((quint32(y * side + x) * 2654435761u + quint32(i) * 977u) >> 20));
+                d->rows.append(row);
+            }
+            list.append(d);
+        }
+        return list;
+    }();
+    return images;
+}
+
+// The tables of the stack, built by a pool of `threads`; null when refused.
+std::shared_ptr<ScanTables> buildTables(int threads)
+{
+    auto tables = std::make_shared<ScanTables>(stack(), QList<TiffData *>(), nullptr);
+    if (!tables->claim())
+        return nullptr;
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    bool made = false;
+    ScanTables::build(tables, pool, threads, [&](bool ok) {
+        std::lock_guard<std::mutex> lock(m);
+        made = ok;
+        finished = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return finished; });
+    lock.unlock();
+    pool.waitForDone();
+    return made ? tables : nullptr;
+}
+
+int threadsOf(std::int64_t arg)
+{
+    return arg > 0 ? int(arg) : RunAnalyzer::defaultThreads();
+}
+
+void BM_TableBuild(benchmark::State &state)
+{
+    const int threads = threadsOf(state.range(0));
+    stack();
+    double ns = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!buildTables(threads)) {
+            state.SkipWithError("no memory for the tables");
+            return;
+        }
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double pixels = double(stackSize) * side * side * double(state.iterations());
+    state.counters["ns_px"] = ns * threads / pixels;
+    state.SetLabel(std::to_string(threads) + " threads");
+}
+BENCHMARK(BM_TableBuild)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RunRead(benchmark::State &state)
+{
+    const int hw = int(state.range(0));
+    const bool tablesWay = state.range(1) == 1;
+    const int threads = threadsOf(state.range(2));
+    const int step = state.range(3) > 0 ? int(state.range(3)) : 1;
+    const QList<TiffData *> &images = stack();
+    std::shared_ptr<ScanTables> tables = tablesWay ? buildTables(threads) : nullptr;
+    if (tablesWay && !tables) {
+        state.SkipWithError("no memory for the tables");
+        return;
+    }
+    StackAbsorption a;
+    a.i1 = &images;
+    a.useI0 = false;
+    a.imageWidth = side;
+    a.imageHeight = side;
+    a.i1Tables = tables ? &tables->i1() : nullptr;
+    a.prepareBlocks();
+    const StackBlocks blocks(a, tables);
+    // Rows in the middle of the image, whole: 16 rows a thread.
+    const int rows = 16 * threads;
+    std::vector<int> xs, ys;
+    for (int y = side / 2; y < side / 2 + rows; ++y)
+        for (int x = 0; x < side; x += step) {
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+    const int count = int(xs.size());
+    const int chunks = (count + chunk - 1) / chunk;
+    double ns = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                std::vector<double> out(size_t(chunk) * size_t(images.size()));
+                for (int c = t; c < chunks; c += threads) {
+                    const int first = c * chunk;
+                    blocks.values(xs.data() + first, ys.data() + first, std::min(chunk, count - first), hw, hw,
+                                  out.data());
+                    benchmark::DoNotOptimize(out.data());
+                }
+            });
+        for (std::thread &th : pool)
+            th.join();
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double reads = double(count) * images.size() * double(state.iterations());
+    state.counters["ns_block"] = ns * threads / reads;
+    state.SetLabel(std::string(tablesWay ? "tables, " : "rows, ") + std::to_string(threads) + " threads");
+}
+BENCHMARK(BM_RunRead)
+    ->ArgsProduct({{0, 1, 2, 3, 5, 8, 10, 12, 13, 15, 20, 30, 40, 60}, {1, 2}, {1, 0}, {1}})
+    ->ArgsProduct({{2, 5, 10, 30, 60}, {1, 2}, {1}, {3, 11, 41}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
