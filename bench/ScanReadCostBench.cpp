@@ -4,18 +4,20 @@
 // read as a scan's runs read them (StackBlocks::values over chunks of 64
 // one-pixel blocks along the rows, RunAnalyzer's chunks of a run of 1024
 // blocks), by 1 thread or by the run pool's threads at once.
-//  - BM_TableBuild/threads: the summed-area tables of every image made by a
-//    ScanTables build in a pool of that many threads: "ns_px" the wall time
-//    per pixel times the threads (the cost of a pixel to one thread).
+//  - BM_TableBuild/threads: the summed-area tables of every image made in
+//    one thread, or by a ScanTables build in a pool of that many threads:
+//    "ns_px" the time per pixel to one thread (one thread: its CPU time;
+//    a pool: the wall time times the threads).
 //  - BM_RunRead/half/way/threads/step: blocks step pixels apart along whole
 //    image rows (bins of 2 half + 1 pixels a side, clipped at the image's
 //    left and right edges as in a scan of the whole image), through the
-//    tables (way 1) or from the rows (way 2): "ns_block" the wall time per
-//    block and image times the threads.
-// Fit the constants of StackBoxSums::tablesPay from the pool's rows (threads
-// = RunAnalyzer::defaultThreads(), the default), where the threads share the
-// memory's bandwidth as in a scan. The machine's load matters: note it and
-// repeat (--benchmark_repetitions, take the minimum).
+//    tables (way 1) or from the rows (way 2): "ns_block" the time per block
+//    and image to one thread (as for the tables).
+// The constants of StackBoxSums::tablesPay come from the one-thread rows
+// (both ways read, and the tables are built, in as many threads); the pool's
+// rows show how the ways share the machine's cores and memory. The
+// machine's load matters: note it and repeat (--benchmark_repetitions, take
+// the minimum).
 
 #include "analysis/RunAnalyzer.h"
 #include "input/ScanTables.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -93,12 +96,33 @@ int threadsOf(std::int64_t arg)
     return arg > 0 ? int(arg) : RunAnalyzer::defaultThreads();
 }
 
+// The CPU time of the calling thread, ns: one thread's work, less sensitive
+// than the wall time to what else the machine runs.
+double threadNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
 void BM_TableBuild(benchmark::State &state)
 {
     const int threads = threadsOf(state.range(0));
     stack();
     double ns = 0;
     for (auto _ : state) {
+        if (threads == 1) {
+            // In this thread, as one of the pool's tasks fills its images.
+            StackBoxSums sums;
+            sums.setStack(stack());
+            sums.bindTables();
+            const double start = threadNs();
+            for (qsizetype i = 0; i < sums.size(); ++i)
+                sums.fillTable(i, nullptr);
+            ns += threadNs() - start;
+            sums.release();
+            continue;
+        }
         const auto start = std::chrono::steady_clock::now();
         if (!buildTables(threads)) {
             state.SkipWithError("no memory for the tables");
@@ -144,6 +168,18 @@ void BM_RunRead(benchmark::State &state)
     const int chunks = (count + chunk - 1) / chunk;
     double ns = 0;
     for (auto _ : state) {
+        if (threads == 1) {
+            std::vector<double> out(size_t(chunk) * size_t(images.size()));
+            const double start = threadNs();
+            for (int c = 0; c < chunks; ++c) {
+                const int first = c * chunk;
+                blocks.values(xs.data() + first, ys.data() + first, std::min(chunk, count - first), hw, hw,
+                              out.data());
+                benchmark::DoNotOptimize(out.data());
+            }
+            ns += threadNs() - start;
+            continue;
+        }
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
