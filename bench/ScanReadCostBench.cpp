@@ -1,11 +1,13 @@
 // What a scan's reading of its blocks costs, part by part, for the weighing
-// of StackBoxSums::tablesPay: 14 images of 2048 x 2048 16-bit pixels (as
-// many as the run pool's threads take two each, on a machine of 8 cores),
-// read as a scan's runs read them (StackBlocks::values over chunks of 64
-// one-pixel blocks along the rows, RunAnalyzer's chunks of a run of 1024
-// blocks), by 1 thread or by the run pool's threads at once.
+// of StackBoxSums::tablesPay: 100 images of 2048 x 2048 16-bit pixels (800
+// MiB, and 1.6 GiB of tables; a stack of fewer images stays in the caches
+// more than a scan's does), read as a scan's runs read them
+// (StackBlocks::values over chunks of 64 one-pixel blocks along the rows,
+// RunAnalyzer's chunks of a run of 1024 blocks), by 1 thread or by the run
+// pool's threads at once.
 //  - BM_TableBuild/threads: the summed-area tables of every image made in
-//    one thread, or by a ScanTables build in a pool of that many threads:
+//    one thread (the memory of the build before handed back and taken
+//    again), or by a ScanTables build in a pool of that many threads:
 //    "ns_px" the time per pixel to one thread (one thread: its CPU time;
 //    a pool: the wall time times the threads).
 //  - BM_RunRead/half/way/threads/step: blocks step pixels apart along whole
@@ -40,7 +42,10 @@
 namespace {
 
 constexpr int side = 2048;
-constexpr int stackSize = 14;
+// SCAN_READ_COST_IMAGES sets another number of images.
+const int stackSize = qEnvironmentVariableIntValue("SCAN_READ_COST_IMAGES") > 0
+                          ? qEnvironmentVariableIntValue("SCAN_READ_COST_IMAGES")
+                          : 100;
 constexpr int chunk = 64;
 
 const QList<TiffData *> &stack()
@@ -201,8 +206,16 @@ void BM_RunRead(benchmark::State &state)
     state.SetLabel(std::string(tablesWay ? "tables, " : "rows, ") + std::to_string(threads) + " threads");
 }
 BENCHMARK(BM_RunRead)
-    ->ArgsProduct({{0, 1, 2, 3, 5, 8, 10, 12, 13, 15, 20, 30, 40, 60}, {1, 2}, {1, 0}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3, 5, 8, 10, 12, 13, 15, 20, 30, 40, 60}, {1, 2}, {1}, {1}})
+    ->ArgsProduct({{5, 10, 30}, {1, 2}, {0}, {1}})
     ->ArgsProduct({{2, 5, 10, 30, 60}, {1, 2}, {1}, {3, 11, 41}})
+    // Boxes side by side: read box by box.
+    ->Args({2, 2, 1, 5})
+    ->Args({5, 2, 1, 11})
+    ->Args({10, 2, 1, 21})
+    ->Args({20, 2, 1, 41})
+    ->Args({30, 2, 1, 61})
+    ->Args({60, 2, 1, 121})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

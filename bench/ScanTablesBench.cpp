@@ -176,7 +176,6 @@ void BM_Scan(benchmark::State &state)
     b.scanTablesChoice = way == 1   ? Body::TablesChoice::Always
                          : way == 2 ? Body::TablesChoice::Never
                                     : Body::TablesChoice::WherePaying;
-    b.analyzer->DispOnTime->setChecked(false);
 
     // The window's answers: a tick every 5 ms, and the longest gap.
     QElapsedTimer clock;

@@ -110,16 +110,17 @@ double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh, QPoint sh
     return t->boxSum(x, y, hw, hh, shift);
 }
 
-// From ScanReadCostBench; see the header.
+// From ScanReadCostBench (100 images of 2048 x 2048, one thread, the
+// minimum of 5 repetitions; the table's build the median); see the header.
 const StackBoxSums::ReadCosts StackBoxSums::readCosts = {
-    3.5,   // tableBuildPixel
-    20.0,  // tableLookUp
-    8.0,   // columnBlock
-    0.35,  // columnAdd
-    0.52,  // columnSum
-    21.0,  // boxBlock
-    0.59,  // boxRow
-    0.29,  // boxPixel
+    1.7,   // tableBuildPixel: BM_TableBuild/1
+    15.6,  // tableLookUp: BM_RunRead/half/1/1/1, the mean over halves 3 to 60
+    4.7,   // columnBlock: BM_RunRead/half/2/1/step, steps smaller than the
+    0.19,  // columnAdd     boxes (1 to 41, halves 1 to 60), fitted
+    0.81,  // columnSum
+    6.8,   // boxBlock: BM_RunRead/half/2/1/step, steps as wide as the boxes
+    2.0,   // boxRow      or wider (halves 2 to 60), fitted
+    0.146, // boxPixel
 };
 
 bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int height, int runStep)

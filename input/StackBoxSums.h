@@ -69,14 +69,18 @@ public:
     // area). The tables are built in as many threads as the blocks are
     // read, so the threads do not weigh.
     static bool tablesPay(qint64 blocks, int hw, int hh, int width, int height, int runStep = 0);
-    // The model's figures: ns a block and image for one thread reading,
-    // including what every block costs either way (its absorption values).
-    // Measured by bench/ScanReadCostBench (Release, on the 8-core x86-64
-    // machine the program was developed on, the minimum of 5 repetitions
-    // under a load of about 6): BM_TableBuild/1 (the tables of 14 images of
-    // 2048 x 2048 built in a fresh process) and BM_RunRead/half/way/1/step
-    // (whole image rows of one-pixel blocks, steps 1 to 41, bins of 1 to
-    // 121 pixels a side), fitted by least squares of the relative errors.
+    // The model's figures: ns a block and image (a pixel of an image for
+    // the build) to one thread, including what every block costs either way
+    // (its absorption values). Measured by bench/ScanReadCostBench (Release,
+    // on an 8-core x86-64 virtual machine shared with other work, its load
+    // 3 to 12; one thread's CPU time): BM_TableBuild/1 (the tables of 100
+    // images of 2048 x 2048) and BM_RunRead/half/way/1/step (rows of
+    // one-pixel blocks across those images, bins of 1 to 121 pixels a side,
+    // steps 1 to 121), the row costs fitted by least squares of the relative
+    // errors (within 30 %). In the pool of 7 threads both ways, and the
+    // build, took 2 to 3 times their one-thread costs (BM_RunRead/.../0,
+    // BM_TableBuild/0): they share the cores alike, so the one-thread costs
+    // weigh them.
     struct ReadCosts
     {
         double tableBuildPixel;  // a table's pixel (once per image)

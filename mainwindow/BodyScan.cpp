@@ -270,10 +270,11 @@ void Body::startRuns()
             tablePool = std::make_unique<QThreadPool>();
             tablePool->setMaxThreadCount(threads);
         }
-        // The tables of a scan before, stopped or ended, are freed first:
-        // their claim ends before this one is weighed (a stopped build ends
-        // within a few rows).
-        tablePool->waitForDone();
+        // The tables of a scan before, stopped or ended, are freed first, so
+        // that their claim has ended before this one is weighed (a stopped
+        // build ends within a few rows): waited for a fraction of a second
+        // at most, the window's answers before all.
+        tablePool->waitForDone(250);
         if (tables->claim()) {
             scanTables = tables;
             tablesBuilding = true;
