@@ -2,6 +2,7 @@
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/AnalyzerMath.h"
+#include "input/StackBoxSums.h"
 
 #include <QThread>
 
@@ -60,10 +61,14 @@ struct RunAnalyzer::Job
 };
 
 RunAnalyzer::RunAnalyzer(int threadsWanted, Done done)
-    : threads(threadsWanted > 0 ? threadsWanted : std::max(1, QThread::idealThreadCount() - 1)),
-      done(std::move(done))
+    : threads(threadsWanted > 0 ? threadsWanted : defaultThreads()), done(std::move(done))
 {
     pool.setMaxThreadCount(threads);
+}
+
+int RunAnalyzer::defaultThreads()
+{
+    return std::max(1, QThread::idealThreadCount() - 1);
 }
 
 RunAnalyzer::~RunAnalyzer()
@@ -91,7 +96,7 @@ void RunAnalyzer::start(std::shared_ptr<const BlockRun> run, bool lcfOld, bool p
 
     // Chunks small enough to share a run among the threads, large enough to
     // keep the hand-over cheap.
-    const int chunk = std::clamp(n / (2 * threads), 1, 64);
+    const int chunk = std::clamp(n / (2 * threads), 1, StackBoxSums::runChunkBlocks);
     const int chunks = (n + chunk - 1) / chunk;
     // Every chunk in flight finds a kernel; they are made here, in one thread.
     {

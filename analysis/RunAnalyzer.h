@@ -39,6 +39,9 @@ public:
     // the run starts.
     void start(std::shared_ptr<const BlockRun> run, bool lcfOld, bool plainReading);
     int threadCount() const { return threads; }
+    // The pool's size when none is asked for: one less than the machine's
+    // ideal thread count (at least one).
+    static int defaultThreads();
 
 private:
     struct Kernel;

@@ -12,11 +12,11 @@
 //  - BM_ScanOfLargeBins/n/side: n images of 2048 x 2048 over an edge loaded
 //    without I0, then an edge-position 2D analysis of a side x side area of
 //    one-pixel blocks (set_analyze_w 0) whose spectra take 21 x 21 pixels
-//    (set_view_w 10). The runs sum a row's pixels by columns once, 42 reads
-//    a block: over 200 x 200 the stack's summed-area tables do not pay; over
-//    800 x 800 they do, and take 16 MiB an image. "tables" 1 when the scan
-//    made them, 0 when it read without them (with a budget that refuses
-//    them, the same case read by the runs alone).
+//    (set_view_w 10). The runs sum a row's pixels by columns once: the
+//    stack's summed-area tables (16 MiB an image) do not pay over these
+//    areas (StackBoxSums::tablesPay; bench/ScanTablesBench times both ways).
+//    "tables" 1 when the scan read through them, 0 when it read without
+//    them.
 // Counters: "images" loaded, "peak" the highest resident set during the case
 // less the one before it (MB), "stopped" 1 when the load stopped for
 // memory. LOAD_MEMORY_BENCH_BUDGET_MB=n puts a budget of n MiB in place of
@@ -37,6 +37,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "frame/MemoryBudget.h"
+#include "input/ScanTables.h"
 #include "input/TiffData.h"
 #include "mainwindow/Body.h"
 
@@ -234,7 +235,8 @@ void BM_ScanOfLargeBins(benchmark::State &state)
     resetPeak();
     bool tables = false;
     const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, &b, [&] {
-        tables = tables || b.i1BoxSums.holdsTables();
+        const std::shared_ptr<const ScanTables> t = b.runningScanTables();
+        tables = tables || (t && t->holdsTables());
     });
     for (auto _ : state)
         runLine(b, QStringLiteral("analyzer_exec_2da bench"));

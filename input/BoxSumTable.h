@@ -2,10 +2,11 @@
 
 #include "frame/MemoryBudget.h"
 
+#include <QPoint>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
-#include <vector>
 
 class TiffData;
 
@@ -24,18 +25,23 @@ class TiffData;
 //
 // The sums take memory beside the image (about twice a 16-bit image's):
 // they claim it from MemoryBudget before they take it and hold the claim
-// while they live. Where the claim is refused, every box is answered by
+// while they live (makeSums), or are made under a claim their owner holds
+// for them (fillSums). Where the claim is refused, every box is answered by
 // TiffData::boxSum itself (the same bits, more slowly).
 //
 // The table holds the image pointer (not owned) and copies of its stored
 // pixels' sums: it must be rebuilt when the pixels change and must not
 // outlive the image. The image shift is applied at look-up time, so moving
-// an image does not invalidate its table. GUI thread, like the image.
+// an image does not invalidate its table. The thread that owns it makes
+// the sums (or the first larger box does); once they are made (or found
+// impossible), the look-ups with a shift given change nothing and may come
+// from any threads at once.
 class BoxSumTable
 {
 public:
     BoxSumTable() = default;
     explicit BoxSumTable(const TiffData *image) { build(image); }
+    ~BoxSumTable() { freeSums(); }
     BoxSumTable(const BoxSumTable &) = delete;
     BoxSumTable &operator=(const BoxSumTable &) = delete;
 
@@ -48,12 +54,23 @@ public:
     void build(const TiffData *image);
     // The value TiffData::boxSum(x, y, hw, hh) of the image gives.
     double boxSum(int x, int y, int hw, int hh) const;
+    // The value TiffData::boxSum(x, y, hw, hh, shift) gives: the box read
+    // with `shift` in place of the image's own. Reads the image's shift
+    // never; after makeSums or fillSums, writes nothing.
+    double boxSum(int x, int y, int hw, int hh, QPoint shift) const;
     // Whether the sums have been made (integer pixels, a box larger than
     // directPixels asked for, and memory for them).
-    bool usesTable() const { return !t16.empty() || !t32.empty(); }
+    bool usesTable() const { return t16 || t32; }
     // Makes the sums now, as the first larger box would (again, if their
     // memory was refused before); whether they are held.
     bool makeSums() const;
+    // Makes the sums now without a claim of their own: the caller holds one
+    // of sumsBytes for them (beside the claims of other tables), and ends it
+    // only after this table has let go of its sums. Stops, keeping none,
+    // once `stop` (when given) is set. Whether they are held: false for
+    // images without integer pixels, when the memory could not be had or
+    // when stopped. Any thread, while no other touches this table.
+    bool fillSums(const std::atomic<bool> *stop = nullptr) const;
     // The bytes the sums of this image take (0 where the image gets none:
     // float pixels, no pixels).
     static qint64 sumsBytes(const TiffData *image);
@@ -64,16 +81,20 @@ private:
     qint64 cols = 0;  // stored columns
     qint64 nRows = 0; // stored rows
     // (nRows + 1) x (cols + 1) cells; cell (r, c) is the sum of the pixels
-    // above row r and left of column c, modulo 2^32 or 2^64.
-    mutable std::vector<quint32> t16;  // for 16-bit pixels
-    mutable std::vector<quint64> t32;  // for 32-bit pixels
+    // above row r and left of column c, modulo 2^32 or 2^64. From
+    // allocLargeBuffer (huge pages where the system offers them: the first
+    // touch of fresh small pages is most of a build's time), every cell
+    // written once.
+    mutable quint32 *t16 = nullptr;  // for 16-bit pixels
+    mutable quint64 *t32 = nullptr;  // for 32-bit pixels
+    mutable size_t sumsHeld = 0;     // bytes of t16 or t32
     mutable bool tried = false;        // the sums were made, or cannot be
-    mutable std::unique_ptr<MemoryClaim> claim;  // of the sums held
+    mutable std::unique_ptr<MemoryClaim> claim;  // of the sums held, when their own
 
-    void freeSums();
+    void freeSums() const;
 
     template<typename T, typename S>
-    void fill(std::vector<S> &table) const;
+    bool fill(S *table, const std::atomic<bool> *stop) const;
     // Box sum over stored columns c0..c1 and rows r0..r1 (clipped, non-empty).
     quint64 sum16(qint64 c0, qint64 c1, qint64 r0, qint64 r1) const;
 };

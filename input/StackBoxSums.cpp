@@ -39,6 +39,26 @@ const BoxSumTable &StackBoxSums::table(qsizetype i) const
     return *t;
 }
 
+qint64 StackBoxSums::bytesWanted() const
+{
+    qint64 wanted = 0;
+    for (qsizetype i = 0; i < images.size(); ++i)
+        if (!tables[size_t(i)] || !tables[size_t(i)]->usesTable())
+            wanted += BoxSumTable::sumsBytes(images.at(i));
+    return wanted;
+}
+
+void StackBoxSums::bindTables() const
+{
+    for (qsizetype i = 0; i < images.size(); ++i)
+        table(i);
+}
+
+bool StackBoxSums::fillTable(qsizetype i, const std::atomic<bool> *stop) const
+{
+    return tables[size_t(i)]->fillSums(stop);
+}
+
 qint64 StackBoxSums::makeTables(std::initializer_list<const StackBoxSums *> sums)
 {
     // What the tables not made yet take, against what the budget has: a
@@ -49,9 +69,7 @@ qint64 StackBoxSums::makeTables(std::initializer_list<const StackBoxSums *> sums
             continue;
         if (s->refused)
             return 0;
-        for (qsizetype i = 0; i < s->images.size(); ++i)
-            if (!s->tables[size_t(i)] || !s->tables[size_t(i)]->usesTable())
-                wanted += BoxSumTable::sumsBytes(s->images.at(i));
+        wanted += s->bytesWanted();
     }
     if (wanted == 0)
         return 0;
@@ -82,6 +100,29 @@ double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh) const
     return table(i).boxSum(x, y, hw, hh);
 }
 
+double StackBoxSums::boxSum(qsizetype i, int x, int y, int hw, int hh, QPoint shift) const
+{
+    if (i < 0 || i >= images.size())
+        return 0;
+    const std::unique_ptr<BoxSumTable> &t = tables[size_t(i)];
+    if (refused || !t)
+        return images.at(i)->boxSum(x, y, hw, hh, shift);
+    return t->boxSum(x, y, hw, hh, shift);
+}
+
+// From ScanReadCostBench (100 images of 2048 x 2048, one thread, the
+// minimum of 5 repetitions; the table's build the median); see the header.
+const StackBoxSums::ReadCosts StackBoxSums::readCosts = {
+    1.7,   // tableBuildPixel: BM_TableBuild/1
+    15.6,  // tableLookUp: BM_RunRead/half/1/1/1, the mean over halves 3 to 60
+    4.7,   // columnBlock: BM_RunRead/half/2/1/step, steps smaller than the
+    0.19,  // columnAdd     boxes (1 to 41, halves 1 to 60), fitted
+    0.81,  // columnSum
+    6.8,   // boxBlock: BM_RunRead/half/2/1/step, steps as wide as the boxes
+    2.0,   // boxRow      or wider (halves 2 to 60), fitted
+    0.146, // boxPixel
+};
+
 bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int height, int runStep)
 {
     if (blocks <= 0 || width <= 0 || height <= 0)
@@ -91,8 +132,12 @@ bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int heigh
     const double boxH = std::min(2 * std::abs(double(hh)) + 1, double(height));
     if (boxW * boxH <= double(BoxSumTable::directPixels))
         return false;
-    double perBox = boxW * boxH;
-    if (runStep > 0 && boxH <= double(columnRunRows))
-        perBox = std::min(perBox, double(runStep) * boxH + boxW);
-    return double(blocks) * perBox > 4 * double(width) * double(height);
+    const ReadCosts &c = readCosts;
+    double perBlock = c.boxBlock + c.boxRow * boxH + c.boxPixel * boxW * boxH;
+    const double runCols = double(runChunkBlocks - 1) * runStep + boxW;
+    if (runStep > 0 && runStep < boxW && boxH <= double(columnRunRows) && runCols <= double(columnRunCols))
+        perBlock = c.columnBlock + c.columnAdd * boxH * runCols / runChunkBlocks + c.columnSum * boxW;
+    const double rows = double(blocks) * perBlock;
+    const double tables = double(width) * double(height) * c.tableBuildPixel + double(blocks) * c.tableLookUp;
+    return tables < rows;
 }

@@ -149,7 +149,11 @@ Body::Body(QWidget *parent)
 
 Body::~Body()
 {
-    // No worker may run while its objects go.
+    // No worker may run while its objects go: a build of a scan's tables
+    // is stopped and waited for (it calls back into this window).
+    dropScanTables();
+    if (tablePool)
+        tablePool->waitForDone();
     if (i1Loader)
         i1Loader->stop();
     if (i0Loader)

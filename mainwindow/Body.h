@@ -16,6 +16,7 @@
 #include "frame/MemoryBudget.h"
 #include "frame/SelectImgDialog.h"
 #include "input/LoadTiff.h"
+#include "input/ScanTables.h"
 #include "input/StackBoxSums.h"
 #include "mainwindow/EnergyShifts.h"
 #include "mainwindow/ResultMaps.h"
@@ -34,8 +35,10 @@
 #include <QMainWindow>
 #include <QRectF>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -154,10 +157,11 @@ public:
     Spectrum columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown);
     Analyzer *analyzer = nullptr;  // owned
     bool analyzing = false;
-    // Summed-area tables of the I1 and I0 stacks, for the jobs that sum
-    // boxes over a stack so many times that the tables pay (a scan or the
-    // spectra of an area whose bins overlap, StackBoxSums::tablesPay); the
-    // job releases them when it ends, so no table outlives it. They follow
+    // Summed-area tables of the I1 and I0 stacks, for the spectra of an
+    // area whose bins overlap so much that the tables pay
+    // (StackBoxSums::tablesPay; a scan builds tables of its own,
+    // runningScanTables); the save releases them when it ends, so no table
+    // outlives it. They follow
     // every load, clear and replacement of the stacks' images; code that
     // changes a stack or its pixels in another way calls setStack itself.
     StackBoxSums i1BoxSums;
@@ -172,6 +176,19 @@ public:
     // Runs in flight while the scan lasts: enough to keep the pool busy
     // while answers and new runs cross between the threads.
     int runsAhead = 4;
+    // Whether a scan in runs sums its bins through summed-area tables:
+    // where they pay (StackBoxSums::tablesPay), or always or never where
+    // tests and benchmarks compare the two ways (the same bits).
+    enum class TablesChoice { WherePaying, Always, Never };
+    TablesChoice scanTablesChoice = TablesChoice::WherePaying;
+    // The running scan's tables (null while it reads without them, and
+    // while no scan runs): built in the threads of a pool of their own
+    // while the window goes on, its runs sent once they are made and read
+    // through them in the analysis pool.
+    std::shared_ptr<const ScanTables> runningScanTables() const { return scanTables; }
+    // For tests: called in each thread that builds a scan's tables, before
+    // it fills its first.
+    std::function<void()> tablesBuildHook;
     AnalyzeCond scanCond;
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
     // The analyzer's maps a scan of the selection fills (not yet laid).
@@ -687,6 +704,18 @@ private:
     bool runCursorDone = false;
     std::vector<int> runXs;  // block centres of the run being built
     std::vector<int> runYs;
+    // The scan's tables where they pay (scanTablesPay), claimed when the
+    // runs start and built in tablePool; the runs are sent once they are
+    // made (tablesBuilt, for the scan of runSerial serial), or without
+    // them when they could not be made. A stop ends their build; they go
+    // with the last run that reads them.
+    bool scanTablesPay() const;
+    void tablesBuilt(quint64 serial, bool made);
+    void tellTablesRefused(qint64 bytes);
+    std::shared_ptr<ScanTables> scanTables;
+    bool tablesBuilding = false;
+    std::unique_ptr<QThreadPool> tablePool;
+    void dropScanTables();
     // A scan reads the images it began with to its end, and its runs read
     // their blocks' pixels in the analysis pool, after the GUI thread has
     // moved on. The scan and every run of it hold the keeper current when

@@ -6,6 +6,7 @@
 #include "analysis/Analyzer.h"
 #include "analysis/Analyzer2.h"
 #include "analysis/AnalyzeProc.h"
+#include "analysis/RunAnalyzer.h"
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
 #include "analysis/FeatureValue.h"
@@ -141,11 +142,12 @@ void Body::stop2DAnalysis()
         analyzing = false;
         analyzer->setContAccess(false);
     }
-    // The runs in flight are answered into nothing.
+    // The runs in flight are answered into nothing; a build of the tables
+    // under way ends.
     ++runSerial;
     runsInFlight = 0;
     runsEarly.clear();
-    releaseBoxSums();
+    dropScanTables();
     scanImages.reset();
     emit finishBatchExec(int(scanEndReportId), scanJob);
 }
@@ -282,11 +284,6 @@ std::shared_ptr<Body::ScanImages> Body::takeScanImages(ScanInputs inputs)
 void Body::startRuns()
 {
     connect(analyzer, &Analyzer::runAnswered, this, &Body::runAnswered, Qt::UniqueConnection);
-    // Stacks changed behind the window's back get tables of their own.
-    if (i1BoxSums.stack() != i1Data)
-        i1BoxSums.setStack(i1Data);
-    if (i0BoxSums.stack() != i0Data)
-        i0BoxSums.setStack(i0Data);
     ++runSerial;
     runsInFlight = 0;
     runSeqSent = 0;
@@ -294,8 +291,92 @@ void Body::startRuns()
     runsEarly.clear();
     runCursor = scanCond;
     runCursorDone = false;
+    dropScanTables();
+    if (scanTablesPay()) {
+        // The tables of the images the scan reads, claimed now and built in
+        // the pool's threads; the runs follow once they are made.
+        const StackAbsorption &read = scanImages->read.absorption;
+        auto tables = std::make_shared<ScanTables>(*read.i1, read.readsI0Stack() ? *read.i0 : QList<TiffData *>(),
+                                                   scanImages);
+        const int threads = RunAnalyzer::defaultThreads();
+        if (!tablePool) {
+            tablePool = std::make_unique<QThreadPool>();
+            tablePool->setMaxThreadCount(threads);
+        }
+        // The tables of a scan before, stopped or ended, are freed first, so
+        // that their claim has ended before this one is weighed (a stopped
+        // build ends within a few rows): waited for a fraction of a second
+        // at most, the window's answers before all.
+        tablePool->waitForDone(250);
+        if (tables->claim()) {
+            scanTables = tables;
+            tablesBuilding = true;
+            tables->beforeFill = tablesBuildHook;
+            const quint64 serial = runSerial;
+            ScanTables::build(tables, *tablePool, threads, [this, serial](bool made) {
+                QMetaObject::invokeMethod(
+                    this, [this, serial, made] { tablesBuilt(serial, made); }, Qt::QueuedConnection);
+            });
+            return;
+        }
+        tellTablesRefused(tables->bytes());
+    }
     while (runsInFlight < runsAhead && !runCursorDone)
         sendRun();
+}
+
+bool Body::scanTablesPay() const
+{
+    if (scanTablesChoice != TablesChoice::WherePaying)
+        return scanTablesChoice == TablesChoice::Always;
+    const ScanInputs &inputs = scanImages->inputs;
+    const int hw = inputs.viewHalfW;
+    const int hh = inputs.viewHalfH;
+    const StackAbsorption &read = scanImages->read.absorption;
+    // A run reads the integer pixels of a row's blocks by columns once.
+    const bool integerPixels = !read.i1->isEmpty() && read.i1->first()->pixelKind != TiffData::TextF32;
+    const int runStep = integerPixels ? std::max(scanCond.dx, 1) : 0;
+    return StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh, read.imageWidth,
+                                   read.imageHeight, runStep);
+}
+
+void Body::tablesBuilt(quint64 serial, bool made)
+{
+    // A build of a scan stopped (or begun again) meanwhile says nothing.
+    if (!analyzing || !scanByRuns || serial != runSerial || !tablesBuilding)
+        return;
+    tablesBuilding = false;
+    if (!made) {
+        // The memory of a table could not be had after all.
+        const qint64 bytes = scanTables ? scanTables->bytes() : 0;
+        dropScanTables();
+        tellTablesRefused(bytes);
+    }
+    while (runsInFlight < runsAhead && !runCursorDone)
+        sendRun();
+}
+
+void Body::tellTablesRefused(qint64 bytes)
+{
+    tellUser(tr("2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without "
+                "them, with the same results")
+                 .arg((bytes + (qint64(1) << 20) - 1) >> 20),
+             scanByCommand);
+}
+
+void Body::dropScanTables()
+{
+    tablesBuilding = false;
+    if (!scanTables)
+        return;
+    // A build under way ends; the runs still reading through them hold them
+    // until they are done. Freeing a stack's tables takes up to a few
+    // hundred ms (their pages handed back): done in the pool's thread, and
+    // their claim ends after it.
+    scanTables->stop();
+    std::shared_ptr<ScanTables> last = std::move(scanTables);
+    scanTables.reset();
+    tablePool->start([last]() mutable { last.reset(); });
 }
 
 void Body::sendRun()
@@ -303,28 +384,16 @@ void Body::sendRun()
     if (runCursorDone)
         return;
     // Every block's spectrum over the view bin, as analyzeAPoint takes it,
-    // from the images and with the settings the scan began with. The stacks'
-    // tables serve while they are those images' (prepareBlocks checks).
+    // from the images and with the settings the scan began with, through
+    // the scan's tables when it has them.
     // Body2DAnalysisTest::scanReadsTheSettingsItBeganWith holds each setting.
     const ScanInputs &inputs = scanImages->inputs;
     const int hw = inputs.viewHalfW;
     const int hh = inputs.viewHalfH;
     StackAbsorption &read = scanImages->read.absorption;
-    // A run reads the integer pixels of a row's blocks by columns once,
-    // where the row's boxes span few enough columns.
-    const bool integerPixels = !read.i1->isEmpty() && read.i1->first()->pixelKind != TiffData::TextF32;
-    const qint64 rowSpan = qint64(scanCond.x1) - scanCond.x0 + 2 * qint64(std::abs(hw)) + 1;
-    const int runStep = integerPixels && rowSpan <= StackBoxSums::columnRunCols ? std::max(scanCond.dx, 1) : 0;
-    const bool tables = StackBoxSums::tablesPay(ScanArea::boxesMeetingImage(scanCond, hw, hh), hw, hh,
-                                                read.imageWidth, read.imageHeight, runStep);
-    read.i1Tables = tables ? &i1BoxSums : nullptr;
-    read.i0Tables = tables ? &i0BoxSums : nullptr;
+    read.i1Tables = scanTables ? &scanTables->i1() : nullptr;
+    read.i0Tables = scanTables ? &scanTables->i0() : nullptr;
     read.prepareBlocks();
-    if (const qint64 refused = read.tablesRefused())
-        tellUser(tr("2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without "
-                    "them, with the same results")
-                     .arg((refused + (qint64(1) << 20) - 1) >> 20),
-                 scanByCommand);
     const QList<TiffData *> &images = *read.i1;
 
     auto run = std::make_shared<BlockRun>(inputs.requests);
@@ -348,22 +417,17 @@ void Body::sendRun()
         }
     } while (runXs.size() < want);
     run->present.resize(runXs.size());
-    if (read.readsRows(hw, hh)) {
-        // Bins read from the images' rows are read in the pool, from a copy
-        // of the scan's stacks (their images kept alive by scanImages).
-        for (size_t b = 0; b < runXs.size(); ++b)
-            run->present[b] = read.hasBlock(runXs[b], runYs[b]);
-        auto blocks = std::make_shared<const StackBlocks>(read, scanImages);
-        run->readValues = [blocks, xs = runXs, ys = runYs, hw, hh](int first, int end, double *out) {
-            blocks->values(xs.data() + first, ys.data() + first, end - first, hw, hh, out);
-        };
-    } else {
-        // Large bins go through the summed-area tables, which stay in this
-        // thread.
-        run->values.resize(runXs.size() * n);
-        read.valuesOfBlocks(runXs.data(), runYs.data(), int(runXs.size()), hw, hh, run->values.data(),
-                                  run->present.data());
-    }
+    // The blocks are read in the pool, from a copy of the scan's stacks
+    // (their images kept alive by scanImages) and through its tables (kept
+    // alive with them by scanTables).
+    for (size_t b = 0; b < runXs.size(); ++b)
+        run->present[b] = read.hasBlock(runXs[b], runYs[b]);
+    const std::shared_ptr<const void> keep =
+        scanTables ? std::shared_ptr<const void>(scanTables) : std::shared_ptr<const void>(scanImages);
+    auto blocks = std::make_shared<const StackBlocks>(read, keep);
+    run->readValues = [blocks, xs = runXs, ys = runYs, hw, hh](int first, int end, double *out) {
+        blocks->values(xs.data() + first, ys.data() + first, end - first, hw, hh, out);
+    };
     ++runsInFlight;
     analyzer->analyzeRun(run);
 }
@@ -484,10 +548,11 @@ void Body::releaseBoxSums()
 
 void Body::finishScan()
 {
+    // Every run is answered: no one reads the tables any more.
+    dropScanTables();
     scanImages.reset();
     if (blocksRecorded == 0)
         tellUser(tr("2D analysis: no block of the area lies on the image; the maps hold no value"), scanByCommand);
-    releaseBoxSums();
     generateResImages();
     // The earlier edition saves nothing and leaves the display on the map
     // the regeneration put there; its report is the step's last act. Maps

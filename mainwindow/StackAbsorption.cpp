@@ -15,8 +15,7 @@
 namespace {
 
 // The blocks of one read when they all have values and lie on one row (a
-// scan's run along a row): their pixels can then be read without clipping
-// each block.
+// scan's run along a row): their pixels can then be read together.
 struct BlockSpan
 {
     bool oneRow = false;
@@ -40,62 +39,50 @@ struct BlockSpan
     }
 };
 
-// The box sums of a run of blocks along one row whose boxes all lie inside
-// the image (rows spanRow - ah .. spanRow + ah, columns from the first
-// block's box to the last one's): none is clipped. Integer pixels of short
-// boxes are summed by columns once over the run, then each box sums its
-// columns (exact in any order); every other box is pixelRegionSum's. Each
-// sum equals pixelRegionSum's over the same box bit for bit;
-// StackAbsorptionTest::blockValuesThroughTables and
-// StackAbsorptionTest::blockRunsOfLargeSums (columns and boxes past 16 and
-// 32 bits) hold the two equal.
+// The box sums of a run of blocks along one row of an image of integer
+// pixels T, by columns: the pixels of rows r0 .. r1 (the boxes' rows,
+// clipped to the image) summed once per column over columns c0 .. c1 (the
+// run's boxes' columns, clipped), then each box sums its own columns
+// (clipped; none: 0). Integer sums are exact in any order (a Column holds
+// the sum of columnRunRows pixels), so each sum equals
+// clippedPixelRegionSum's over the same box bit for bit;
+// StackAbsorptionTest::blockValuesThroughTables (runs over areas inside and
+// past the image's edges) and StackAbsorptionTest::blockRunsOfLargeSums
+// (columns and boxes past 16 and 32 bits) hold the two equal.
 template<typename T>
-void runBoxSums(void *const *rows, qint64 sx, qint64 spanRow, const int *xs, size_t blocks, qint64 aw, qint64 ah,
-                const BlockSpan &span, double *out, size_t stride)
+void columnBoxSums(void *const *rows, qint64 r0, qint64 r1, qint64 c0, qint64 c1, qint64 sx, const int *xs,
+                   size_t blocks, qint64 aw, double *out, size_t stride)
 {
-    if (aw == 0 && ah == 0) {
-        const T *row = static_cast<const T *>(rows[spanRow]);
-        for (size_t b = 0; b < blocks; ++b)
-            out[b * stride] = pixelSum(row[qint64(xs[b]) - sx]);
-        return;
-    }
-    const qint64 boxHeight = 2 * ah + 1;
-    const qint64 boxWidth = 2 * aw + 1;
-    const qint64 spanCols = span.xMax - span.xMin + boxWidth;
-    if constexpr (std::is_integral_v<T>) {
-        using Column = std::conditional_t<sizeof(T) <= 2, quint32, quint64>;
-        constexpr qint64 maxRows = StackBoxSums::columnRunRows;
-        constexpr qint64 maxSpanCols = StackBoxSums::columnRunCols;
-        if (boxHeight <= maxRows && spanCols <= maxSpanCols) {
-            const qint64 firstCol = span.xMin - sx - aw;
-            thread_local std::vector<Column> columns;
-            columns.assign(size_t(spanCols), 0);
-            Column *col = columns.data();
-            for (qint64 r = spanRow - ah; r <= spanRow + ah; ++r) {
-                const T *row = static_cast<const T *>(rows[r]) + firstCol;
-                for (qint64 c = 0; c < spanCols; ++c)
-                    col[c] += row[c];
-            }
-            for (size_t b = 0; b < blocks; ++b) {
-                const Column *box = col + (qint64(xs[b]) - span.xMin);
-                quint64 acc = 0;
-                for (qint64 c = 0; c < boxWidth; ++c)
-                    acc += box[c];
-                out[b * stride] = double(acc);
-            }
-            return;
-        }
+    using Column = std::conditional_t<sizeof(T) <= 2, quint32, quint64>;
+    static_assert(StackBoxSums::columnRunRows * 65535 <= std::numeric_limits<quint32>::max(),
+                  "a 32-bit column must hold columnRunRows 16-bit pixels exactly");
+    const qint64 spanCols = c1 - c0 + 1;
+    thread_local std::vector<Column> columns;
+    columns.assign(size_t(spanCols), 0);
+    Column *col = columns.data();
+    for (qint64 r = r0; r <= r1; ++r) {
+        const T *row = static_cast<const T *>(rows[r]) + c0;
+        for (qint64 c = 0; c < spanCols; ++c)
+            col[c] += row[c];
     }
     for (size_t b = 0; b < blocks; ++b) {
-        const qint64 c0 = qint64(xs[b]) - sx - aw;
-        out[b * stride] = pixelRegionSum<T>(rows, c0, c0 + boxWidth - 1, spanRow - ah, spanRow + ah);
+        const qint64 cx = qint64(xs[b]) - sx;
+        const qint64 first = qMax(cx - aw, c0) - c0;
+        const qint64 last = qMin(cx + aw, c1) - c0;
+        quint64 acc = 0;
+        for (qint64 c = first; c <= last; ++c)
+            acc += col[c];
+        out[b * stride] = double(acc);
     }
 }
 
 // Box sums of the pixels of T over the blocks, read straight from the rows:
 // TiffData::boxSum's clipping and its sums (clippedPixelRegionSum), so the
 // same bits, without its per-call dispatch. The image's shift is (sx, sy).
-// Blocks without values (ok[b] not set) are left alone.
+// Blocks without values (ok[b] not set) are left alone. A run along one
+// row (span) whose boxes overlap reads integer pixels by columns once
+// (columnBoxSums), where that reads fewer pixels than box by box; boxes of
+// one pixel inside the image read that pixel.
 template<typename T>
 void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const int *ys, size_t blocks, int hw,
                 int hh, const char *ok, const BlockSpan &span, double *out, size_t stride)
@@ -106,10 +93,25 @@ void rowBoxSums(const TiffData *img, qint64 sx, qint64 sy, const int *xs, const 
     const qint64 height = img->rows.size();
     void *const *rows = img->rows.constData();
     const qint64 spanRow = span.y - sy;
-    if (span.oneRow && spanRow - ah >= 0 && spanRow + ah < height && span.xMin - sx - aw >= 0
-        && span.xMax - sx + aw < width) {
-        runBoxSums<T>(rows, sx, spanRow, xs, blocks, aw, ah, span, out, stride);
+    if (span.oneRow && aw == 0 && ah == 0 && spanRow >= 0 && spanRow < height && span.xMin - sx >= 0
+        && span.xMax - sx < width) {
+        const T *row = static_cast<const T *>(rows[spanRow]);
+        for (size_t b = 0; b < blocks; ++b)
+            out[b * stride] = pixelSum(row[qint64(xs[b]) - sx]);
         return;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        const qint64 r0 = qMax<qint64>(spanRow - ah, 0);
+        const qint64 r1 = qMin<qint64>(spanRow + ah, height - 1);
+        const qint64 c0 = qMax<qint64>(span.xMin - sx - aw, 0);
+        const qint64 c1 = qMin<qint64>(span.xMax - sx + aw, width - 1);
+        // In double: the half sizes may be as large as 2^31.
+        const double boxCols = std::min(2 * double(aw) + 1, double(width));
+        if (span.oneRow && r0 <= r1 && c0 <= c1 && r1 - r0 + 1 <= StackBoxSums::columnRunRows
+            && c1 - c0 + 1 <= StackBoxSums::columnRunCols && double(c1 - c0 + 1) < double(blocks) * boxCols) {
+            columnBoxSums<T>(rows, r0, r1, c0, c1, sx, xs, blocks, aw, out, stride);
+            return;
+        }
     }
     for (size_t b = 0; b < blocks; ++b) {
         if (!ok[b])
@@ -228,24 +230,19 @@ double StackAbsorption::shiftedBoxSum(const QList<TiffData *> &stack, const QPoi
     return shifts ? img->boxSum(x, y, hw, hh, shifts[i]) : img->boxSum(x, y, hw, hh);
 }
 
-bool StackAbsorption::holdsShifts(const QList<TiffData *> &stack, const QPoint *shifts)
+QPoint StackAbsorption::shiftOf(const QList<TiffData *> &stack, const QPoint *shifts, qsizetype i)
 {
-    if (!shifts)
-        return true;
-    for (qsizetype i = 0; i < stack.size(); ++i)
-        if (QPoint(stack.at(i)->shiftX, stack.at(i)->shiftY) != shifts[i])
-            return false;
-    return true;
+    return shifts ? shifts[i] : QPoint(stack.at(i)->shiftX, stack.at(i)->shiftY);
 }
 
 void StackAbsorption::prepareBlocks()
 {
     i0Misfits = misfitI0() != nullptr;
     // The tables of the stacks read, made now: all that are read, or none
-    // where their memory is refused. They sum with the shifts the images
-    // hold now, so they serve only while those are the shifts read with.
-    tablesFit1 = !i0Misfits && i1 && i1Tables && i1Tables->stack() == *i1 && holdsShifts(*i1, i1Shifts);
-    tablesFit0 = !i0Misfits && byI0Stack() && i0Tables && i0Tables->stack() == *i0 && holdsShifts(*i0, i0Shifts);
+    // where their memory is refused (tables made before, a scan's, are
+    // taken as they are). They are read with the shifts read with.
+    tablesFit1 = !i0Misfits && i1 && i1Tables && i1Tables->stack() == *i1;
+    tablesFit0 = !i0Misfits && byI0Stack() && i0Tables && i0Tables->stack() == *i0;
     refusedTableBytes = StackBoxSums::makeTables({tablesFit1 ? i1Tables : nullptr, tablesFit0 ? i0Tables : nullptr});
     if ((tablesFit1 && i1Tables->tablesRefused()) || (tablesFit0 && i0Tables->tablesRefused())) {
         tablesFit1 = false;
@@ -275,12 +272,14 @@ bool StackAbsorption::blockInside(int x, int y) const
 
 double StackAbsorption::i1BoxSum(qsizetype i, int x, int y, int hw, int hh) const
 {
-    return tablesFit1 ? i1Tables->boxSum(i, x, y, hw, hh) : shiftedBoxSum(*i1, i1Shifts, i, x, y, hw, hh);
+    return tablesFit1 ? i1Tables->boxSum(i, x, y, hw, hh, shiftOf(*i1, i1Shifts, i))
+                      : shiftedBoxSum(*i1, i1Shifts, i, x, y, hw, hh);
 }
 
 double StackAbsorption::i0BoxSum(qsizetype k, int x, int y, int hw, int hh) const
 {
-    return tablesFit0 ? i0Tables->boxSum(k, x, y, hw, hh) : shiftedBoxSum(*i0, i0Shifts, k, x, y, hw, hh);
+    return tablesFit0 ? i0Tables->boxSum(k, x, y, hw, hh, shiftOf(*i0, i0Shifts, k))
+                      : shiftedBoxSum(*i0, i0Shifts, k, x, y, hw, hh);
 }
 
 void StackAbsorption::finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0,
@@ -445,12 +444,6 @@ AbsorptionCopy::AbsorptionCopy(const StackAbsorption &from)
 StackBlocks::StackBlocks(const StackAbsorption &from, std::shared_ptr<const void> keep)
     : copy(from), keep(std::move(keep))
 {
-    StackAbsorption &a = copy.absorption;
-    // Only rows are read here: the tables belong to the GUI thread.
-    a.i1Tables = nullptr;
-    a.i0Tables = nullptr;
-    a.tablesFit1 = false;
-    a.tablesFit0 = false;
 }
 
 void StackBlocks::values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const

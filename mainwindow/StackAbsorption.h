@@ -69,12 +69,12 @@ public:
     Spectrum rawXafsAt(int x, int y, int hw, int hh) const;
 
     // Summed-area tables of i1 and i0, or null; valuesAt sums its boxes
-    // through them when they hold exactly those images and the images hold
-    // the shifts read with (the same bits as the images' own box sums, and
-    // constant time for large bins). prepareBlocks makes the tables of the
-    // stacks read, or none when their memory is refused
-    // (StackBoxSums::makeTables): the boxes are then read from the images'
-    // rows.
+    // through them, read with the shifts read with (i1Shifts, i0Shifts),
+    // when they hold exactly those images (the same bits as the images' own
+    // box sums, and constant time for large bins). prepareBlocks makes the
+    // tables of the stacks read that are not made yet, or none when their
+    // memory is refused (StackBoxSums::makeTables): the boxes are then read
+    // from the images' rows.
     const StackBoxSums *i1Tables = nullptr;
     const StackBoxSums *i0Tables = nullptr;
     // The bytes of tables refused by the last prepareBlocks (0: none, or
@@ -195,8 +195,9 @@ private:
     // given, else with the image's own shift.
     static double shiftedBoxSum(const QList<TiffData *> &stack, const QPoint *shifts, qsizetype i, int x, int y,
                                 int hw, int hh);
-    // Whether every image of stack holds the shift it is read with.
-    static bool holdsShifts(const QList<TiffData *> &stack, const QPoint *shifts);
+    // The shift image i of stack is read with: shifts[i] when shifts are
+    // given, else the image's own.
+    static QPoint shiftOf(const QList<TiffData *> &stack, const QPoint *shifts, qsizetype i);
     void finishBlock(int x, int y, int hw, int hh, const double *sums0, size_t stride0, double *out) const;
     // valuesOfBlocks with the I0 sums in sums0.
     void readBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok,
@@ -250,21 +251,22 @@ private:
 };
 
 // The blocks of a scan read in other threads than the GUI thread: an
-// AbsorptionCopy of a prepared StackAbsorption. The images' pixels never
-// change once loaded; `keep` must keep every image of the copied lists (and
-// the dark image) alive as long as this lives. Made in the GUI thread; then
-// read-only, from any threads at once.
+// AbsorptionCopy of a prepared StackAbsorption, read through the tables it
+// was prepared with, if any. The images' pixels never change once loaded,
+// nor do the tables once made; `keep` must keep every image of the copied
+// lists (and the dark image) and the tables alive as long as this lives.
+// Made in the GUI thread; then read-only, from any threads at once.
 class StackBlocks
 {
 public:
-    // a after prepareBlocks, its lists as they stand now.
+    // a after prepareBlocks, its lists as they stand now; its tables, if
+    // any, every one made (StackBoxSums::makeTables or a ScanTables build).
     StackBlocks(const StackAbsorption &a, std::shared_ptr<const void> keep);
     StackBlocks(const StackBlocks &) = delete;
     StackBlocks &operator=(const StackBlocks &) = delete;
 
     // a.valuesOfBlocks(xs, ys, count, hw, hh, out, ...) as it was when the
-    // copy was taken, for half sizes that a.readsRows; blocks without values
-    // are left alone.
+    // copy was taken; blocks without values are left alone.
     void values(const int *xs, const int *ys, int count, int hw, int hh, double *out) const;
 
 private:

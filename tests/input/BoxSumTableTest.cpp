@@ -2,11 +2,14 @@
 #include "frame/MemoryBudget.h"
 #include "input/BoxSumTable.h"
 #include "input/ImageFixtures.h"
+#include "input/ScanTables.h"
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -67,6 +70,11 @@ private slots:
                             QFAIL(qPrintable(QStringLiteral("(%1, %2, %3, %4): %5 != %6")
                                                  .arg(x).arg(y).arg(hw).arg(hh)
                                                  .arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+                        // Read with another shift than the image's.
+                        const QPoint other(shiftY - 1, shiftX + 2);
+                        if (!TestUtil::sameBits(t.boxSum(x, y, hw, hh, other), d->boxSum(x, y, hw, hh, other)))
+                            QFAIL(qPrintable(QStringLiteral("shifted (%1, %2, %3, %4)")
+                                                 .arg(x).arg(y).arg(hw).arg(hh)));
                     }
         QCOMPARE(t.usesTable(), kind != TiffData::TextF32);
     }
@@ -275,38 +283,119 @@ private slots:
         }
     }
 
-    // Tables pay when direct reading would read the image more than four
-    // times over: 100 x 100 pixels, so 40,000 pixel reads. A run that sums a
-    // row's integer pixels by columns reads a box's share of the columns and
-    // its width instead of its area.
+    // Tables pay where building them and four look-ups a box take less time
+    // than reading the boxes, as the measured costs weigh them. A scan's
+    // one-pixel blocks (runStep 1) over images of 2048 x 2048: bins of 11
+    // never pay, bins of 21 over the whole image, bins of 61 over 800 x 800
+    // and more, as ScanTablesBench measures them. (Bins of 21 over 800 x 800
+    // take as long either way, within its noise: the weighing may go either
+    // way there.)
     void tablesPay_data()
     {
         QTest::addColumn<qint64>("blocks");
         QTest::addColumn<int>("half");
+        QTest::addColumn<int>("side");  // of the image
         QTest::addColumn<int>("runStep");
         QTest::addColumn<bool>("pays");
-        QTest::newRow("boxes side by side") << qint64(5 * 5) << 10 << 0 << false;
-        QTest::newRow("one-pixel blocks, 21 x 21 spectra") << qint64(100 * 100) << 10 << 0 << true;
-        QTest::newRow("a few overlapping boxes") << qint64(90) << 10 << 0 << false;
-        QTest::newRow("just more than four reads a pixel") << qint64(91) << 10 << 0 << true;
-        QTest::newRow("small boxes are read directly") << qint64(100 * 100) << 2 << 0 << false;
-        QTest::newRow("boxes larger than the image count the image") << qint64(4) << 1000 << 0 << false;
-        QTest::newRow("boxes larger than the image, many") << qint64(5) << -1000 << 0 << true;
-        QTest::newRow("no block") << qint64(0) << 10 << 0 << false;
-        // 42 reads a box: 21 rows of its one new column, 21 column sums.
-        QTest::newRow("runs of one-pixel blocks over a small area") << qint64(952) << 10 << 1 << false;
-        QTest::newRow("runs of one-pixel blocks over a larger area") << qint64(953) << 10 << 1 << true;
-        QTest::newRow("runs of boxes too tall for column sums") << qint64(100) << 13 << 1 << true;
-        QTest::newRow("runs of blocks wider apart than their boxes read their areas") << qint64(90) << 10 << 30 << false;
+        const qint64 whole = qint64(2048) * 2048;
+        for (const int half : {5, 10, 30})
+            for (const int area : {50, 200, 800, 2048}) {
+                if (half == 10 && area == 800)
+                    continue;
+                const bool pays = (half == 10 && area == 2048) || (half == 30 && area >= 800);
+                QTest::addRow("%d x %d bins over %d x %d", 2 * half + 1, 2 * half + 1, area, area)
+                    << qint64(area) * area << half << 2048 << 1 << pays;
+            }
+        QTest::newRow("no block") << qint64(0) << 30 << 2048 << 1 << false;
+        QTest::newRow("boxes read directly") << whole << 2 << 2048 << 1 << false;
+        QTest::newRow("boxes side by side") << qint64(33 * 33) << 30 << 2048 << 61 << false;
+        QTest::newRow("boxes of float pixels, many") << whole << 30 << 2048 << 0 << true;
+        QTest::newRow("area spectra, 21 x 21 over 200 x 200") << qint64(200 * 200) << 10 << 2048 << 0 << false;
+        QTest::newRow("area spectra, 21 x 21 over 800 x 800") << qint64(800 * 800) << 10 << 2048 << 0 << true;
+        QTest::newRow("boxes larger than the image count the image") << qint64(5) << 1000 << 100 << 0 << false;
+        QTest::newRow("boxes larger than the image, many") << qint64(50) << -1000 << 100 << 0 << true;
     }
     void tablesPay()
     {
         QFETCH(qint64, blocks);
         QFETCH(int, half);
+        QFETCH(int, side);
         QFETCH(int, runStep);
         QFETCH(bool, pays);
-        QCOMPARE(StackBoxSums::tablesPay(blocks, half, half, 100, 100, runStep), pays);
-        QVERIFY(!StackBoxSums::tablesPay(blocks, half, half, 0, 100, runStep));
+        QCOMPARE(StackBoxSums::tablesPay(blocks, half, half, side, side, runStep), pays);
+        QVERIFY(!StackBoxSums::tablesPay(blocks, half, half, 0, side, runStep));
+    }
+
+    // A scan's tables: claimed at once, built by a pool's threads, then read
+    // with the shifts given (the images' own box sums, the same bits);
+    // stopped, or refused their memory, none is kept; their memory goes
+    // back when they go.
+    void scanTablesBuiltByAPool_data()
+    {
+        QTest::addColumn<qint64>("spare");  // budget beyond what the tables take
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("made") << qint64(0) << false;
+        QTest::newRow("stopped") << qint64(0) << true;
+        QTest::newRow("no memory") << qint64(-1) << false;
+    }
+    void scanTablesBuiltByAPool()
+    {
+        QFETCH(qint64, spare);
+        QFETCH(bool, stopped);
+        auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+        QList<TiffData *> i1{randomRecord(TiffData::ImgU16, 40, 30, 65535, 1),
+                             randomRecord(TiffData::TextF32, 40, 30, 1000, 2),
+                             randomRecord(TiffData::ImgU32, 40, 30, 4294967295.0, 5)};
+        QList<TiffData *> i0{randomRecord(TiffData::ImgU16, 40, 30, 65535, 3),
+                             randomRecord(TiffData::ImgU16, 40, 30, 65535, 4)};
+        auto freeStacks = qScopeGuard([&] {
+            clearImageStack(i1);
+            clearImageStack(i0);
+        });
+        const qint64 all = 3 * 41 * 31 * 4 + 41 * 31 * 8;
+        const qint64 budget = all + spare;
+        MemoryBudget::setTestBudget(budget);
+        {
+            auto tables = std::make_shared<ScanTables>(i1, i0, nullptr);
+            QCOMPARE(tables->bytes(), all);
+            if (!tables->claim()) {
+                QVERIFY(spare < 0);
+                QCOMPARE(MemoryBudget::available(), budget);
+                return;
+            }
+            QVERIFY(spare >= 0);
+            QCOMPARE(MemoryBudget::available(), budget - all);
+            if (stopped)
+                tables->stop();
+            QThreadPool pool;
+            pool.setMaxThreadCount(3);
+            QSemaphore done;
+            bool made = false;
+            ScanTables::build(tables, pool, 3, [&](bool m) {
+                made = m;
+                done.release();
+            });
+            QVERIFY(done.tryAcquire(1, 60000));
+            pool.waitForDone();
+            QCOMPARE(made, !stopped);
+            QCOMPARE(tables->holdsTables(), !stopped);
+            QCOMPARE(tables->i1().table(0).usesTable(), !stopped);
+            QCOMPARE(tables->i1().table(2).usesTable(), !stopped);
+            QCOMPARE(tables->i0().table(1).usesTable(), !stopped);
+            QVERIFY(!tables->i1().table(1).usesTable());  // float pixels: none
+            const QPoint shift(2, -1);
+            for (int y = -2; y < 33; y += 3)
+                for (int x = -2; x < 43; x += 3)
+                    for (int k = 0; k < 3; ++k) {
+                        QVERIFY(TestUtil::sameBits(tables->i1().boxSum(k, x, y, 6, 4, shift),
+                                                   i1.at(k)->boxSum(x, y, 6, 4, shift)));
+                        if (k < 2)
+                            QVERIFY(TestUtil::sameBits(tables->i0().boxSum(k, x, y, 4, 7, shift),
+                                                       i0.at(k)->boxSum(x, y, 4, 7, shift)));
+                    }
+            QCOMPARE(MemoryBudget::available(), budget - all);
+        }
+        QCOMPARE(MemoryBudget::available(), budget);
     }
 };
 

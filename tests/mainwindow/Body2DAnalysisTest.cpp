@@ -16,7 +16,9 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "frame/MemoryBudget.h"
+#include "input/BoxSumTable.h"
 #include "input/ImageFixtures.h"
+#include "input/ScanTables.h"
 #include "input/TiffData.h"
 #include "mainwindow/SaveDataCfg.h"
 
@@ -24,12 +26,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -287,6 +294,13 @@ int count116(const QSignalSpy &spy)
     return n;
 }
 
+// Whether the running scan reads its blocks through summed-area tables.
+bool readsThroughTables(const Body &b)
+{
+    const std::shared_ptr<const ScanTables> t = b.runningScanTables();
+    return t && t->holdsTables();
+}
+
 } // namespace
 
 class Body2DAnalysisTest : public QObject
@@ -323,6 +337,9 @@ private slots:
     void savesOfAMapStillFilledWriteNothing();
     void scanClaimsItsMemory_data();
     void scanClaimsItsMemory();
+    void tablesAreBuiltBesideTheWindow();
+    void stopWhileTablesAreBuilt();
+    void areaSpectraBesideAScanLeaveItsTables();
     void cleanupTestCase();
 
 private:
@@ -711,13 +728,22 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
     b.vHWidth_->setText(QString::number(viewHalf));
     b.vVWidth_->setText(QString::number(viewHalf));
     b.runBlocks = runBlocks;
+    // Through the tables where the row says so, or their memory is refused:
+    // they pay only over larger images.
+    b.scanTablesChoice = tables || budget >= 0 ? Body::TablesChoice::Always : Body::TablesChoice::WherePaying;
     QSignalSpy reports(&b, &Body::finishBatchExec);
     QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumDEdge0);
-    QSignalSpy runs(b.analyzer, &Analyzer::analyzeRun0);
+    // (Counted, not kept: a run holds what it reads, the tables too.)
+    qsizetype runs = 0;
     bool sawTables = false;
-    const QMetaObject::Connection watch = connect(b.analyzer, &Analyzer::analyzeRun0, this, [&] {
-        sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
-    });
+    bool readInThePool = true;
+    const QMetaObject::Connection watch =
+        connect(b.analyzer, &Analyzer::analyzeRun0, this, [&](std::shared_ptr<const BlockRun> run) {
+            ++runs;
+            sawTables = sawTables || readsThroughTables(b);
+            // Every run's blocks are read where they are analysed.
+            readInThePool = readInThePool && run->values.empty() && run->readValues;
+        });
 
     // The maps hold their memory from the scan on, the tables only while it
     // runs.
@@ -740,14 +766,18 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         QTest::qWait(20);
         QCOMPARE(count116(reports), byRuns + 1);
         results[byRuns] = scanResult(b);
-        // No table outlives the scan, nor its memory.
+        // No table outlives the scan, nor its memory (handed back in the
+        // pool's threads).
         QVERIFY(!b.i1BoxSums.holdsTables());
         QVERIFY(!b.i0BoxSums.holdsTables());
+        QVERIFY(!b.runningScanTables());
         if (budget >= 0)
-            QCOMPARE(MemoryBudget::available(), budget);
+            QTRY_COMPARE_WITH_TIMEOUT(MemoryBudget::available(), budget, 60000);
     }
     disconnect(watch);
+    b.scanTablesChoice = Body::TablesChoice::WherePaying;
     QCOMPARE(sawTables, tables);
+    QVERIFY(readInThePool);
     // Refused tables are said once, as costing nothing but time.
     const bool refused = budget >= 0 && !tables;
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().count(refusal), int(refused));
@@ -761,7 +791,7 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         ++blocks;
     while (ac.step());
     QCOMPARE(requests.size(), blocks);
-    QCOMPARE(runs.size(), (blocks + runBlocks - 1) / runBlocks);
+    QCOMPARE(runs, qsizetype((blocks + runBlocks - 1) / runBlocks));
     QVERIFY(results[0].size() > 1000);
     QVERIFY(results[0] == results[1]);
 }
@@ -994,9 +1024,10 @@ bool scanAloneThenStartAgain(Body &b, int way, QByteArray &alone)
     b.scanInRuns = way != 0;
     b.runBlocks = way == 2 ? 8 : 1;
     b.runsAhead = 1;
+    b.scanTablesChoice = way == 2 ? Body::TablesChoice::Always : Body::TablesChoice::WherePaying;
     bool sawTables = false;
     const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, b.analyzer, [&] {
-        sawTables = sawTables || b.i1BoxSums.holdsTables() || b.i0BoxSums.holdsTables();
+        sawTables = sawTables || readsThroughTables(b);
     });
     b.start2DAnalysis0();
     const bool ran = b.analyzing && QTest::qWaitFor([&b] { return !b.analyzing; }, 180000);
@@ -1487,6 +1518,190 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
     QCOMPARE(b.statusBar()->currentMessage(), said);
     QVERIFY(scanResult(b, false) == mapsBefore);
     QCOMPARE(b.analyzer->raDMutMap.cellCount(), scannedBefore ? qsizetype(256 * 256) : qsizetype(0));
+}
+
+namespace {
+
+// The edge stacks scanned in one-pixel blocks over 7 x 7 spectra, in runs
+// of a few blocks, the maps not shown on the way.
+void setUpTableScan(Body &b, const QTemporaryDir &dir)
+{
+    b.UseI0->setChecked(true);
+    addEdgeStacks(b, dir);
+    enableEverything(b, dir);
+    b.analyzer->DispOnTime->setChecked(false);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_})
+        e->setText(QStringLiteral("0"));
+    for (QLineEdit *e : {b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("3"));
+    b.runBlocks = 4;
+}
+
+// The maps of a scan of b read from the images' rows, without tables.
+QByteArray scanWithoutTables(Body &b)
+{
+    b.scanTablesChoice = Body::TablesChoice::Never;
+    b.start2DAnalysis0();
+    if (!b.analyzing || !QTest::qWaitFor([&b] { return !b.analyzing; }, 180000))
+        return QByteArray();
+    return scanResult(b, false);
+}
+
+// A hook for the threads that build a scan's tables: each is noted, and
+// held until `go` is released (never the window's own thread, which would
+// wait for itself).
+struct HeldBuild
+{
+    QSemaphore go;
+    QMutex lock;
+    QList<QThread *> builders;
+    QThread *const window = QThread::currentThread();
+
+    std::function<void()> hook()
+    {
+        return [this] {
+            {
+                QMutexLocker l(&lock);
+                builders << QThread::currentThread();
+            }
+            if (QThread::currentThread() != window)
+                go.tryAcquire(1, 120000);
+        };
+    }
+    int buildersSeen()
+    {
+        QMutexLocker l(&lock);
+        return int(builders.size());
+    }
+    bool builtInTheWindowsThread()
+    {
+        QMutexLocker l(&lock);
+        return builders.contains(window);
+    }
+};
+
+} // namespace
+
+// A scan's summed-area tables are built in other threads than the window's:
+// while they are built, the window handles what comes (a queued call) and
+// sends no run; then the runs read through them, and the maps are those of
+// the scan without them.
+void Body2DAnalysisTest::tablesAreBuiltBesideTheWindow()
+{
+    QTemporaryDir dir;
+    // (Before the window, so that on a failure too its builds end first.)
+    HeldBuild held;
+    Body b;
+    setUpTableScan(b, dir);
+    const QByteArray alone = scanWithoutTables(b);
+    QVERIFY(alone.size() > 1000);
+
+    b.tablesBuildHook = held.hook();
+    auto release = qScopeGuard([&] { held.go.release(1000); });
+    b.scanTablesChoice = Body::TablesChoice::Always;
+    int runs = 0;
+    connect(b.analyzer, &Analyzer::analyzeRun0, this, [&] { ++runs; });
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    bool answered = false;
+    QTimer::singleShot(0, &b, [&] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(held.buildersSeen() > 0, 60000);
+    // Answered with the tables still to be built, and nothing read yet.
+    QVERIFY(!readsThroughTables(b));
+    QCOMPARE(runs, 0);
+    held.go.release(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QVERIFY(runs > 0);
+    QVERIFY(!held.builtInTheWindowsThread());
+    QVERIFY(scanResult(b, false) == alone);
+}
+
+// A scan stopped while its tables are built: the build ends, no run is sent
+// and nothing more is said, the tables' memory (claimed before they were
+// built) goes back; the next scan runs in full; the window may go while a
+// build is under way.
+void Body2DAnalysisTest::stopWhileTablesAreBuilt()
+{
+    QTemporaryDir dir;
+    HeldBuild held;
+    auto b = std::make_unique<Body>();
+    setUpTableScan(*b, dir);
+    const QByteArray alone = scanWithoutTables(*b);
+    QVERIFY(alone.size() > 1000);
+    qint64 tablesBytes = 0;
+    for (const QList<TiffData *> *stack : {&b->i1Data, &b->i0Data})
+        for (const TiffData *d : *stack)
+            tablesBytes += BoxSumTable::sumsBytes(d);
+    const qint64 budget = 10 * tablesBytes;
+    // The maps hold their memory from the scan on, the tables only while it
+    // runs.
+    AnalyzeCond whole;
+    QVERIFY(b->askAnalyzeCond(whole));
+    b->analyzer->initAnalyzeSpectrum();
+    const qint64 mapBytes = b->scanMaps(b->analyzer->scanSelection()).bytesFor(whole);
+    MemoryBudget::setTestBudget(budget + mapBytes);
+    auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+
+    b->tablesBuildHook = held.hook();
+    auto release = qScopeGuard([&] { held.go.release(1000); });
+    b->scanTablesChoice = Body::TablesChoice::Always;
+    QSignalSpy reports(b.get(), &Body::finishBatchExec);
+    int runs = 0;
+    connect(b->analyzer, &Analyzer::analyzeRun0, this, [&] { ++runs; });
+    b->start2DAnalysis0();
+    QVERIFY(b->analyzing);
+    QCOMPARE(MemoryBudget::available(), budget - tablesBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(held.buildersSeen() > 0, 60000);
+    b->stop2DAnalysis();
+    QCOMPARE(count116(reports), 1);
+    held.go.release(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(MemoryBudget::available(), budget, 60000);
+    // The build's end, told before its memory went, is heard and passed over.
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 0);
+    QCOMPARE(reports.size(), 1);
+
+    b->start2DAnalysis0();
+    QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 180000);
+    QCOMPARE(count116(reports), 2);
+    QVERIFY(scanResult(*b, false) == alone);
+    QTRY_COMPARE_WITH_TIMEOUT(MemoryBudget::available(), budget, 60000);
+
+    // The window goes while its tables are being built.
+    held.go.acquire(held.go.available());
+    const int builders = held.buildersSeen();
+    b->start2DAnalysis0();
+    QVERIFY(b->analyzing);
+    QTRY_VERIFY_WITH_TIMEOUT(held.buildersSeen() > builders, 60000);
+    held.go.release(1000);
+    b.reset();
+    QCOMPARE(MemoryBudget::available(), budget + mapBytes);
+}
+
+// The spectra of an area saved while a scan reads through its tables sum
+// their boxes with tables of their own, and free only those: the scan's
+// stay, and its maps are those of the scan without tables.
+void Body2DAnalysisTest::areaSpectraBesideAScanLeaveItsTables()
+{
+    QTemporaryDir dir;
+    Body b;
+    setUpTableScan(b, dir);
+    const QByteArray alone = scanWithoutTables(b);
+    QVERIFY(alone.size() > 1000);
+    b.runBlocks = 1;
+    b.runsAhead = 1;
+    b.scanTablesChoice = Body::TablesChoice::Always;
+    b.start2DAnalysis0();
+    QTRY_VERIFY_WITH_TIMEOUT(readsThroughTables(b), 60000);
+    const std::shared_ptr<const ScanTables> tables = b.runningScanTables();
+    b.saveEachRawXafsSpectrum(dir.filePath(QStringLiteral("area")));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("area.dat"))));
+    QVERIFY(b.analyzing);
+    QVERIFY(b.runningScanTables() == tables);
+    QVERIFY(readsThroughTables(b));
+    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    QVERIFY(scanResult(b, false) == alone);
 }
 
 void Body2DAnalysisTest::cleanupTestCase()

@@ -501,12 +501,12 @@ void StackAbsorptionTest::blockValuesThroughTables()
                     }
                 }
     }
-    // The copy that other threads read: for small bins the bits of the
-    // blocks as they were when it was taken, after the shifts and the
-    // dark-area values have changed.
+    // The copy that other threads read: the bits of the blocks as they
+    // were when it was taken, after the shifts and the dark-area values have
+    // changed; small bins from the rows, larger ones through the tables.
     {
         StackBlocks copy(a, nullptr);
-        for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 0)}) {
+        for (const QPoint hb : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 0), QPoint(3, 2), QPoint(3, -3)}) {
             std::vector<double> then(nb * 5, -7.0);
             std::vector<char> ok(nb);
             a.valuesOfBlocks(xs.data(), ys.data(), int(nb), hb.x(), hb.y(), then.data(), ok.data());
@@ -540,11 +540,12 @@ void StackAbsorptionTest::blockValuesThroughTables()
     clearImageStack(i0);
 }
 
-// Runs of blocks along a row, wholly inside the images, read from the rows
-// (the integer pixels summed by columns, then each box from its columns):
-// pixels near the top of their type, so that a column of a few rows sums
-// past 16 bits (16-bit pixels) or past 32 bits (32-bit pixels), and a wide
-// box of 25 rows past 32 bits; every value has rawXafsAt's bits.
+// Runs of blocks along a row, inside the images and cut by their edges,
+// read from the rows (the integer pixels summed by columns, then each box
+// from its columns): pixels near the top of their type, so that a column of
+// a few rows sums past 16 bits (16-bit pixels) or past 32 bits (32-bit
+// pixels), a wide box of 25 rows past 32 bits, and a column of the most
+// rows summed by columns up to 2^32 - 1; every value has rawXafsAt's bits.
 void StackAbsorptionTest::blockRunsOfLargeSums_data()
 {
     QTest::addColumn<int>("kind");
@@ -552,10 +553,14 @@ void StackAbsorptionTest::blockRunsOfLargeSums_data()
     QTest::addColumn<int>("hw");
     QTest::addColumn<int>("hh");
     QTest::newRow("16-bit, 3 x 3: columns past 16 bits") << int(TiffData::ImgU16) << 40 << 1 << 1;
-    QTest::newRow("16-bit, 5 x 25: the tallest column run") << int(TiffData::ImgU16) << 40 << 2 << 12;
+    QTest::newRow("16-bit, 5 x 25: a column run of 25 rows") << int(TiffData::ImgU16) << 40 << 2 << 12;
     QTest::newRow("16-bit, 2801 x 25: boxes past 32 bits") << int(TiffData::ImgU16) << 2900 << 1400 << 12;
     QTest::newRow("32-bit, 3 x 3: columns past 32 bits") << int(TiffData::ImgU32) << 40 << 1 << 1;
     QTest::newRow("32-bit, 7 x 25") << int(TiffData::ImgU32) << 40 << 3 << 12;
+    QTest::newRow("16-bit, 61 x 61") << int(TiffData::ImgU16) << 100 << 30 << 30;
+    QTest::newRow("32-bit, 5 x 61") << int(TiffData::ImgU32) << 40 << 2 << 30;
+    QTest::newRow("16-bit, 3 x 65537: the tallest column run")
+        << int(TiffData::ImgU16) << 12 << 1 << int(StackBoxSums::columnRunRows / 2);
 }
 
 void StackAbsorptionTest::blockRunsOfLargeSums()
@@ -594,6 +599,15 @@ void StackAbsorptionTest::blockRunsOfLargeSums()
             xs.push_back(x);
             ys.push_back(y);
         }
+    // And runs of rows whose boxes reach past the top and the bottom, and of
+    // a row in the middle: the blocks at the left and right edges (boxes cut
+    // by them) and a few in the middle.
+    for (const int y : {0, 1, hh, height / 2, height - 2, height - 1})
+        for (int x = 0; x < width; ++x)
+            if (x < 10 || x >= width - 10 || std::abs(x - width / 2) < 4) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
     for (size_t first = 0; first < xs.size(); first += 7) {
         const size_t count = std::min<size_t>(7, xs.size() - first);
         std::vector<double> run(count * 3, -7.0);

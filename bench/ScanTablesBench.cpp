@@ -1,0 +1,244 @@
+// A scan's two ways of summing its bins, through the summed-area tables or
+// from the images' rows, over the cases that decide between them, and how
+// long the window stops answering during each scan.
+//
+// 100 images of 2048 x 2048 over an edge (16-bit TIFF files written into a
+// temporary folder, 8 MiB each; TMPDIR chooses where) are loaded without I0
+// as a controller loads them (load_I1_files), then a controller's
+// edge-position 2D analysis (analyzer_exec_2da) scans one-pixel blocks
+// (set_analyze_w/h 0) whose spectra take bins of 2 half + 1 pixels a side
+// (set_view_w/h half), over a side x side area from the image's corner
+// (2048: the whole image). BM_Scan/side/half/way, way 0: the scan's own
+// choice; 1: always through the tables; 2: never (Body::scanTablesChoice).
+// The twelve cases: bins of 11, 21 and 61 (half 5, 10, 30) over 50 x 50,
+// 200 x 200, 800 x 800 and the whole image.
+//
+// Counters:
+//  - "tables": 1 when the scan read its blocks through tables, else 0;
+//  - "stall_ms": the longest time the window's event loop did not answer
+//    during the scan: the largest gap between two ticks of a 5 ms timer of
+//    the GUI thread, from the controller's line to the scan's end report
+//    (the timer's own 5 ms included);
+//  - "peak_MB": the highest resident set during the scan less the one
+//    before it;
+//  - "blocks".
+// The maps of a case's ways must be the same bits: a way whose dEdge map
+// differs from the case's first way run is marked as an error.
+//
+// The machine's load matters (the scan's runs take every core but one):
+// note it, repeat (--benchmark_repetitions) and take the minimum or the
+// median. SCAN_TABLES_BENCH_IMAGES and SCAN_TABLES_BENCH_SIDE set other
+// stacks (for a quick try). Each case runs once per repetition; the stack
+// is loaded once per process. Linux (reads /proc/self/status).
+
+#include "bench/OfflineProgram.h"
+#include "analysis/Analyzed2DRes.h"
+#include "analysis/Analyzer.h"
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
+#include "automation/CmdTables.h"
+#include "bench/ProcStatus.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+int envOr(const char *name, int fallback)
+{
+    const int v = qEnvironmentVariableIntValue(name);
+    return v > 0 ? v : fallback;
+}
+
+const int images = envOr("SCAN_TABLES_BENCH_IMAGES", 100);
+const int side = envOr("SCAN_TABLES_BENCH_SIDE", 2048);
+
+// A side x side 16-bit TIFF, one strip, of image k over an edge: each
+// column mixes an edge at 8979 eV and one at 8985 eV, each row adds r % 7.
+bool writeEdgeImage(const QString &path, int k)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    const uint32_t n = uint32_t(side);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, n);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, n);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, n);
+    const double e = 8900 + 2 * k;
+    const auto step = [e](double e0) { return 1 / (1 + std::exp(-(e - e0) / 2.5)); };
+    std::vector<uint16_t> base(n);
+    for (uint32_t x = 0; x < n; ++x) {
+        const double f = double(x) / n;
+        base[x] = uint16_t(std::lround(30000 * std::exp(-(0.3 + 0.8 * (f * step(8979) + (1 - f) * step(8985))))));
+    }
+    std::vector<uint16_t> line(n);
+    bool ok = true;
+    for (uint32_t r = 0; r < n && ok; ++r) {
+        for (uint32_t x = 0; x < n; ++x)
+            line[x] = uint16_t(base[x] + r % 7);
+        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+// Runs a line through the command executor until it reports.
+void runLine(Body &b, const QString &line)
+{
+    QEventLoop loop;
+    bool reported = false;
+    const QMetaObject::Connection c = QObject::connect(&b, &Body::finishBatchExec, &loop, [&](int) {
+        reported = true;
+        loop.quit();
+    });
+    b.execCmdSlot(CmdLine(line), false);
+    if (!reported)
+        loop.exec();
+    QObject::disconnect(c);
+    QCoreApplication::processEvents();
+}
+
+// Whether the running scan reads through its tables (as a run is sent).
+bool scanReadsTables(const Body &b)
+{
+    const std::shared_ptr<const ScanTables> t = b.runningScanTables();
+    return t && t->holdsTables();
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Body> body;
+    // The bits of the dEdge map each case's first scan gave.
+    std::map<std::pair<int, int>, QByteArray> maps;
+
+    Setup()
+    {
+        setUpOfflineProgram();
+        QStringList names;
+        for (int k = 0; k < images; ++k) {
+            names << dir.filePath(QStringLiteral("edge_%1_0000.tif").arg(8900 + 2 * k));
+            if (!writeEdgeImage(names.last(), k))
+                qFatal("cannot write %s", qPrintable(names.last()));
+        }
+        body = std::make_unique<Body>();
+        Body &b = *body;
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
+                                 "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
+                                 "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
+                                 "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
+            runLine(b, QLatin1String(line));
+        runLine(b, QStringLiteral("load_I1_files NEW ") + names.join(QLatin1Char(' ')));
+        if (b.i1Data.size() != images)
+            qFatal("%d of %d images loaded", int(b.i1Data.size()), images);
+        // The files are read: their pages need not stay in the cache.
+        for (const QString &n : std::as_const(names))
+            QFile::remove(n);
+    }
+};
+
+Setup *setup = nullptr;
+
+// Arguments: area side, bin half size, way (0: the scan's choice, 1: always
+// through the tables, 2: never).
+void BM_Scan(benchmark::State &state)
+{
+    Body &b = *setup->body;
+    const int area = std::min(int(state.range(0)), side);
+    const int half = int(state.range(1));
+    const int way = int(state.range(2));
+    runLine(b, QStringLiteral("set_view_w %1").arg(half));
+    runLine(b, QStringLiteral("set_view_h %1").arg(half));
+    runLine(b, QStringLiteral("select_region 0 0 %1 %1").arg(area - 1));
+    b.scanTablesChoice = way == 1   ? Body::TablesChoice::Always
+                         : way == 2 ? Body::TablesChoice::Never
+                                    : Body::TablesChoice::WherePaying;
+
+    // The window's answers: a tick every 5 ms, and the longest gap.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+
+    bool tables = false;
+    const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, &b, [&] {
+        tables = tables || scanReadsTables(b);
+    });
+    double peakMb = 0;
+    for (auto _ : state) {
+        b.batchCtrl->BatchLogs->clear();
+        const qint64 before = statusKb("VmRSS");
+        resetPeak();
+        clock.start();
+        lastTick = 0;
+        longest = 0;
+        ticks.start();
+        runLine(b, QStringLiteral("analyzer_exec_2da bench"));
+        ticks.stop();
+        longest = std::max(longest, clock.nsecsElapsed() - lastTick);
+        peakMb = double(statusKb("VmHWM") - before) / 1024.0;
+    }
+    QObject::disconnect(watch);
+    const Analyzed2DRes &map = b.analyzer->dEdgeMap;
+    const QByteArray bits = map.values ? QByteArray(reinterpret_cast<const char *>(map.values),
+                                                    qsizetype(sizeof(double)) * map.cond.width * map.cond.height)
+                                       : QByteArray();
+    const auto key = std::make_pair(area, half);
+    const auto first = setup->maps.find(key);
+    if (first == setup->maps.end())
+        setup->maps[key] = bits;
+    else if (first->second != bits)
+        state.SkipWithError("the map differs from the case's first scan");
+    state.counters["tables"] = tables ? 1 : 0;
+    state.counters["stall_ms"] = double(longest) / 1e6;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["blocks"] = double(area) * area;
+    state.SetLabel(b.batchCtrl->BatchLogs->toPlainText().simplified().left(120).toStdString());
+    b.scanTablesChoice = Body::TablesChoice::WherePaying;
+}
+
+void twelveCases(benchmark::internal::Benchmark *bm)
+{
+    for (const int area : {50, 200, 800, 2048})
+        for (const int half : {5, 10, 30})
+            for (const int way : {0, 1, 2})
+                bm->Args({area, half, way});
+}
+BENCHMARK(BM_Scan)->Apply(twelveCases)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runOffscreen(argc, argv, setup);
+}
