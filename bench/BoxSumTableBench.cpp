@@ -4,6 +4,7 @@
 // BoxSumTable::directPixels pixels directly), and the cost of making the
 // tables' sums once.
 
+#include "bench/HashedStack.h"
 #include "input/StackBoxSums.h"
 #include "input/TiffData.h"
 
@@ -18,24 +19,7 @@ constexpr int stackSize = 100;
 // The generated stack, made once per process (records filled in memory).
 const QList<TiffData *> &stack()
 {
-    static QList<TiffData *> images = [] {
-        QList<TiffData *> list;
-        for (int i = 0; i < stackSize; ++i) {
-            auto *d = new TiffData;
-            d->pixelKind = TiffData::ImgU16;
-            d->width = side;
-            d->height = side;
-            d->energy = 8900 + i;
-            for (int y = 0; y < side; ++y) {
-                auto *row = new quint16[side];
-                for (int x = 0; x < side; ++x)
-                    row[x] = quint16((quint32(y * side + x) * 2654435761u + quint32(i) * 977u) >> 17);
-                d->rows.append(row);
-            }
-            list.append(d);
-        }
-        return list;
-    }();
+    static QList<TiffData *> images = hashedU16Stack(side, stackSize, 0, 17);
     return images;
 }
 

@@ -100,10 +100,7 @@ struct Setup
         plain = dir.filePath(QStringLiteral("plain.tif"));
         writeTiff(plain, 2048, 896, false);
         body = std::make_unique<Body>();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        letWindowSettle();
     }
     const QString &squareImage()
     {

@@ -91,12 +91,7 @@ struct Setup
         body = std::make_unique<Body>();
         Body &b = *body;
 
-        // The window's file choosers read their folders in the background;
-        // their answers are handled before anything is measured.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        letWindowSettle();
 
         const qint64 before = statusKb("VmRSS");
         for (int k = 0; k < images; ++k) {

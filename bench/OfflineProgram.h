@@ -5,6 +5,8 @@
 #include "frame/Globals.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,16 @@ inline void setUpOfflineProgram()
     configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
     configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
+}
+
+// The window's file choosers read their folders in the background: their
+// answers are handled before anything is measured.
+inline void letWindowSettle()
+{
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 // Runs the benchmarks in an offscreen application with one set-up, built

@@ -22,6 +22,7 @@
 // the minimum).
 
 #include "analysis/RunAnalyzer.h"
+#include "bench/HashedStack.h"
 #include "input/ScanTables.h"
 #include "input/TiffData.h"
 #include "mainwindow/StackAbsorption.h"
@@ -50,24 +51,7 @@ constexpr int chunk = 64;
 
 const QList<TiffData *> &stack()
 {
-    static QList<TiffData *> images = [] {
-        QList<TiffData *> list;
-        for (int i = 0; i < stackSize; ++i) {
-            auto *d = new TiffData;
-            d->pixelKind = TiffData::ImgU16;
-            d->width = side;
-            d->height = side;
-            d->energy = 8900 + i;
-            for (int y = 0; y < side; ++y) {
-                auto *row = new quint16[side];
-                for (int x = 0; x < side; ++x)
-                    row[x] = quint16(20000 + ((quint32(y * side + x) * 2654435761u + quint32(i) * 977u) >> 20));
-                d->rows.append(row);
-            }
-            list.append(d);
-        }
-        return list;
-    }();
+    static QList<TiffData *> images = hashedU16Stack(side, stackSize, 20000, 20);
     return images;
 }
 

@@ -142,10 +142,7 @@ struct Setup
         }
         body = std::make_unique<Body>();
         Body &b = *body;
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        letWindowSettle();
         for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
                                  "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
                                  "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",

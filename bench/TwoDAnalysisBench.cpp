@@ -250,12 +250,7 @@ struct Setup
         single = std::make_unique<Window>(stacks, dir.path(), 1);
         benchmark::DoNotOptimize(stacks.touch());
 
-        // The windows' file choosers read their folders in the background;
-        // their answers are handled now, not inside the first timed scan.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        letWindowSettle();
     }
 };
 

@@ -106,13 +106,10 @@ bool BoxSumTable::fillSums(const std::atomic<bool> *stop) const
 
 bool BoxSumTable::makeSums() const
 {
-    tried = true;
     if (usesTable())
         return true;
-    const qint64 bytes = sumsBytes(img);
-    if (bytes == 0)
-        return false;
-    auto held = std::make_unique<MemoryClaim>(bytes);
+    tried = true;
+    auto held = std::make_unique<MemoryClaim>(sumsBytes(img));
     if (!held->granted() || !fillSums())
         return false;
     held->written();

@@ -153,10 +153,9 @@ void Body::beginCalibration()
             refuse(tr("Calibration not started: the area lies wholly off the image"));
             break;
         case EnergyCalibration::Refusal::NoMemory:
-            tellUser(tr("Calibration not started: not enough memory (the energy-shift map needs %1 MB, %2 MB left)")
-                         .arg(MemoryBudget::mebibytesUp(shortfall.wanted))
-                         .arg(MemoryBudget::mebibytesDown(shortfall.left)),
-                     executingCommand);
+            refuse(tr("Calibration not started: not enough memory (the energy-shift map needs %1 MB, %2 MB left)")
+                       .arg(MemoryBudget::mebibytesUp(shortfall.wanted))
+                       .arg(MemoryBudget::mebibytesDown(shortfall.left)));
             break;
         default:
             refuse(tr("Calibration not started: no image"));

@@ -76,6 +76,19 @@ void turns(Body &b, int blocks)
         b.calibNextPoint();
 }
 
+// A calibration started by a controller's calib_exec (job 7), or from the
+// panel.
+void startCalibration(Body &b, bool byCommand)
+{
+    if (!byCommand) {
+        b.execCalibration();
+        return;
+    }
+    CmdLine line(QStringLiteral("calib_exec"));
+    line.job = 7;
+    b.execCmdSlot(line, false);
+}
+
 // The map's values and the run's statistics, as bytes.
 QByteArray calibrationResult(const Body &b)
 {
@@ -121,7 +134,7 @@ QStringList writeEdgeStack(const QTemporaryDir &dir)
     return names;
 }
 
-enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared };
+enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared, NoMemoryAtTheLoadsEnd };
 
 } // namespace
 
@@ -313,13 +326,7 @@ void BodyCalibrationTest::stopsAreSaid()
             logAtReport << b.batchCtrl->BatchLogs->toPlainText();
     });
     b.batchCtrl->BatchLogs->clear();
-    if (byCommand) {
-        CmdLine line(QStringLiteral("calib_exec"));
-        line.job = 7;
-        b.execCmdSlot(line, false);
-    } else {
-        b.execCalibration();
-    }
+    startCalibration(b, byCommand);
     QVERIFY(b.calibrating);
     turns(b, 3);
     if (stop == QLatin1String("start"))
@@ -356,13 +363,17 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack_data()
     QTest::newRow("the map cleared while it waits")
         << false << true << false << int(MapCleared)
         << "Calibration stopped before its first block: the energy-shift map was cleared";
+    QTest::newRow("a command's start refused the map's memory at the load's end")
+        << true << true << false << int(NoMemoryAtTheLoadsEnd)
+        << "Calibration not started: not enough memory (the energy-shift map needs 1 MB, 0 MB left)";
 }
 
 // A calibration started while a load into its stack is under way, whoever
 // asked for either, waits for the load's end and then reads the whole
 // stack: the map and statistics are bit for bit those of the whole stack
 // calibrated alone, and its calib_exec reports once, at the run's end.
-// What stops a run stops it while it waits, and says so.
+// What stops a run stops it while it waits, and says so; a start refused
+// at the load's end says why, and its line reports.
 void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
 {
     QFETCH(bool, byCommand);
@@ -395,6 +406,16 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     const QByteArray alone = calibrationResult(b);
     if (emptyStack)
         b.clearI1Files();
+    auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+    if (meanwhile == NoMemoryAtTheLoadsEnd) {
+        // The map is laid anew at the start, and the memory is gone by the
+        // time the load has ended (its report comes first).
+        b.clearShiftMap();
+        connect(&b, &Body::finishBatchExec, &b, [](int id) {
+            if (id == 4)
+                MemoryBudget::setTestBudget(100);
+        });
+    }
 
     QSignalSpy reports(&b, &Body::finishBatchExec);
     QSignalSpy begun(&b, &Body::doCalibNextPoint);
@@ -408,13 +429,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
     QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), 180000);
     b.batchCtrl->BatchLogs->clear();
-    if (byCommand) {
-        CmdLine line(QStringLiteral("calib_exec"));
-        line.job = 7;
-        b.execCmdSlot(line, false);
-    } else {
-        b.execCalibration();
-    }
+    startCalibration(b, byCommand);
     QVERIFY(b.calibrating);
     // It waits: nothing begun, no turn walks a block.
     turns(b, kW * kH);
@@ -425,7 +440,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
         b.execCalibration();
     else if (meanwhile == MapCleared)
         b.clearShiftMap();
-    if (meanwhile != RunsWhenTheLoadEnds) {
+    if (meanwhile == SecondStart || meanwhile == MapCleared) {
         QVERIFY(!b.calibrating);
         QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? said : "Panel: " + said) + QLatin1Char('\n'));
         QCOMPARE(b.statusBar()->currentMessage(), said);
