@@ -139,5 +139,7 @@ bool StackBoxSums::tablesPay(qint64 blocks, int hw, int hh, int width, int heigh
         perBlock = c.columnBlock + c.columnAdd * boxH * runCols / runChunkBlocks + c.columnSum * boxW;
     const double rows = double(blocks) * perBlock;
     const double tables = double(width) * double(height) * c.tableBuildPixel + double(blocks) * c.tableLookUp;
-    return tables < rows;
+    // Near a tie the rows win: the model's figures hold within about 10 %
+    // from run to run, and the tables take twice the images' memory.
+    return tables < 0.9 * rows;
 }

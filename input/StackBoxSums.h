@@ -60,7 +60,7 @@ public:
     // (2|hh| + 1) pixels over every image of width x height pixels: whether
     // building a table and four look-ups per box cost less time than
     // reading the boxes from the image's rows, as a cost model fitted to
-    // measured costs weighs them (readCosts). `blocks` counts the boxes
+    // measured costs weighs them (readCosts), by a lead of 10 % at least. `blocks` counts the boxes
     // that hold a pixel of the image. `runStep` is the spacing of the
     // blocks along a row where a scan's runs read them, their integer
     // pixels summed by columns once where the boxes overlap (runStep

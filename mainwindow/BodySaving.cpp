@@ -415,7 +415,7 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
         };
     }
     const AreaSpectraWriter::ShiftAt shiftAt = [this](int ix, int iy) { return energyShiftAt(ix, iy); };
-    const int bgType = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int bgType = bgTypeFromUi();
     const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();
     writtenOrTold(AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm),
                   AreaSpectraWriter::fileName(fname));

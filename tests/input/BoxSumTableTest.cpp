@@ -287,9 +287,9 @@ private slots:
     // than reading the boxes, as the measured costs weigh them. A scan's
     // one-pixel blocks (runStep 1) over images of 2048 x 2048: bins of 11
     // never pay, bins of 21 over the whole image, bins of 61 over 800 x 800
-    // and more, as ScanTablesBench measures them. (Bins of 21 over 800 x 800
-    // take as long either way, within its noise: the weighing may go either
-    // way there.)
+    // and more, as ScanTablesBench measures them. Bins of 21 over 800 x 800
+    // take as long either way, within its noise: there the rows win the
+    // near tie.
     void tablesPay_data()
     {
         QTest::addColumn<qint64>("blocks");
@@ -300,8 +300,6 @@ private slots:
         const qint64 whole = qint64(2048) * 2048;
         for (const int half : {5, 10, 30})
             for (const int area : {50, 200, 800, 2048}) {
-                if (half == 10 && area == 800)
-                    continue;
                 const bool pays = (half == 10 && area == 2048) || (half == 30 && area >= 800);
                 QTest::addRow("%d x %d bins over %d x %d", 2 * half + 1, 2 * half + 1, area, area)
                     << qint64(area) * area << half << 2048 << 1 << pays;
