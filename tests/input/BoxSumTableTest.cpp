@@ -29,6 +29,28 @@ TiffData *randomRecord(int kind, int width, int height, double top, quint32 seed
     return makeRecord(kind, width, height, v);
 }
 
+// Stacks of 40 x 30 images: I1 of 16-bit, float (and 32-bit) pixels, I0 of
+// two 16-bit images; freed with the fixture.
+struct TwoStacks
+{
+    explicit TwoStacks(bool withU32)
+    {
+        i1 << randomRecord(TiffData::ImgU16, 40, 30, 65535, 1) << randomRecord(TiffData::TextF32, 40, 30, 1000, 2);
+        if (withU32)
+            i1 << randomRecord(TiffData::ImgU32, 40, 30, 4294967295.0, 5);
+        i0 << randomRecord(TiffData::ImgU16, 40, 30, 65535, 3) << randomRecord(TiffData::ImgU16, 40, 30, 65535, 4);
+    }
+    ~TwoStacks()
+    {
+        clearImageStack(i1);
+        clearImageStack(i0);
+    }
+    TwoStacks(const TwoStacks &) = delete;
+    TwoStacks &operator=(const TwoStacks &) = delete;
+    QList<TiffData *> i1;
+    QList<TiffData *> i0;
+};
+
 } // namespace
 
 class BoxSumTableTest : public QObject
@@ -240,14 +262,9 @@ private slots:
     {
         QFETCH(qint64, spare);
         auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
-        QList<TiffData *> i1{randomRecord(TiffData::ImgU16, 40, 30, 65535, 1),
-                             randomRecord(TiffData::TextF32, 40, 30, 1000, 2)};
-        QList<TiffData *> i0{randomRecord(TiffData::ImgU16, 40, 30, 65535, 3),
-                             randomRecord(TiffData::ImgU16, 40, 30, 65535, 4)};
-        auto freeStacks = qScopeGuard([&] {
-            clearImageStack(i1);
-            clearImageStack(i0);
-        });
+        const TwoStacks stacks(false);
+        const QList<TiffData *> &i1 = stacks.i1;
+        const QList<TiffData *> &i0 = stacks.i0;
         const qint64 all = 3 * 41 * 31 * 4;
         const qint64 budget = all + spare;
         MemoryBudget::setTestBudget(budget);
@@ -341,15 +358,9 @@ private slots:
         QFETCH(qint64, spare);
         QFETCH(bool, stopped);
         auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
-        QList<TiffData *> i1{randomRecord(TiffData::ImgU16, 40, 30, 65535, 1),
-                             randomRecord(TiffData::TextF32, 40, 30, 1000, 2),
-                             randomRecord(TiffData::ImgU32, 40, 30, 4294967295.0, 5)};
-        QList<TiffData *> i0{randomRecord(TiffData::ImgU16, 40, 30, 65535, 3),
-                             randomRecord(TiffData::ImgU16, 40, 30, 65535, 4)};
-        auto freeStacks = qScopeGuard([&] {
-            clearImageStack(i1);
-            clearImageStack(i0);
-        });
+        const TwoStacks stacks(true);
+        const QList<TiffData *> &i1 = stacks.i1;
+        const QList<TiffData *> &i0 = stacks.i0;
         const qint64 all = 3 * 41 * 31 * 4 + 41 * 31 * 8;
         const qint64 budget = all + spare;
         MemoryBudget::setTestBudget(budget);
