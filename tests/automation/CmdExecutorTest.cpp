@@ -160,7 +160,7 @@ void CmdExecutorTest::cleanupTestCase()
 void CmdExecutorTest::startupBatchWithoutBatchLinesIsTheEndAlone()
 {
     // No "batch" line in the settings: the interpreter still gets its batch.
-    QTRY_COMPARE_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
+    TU_TRY_COMPARE(body->batchCtrl->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
 }
 
 void CmdExecutorTest::reportsOnce_data()
@@ -205,7 +205,7 @@ void CmdExecutorTest::reportsOnce()
     QSignalSpy finishing(&b, &Body::finishing);
     TestUtil::MessageCapture capture;
     exec(b, line, inRem);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), reports.size(), 180000);
+    TU_TRY_COMPARE(spy.size(), reports.size(), 180000);
     QTest::qWait(100);
     QCOMPARE(idsOf(spy), reports);
     QCOMPARE(b.UseI0->isChecked(), useI0);
@@ -464,7 +464,7 @@ void CmdExecutorTest::loads()
         line.replace(QLatin1String("$D"), dir).replace(QLatin1String("$P"), tmp.path());
         QSignalSpy spy(&b, &Body::finishBatchExec);
         exec(b, line);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+        TU_TRY_COMPARE(spy.size(), 1, 180000);
         QTest::qWait(50);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().first().toInt(), line.contains(QLatin1String("I0")) ? 5 : 4);
@@ -496,7 +496,7 @@ void CmdExecutorTest::tooManyNameFiltersLoadNothing()
         items << QStringLiteral("*x%1*").arg(k);
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, items.join(QLatin1Char(' ')));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), reports);
     QCOMPARE(int(b.i1Data.size()), images);
@@ -542,7 +542,7 @@ void CmdExecutorTest::analysisRunsWhatThePanelHasChecked()
         exec(b, QLatin1String(line));
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, QStringLiteral("analyzer_exec_LCF ../up/run"));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});
     // Every block has a spectrum of its own, so each holds its own RA value;
@@ -587,8 +587,8 @@ void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
                              "analyzer_set_ra_energy 250"})
         exec(b, QLatin1String(line));
     // The start-up batch has ended.
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzer->isPending(), 180000);
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
+    TU_TRY_VERIFY(!b.analyzer->isPending(), 180000);
     b.batchCtrl->BatchLogs->clear();
     QSignalSpy spy(&b, &Body::finishBatchExec);
     if (panelScan) {
@@ -602,7 +602,7 @@ void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
     QCOMPARE(b.analyzing, scanning);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
     QCOMPARE(b.statusBar()->currentMessage(), told.trimmed());
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});
 }
@@ -687,7 +687,7 @@ void CmdExecutorTest::calibrationReportsWhenItEnds()
         b.execCalibration();
     else if (!interrupt.isEmpty())
         exec(b, interrupt);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
+    TU_TRY_VERIFY(!b.calibrating, 180000);
     QTest::qWait(50);
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen.first().id, 141);
@@ -763,7 +763,7 @@ void CmdExecutorTest::stoppedCalibrationReportsAsItsOwnLine()
     spy.clear();
     own = line(QStringLiteral("calib_exec"));
     QVERIFY(b.calibrating);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.calibrating, 180000);
+    TU_TRY_VERIFY(!b.calibrating, 180000);
     QTest::qWait(50);
     QCOMPARE(reports(), (Reports{{141, own}}));
 
@@ -771,7 +771,7 @@ void CmdExecutorTest::stoppedCalibrationReportsAsItsOwnLine()
     // reports as its line; the load reports as its own once it has landed.
     startAndStop();
     own = line(QStringLiteral("load_I1_files NEW ") + dir + QStringLiteral("a.tif"));
-    QTRY_VERIFY_WITH_TIMEOUT(spy.size() == 2, 180000);
+    TU_TRY_VERIFY(spy.size() == 2, 180000);
     QVERIFY(!b.calibrating);
     QTest::qWait(50);
     Reports got = reports();
@@ -794,7 +794,7 @@ void CmdExecutorTest::remoteBatchesEndWithEnd()
     QCOMPARE(batches.at(0).first().toStringList(),
              QStringList({"select_disp_image 1", "load_I1_files NEW " + a, ":end"}));
     QCOMPARE(batches.at(1).first().toStringList(), QStringList({"load_I1_files add " + a, ":end"}));
-    QTRY_COMPARE_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().count(QLatin1String("\nend")), 2, 180000);
+    TU_TRY_COMPARE(b.batchCtrl->BatchLogs->toPlainText().count(QLatin1String("\nend")), 2, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(reports), QList<int>({58, 4, 4}));
     // The I1 loads after the display's choice show the stack they load.
@@ -860,7 +860,7 @@ void CmdExecutorTest::calibrationAndAnalysisRefuseEachOther()
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? told : "Panel: " + told) + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 
-    QVERIFY(QTest::qWaitFor([&b] { return !b.calibrating && !b.analyzing; }, 180000));
+    QVERIFY(TestUtil::waitFor([&b] { return !b.calibrating && !b.analyzing; }, 180000));
     QTest::qWait(50);
     if (calibrationFirst) {
         QCOMPARE(b.calibration.calibCount, 8 * 3);
@@ -916,7 +916,7 @@ void CmdExecutorTest::savesAfterAScanThatRecordedNothingWriteNothing()
                              "select_disp_image_analyzed"}) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         exec(b, QLatin1String(line));
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 180000);
+        TU_TRY_COMPARE(done.size(), 1, 180000);
     }
     QTest::qWait(50);
     QVERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(
@@ -960,7 +960,7 @@ void CmdExecutorTest::savesWithNothingToSaveWriteNothing()
     for (const QString &line : std::as_const(setup)) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         exec(b, QString(line).replace(QLatin1String("$D"), d));
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 180000);
+        TU_TRY_COMPARE(done.size(), 1, 180000);
     }
     QTest::qWait(50);
     b.batchCtrl->BatchLogs->clear();
@@ -989,7 +989,7 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     Body b;
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, QStringLiteral("load_I1_files NEW %1a.tif %2 %3").arg(dir, junk, missing));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     QTest::qWait(50);
     QCOMPARE(b.i1Data.size(), 1);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
@@ -1000,7 +1000,7 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     spy.clear();
     emit b.SelectI1Files->filesSelected({dir + QStringLiteral("a.tif"), junk, missing}, true);
     emit b.SelectI1Files->filesSelected({dir + QStringLiteral("b.tif")}, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
+    TU_TRY_COMPARE(spy.size(), 2, 180000);
     QTest::qWait(50);
     QCOMPARE(b.i1Data.size(), 2);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
@@ -1029,7 +1029,7 @@ void CmdExecutorTest::loadStopsWhereTheMemoryEnds()
     MemoryBudget::setTestBudget((qint64(21) << 20) / 2);
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, QStringLiteral("load_I1_files NEW") + QStringLiteral(" %1").arg(big).repeated(6));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     QTest::qWait(100);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(b.i1Data.size(), 3);
@@ -1075,7 +1075,7 @@ void CmdExecutorTest::newLoadCountsTheStackItReplaces()
     const QString line = QStringLiteral("load_I1_files NEW") + QStringLiteral(" %1").arg(big).repeated(4);
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, line);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     QCOMPARE(b.i1Data.size(), 4);
     b.batchCtrl->BatchLogs->clear();
     // The stand-in scan below must not take a late answer to the spectrum
@@ -1084,7 +1084,7 @@ void CmdExecutorTest::newLoadCountsTheStackItReplaces()
     b.analyzing = scanReads;
     b.calibrating = calibrationReads;
     exec(b, line);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
+    TU_TRY_COMPARE(spy.size(), 2, 180000);
     QTest::qWait(100);
     b.analyzing = false;
     b.calibrating = false;
@@ -1117,10 +1117,10 @@ void CmdExecutorTest::stacksOfOtherSizesGiveNoSpectrum()
     Body b;
     QSignalSpy spy(&b, &Body::finishBatchExec);
     exec(b, QStringLiteral("load_I0_files NEW ") + i0Files.join(QLatin1Char(' ')));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     b.batchCtrl->BatchLogs->clear();
     exec(b, QStringLiteral("load_I1_files NEW ") + i1Files.join(QLatin1Char(' ')));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 180000);
+    TU_TRY_COMPARE(spy.size(), 2, 180000);
     QTest::qWait(50);
     const QString sizes = QStringLiteral("I1 images 6 x 5 and I0 images 4 x 3 differ in size (Use I0 is on)");
     auto log = [&b] { return b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
@@ -1229,7 +1229,7 @@ void CmdExecutorTest::imagesOfAnotherSizeThanTheStackNotTaken()
         const QStringList files = filesOf(loads.at(k), last);
         const bool newStack = loads.at(k).startsWith(QLatin1String("NEW"));
         if (last) {
-            QTRY_COMPARE_WITH_TIMEOUT(spy.size(), k, 180000);
+            TU_TRY_COMPARE(spy.size(), k, 180000);
             QTest::qWait(50);
             b.batchCtrl->BatchLogs->clear();
             b.statusBar()->clearMessage();
@@ -1241,7 +1241,7 @@ void CmdExecutorTest::imagesOfAnotherSizeThanTheStackNotTaken()
                         .arg(i1 ? QStringLiteral("load_I1_files") : QStringLiteral("load_I0_files"),
                              loads.at(k).left(3), files.join(QLatin1Char(' '))));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), loads.size(), 180000);
+    TU_TRY_COMPARE(spy.size(), loads.size(), 180000);
     QTest::qWait(50);
     const QList<TiffData *> &stack = i1 ? b.i1Data : b.i0Data;
     QCOMPARE(stack.size(), qsizetype(images));
@@ -1330,7 +1330,7 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
     // the start-up batch ends ("end" in the log) before the first line runs.
     if (!refusalsBody) {
         refusalsBody = std::make_unique<Body>();
-        QTRY_VERIFY_WITH_TIMEOUT(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
+        TU_TRY_VERIFY(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
                                  180000);
     }
     Body &b = *refusalsBody;
@@ -1354,7 +1354,7 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
     const bool button = line.startsWith(QLatin1Char('['));
     if (button) {
         (line == QLatin1String("[Analyze]") ? b.analyzer->AskAnalyze : b.calibCtrl->ExecCalib)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!b.batchCtrl->BatchLogs->toPlainText().isEmpty(), 10000);
+        TU_TRY_VERIFY(!b.batchCtrl->BatchLogs->toPlainText().isEmpty(), 10000);
     } else {
         exec(b, QString(line).replace(QLatin1String("$D"), dir));
         QCOMPARE(spy.size(), 1);
@@ -1392,7 +1392,7 @@ void CmdExecutorTest::namesWithControlCharactersKeepTheirLine()
     // The window of the refusals, built once; its start-up batch has ended.
     if (!refusalsBody) {
         refusalsBody = std::make_unique<Body>();
-        QTRY_VERIFY_WITH_TIMEOUT(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
+        TU_TRY_VERIFY(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
                                  180000);
     }
     Body &b = *refusalsBody;
@@ -1406,7 +1406,7 @@ void CmdExecutorTest::namesWithControlCharactersKeepTheirLine()
         emit b.SelectI1Files->filesSelected({file}, true);
     else
         exec(b, QStringLiteral("load_I1_files NEW \"%1\"").arg(file));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 180000);
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
     QTest::qWait(20);
     const QString name = dir + QStringLiteral("x") + shown + forged + shown + QStringLiteral("end.tif");
     const QStringList told{QStringLiteral("I1 load: 1 of 1 files refused; the first, %1: no such file").arg(name),

@@ -259,16 +259,16 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
     controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
     QVERIFY(controller.waitForConnected(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 180000);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, 180000);
 
     // A command the link does not take gets no reply and does nothing.
     // (Its silence shows in the exact replies to the next line, which follows
     // it on the same connection.)
     controller.write("myName ctrl1\nload_I0_files NEW " + dir.toUtf8() + "s_8950.tif\n");
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().first()->name, QStringLiteral("ctrl1"), 180000);
+    TU_TRY_COMPARE(b.ctLink.connectionList().first()->name, QStringLiteral("ctrl1"), 180000);
 
     controller.write("load_I1_files_of_pattern NEW " + dir.toUtf8() + " *.tif\n");
-    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 180000);
+    TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 180000);
     QVERIFY(b.i0Data.isEmpty());
     QCOMPARE(b.i1Data.size(), n);
     QCOMPARE(b.i1Data.last()->energy, 8950.0 + 10 * (n - 1));
@@ -280,7 +280,7 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     controller.flush();
     QTest::qWait(100);
     controller.write("_2da tcp\n");
-    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
+    TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QVERIFY(!b.analyzing);
     QVERIFY(b.ShowResAnalysis->isChecked());
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp"));
@@ -296,7 +296,7 @@ void RemoteControlTest::controllerLoadsAndAnalyses()
     // every report comes and the link is idle again.
     heard.clear();
     controller.write("analyzer_exec_2da tcp2 \\\n");
-    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
+    TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp2"));
     QCOMPARE(b.ctLink.pendingCount(), 0);
 }
@@ -357,23 +357,23 @@ void RemoteControlTest::everyLineTakenIsReported()
     connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
     controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
     QVERIFY(controller.waitForConnected(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, 180000);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, 180000);
 
     if (!before.isEmpty())
         b.batchCtrl->dispatchCmds(before);
     controller.write(line);
     if (stop) {
-        QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\n"), 180000);
+        TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\n"), 180000);
         QTest::qWait(100);
         QCOMPARE(heard, QByteArray("IsBusy 1\n"));
         b.batchCtrl->Stop->click();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(heard, "IsBusy 1\nIsBusy 0 " + idle + '\n', 60000);
+    TU_TRY_COMPARE(heard, "IsBusy 1\nIsBusy 0 " + idle + '\n', 60000);
     QCOMPARE(b.ctLink.pendingCount(), 0);
 
     heard.clear();
     controller.write("analyzer_exec_2da probe\n");
-    QTRY_COMPARE_WITH_TIMEOUT(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
+    TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.ctLink.pendingCount(), 0);
 }
 
@@ -403,14 +403,14 @@ void RemoteControlTest::interpreterWaitsForItsOwnLine()
     Gate scans(b.analyzer->worker);
     setUpScan(b);
     b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
-    QTRY_VERIFY_WITH_TIMEOUT(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+    TU_TRY_VERIFY(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
     settle(b);
 
     BatchCtrl &w = *b.batchCtrl;
     scans.close();
     w.BatchCmds->setPlainText(QStringLiteral("analyzer_exec_2da w"));
     w.Exec->click();
-    QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+    TU_TRY_VERIFY(b.analyzing, Wait);
     w.Stop->click();
     settle(b);
 
@@ -422,15 +422,15 @@ void RemoteControlTest::interpreterWaitsForItsOwnLine()
     QVERIFY(logOf(b).endsWith(QLatin1String("waiting for the end of analyzer_exec_2da, under way at Stop\n")));
     QVERIFY(!logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")));
     scans.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, Wait);
-    QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
+    TU_TRY_VERIFY(!b.analyzing, Wait);
+    TU_TRY_VERIFY(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
     settle(b);
     QVERIFY(!logOf(b).contains(QLatin1String("Ydone")));
     QVERIFY(!logOf(b).contains(QLatin1String("echo Z")));
     QCOMPARE(b.i1Data.size(), 8);
 
     loads.open();
-    QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("echo Z")), Wait);
+    TU_TRY_VERIFY(logOf(b).contains(QLatin1String("echo Z")), Wait);
     QCOMPARE(b.i1Data.size(), 16);
     QVERIFY(logOf(b).indexOf(QLatin1String("echo Ydone")) < logOf(b).indexOf(QLatin1String("echo Z")));
 }
@@ -444,7 +444,7 @@ QByteArray scanAlone(Body &b)
 {
     QSignalSpy done(&b, &Body::finishBatchExec);
     b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da alone")), false);
-    if (!QTest::qWaitFor([&] { return done.size() == 1; }, Wait) || b.analyzing)
+    if (!TestUtil::waitFor([&] { return done.size() == 1; }, Wait) || b.analyzing)
         return QByteArray();
     return mapsOf(b);
 }
@@ -490,7 +490,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     const auto loaded = [&b](const QString &line) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         b.execCmdSlot(CmdLine(line), false);
-        return QTest::qWaitFor([&] { return done.size() == 1 && !b.analyzer->isPending(); }, Wait)
+        return TestUtil::waitFor([&] { return done.size() == 1 && !b.analyzer->isPending(); }, Wait)
                && b.i1Data.size() == 8;
     };
     QVERIFY(loaded(QString::fromUtf8(loadT).trimmed()));
@@ -506,7 +506,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     Peer a(b);
     Peer other(b);
     QVERIFY(a.connected && other.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 2, Wait);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 2, Wait);
     const auto lineSent = [&b](const char *text) { return logOf(b).contains(QLatin1String(text)); };
     // What the window holds when the end of each batch is told to its
     // controller (the link is told first, then this).
@@ -524,7 +524,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     case ScanThenLoadAndScan:
         scans.close();
         a.send(scan);
-        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        TU_TRY_VERIFY(b.analyzing, Wait);
         b.batchCtrl->Stop->click();
         settle(b);
         other.send(loadT);
@@ -535,8 +535,8 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         QCOMPARE(a.heard, busy);
         QCOMPARE(other.heard, busy + busy);
         scans.open();
-        QTRY_COMPARE_WITH_TIMEOUT(other.heard, busy + busy + loadIdle + scanIdle, Wait);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        TU_TRY_COMPARE(other.heard, busy + busy + loadIdle + scanIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
         QCOMPARE(ends.size(), 3);
         QVERIFY(!ends.at(0).scanning);
         QVERIFY(ends.at(0).maps == mapsS);
@@ -547,7 +547,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     case LoadThenLoad:
         loads.close();
         a.send(addT);
-        QTRY_VERIFY_WITH_TIMEOUT(lineSent("load_I1_files_of_pattern :"), Wait);
+        TU_TRY_VERIFY(lineSent("load_I1_files_of_pattern :"), Wait);
         settle(b);
         b.batchCtrl->Stop->click();
         settle(b);
@@ -556,8 +556,8 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         QCOMPARE(a.heard, busy);
         QCOMPARE(other.heard, busy);
         loads.open();
-        QTRY_COMPARE_WITH_TIMEOUT(other.heard, busy + loadIdle, Wait);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + loadIdle, Wait);
+        TU_TRY_COMPARE(other.heard, busy + loadIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + loadIdle, Wait);
         // The stopped load brought all its images before the next replaced them.
         QCOMPARE(ends.size(), 2);
         QCOMPARE(ends.at(0).images, qsizetype(16));
@@ -568,18 +568,18 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     case PanelStackDuringScanByBlocks: {
         scans.close();
         a.send(scan);
-        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        TU_TRY_VERIFY(b.analyzing, Wait);
         QSignalSpy reports(&b, &Body::finishBatchExec);
         QStringList files;
         for (int k = 0; k < 8; ++k)
             files << dir + QStringLiteral("t_%1.tif").arg(8960 + 10 * k);
         emit b.SelectI1Files->filesSelected(files, true);
-        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, Wait);
+        TU_TRY_COMPARE(reports.count(), 1, Wait);
         QCOMPARE(b.i1Data.size(), 8);
         QVERIFY(b.i1Data.first()->fileName.contains(QLatin1String("t_8960")));
         QVERIFY(b.analyzing);
         scans.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
         QCOMPARE(ends.size(), 1);
         QVERIFY(ends.at(0).maps == mapsS);
         // The window shows the new stack: the spectrum under the pointer is its.
@@ -635,7 +635,7 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid()
     setUpScan(b);
     Peer a(b);
     QVERIFY(a.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, Wait);
     const QByteArray busy = "IsBusy 1\n";
     QStringList t;
     for (int k = 0; k < 8; ++k)
@@ -652,16 +652,19 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid()
             scans.close();
         QSignalSpy loaded(&b, &Body::finishBatchExec);
         b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
-        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() == 1 && b.analyzer->isPending() == waits, Wait);
+        TU_TRY_VERIFY(loaded.size() == 1 && b.analyzer->isPending() == waits, Wait);
         settle(b);
         // Else the first run of one block is answered, the second held.
         scans.close();
+        QSignalSpy sent(b.analyzer, &Analyzer::analyzeRun0);
         a.send("analyzer_exec_2da lk\n");
-        QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
+        TU_TRY_VERIFY(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
         if (!waits) {
+            // The first run waits behind the gate before it opens.
+            TU_TRY_COMPARE(sent.size(), 1, Wait);
             scans.open();
             scans.close();
-            QTRY_COMPARE_WITH_TIMEOUT(b.scanCond.blocksBefore(), qint64(1), Wait);
+            TU_TRY_COMPARE(b.scanCond.blocksBefore(), qint64(1), Wait);
         }
         settle(b);
         QCOMPARE(b.analyzing, !waits);
@@ -673,8 +676,8 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid()
         QStringList files = t.mid(0, 3);
         files << dir + QStringLiteral("hold.tif") << t.mid(3, 5);
         a.send("load_I1_files NEW " + files.join(QLatin1Char(' ')).toUtf8() + '\n');
-        QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, Wait));
-        QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), Wait);
+        QVERIFY(TestUtil::waitFor([&gate] { return gate.entered.tryAcquire(); }, Wait));
+        TU_TRY_COMPARE(b.i1Data.size(), qsizetype(3), Wait);
         settle(b);
         QCOMPARE(b.i1Data.size(), qsizetype(3));
         if (kind == LoadCutByANewStack)
@@ -686,7 +689,7 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid()
         idle = "IsBusy 0 load_I1_files\n";
         line = QStringLiteral("load_I1_files : NEW");
     }
-    QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + idle, Wait);
+    TU_TRY_COMPARE(a.heard, busy + idle, Wait);
     settle(b);
     QCOMPARE(a.heard, busy + idle);
     QVERIFY(!b.analyzing);
@@ -737,11 +740,11 @@ void RemoteControlTest::finishedScanKeepsItsMapsPastAnEdit()
         b.execCmdSlot(CmdLine(QLatin1String(line)), false);
     Peer a(b);
     QVERIFY(a.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, Wait);
     const auto sendAndWait = [&](const QByteArray &line) {
         const qsizetype idle = a.idle.size();
         a.send(line);
-        return QTest::qWaitFor([&] { return a.idle.size() == idle + 1; }, Wait);
+        return TestUtil::waitFor([&] { return a.idle.size() == idle + 1; }, Wait);
     };
     QVERIFY(sendAndWait("load_I1_files_of_pattern NEW " + dir.toUtf8() + " c_*.tif\n"));
     QCOMPARE(b.i1Data.size(), 8);
@@ -761,11 +764,11 @@ void RemoteControlTest::finishedScanKeepsItsMapsPastAnEdit()
     scans.close();
     const qsizetype idle = a.idle.size();
     a.send("analyzer_exec_2da edited\n");
-    QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+    TU_TRY_VERIFY(b.analyzing, Wait);
     b.analyzer->AElemNames->setText(QStringLiteral("Cu Fe"));
     emit b.analyzer->AElemNames->editingFinished();
     scans.open();
-    QTRY_COMPARE_WITH_TIMEOUT(a.idle.size(), idle + 1, Wait);
+    TU_TRY_COMPARE(a.idle.size(), idle + 1, Wait);
     QVERIFY(!b.analyzing);
     settle(b);
     QCOMPARE(b.analyzer->elemCtrls.size(), 1);
@@ -836,11 +839,11 @@ void RemoteControlTest::linesForTheUserAtTheWindow()
     setUpScan(b);
     if (kind != ControllersScanWithoutImages) {
         b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
-        QTRY_VERIFY_WITH_TIMEOUT(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+        TU_TRY_VERIFY(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
     }
     Peer a(b);
     QVERIFY(a.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, Wait);
     settle(b);
     b.batchCtrl->BatchLogs->clear();
     b.statusBar()->clearMessage();
@@ -849,13 +852,13 @@ void RemoteControlTest::linesForTheUserAtTheWindow()
         scans.close();
     a.send(line.arg(dir).toUtf8() + '\n');
     if (kind == PanelsCalibrationDuringAControllersScan) {
-        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        TU_TRY_VERIFY(b.analyzing, Wait);
         b.calibCtrl->ExecCalib->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!b.statusBar()->currentMessage().isEmpty(), Wait);
+        TU_TRY_VERIFY(!b.statusBar()->currentMessage().isEmpty(), Wait);
         QVERIFY(!b.calibrating);
         scans.open();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(a.idle.size(), 1, Wait);
+    TU_TRY_COMPARE(a.idle.size(), 1, Wait);
     settle(b);
     QStringList lines = logOf(b).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("select_disp_image : ")); });
@@ -918,7 +921,7 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     const auto loaded = [&b](const QString &line) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         b.execCmdSlot(CmdLine(line), false);
-        return QTest::qWaitFor([&] { return done.size() == 1 && !b.analyzer->isPending(); }, Wait);
+        return TestUtil::waitFor([&] { return done.size() == 1 && !b.analyzer->isPending(); }, Wait);
     };
     if (i0) {
         // Energies by name, as the I1 images have them.
@@ -937,13 +940,13 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
 
     Peer a(b);
     QVERIFY(a.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), 1, Wait);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, Wait);
     QSignalSpy reports(&b, &Body::finishBatchExec);
     const QByteArray busy = "IsBusy 1\n";
     const QByteArray scanIdle = "IsBusy 0 analyzer_exec_2da\n";
     const auto heldNow = [&] {
-        return QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, Wait)
-               && QTest::qWaitFor([&] { return (i0 ? b.i0Data : b.i1Data).size() == 3; }, Wait);
+        return TestUtil::waitFor([&gate] { return gate.entered.tryAcquire(); }, Wait)
+               && TestUtil::waitFor([&] { return (i0 ? b.i0Data : b.i1Data).size() == 3; }, Wait);
     };
     switch (kind) {
     case PanelNewStackLinkScan:
@@ -963,7 +966,7 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
         a.send("load_I1_files NEW " + held(t).join(QLatin1Char(' ')).toUtf8() + '\n');
         QVERIFY(heldNow());
         emit b.SelectI1Files->filesSelected(s, true);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + "IsBusy 0 load_I1_files\n", Wait);
+        TU_TRY_COMPARE(a.heard, busy + "IsBusy 0 load_I1_files\n", Wait);
         a.heard.clear();
         a.send("analyzer_exec_2da lk\n");
         break;
@@ -975,8 +978,8 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
         break;
     }
     if (kind != BatchLoadPanelScan) {
-        QTRY_VERIFY_WITH_TIMEOUT(a.heard.startsWith(busy), Wait);
-        QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
+        TU_TRY_VERIFY(a.heard.startsWith(busy), Wait);
+        TU_TRY_VERIFY(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
     }
     settle(b);
     // Waiting: no block of the scan has been read.
@@ -984,7 +987,7 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     QCOMPARE(a.heard, kind == BatchLoadPanelScan ? QByteArray() : busy);
     if (kind == WaitingScanStoppedFromThePanel) {
         b.analyzer->AskAnalyze->click();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
         QVERIFY(logOf(b).contains(
             QLatin1String("analyzer_exec_2da : lk\n2D analysis stopped from the analyzer panel before its first block\n")));
     }
@@ -992,9 +995,9 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     letGo.dismiss();
     gate.release.release();
     // The held load's end (the panel's, the batch's), then the scan's.
-    QTRY_VERIFY_WITH_TIMEOUT(reportsOf(reports, i0 ? 5 : 4) == (kind == LinkLoadCutByPanelThenLinkScan ? 2 : 1), Wait);
+    TU_TRY_VERIFY(reportsOf(reports, i0 ? 5 : 4) == (kind == LinkLoadCutByPanelThenLinkScan ? 2 : 1), Wait);
     if (kind != WaitingScanStoppedFromThePanel)
-        QTRY_COMPARE_WITH_TIMEOUT(reportsOf(reports, 116), 1, Wait);
+        TU_TRY_COMPARE(reportsOf(reports, 116), 1, Wait);
     settle(b);
     QVERIFY(!b.analyzing);
     QCOMPARE(a.heard, kind == BatchLoadPanelScan ? QByteArray() : busy + scanIdle);
@@ -1070,7 +1073,7 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         b.execCmdSlot(CmdLine(first), false);
         // Loaded, and the analyzer's answers about the new images are in,
         // so that a scan starts at once.
-        QTRY_VERIFY_WITH_TIMEOUT(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+        TU_TRY_VERIFY(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
         settle(b);
     }
     Peer a(b);
@@ -1080,7 +1083,7 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         other = std::make_unique<Peer>(b);
         QVERIFY(other->connected);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(b.ctLink.connectionList().size(), other ? 2 : 1, Wait);
+    TU_TRY_COMPARE(b.ctLink.connectionList().size(), other ? 2 : 1, Wait);
     const QByteArray busy = "IsBusy 1\n";
     const QByteArray scanIdle = "IsBusy 0 analyzer_exec_2da\n";
     const QByteArray loadIdle = "IsBusy 0 load_I1_files_of_pattern\n";
@@ -1090,7 +1093,7 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
     case FromLinkAlone:
         scans.close();
         a.send(scan);
-        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        TU_TRY_VERIFY(b.analyzing, Wait);
         break;
     case FromBatchWindow:
     case FromStartupBatch:
@@ -1103,43 +1106,43 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
             b.batchCtrl->Exec->click();
         }
         scans.close();
-        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
+        TU_TRY_VERIFY(lineSent(), Wait);
         a.send(scan);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy, Wait);
+        TU_TRY_COMPARE(a.heard, busy, Wait);
         loads.open();
         // The scan's line is under way: its scan runs, or waits for the
         // analyzer's answers about the new images.
-        QTRY_VERIFY_WITH_TIMEOUT(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
+        TU_TRY_VERIFY(logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")), Wait);
         QCOMPARE(b.i1Data.size(), origin == FromBatchWindow ? 16 : 8);
         break;
     case FromPanelButton: {
         scans.close();
         a.send(scan);
-        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        TU_TRY_VERIFY(b.analyzing, Wait);
         QSignalSpy reports(&b, &Body::finishBatchExec);
         const QStringList i0{dir + QStringLiteral("s_8950.tif")};
         emit b.SelectI0Files->filesSelected(i0, true);
         emit b.SelectI0Files->filesSelected(i0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 2, Wait);
+        TU_TRY_COMPARE(reports.count(), 2, Wait);
         QCOMPARE(b.i0Data.size(), 2);
         break;
     }
     case FromSecondPeer:
         loads.close();
         a.send(more);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy, Wait);
+        TU_TRY_COMPARE(a.heard, busy, Wait);
         other->send(scan);
-        QTRY_COMPARE_WITH_TIMEOUT(other->heard, busy, Wait);
+        TU_TRY_COMPARE(other->heard, busy, Wait);
         settle(b);
         QCOMPARE(a.heard, busy);
         loads.open();
-        QTRY_COMPARE_WITH_TIMEOUT(other->heard, busy + scanIdle, Wait);
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + loadIdle, Wait);
+        TU_TRY_COMPARE(other->heard, busy + scanIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + loadIdle, Wait);
         break;
     case StopDuringLoad:
         loads.close();
         a.send(more);
-        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
+        TU_TRY_VERIFY(lineSent(), Wait);
         settle(b);
         b.batchCtrl->Stop->click();
         settle(b);
@@ -1152,12 +1155,12 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         QCOMPARE(a.heard, busy + busy);
         QVERIFY(!logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")));
         loads.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + loadIdle + scanIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + busy + loadIdle + scanIdle, Wait);
         break;
     case StopDuringScan:
         scans.close();
         a.send(scan);
-        QTRY_VERIFY_WITH_TIMEOUT(b.analyzing, Wait);
+        TU_TRY_VERIFY(b.analyzing, Wait);
         b.batchCtrl->Stop->click();
         settle(b);
         QCOMPARE(a.heard, busy);
@@ -1170,14 +1173,14 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         // The stopped scan ends and is reported as the scan; the load that
         // came after it starts then and waits for its files.
         scans.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle, Wait);
-        QTRY_VERIFY_WITH_TIMEOUT(lineSent(), Wait);
+        TU_TRY_COMPARE(a.heard, busy + busy + scanIdle, Wait);
+        TU_TRY_VERIFY(lineSent(), Wait);
         settle(b);
         QCOMPARE(a.heard, busy + busy + scanIdle);
         QCOMPARE(b.ctLink.pendingCount(), 2);
         QCOMPARE(b.i1Data.size(), 8);
         loads.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + busy + scanIdle + loadIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + busy + scanIdle + loadIdle, Wait);
         break;
     }
 
@@ -1188,7 +1191,7 @@ void RemoteControlTest::idleMeansTheLinesOwnWorkEnded()
         QCOMPARE(a.heard, busy);
         QCOMPARE(b.ctLink.pendingCount(), 2);
         scans.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.heard, busy + scanIdle, Wait);
+        TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
     }
 
     // At every idle line the command's work had ended: the scan over, the

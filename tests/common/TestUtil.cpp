@@ -1,11 +1,33 @@
 #include "common/TestUtil.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
 
 namespace TestUtil {
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    // As qWaitFor: no events are handled when it holds already.
+    if (done())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer tick;
+    tick.start(10);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
 
 bool writeTextFile(const QString &path, const QByteArray &content)
 {

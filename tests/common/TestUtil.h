@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace TestUtil {
 
@@ -36,6 +37,14 @@ inline bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+
+// Runs the event loop until done() holds or timeoutMs have passed; whether
+// it holds. Unlike QTest::qWaitFor and the QTRY_ macros, which sleep 10 ms
+// between rounds of events, this wakes at every event, so that work going
+// back and forth between the window's thread and a worker (a scan asks for
+// each block in turn) is not held up by the clock; a state that changes in
+// another thread without an event here is looked at every 10 ms.
+bool waitFor(const std::function<bool()> &done, int timeoutMs);
 
 // Writes text to a file; returns false when the file cannot be written.
 bool writeTextFile(const QString &path, const QByteArray &content);
@@ -109,3 +118,16 @@ private:
 };
 
 } // namespace TestUtil
+
+// QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT waiting through
+// TestUtil::waitFor.
+#define TU_TRY_VERIFY(expr, timeout)                                          \
+    do {                                                                      \
+        TestUtil::waitFor([&]() -> bool { return bool(expr); }, (timeout));  \
+        QVERIFY(expr);                                                        \
+    } while (false)
+#define TU_TRY_COMPARE(expr, expected, timeout)                                       \
+    do {                                                                              \
+        TestUtil::waitFor([&]() -> bool { return (expr) == (expected); }, (timeout)); \
+        QCOMPARE(expr, expected);                                                     \
+    } while (false)

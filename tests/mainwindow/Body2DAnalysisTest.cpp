@@ -444,7 +444,7 @@ void Body2DAnalysisTest::scanOverAnAreaPastTheImage()
     QSignalSpy runs(b.analyzer, &Analyzer::analyzeRun0);
     b.start2DAnalysis0();
     QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(count116(reports), 1);
@@ -499,7 +499,7 @@ void Body2DAnalysisTest::blocksOffTheImageAreRecordedNowhere()
             b.scanInRuns = byRuns;
             b.start2DAnalysis0();
             QVERIFY(b.analyzing);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+            TU_TRY_VERIFY(!b.analyzing, 180000);
             QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("the maps hold no value")));
             // The element correlation maps filled again from the maps.
             b.analyzer->setElemsCorrTh(b.analyzer->corThreshold);
@@ -544,7 +544,7 @@ void Body2DAnalysisTest::areaOffTheImageRecordsNothing()
     enableResidualAbsorption(*b.analyzer, true);
     QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QCOMPARE(count116(reports), 1);
     const QString said = QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().count(said), 1);
@@ -581,7 +581,7 @@ void Body2DAnalysisTest::twoByTwoBlockScan()
     b.start2DAnalysis(QStringLiteral("tagA"));
     QVERIFY(b.analyzing);
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tagA"));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(count116(reports), 1);
@@ -633,7 +633,7 @@ void Body2DAnalysisTest::secondStartStopsTheScan()
     QVERIFY(!b.analyzing);
     QCOMPARE(count116(reports), 1);
     // The answer of the block in flight is dropped and nothing follows it.
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzer->isPending(), 180000);
+    TU_TRY_VERIFY(!b.analyzer->isPending(), 180000);
     QTest::qWait(50);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(reports.size(), 1);
@@ -646,7 +646,7 @@ void Body2DAnalysisTest::secondStartStopsTheScan()
     QVERIFY(b.analyzer->isPending());
     b.start2DAnalysis0();
     QVERIFY(!b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(reports.size() == 2, 180000);
+    TU_TRY_VERIFY(reports.size() == 2, 180000);
     QCOMPARE(requests.size(), 2 + 4);
     QCOMPARE(count116(reports), 2);
 }
@@ -762,7 +762,7 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         b.scanInRuns = byRuns;
         b.start2DAnalysis0();
         QVERIFY(b.analyzing);
-        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        TU_TRY_VERIFY(!b.analyzing, 180000);
         QTest::qWait(20);
         QCOMPARE(count116(reports), byRuns + 1);
         results[byRuns] = scanResult(b);
@@ -772,7 +772,7 @@ void Body2DAnalysisTest::runsGiveThePlainMaps()
         QVERIFY(!b.i0BoxSums.holdsTables());
         QVERIFY(!b.runningScanTables());
         if (budget >= 0)
-            QTRY_COMPARE_WITH_TIMEOUT(MemoryBudget::available(), budget, 60000);
+            TU_TRY_COMPARE(MemoryBudget::available(), budget, 60000);
     }
     disconnect(watch);
     b.scanTablesChoice = Body::TablesChoice::WherePaying;
@@ -850,7 +850,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     b->stop2DAnalysis();
     QVERIFY(!b->analyzing);
     QCOMPARE(count116(reports), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 180000);
+    TU_TRY_COMPARE(answered.size(), inFlight, 180000);
     QTest::qWait(50);
     QCOMPARE(answered.size(), inFlight);
     QCOMPARE(sent.size(), inFlight);
@@ -860,7 +860,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
 
     // Stopped after its first run was recorded: nothing lands after the stop.
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(answered.size() > inFlight, 180000);
+    TU_TRY_VERIFY(answered.size() > inFlight, 180000);
     b->stop2DAnalysis();
     QCOMPARE(count116(reports), 2);
     // (The read-outs show the last block analysed, as after a stop of
@@ -874,7 +874,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     b->start2DAnalysis0();
     b->stop2DAnalysis();
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 180000);
+    TU_TRY_VERIFY(!b->analyzing, 180000);
     QCOMPARE(count116(reports), 4);
     QVERIFY(b->analyzer->dEdgeMap.valueAt(edgeW - 1, edgeH - 1) != 0);
 
@@ -931,7 +931,7 @@ void Body2DAnalysisTest::featureViewFollowsRowsOnTime()
         });
         b.start2DAnalysis0();
         QVERIFY(b.analyzing);
-        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        TU_TRY_VERIFY(!b.analyzing, 180000);
         QCOMPARE(pictures.size(), redraws);
         for (int r = 0; r < points.size(); ++r)
             QCOMPARE(points.at(r), qsizetype(edgeW) * (r + 1));
@@ -990,7 +990,7 @@ void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
     b->clearI1Files();
     b->clearI0Files();
     b->clearDark();
-    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), inFlight, 180000);
+    TU_TRY_COMPARE(answered.size(), inFlight, 180000);
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
     const QByteArray zero(sizeof(double) * w * h, '\0');
@@ -1030,7 +1030,7 @@ bool scanAloneThenStartAgain(Body &b, int way, QByteArray &alone)
         sawTables = sawTables || readsThroughTables(b);
     });
     b.start2DAnalysis0();
-    const bool ran = b.analyzing && QTest::qWaitFor([&b] { return !b.analyzing; }, 180000);
+    const bool ran = b.analyzing && TestUtil::waitFor([&b] { return !b.analyzing; }, 180000);
     QObject::disconnect(watch);
     alone = scanResult(b, false);
     if (!ran || sawTables != (way == 2) || alone.size() <= 100)
@@ -1117,7 +1117,7 @@ void Body2DAnalysisTest::scanReadsTheImagesItBeganWith()
         break;
     }
     QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QVERIFY(scanResult(b, false) == alone);
 }
 
@@ -1347,7 +1347,7 @@ void Body2DAnalysisTest::scanReadsTheSettingsItBeganWith()
         break;
     }
     QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QVERIFY(scanResult(b, false) == alone);
 }
 
@@ -1388,7 +1388,7 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
         if (!b.analyzing)
             return QByteArray();
         during();
-        if (!QTest::qWaitFor([&b] { return !b.analyzing; }, 180000))
+        if (!TestUtil::waitFor([&b] { return !b.analyzing; }, 180000))
             return QByteArray();
         b.saveData(dir.filePath(name));
         // The text without the line of the time it was written.
@@ -1416,7 +1416,7 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
 
     b.start2DAnalysis0();
     QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     // (Sorted by atomic number.)
     QCOMPARE(a.elemCtrls.size(), 2);
     QCOMPARE(a.elemCtrls.at(0)->Name->text(), QStringLiteral("Fe-K"));
@@ -1478,7 +1478,7 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     if (scannedBefore) {
         b.start2DAnalysis0();
-        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        TU_TRY_VERIFY(!b.analyzing, 180000);
         QCOMPARE(count116(reports), 1);
         reports.clear();
     }
@@ -1501,11 +1501,11 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
         QVERIFY(b.analyzing);
         // Everything is claimed, and taken, as the scan begins.
         QCOMPARE(MemoryBudget::available(), qint64(0));
-        QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+        TU_TRY_VERIFY(!b.analyzing, 180000);
         QCOMPARE(count116(reports), k + 1);
         QVERIFY(b.analyzer->raDMutMap.holdsValues());
     }
-    QTRY_COMPARE(MemoryBudget::available(), leftAfter);
+    TU_TRY_COMPARE(MemoryBudget::available(), leftAfter, 5000);
     QCOMPARE(b.i1Data, stack);
     if (said.isEmpty()) {
         QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("memory")));
@@ -1542,7 +1542,7 @@ QByteArray scanWithoutTables(Body &b)
 {
     b.scanTablesChoice = Body::TablesChoice::Never;
     b.start2DAnalysis0();
-    if (!b.analyzing || !QTest::qWaitFor([&b] { return !b.analyzing; }, 180000))
+    if (!b.analyzing || !TestUtil::waitFor([&b] { return !b.analyzing; }, 180000))
         return QByteArray();
     return scanResult(b, false);
 }
@@ -1605,13 +1605,13 @@ void Body2DAnalysisTest::tablesAreBuiltBesideTheWindow()
     QVERIFY(b.analyzing);
     bool answered = false;
     QTimer::singleShot(0, &b, [&] { answered = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(held.buildersSeen() > 0, 60000);
+    TU_TRY_VERIFY(answered, 60000);
+    TU_TRY_VERIFY(held.buildersSeen() > 0, 60000);
     // Answered with the tables still to be built, and nothing read yet.
     QVERIFY(!readsThroughTables(b));
     QCOMPARE(runs, 0);
     held.go.release(1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QVERIFY(runs > 0);
     QVERIFY(!held.builtInTheWindowsThread());
     QVERIFY(scanResult(b, false) == alone);
@@ -1652,28 +1652,28 @@ void Body2DAnalysisTest::stopWhileTablesAreBuilt()
     b->start2DAnalysis0();
     QVERIFY(b->analyzing);
     QCOMPARE(MemoryBudget::available(), budget - tablesBytes);
-    QTRY_VERIFY_WITH_TIMEOUT(held.buildersSeen() > 0, 60000);
+    TU_TRY_VERIFY(held.buildersSeen() > 0, 60000);
     b->stop2DAnalysis();
     QCOMPARE(count116(reports), 1);
     held.go.release(1000);
-    QTRY_COMPARE_WITH_TIMEOUT(MemoryBudget::available(), budget, 60000);
+    TU_TRY_COMPARE(MemoryBudget::available(), budget, 60000);
     // The build's end, told before its memory went, is heard and passed over.
     QCoreApplication::processEvents();
     QCOMPARE(runs, 0);
     QCOMPARE(reports.size(), 1);
 
     b->start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b->analyzing, 180000);
+    TU_TRY_VERIFY(!b->analyzing, 180000);
     QCOMPARE(count116(reports), 2);
     QVERIFY(scanResult(*b, false) == alone);
-    QTRY_COMPARE_WITH_TIMEOUT(MemoryBudget::available(), budget, 60000);
+    TU_TRY_COMPARE(MemoryBudget::available(), budget, 60000);
 
     // The window goes while its tables are being built.
     held.go.acquire(held.go.available());
     const int builders = held.buildersSeen();
     b->start2DAnalysis0();
     QVERIFY(b->analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(held.buildersSeen() > builders, 60000);
+    TU_TRY_VERIFY(held.buildersSeen() > builders, 60000);
     held.go.release(1000);
     b.reset();
     QCOMPARE(MemoryBudget::available(), budget + mapBytes);
@@ -1693,14 +1693,14 @@ void Body2DAnalysisTest::areaSpectraBesideAScanLeaveItsTables()
     b.runsAhead = 1;
     b.scanTablesChoice = Body::TablesChoice::Always;
     b.start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(readsThroughTables(b), 60000);
+    TU_TRY_VERIFY(readsThroughTables(b), 60000);
     const std::shared_ptr<const ScanTables> tables = b.runningScanTables();
     b.saveEachRawXafsSpectrum(dir.filePath(QStringLiteral("area")));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("area.dat"))));
     QVERIFY(b.analyzing);
     QVERIFY(b.runningScanTables() == tables);
     QVERIFY(readsThroughTables(b));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QVERIFY(scanResult(b, false) == alone);
 }
 
@@ -1759,7 +1759,7 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
     b.scanInRuns = false;
     QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
     const auto turn = [&b] {
-        if (!QTest::qWaitFor([&b] { return !b.analyzer->isPending(); }, 180000))
+        if (!TestUtil::waitFor([&b] { return !b.analyzer->isPending(); }, 180000))
             return false;
         b.analyzeASpectrumFinished();
         return true;
