@@ -132,6 +132,11 @@ private slots:
     void namesWithControlCharactersKeepTheirLine();
 
 private:
+    // The window of the refusals, one for every row (each row sets what it
+    // needs), built once: true when its start-up batch has ended ("end" in
+    // the log), before the first line runs.
+    bool refusalsWindowReady();
+
     std::unique_ptr<Body> body;
     std::unique_ptr<Body> refusalsBody;
     QTemporaryDir tmp;
@@ -1315,6 +1320,14 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
         << "load_I0_files NEW: a mode (NEW or ADD) and at least one file are needed; no files loaded";
 }
 
+bool CmdExecutorTest::refusalsWindowReady()
+{
+    if (!refusalsBody)
+        refusalsBody = std::make_unique<Body>();
+    return TestUtil::waitFor(
+        [this] { return refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")); }, 180000);
+}
+
 // What a command or a panel button refuses is said once: in the batch
 // window's log, as the panel's when no command asked (a controller's line
 // may be under way), and on the status bar, where the user at the window
@@ -1326,13 +1339,7 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks()
     QFETCH(QStringList, setup);
     QFETCH(QString, line);
     QFETCH(QString, told);
-    // One window for every row (each row sets what it needs), built once:
-    // the start-up batch ends ("end" in the log) before the first line runs.
-    if (!refusalsBody) {
-        refusalsBody = std::make_unique<Body>();
-        TU_TRY_VERIFY(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
-                                 180000);
-    }
+    QVERIFY(refusalsWindowReady());
     Body &b = *refusalsBody;
     b.clearI1Files();
     b.clearI0Files();
@@ -1389,12 +1396,7 @@ void CmdExecutorTest::namesWithControlCharactersKeepTheirLine()
     QFETCH(QString, odd);
     QFETCH(QString, shown);
     QFETCH(bool, fromPanel);
-    // The window of the refusals, built once; its start-up batch has ended.
-    if (!refusalsBody) {
-        refusalsBody = std::make_unique<Body>();
-        TU_TRY_VERIFY(refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")),
-                                 180000);
-    }
+    QVERIFY(refusalsWindowReady());
     Body &b = *refusalsBody;
     b.clearI1Files();
     const QString forged = QStringLiteral("I1 load: all 10 images loaded");
