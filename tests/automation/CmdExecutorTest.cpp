@@ -1322,8 +1322,9 @@ void CmdExecutorTest::refusalsSaidWhereTheUserLooks_data()
 
 bool CmdExecutorTest::refusalsWindowReady()
 {
-    if (!refusalsBody)
-        refusalsBody = std::make_unique<Body>();
+    if (refusalsBody)
+        return true;
+    refusalsBody = std::make_unique<Body>();
     return TestUtil::waitFor(
         [this] { return refusalsBody->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")); }, 180000);
 }
