@@ -18,6 +18,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,7 +33,10 @@ constexpr long long kMaxCells = 1LL << 26;
 // window's thread. Null when it cannot be had.
 double *newZeroed(qsizetype n)
 {
-    return new (std::nothrow) double[size_t(n)]();
+    double *p = new (std::nothrow) double[size_t(n)];
+    if (p)
+        zeroDoubles(p, n);
+    return p;
 }
 
 qint64 pictureBytes(int format, int w, int h)
@@ -47,6 +53,29 @@ QString shortest(double v)
 }
 
 } // namespace
+
+void zeroDoubles(double *p, qsizetype n)
+{
+    constexpr qsizetype sharedFrom = qsizetype(1) << 20;  // 8 MiB
+    if (n < sharedFrom) {
+        std::fill(p, p + n, 0.0);
+        return;
+    }
+    const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+    const auto zero = [p, n, parts](int k) { std::fill(p + n * k / parts, p + n * (k + 1) / parts, 0.0); };
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(parts));
+    for (int k = 1; k < parts; ++k) {
+        try {
+            helpers.emplace_back(zero, k);
+        } catch (const std::system_error &) {
+            zero(k);  // no thread to be had: this one does that part
+        }
+    }
+    zero(0);
+    for (std::thread &t : helpers)
+        t.join();
+}
 
 Analyzed2DRes::Analyzed2DRes(QString n)
     : QObject(nullptr)

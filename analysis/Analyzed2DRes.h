@@ -14,6 +14,13 @@
 class QImage;
 class QTextStream;
 
+// Writes 0 into p[0] .. p[n - 1]. What costs in a fresh buffer is the first
+// touch of its pages, not the writing: a scan's maps of 2 GB held the
+// window about a second when one thread zeroed them, so from 2^20 values
+// on the parts are shared out over the machine's threads (a quarter of that
+// time on 8 cores: bench/Analyzed2DResBench BM_LayMaps).
+void zeroDoubles(double *p, qsizetype n);
+
 // One named 2D result map over the detector image: a value per pixel written
 // block by block as a scan visits its points, a processed copy of the values
 // (deglitch results), the extreme values and where they were met, a display

@@ -1,5 +1,9 @@
 // Rendering of a result map through the colour bar: genImg on a 2048 x 2048
-// map (4 Mi pixels), grey and heat formats.
+// map (4 Mi pixels), grey and heat formats. And the laying of a scan's maps
+// at its start, in the window's thread: BM_LayMaps/maps, that many maps of
+// 2048 x 2048 laid anew in fresh memory (64 maps: 2 GB), each buffer
+// zeroed by zeroDoubles (the machine's threads) or, way 1, by this thread
+// alone as before.
 
 #include "analysis/Analyzed2DRes.h"
 #include "display/ColorTables.h"
@@ -7,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -34,7 +39,28 @@ void BM_genImg(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
 }
 
+void BM_LayMaps(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool oneThread = state.range(1) == 1;
+    constexpr qsizetype cells = qsizetype(2048) * 2048;
+    for (auto _ : state) {
+        std::vector<double *> buffers;
+        for (int k = 0; k < 2 * count; ++k) {
+            auto *p = oneThread ? new double[size_t(cells)]() : new double[size_t(cells)];
+            if (!oneThread)
+                zeroDoubles(p, cells);
+            buffers.push_back(p);
+        }
+        state.PauseTiming();
+        for (double *p : buffers)
+            delete[] p;
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LayMaps)->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_genImg)->Args({2048, 24})->Args({2048, 13})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,31 @@ private slots:
         m.clear();
         QVERIFY(!m.values && !m.proc);
         QCOMPARE(m.cond.width, 0);
+    }
+
+    // Every value is zeroed, in this thread or shared out over threads
+    // (from 2^20 values), whatever the buffer held; a map laid anew holds
+    // zeros.
+    void zeroDoublesWritesEveryValue_data()
+    {
+        QTest::addColumn<qsizetype>("n");
+        QTest::newRow("one thread") << qsizetype((1 << 20) - 1);
+        QTest::newRow("shared out") << qsizetype(1 << 20);
+        QTest::newRow("shared out, odd") << qsizetype((1 << 20) + 12345);
+    }
+    void zeroDoublesWritesEveryValue()
+    {
+        QFETCH(qsizetype, n);
+        std::vector<double> v(size_t(n) + 1, 7.0);
+        zeroDoubles(v.data(), n);
+        QCOMPARE(std::count(v.cbegin(), v.cend() - 1, 0.0), std::ptrdiff_t(n));
+        QCOMPARE(v.back(), 7.0);
+
+        Analyzed2DRes m("a2d DMut");
+        m.setCond(condOf(1024, 1025, 0, 0, QRectF(0, 0, 1024, 1025)));
+        QVERIFY(m.values && m.proc);
+        QCOMPARE(std::count(m.values, m.values + m.cellCount(), 0.0), std::ptrdiff_t(m.cellCount()));
+        QCOMPARE(std::count(m.proc, m.proc + m.cellCount(), 0.0), std::ptrdiff_t(m.cellCount()));
     }
 
     void refusedSizes_data()
