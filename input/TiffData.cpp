@@ -27,16 +27,15 @@ namespace {
 
 constexpr double rangeStart = std::numeric_limits<double>::max();  // 1.7976931348623157e308
 
-// Whole MiB for a line about memory: what is wanted rounded up, what is
-// left rounded down, so that the one never looks as if it fitted the other.
+// Whole MiB for a line about memory, as MemoryBudget rounds them.
 QString mebibytesUp(qint64 bytes)
 {
-    return QString::number((bytes + (qint64(1) << 20) - 1) >> 20);
+    return QString::number(MemoryBudget::mebibytesUp(bytes));
 }
 
 QString mebibytesDown(qint64 bytes)
 {
-    return QString::number(bytes >> 20);
+    return QString::number(MemoryBudget::mebibytesDown(bytes));
 }
 
 } // namespace

@@ -51,7 +51,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
-#include <QStatusBar>
 #include <QThread>
 
 #include <cmath>
@@ -232,10 +231,6 @@ bool Body::mapWholeToSave(const Analyzed2DRes *map, const QString &path)
         map == &eShiftMap ? tr("%1 not saved: the calibration under way is still filling the energy-shift map").arg(path)
                           : tr("%1 not saved: the 2D analysis under way is still filling the map").arg(path);
     tellUser(line, executingCommand);
-    // A line's save refused beside the panels' work: the user at the window
-    // reads it too.
-    if (executingCommand)
-        statusBar()->showMessage(line);
     return false;
 }
 

@@ -360,7 +360,7 @@ void Body::tellTablesRefused(qint64 bytes)
 {
     tellUser(tr("2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without "
                 "them, with the same results")
-                 .arg((bytes + (qint64(1) << 20) - 1) >> 20),
+                 .arg(MemoryBudget::mebibytesUp(bytes)),
              scanByCommand);
 }
 
