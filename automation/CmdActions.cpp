@@ -127,10 +127,10 @@ QStringList filesOfPattern(const QString &folder, const QStringList &filters, Pa
     const QDir dir(listed);
     if (!dir.exists())
         return {};
-    // Without QDir::Hidden dot files stay out; without QDir::System broken
-    // links do. The filters are matched here, as QDir would match them, but
-    // in time in proportion to the names and filters (QDir's matching
-    // backtracks).
+    // Without QDir::Hidden dot files stay out; without QDir::System FIFOs,
+    // sockets, devices and broken links do (counted below). The filters are
+    // matched here, as QDir would match them, but in time in proportion to
+    // the names and filters (QDir's matching backtracks).
     const QStringList all = dir.entryList(QStringList(), QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     std::vector<NameFilter> matchers;
     matchers.reserve(size_t(filters.size()));

@@ -98,12 +98,11 @@ QString handedLine(QStringView line)
         if (blank && !out.isEmpty())
             out += QLatin1Char(' ');
         blank = false;
-        qsizetype end = i + 1;
+        qsizetype end = i;
         if (c == QLatin1Char('"')) {
             const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
             end = close < 0 ? n : close + 1;
         } else {
-            end = i;
             while (end < n && !isAsciiSpace(line.at(end)) && line.at(end) != QLatin1Char('#'))
                 ++end;
             if (end < n && line.at(end) == QLatin1Char('#')) {
