@@ -15,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextStream>
 
+#include <algorithm>
+
 static_assert(BatchCtrl::maxBatchLineChars == BatchDispatcher::maxSubstitutedChars,
               "a batch file may hold the longest line the interpreter runs");
 
@@ -32,14 +34,28 @@ std::unique_ptr<_FileDialog> batchFileDialog(QFileDialog::AcceptMode mode)
 
 // Characters within a line that start a new line (block) of the editor all
 // the same: a carriage return, a paragraph separator, a frame mark.
+bool editorBreak(char16_t u)
+{
+    return u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
+
 qint64 editorBreaks(const QString &line)
 {
     qint64 n = 0;
-    for (const QChar c : line) {
-        const char16_t u = c.unicode();
-        n += u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
-    }
+    for (const QChar c : line)
+        n += editorBreak(c.unicode());
     return n;
+}
+
+// The first character of a line that would start a new line of the editor,
+// -1 when none.
+qsizetype firstEditorBreak(const QString &line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (editorBreak(line.at(i).unicode()))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -80,9 +96,22 @@ void BatchCtrl::dispatchCmds(QStringList lines, quint64 batch)
     emit doDispatchCmds(lines, batch);
 }
 
+QStringList BatchCtrl::editorLines() const
+{
+    // Line by line of the editor, not through its plain text, which turns a
+    // line separator within a line into a line break of its own. A no-break
+    // space is a blank there, and stays one.
+    QStringList lines;
+    const QTextDocument *doc = BatchCmds->document();
+    lines.reserve(doc->blockCount());
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        lines << b.text().replace(QChar::Nbsp, QLatin1Char(' '));
+    return lines;
+}
+
 void BatchCtrl::execCmdsSlot()
 {
-    lastLines = BatchCmds->toPlainText().split(QLatin1Char('\n'));
+    lastLines = editorLines();
     lastLines.append(QStringLiteral(":end"));
     emit doDispatchCmds(lastLines);
 }
@@ -95,22 +124,29 @@ void BatchCtrl::execBatchSlot()
 void BatchCtrl::Log(QString LogMsg)
 {
     QTextDocument *doc = BatchLogs->document();
+    const QStringView goesOn = BatchDispatcher::logGoesOn;
     // Texts without a line break (echo, "end") run on in one line. The editor
     // lays out a changed line whole, so a line of a million characters makes
-    // every append slow: a line is broken where it would pass logLineChars.
+    // every append slow: a line is broken where it would pass logLineChars,
+    // and goes on in a line that begins with the mark, so that the part of
+    // a long name that lands at a line's beginning cannot pass for a line of
+    // the program's own. A character of two UTF-16 units is never split.
     qsizetype lineChars = doc->lastBlock().length() - 1;
     QString text;
-    text.reserve(LogMsg.size() + LogMsg.size() / logLineChars + 1);
+    text.reserve(LogMsg.size() + (LogMsg.size() / (logLineChars - goesOn.size()) + 1) * (goesOn.size() + 1));
     qsizetype pos = 0;
     while (pos < LogMsg.size()) {
         const qsizetype lineEnd = LogMsg.indexOf(QLatin1Char('\n'), pos);
         const qsizetype end = lineEnd < 0 ? LogMsg.size() : lineEnd;
         while (lineChars + (end - pos) > logLineChars) {
-            const qsizetype take = logLineChars - lineChars;
+            qsizetype take = std::max<qsizetype>(0, logLineChars - lineChars);
+            if (take > 0 && LogMsg.at(pos + take - 1).isHighSurrogate())
+                --take;
             text += QStringView(LogMsg).mid(pos, take);
             text += QLatin1Char('\n');
+            text += goesOn;
             pos += take;
-            lineChars = 0;
+            lineChars = goesOn.size();
         }
         text += QStringView(LogMsg).mid(pos, end - pos);
         lineChars += end - pos;
@@ -123,16 +159,26 @@ void BatchCtrl::Log(QString LogMsg)
     }
     const qsizetype keep = BatchDispatcher::logKeptChars;
     if (text.size() > keep)
-        text.remove(0, text.size() - keep);
+        BatchDispatcher::dropOldestLogText(text, text.size() - keep);
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
-    // The line bound alone leaves room for 10,000 long lines.
-    const int excess = doc->characterCount() - 1 - int(keep);
+    // The line bound alone leaves room for 10,000 long lines. The first line
+    // left, when its beginning goes, begins with the mark in its place.
+    int excess = doc->characterCount() - 1 - int(keep);
     if (excess > 0) {
+        const int last = doc->characterCount() - 1;
+        const auto lineStart = [doc](int at) { return doc->findBlock(at).position() == at; };
+        bool marked = !lineStart(excess);
+        if (marked) {
+            excess = std::min(excess + int(goesOn.size()), last);
+            marked = excess < last && !lineStart(excess);
+        }
         QTextCursor head(doc);
         head.setPosition(excess, QTextCursor::KeepAnchor);
         head.removeSelectedText();
+        if (marked)
+            head.insertText(goesOn.toString());
     }
     BatchLogs->moveCursor(QTextCursor::End);
 }
@@ -149,7 +195,7 @@ void BatchCtrl::clearLog()
 
 void BatchCtrl::save(QString fname)
 {
-    const QString text = BatchCmds->toPlainText();
+    const QString text = editorLines().join(QLatin1Char('\n'));
     if (!WholeFile::writeText(fname, [&text](QTextStream &out) { out << text; }))
         Log(tr("Can't write %1").arg(escapedForLine(fname)) + QLatin1Char('\n'));
 }
@@ -162,7 +208,9 @@ void BatchCtrl::load(QString fname)
 void BatchCtrl::setBatchFile(QString fname)
 {
     QFile file(fname);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Not in text mode, which drops every carriage return, also one within
+    // a line; the stream takes "\r\n" for a line end.
+    if (!file.open(QIODevice::ReadOnly))
         return;
     // The editor holds the whole file at many times its size, a hundred
     // bytes and more for every line and far more for a line it lays out: a
@@ -187,8 +235,10 @@ void BatchCtrl::setBatchFile(QString fname)
     QTextStream in(bytes);
     QString text;
     QString line;
-    qint64 lines = 0;
+    qint64 lines = 0;  // as the editor would count them
+    qint64 lineNo = 0;
     while (in.readLineInto(&line)) {
+        ++lineNo;
         if (line.size() > maxBatchLineChars) {
             refuse(tr("%1 not loaded: a line longer than %2 characters")
                        .arg(fname, QString::number(maxBatchLineChars)));
@@ -197,6 +247,15 @@ void BatchCtrl::setBatchFile(QString fname)
         lines += 1 + editorBreaks(line);
         if (lines > maxBatchFileLines) {
             refuse(tr("%1 not loaded: more than %2 lines").arg(fname, QString::number(maxBatchFileLines)));
+            return;
+        }
+        // The editor would make two lines of it, run as two commands: a
+        // batch line stays one line. (A line separator stays within its
+        // line; the editor shows it as a break there.)
+        const qsizetype split = firstEditorBreak(line);
+        if (split >= 0) {
+            refuse(tr("%1 not loaded: line %2 holds %3, which would split it in two")
+                       .arg(fname, QString::number(lineNo), escapedForLine(line.mid(split, 1))));
             return;
         }
         text += line;

@@ -47,28 +47,39 @@ public slots:
     // Hands the lines to the interpreter unchanged (they bring their own
     // ":end"), with the sender's token for the batch, 0 for none.
     void dispatchCmds(QStringList lines, quint64 batch = 0);
-    // The editor's text split at every "\n" (empty lines kept), then ":end".
+    // The editor's lines (empty lines kept), then ":end".
     void execCmdsSlot();
     void execBatchSlot();
     // Appends the text at the end of the log as it comes (never over a
     // selection), then moves the log's cursor to the end. The log keeps the
     // last BatchDispatcher::logKeptLines lines and at most logKeptChars
     // characters; older text goes first. A line that would grow beyond
-    // logLineChars goes on in a new line.
+    // logLineChars goes on in a new line, and a line whose beginning went
+    // with older text keeps its rest: each such line begins with
+    // BatchDispatcher::logGoesOn, so that a line begins unmarked only where
+    // the program began one. Held by BatchCtrlTest::longLinesGoOnInMarkedLines.
     void Log(QString LogMsg);
     void clear();
     void clearLog();
-    // Writes the editor's text (UTF-8), whole or not at all; a file that
-    // could not be written ("Can't write <fname>" in the log) leaves an
-    // earlier one as it was.
+    // Writes the editor's lines (UTF-8), each but the last followed by
+    // "\n", whole or not at all; a file that could not be written ("Can't
+    // write <fname>" in the log) leaves an earlier one as it was.
     void save(QString fname);
     void load(QString fname);
     // Replaces the editor's text by the file's lines, each followed by "\n";
     // the editor keeps its text when the file cannot be opened, and when it
     // holds more than maxBatchFileBytes bytes or maxBatchFileLines lines or a
-    // line longer than maxBatchLineChars characters (a line in the log says
-    // which).
+    // line longer than maxBatchLineChars characters, and when a line holds a
+    // character that would start a new line of the editor (a carriage
+    // return not before "\n", U+2029, U+FDD0, U+FDD1): a line in the log
+    // says which. "\n" and "\r\n" end lines; a line separator (U+2028)
+    // stays within its line.
     void setBatchFile(QString fname);
     // "Err: <cleanLine>\n" in the log, for a command the executor cannot carry out.
     void showCmdErr(CmdLine cmd);
+
+private:
+    // The editor's lines, a line separator within a line kept there (the
+    // editor's plain text makes it a line break), a no-break space a blank.
+    QStringList editorLines() const;
 };

@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Every occurrence of key replaced in one pass; the inserted text is not
@@ -84,9 +86,28 @@ void BatchDispatcher::log(const QString &text)
         pendingLines = logKeptLines;
     }
     if (pendingLog.size() > 2 * logKeptChars) {
-        pendingLines -= QStringView(pendingLog).left(pendingLog.size() - logKeptChars).count(QLatin1Char('\n'));
-        pendingLog.remove(0, pendingLog.size() - logKeptChars);
+        pendingLines -= dropOldestLogText(pendingLog, pendingLog.size() - logKeptChars);
     }
+}
+
+qsizetype BatchDispatcher::dropOldestLogText(QString &text, qsizetype chars)
+{
+    // A line whose beginning goes says so, or its rest could pass for a
+    // line of its own; the mark takes the room of characters dropped.
+    qsizetype cut = std::clamp<qsizetype>(chars, 0, text.size());
+    const auto midLine = [&text, &cut] {
+        return cut > 0 && cut < text.size() && text.at(cut - 1) != QLatin1Char('\n');
+    };
+    bool marked = midLine();
+    if (marked) {
+        cut = std::min(cut + logGoesOn.size(), text.size());
+        marked = midLine();
+    }
+    const qsizetype breaks = QStringView(text).left(cut).count(QLatin1Char('\n'));
+    text.remove(0, cut);
+    if (marked)
+        text.prepend(logGoesOn);
+    return breaks;
 }
 
 void BatchDispatcher::flushLog()
@@ -95,7 +116,7 @@ void BatchDispatcher::flushLog()
     if (pendingLog.isEmpty())
         return;
     if (pendingLog.size() > logKeptChars)
-        pendingLog.remove(0, pendingLog.size() - logKeptChars);
+        dropOldestLogText(pendingLog, pendingLog.size() - logKeptChars);
     logLineOpen = !pendingLog.endsWith(QLatin1Char('\n'));
     emit Log(pendingLog);
     pendingLog.clear();

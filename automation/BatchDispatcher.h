@@ -78,6 +78,16 @@ public:
     // Log: the window keeps no more than that (older text goes first).
     static constexpr int logKeptLines = 10000;
     static constexpr qsizetype logKeptChars = 2000000;
+    // What begins a line of the log that goes on from the line before (a
+    // line broken for its length) or whose beginning went with older text:
+    // only the program's own texts begin a line unmarked, so no name in a
+    // long line can pass for one of them.
+    static constexpr QStringView logGoesOn = u"\u21aa ";
+    // Drops at least the oldest chars characters of a log text (all when it
+    // is shorter); a line cut there begins with logGoesOn, in the room of
+    // characters dropped, so the text is never longer than before less
+    // chars. Returns the line breaks dropped.
+    static qsizetype dropOldestLogText(QString &text, qsizetype chars);
     static constexpr int logInterval = 50;
 
 signals:

@@ -23,19 +23,27 @@ void CTLink::takeLine(TcpSocket *s, const QByteArray &raw)
 {
     // Parsed without debug lines: a line handed on is parsed again, and
     // noted, by the interpreter; one dropped needs none.
-    CmdLine line;
-    QuoteTally unused;
-    line.rawLine = QString::fromUtf8(raw.simplified());
-    parseCmdLine(line, line.rawLine, unused);
-    if (ctrlCmdId(line) != ctrl_none)
-        return;
-
+    // The line as sent, without its line end and its comment: the quoted
+    // items keep their blanks, tabs, carriage returns and "#", as a batch
+    // line holds them.
+    QByteArrayView sent(raw);
+    if (sent.endsWith('\n'))
+        sent.chop(1);
+    if (sent.endsWith('\r'))
+        sent.chop(1);
+    QString handed = handedLine(QString::fromUtf8(sent));
     // The interpreter would join a line ending in a continuation mark with
     // the next one of the batch: the display selection or the batch's end,
     // losing a completion report and leaving the link busy for good.
-    QString handed = line.cleanLine;
     while (stripContinuation(handed))
         continue;
+
+    CmdLine line;
+    QuoteTally unused;
+    line.rawLine = handed;
+    parseCmdLine(line, line.rawLine, unused);
+    if (ctrlCmdId(line) != ctrl_none)
+        return;
 
     const EX_CMD_ID id = exCmdId(line);
     QStringList lines;

@@ -6,8 +6,12 @@
 // load_I1_files, load_I1_files_of_pattern and analyzer_exec_2da. The line
 // "myName <name>" names the connection. Everything else is dropped without a
 // reply and, for the idle limit of the server, counts as nothing sent. A line
-// is taken only once its "\n" has arrived. A continuation mark
-// (a backslash) at the end of a line is removed before the line is handed on.
+// is taken only once its "\n" has arrived. It is handed on as sent
+// (handedLine): without its line end ("\n" or "\r\n") and its comment (from
+// a "#" outside double quotes), blanks outside quotes made one, the quoted
+// items as they were, so the interpreter reads the names the controller
+// sent. A continuation mark (a backslash) at the end of a line is removed
+// before the line is handed on.
 //
 // Each command taken becomes one batch with a token of its own. The
 // controller that sent it is told "IsBusy 1\n" when it is taken and

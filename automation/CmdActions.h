@@ -13,6 +13,22 @@
 class ConfigStore;
 struct VictoreenTable;
 
+// The entries of a pattern load's folder whose names match its filters but
+// that are not in its list, since no reader can take them: not a regular
+// file (a FIFO, which would block the reader that opened it, a socket, a
+// device), a link to nothing, or a name that is not valid UTF-8 (the
+// program's paths cannot name it: it cannot be opened). Sub-folders and
+// hidden entries are not counted.
+struct PatternRefusals
+{
+    enum Reason { NotRegular, LinkToNothing, NameNotUtf8 };
+    qsizetype count = 0;
+    // The first in name order (case ignored): the folder text and the name,
+    // a byte that is not UTF-8 shown as \xNN.
+    QString first;
+    Reason firstReason = NotRegular;
+};
+
 // A load request of load_I1_files / load_I0_files and of their "_of_pattern"
 // forms: the stack is emptied first when newStack is set; files in load order.
 struct CmdLoadRequest
@@ -21,6 +37,7 @@ struct CmdLoadRequest
     bool newStack = false; // the mode parameter upper-cased is "NEW"
     QStringList files;
     qsizetype filters = 0; // name filters given (pattern loads)
+    PatternRefusals refused; // pattern loads: matching entries not listed
 };
 
 // The most name filters one pattern load takes: every listed file is matched
@@ -43,8 +60,10 @@ CmdLoadRequest loadRequestOfPattern(const QStringList &params);
 // their case-sensitive order). Each entry is the folder text followed directly
 // by the name: the folder is given with its closing "/". An empty folder text
 // lists the working directory and gives bare names. A folder that does not
-// exist gives an empty list.
-QStringList filesOfPattern(const QString &folder, const QStringList &filters);
+// exist gives an empty list. The other entries whose names match are counted
+// into refused, when given. Held by CmdActionsTest::folderListing and
+// CmdActionsTest::entriesNoReaderTakesAreCounted.
+QStringList filesOfPattern(const QString &folder, const QStringList &filters, PatternRefusals *refused = nullptr);
 
 // select_region x0 y0 x1 y1: the rectangle in image pixels between the two
 // corners, whichever way round they are given, so width and height are never

@@ -91,6 +91,26 @@ CmdExecutor::Report CmdExecutor::act(EX_CMD_ID id, const QStringList &p)
     return statsAndSaveAction(id, p);
 }
 
+void CmdExecutor::tellListingRefused(EX_CMD_ID id, const CmdLoadRequest &r)
+{
+    QString why;
+    switch (r.refused.firstReason) {
+    case PatternRefusals::NotRegular:
+        why = Body::tr("not a regular file");
+        break;
+    case PatternRefusals::LinkToNothing:
+        why = Body::tr("a link to no file");
+        break;
+    case PatternRefusals::NameNotUtf8:
+        why = Body::tr("its name is not UTF-8, so it cannot be opened");
+        break;
+    }
+    b.tellUser(Body::tr("%1: %2 of %3 matching files not loaded; the first, %4: %5")
+                   .arg(exCmdName(id), QString::number(r.refused.count),
+                        QString::number(r.refused.count + r.files.size()), r.refused.first, why),
+               true);
+}
+
 SelectDataFiles *CmdExecutor::panelOfOddI0(EX_CMD_ID id) const
 {
     return id % 2 ? b.SelectI0Files : b.SelectI1Files;
@@ -131,6 +151,8 @@ CmdExecutor::Report CmdExecutor::stackAction(EX_CMD_ID id, const QStringList &p)
             b.tellUser(Body::tr("%1: a mode (NEW or ADD) and at least one file are needed; no files loaded")
                            .arg((QStringList{exCmdName(id)} + p).join(QLatin1Char(' '))),
                        true);
+        if (r.refused.count > 0)
+            tellListingRefused(id, r);
         if (!r.made)
             return Report::Now;
         // The loader reports the end of the job this queues, also of one

@@ -32,6 +32,7 @@
 
 class Body;
 class CmdLine;
+struct CmdLoadRequest;
 class SelectDataFiles;
 
 class CmdExecutor
@@ -70,6 +71,9 @@ private:
     SelectDataFiles *panelOfOddI0(EX_CMD_ID id) const;
     // select_region: the display's selection between two corners.
     void selectRegion(const QStringList &p);
+    // The line that says which matching entries a pattern load left out of
+    // its list: how many, and the first with its reason.
+    void tellListingRefused(EX_CMD_ID id, const CmdLoadRequest &r);
 
     Body &b;
 };

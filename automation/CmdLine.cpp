@@ -81,6 +81,41 @@ void parseCmdLine(CmdLine &cmdLine, const QString &line, QuoteTally &tally)
     cmdLine.parsed = true;
 }
 
+QString handedLine(QStringView line)
+{
+    QString out;
+    out.reserve(line.size());
+    const qsizetype n = line.size();
+    bool blank = false;  // whitespace met since the last item
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = line.at(i);
+        if (isAsciiSpace(c)) {
+            blank = true;
+            ++i;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += QLatin1Char(' ');
+        blank = false;
+        qsizetype end = i;
+        if (c == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+            end = close < 0 ? n : close + 1;
+        } else {
+            while (end < n && !isAsciiSpace(line.at(end)) && line.at(end) != QLatin1Char('#'))
+                ++end;
+            if (end < n && line.at(end) == QLatin1Char('#')) {
+                out += line.mid(i, end - i);
+                return out;
+            }
+        }
+        out += line.mid(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 QString param(const CmdLine &cmdLine, int i)
 {
     if (i < 0 || i >= cmdLine.params.size())

@@ -34,7 +34,7 @@ public:
     // The line as handed to setLine.
     QString rawLine;
     // The line simplified and cut before its first "#" (also one inside
-    // quotes); what messages show and the TCP link forwards.
+    // quotes); what messages show. (The TCP link hands on handedLine.)
     QString cleanLine;
     // The command word begins with ":".
     bool isCtrl = false;
@@ -55,6 +55,18 @@ Q_DECLARE_METATYPE(CmdLine)
 void parseCmdLine(CmdLine &cmdLine, const QString &line);
 // The same, counting odd quoting into tally and writing nothing.
 void parseCmdLine(CmdLine &cmdLine, const QString &line, QuoteTally &tally);
+
+// A controller's line as the TCP link hands it on to the interpreter: cut
+// before the first "#" that stands outside the items in double quotes (an
+// item that begins with a double quote runs to the next one, or to the
+// line's end, as takeItem reads it), every run of ASCII whitespace outside
+// them made one blank, those at the line's ends dropped (a blank before the
+// "#" stays). The quoted items are kept as sent, their blanks, tabs,
+// carriage returns and line separators too, so the interpreter reads the
+// items the controller sent. A line without double quotes and without
+// other whitespace than ASCII gives its cleanLine. Costs the line's length.
+// Held by CmdLineTest::handedLines.
+QString handedLine(QStringView line);
 
 // Parameter i, or "" when there is none.
 QString param(const CmdLine &cmdLine, int i = 0);

@@ -33,7 +33,14 @@ namespace {
 
 bool escapedInLine(char16_t u)
 {
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 || u == 0xfdd0 || u == 0xfdd1;
+    if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+        return true;
+    if (u < 0x61c)
+        return false;
+    // Writing-direction marks, embeddings, overrides and isolates reorder
+    // the text that follows them on screen; the byte order mark is unseen.
+    return u == 0x61c || u == 0x200e || u == 0x200f || (u >= 0x2028 && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069)
+           || u == 0xfdd0 || u == 0xfdd1 || u == 0xfeff;
 }
 
 } // namespace

@@ -54,11 +54,14 @@ QString lineExcerpt(QStringView text);
 
 // A text for one line of the batch log or the status bar, with the names in
 // it (of files, from commands, from peers) shown so that none can end the
-// line or begin another: every control character (U+0000-U+001F, U+007F,
-// U+0080-U+009F), the line and paragraph separators U+2028 and U+2029 and
-// the text editor's frame marks U+FDD0 and U+FDD1 are written as an escape:
-// \n, \r and \t, \xNN below U+0100, \uNNNN above (hexadecimal, lower
-// case). Everything else, a backslash too, is kept as it is.
+// line or begin another, nor turn the order in which the rest of the line
+// reads: every control character (U+0000-U+001F, U+007F, U+0080-U+009F),
+// the line and paragraph separators U+2028 and U+2029, the text editor's
+// frame marks U+FDD0 and U+FDD1, the marks and controls of writing
+// direction (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and the
+// byte order mark U+FEFF are written as an escape: \n, \r and \t, \xNN
+// below U+0100, \uNNNN above (hexadecimal, lower case). Everything else, a
+// backslash too, is kept as it is. Held by UtilsTest::escapedForLine.
 QString escapedForLine(QStringView text);
 
 // The text before the first "#" outside quotes. One flag, flipped by every

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as one command line (as the batch interpreter
 // and the TCP command link receive them, UTF-8): parsing ends, the
 // parameters are the line's non-empty items, and the lookups of the command
-// tables answer.
+// tables answer. The line the link hands on reads as the same items when
+// the line holds no "#", and handing it on again keeps its items.
 
 #include "automation/CmdLine.h"
 #include "automation/CmdTables.h"
@@ -31,5 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     exCmdId(c);
     ctrlCmdId(c);
+    const QString handed = handedLine(line);
+    const CmdLine h(handed);
+    if (CmdLine(handedLine(handed)).params != h.params)
+        std::abort();
+    if (!line.contains(QLatin1Char('#')) && h.params != c.params)
+        std::abort();
     return 0;
 }

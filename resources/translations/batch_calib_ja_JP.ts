@@ -55,6 +55,10 @@
         <source>%1 not loaded: more than %2 lines</source>
         <translation>%1 は読み込みません: %2 行を超えています</translation>
     </message>
+    <message>
+        <source>%1 not loaded: line %2 holds %3, which would split it in two</source>
+        <translation>%1 は読み込みません: %2 行目に行を二つに分ける %3 があります</translation>
+    </message>
 </context>
 <context>
     <name>CalibCtrl</name>

@@ -336,6 +336,22 @@
         <translation>%1: 名前フィルタが %2 個あります (最大 %3 個)。ファイルを読み込みません</translation>
     </message>
     <message>
+        <source>%1: %2 of %3 matching files not loaded; the first, %4: %5</source>
+        <translation>%1: 一致した %3 個のファイルのうち %2 個を読み込みません。最初は %4: %5</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>a link to no file</source>
+        <translation>リンク先のファイルがありません</translation>
+    </message>
+    <message>
+        <source>its name is not UTF-8, so it cannot be opened</source>
+        <translation>名前が UTF-8 ではないため開けません</translation>
+    </message>
+    <message>
         <source>%1: a mode (NEW or ADD) and at least one file are needed; no files loaded</source>
         <translation>%1: モード (NEW または ADD) と 1 つ以上のファイルが必要です。ファイルを読み込みません</translation>
     </message>

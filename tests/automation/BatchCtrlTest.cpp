@@ -53,6 +53,13 @@ private slots:
         QTest::newRow("trailing line break") << "a\nb\n" << QStringList{"a", "b", "", ":end"};
         QTest::newRow("empty editor") << "" << QStringList{"", ":end"};
         QTest::newRow("empty lines kept") << "a\n\n b" << QStringList{"a", "", " b", ":end"};
+        // The editor shows a line separator as a break within its line; the
+        // line runs as one.
+        const QString ls(QChar(0x2028));
+        QTest::newRow("line separator stays in its line")
+            << "save_image \"/t/inj" + ls + "quit" + ls + ".png\"\nb"
+            << QStringList{"save_image \"/t/inj" + ls + "quit" + ls + ".png\"", "b", ":end"};
+        QTest::newRow("no-break space a blank") << QString("a") + QChar(0xa0) + "b" << QStringList{"a b", ":end"};
     }
     void execSplitsTheEditorText()
     {
@@ -98,6 +105,57 @@ private slots:
         BatchCtrl w2;
         w2.setBatchFile(out);
         QCOMPARE(w2.BatchCmds->toPlainText(), w.BatchCmds->toPlainText());
+    }
+
+    // A line of a batch file runs as one line, or the file is not read into
+    // the editor: a character there that would start a new line of the
+    // editor is said, with the line it stands in. "\r\n" ends a line, a
+    // line separator stays within it, also through a save.
+    void batchFileLinesStayWhole_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("lines"); // handed over by Exec.
+        QTest::addColumn<QString>("why");       // the refusal; empty: read
+        const QString ls(QChar(0x2028));
+        QTest::newRow("line separators in a name")
+            << QByteArray("save_image \"/t/inj\xe2\x80\xa8quit\xe2\x80\xa8.png\"\n")
+            << QStringList{"save_image \"/t/inj" + ls + "quit" + ls + ".png\"", "", ":end"} << QString();
+        QTest::newRow("CR LF line ends") << QByteArray("seek_image 1\r\nseek_image 2\r\n")
+                                         << QStringList{"seek_image 1", "seek_image 2", "", ":end"} << QString();
+        QTest::newRow("carriage return within a line")
+            << QByteArray("seek_image 1\nsave_image \"/t/a\rquit\".png\r\n") << QStringList{"keep", ":end"}
+            << "line 2 holds \\r, which would split it in two";
+        QTest::newRow("carriage return before a carriage return and line feed")
+            << QByteArray("seek_image 1\r\r\n") << QStringList{"keep", ":end"}
+            << "line 1 holds \\r, which would split it in two";
+        QTest::newRow("paragraph separator")
+            << QByteArray("save_image /t/inj\xe2\x80\xa9quit\n") << QStringList{"keep", ":end"}
+            << "line 1 holds \\u2029, which would split it in two";
+        QTest::newRow("frame mark") << QByteArray("\n\n:echo a\xef\xb7\x91quit") << QStringList{"keep", ":end"}
+                                    << "line 3 holds \\ufdd1, which would split it in two";
+    }
+    void batchFileLinesStayWhole()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, why);
+        const QString path = dir.filePath("whole.bat");
+        QVERIFY(TestUtil::writeTextFile(path, file));
+        BatchCtrl w;
+        QSignalSpy spy(&w, &BatchCtrl::doDispatchCmds);
+        w.BatchCmds->setPlainText("keep");
+        w.load(path);
+        w.Exec->click();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toStringList(), lines);
+        QCOMPARE(w.BatchLogs->toPlainText(),
+                 why.isEmpty() ? QString() : QStringLiteral("%1 not loaded: %2\n").arg(path, why));
+        if (!why.isEmpty())
+            return;
+        // Saved as it was read, line ends made "\n".
+        w.save(path);
+        QByteArray saved = file;
+        QCOMPARE(TestUtil::readAll(path), saved.replace("\r\n", "\n"));
     }
 
     // A file larger, longer or wider than any batch is not read into the
@@ -220,9 +278,10 @@ private slots:
         w.clearLog();
         w.Log(QString(25000, QLatin1Char('x')));
         w.Log(QStringLiteral("yy\nz"));
-        QCOMPARE(w.BatchLogs->toPlainText(), QString(10000, QLatin1Char('x')) + QLatin1Char('\n')
-                                                 + QString(10000, QLatin1Char('x')) + QLatin1Char('\n')
-                                                 + QString(5000, QLatin1Char('x')) + QStringLiteral("yy\nz"));
+        const QString goesOn = BatchDispatcher::logGoesOn.toString();
+        QCOMPARE(w.BatchLogs->toPlainText(), QString(10000, QLatin1Char('x')) + QLatin1Char('\n') + goesOn
+                                                 + QString(9998, QLatin1Char('x')) + QLatin1Char('\n') + goesOn
+                                                 + QString(5002, QLatin1Char('x')) + QStringLiteral("yy\nz"));
         w.clearLog();
         const qsizetype chars = BatchDispatcher::logKeptChars;
         const QString echo = QStringLiteral("echo 0123456789");
@@ -240,6 +299,82 @@ private slots:
         for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
             QVERIFY(b.length() - 1 <= BatchCtrl::logLineChars);
         QCOMPARE(w.BatchLogs->textCursor().position(), doc->characterCount() - 1);
+    }
+
+    // A line too long for the log goes on in lines that begin with the mark,
+    // so that whatever part of a name lands at a line's beginning cannot
+    // pass for a line of the program's own; a character of two units is
+    // not split.
+    void longLinesGoOnInMarkedLines_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // given to Log one after the other
+        QTest::addColumn<QStringList>("lines"); // of the log
+        const QString m = BatchDispatcher::logGoesOn.toString();
+        const auto x = [](int n) { return QString(n, QLatin1Char('x')); };
+        const QString forged = QStringLiteral("I1 load: all 10 images loaded");
+        QTest::newRow("a name that reaches past the line's end")
+            << QStringList{"save_image : /d/" + x(10000 - 16) + forged + ".png\n"}
+            << QStringList{"save_image : /d/" + x(10000 - 16), m + forged + ".png", ""};
+        QTest::newRow("an open line passed by the next text")
+            << QStringList{"echo " + x(9990), "yyyyy" + forged + "\n"}
+            << QStringList{"echo " + x(9990) + "yyyyy", m + forged, ""};
+        QTest::newRow("several lines' worth") << QStringList{x(25000)}
+                                              << QStringList{x(10000), m + x(9998), m + x(5002)};
+        QTest::newRow("a character of two units at the break")
+            << QStringList{x(9999) + QString::fromUcs4(U"\U0001F600") + "z\n"}
+            << QStringList{x(9999), m + QString::fromUcs4(U"\U0001F600") + "z", ""};
+        QTest::newRow("a line of the limit") << QStringList{x(10000) + "\n"} << QStringList{x(10000), ""};
+        QTest::newRow("the line break after a full line")
+            << QStringList{x(10000), "\nend\n"} << QStringList{x(10000), "end", ""};
+    }
+    void longLinesGoOnInMarkedLines()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, lines);
+        BatchCtrl w;
+        for (const QString &t : texts)
+            w.Log(t);
+        QStringList got;
+        for (QTextBlock b = w.BatchLogs->document()->firstBlock(); b.isValid(); b = b.next())
+            got << b.text();
+        QCOMPARE(got, lines);
+    }
+
+    // The log's oldest text goes by characters: a line whose beginning went
+    // begins with the mark, and the log keeps its size.
+    void lineWhoseBeginningWentIsMarked_data()
+    {
+        QTest::addColumn<int>("lineChars"); // each line's characters, its line break included
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("firstFrom"); // where the first line left begins in its line
+        QTest::addColumn<bool>("marked");
+        // 200 lines of 10,001: 200 characters too many, taken from the first
+        // line with two more for the mark.
+        QTest::newRow("cut within a line") << 10001 << 200 << 202 << true;
+        // 201 lines of 10,000: the first line goes whole.
+        QTest::newRow("cut at a line's beginning") << 10000 << 201 << 0 << false;
+    }
+    void lineWhoseBeginningWentIsMarked()
+    {
+        QFETCH(int, lineChars);
+        QFETCH(int, lines);
+        QFETCH(int, firstFrom);
+        QFETCH(bool, marked);
+        BatchCtrl w;
+        QString text;
+        for (int k = 0; k < lines; ++k) {
+            text += QStringLiteral("L%1 ").arg(k, 6, 10, QLatin1Char('0')).leftJustified(lineChars - 1, QLatin1Char('x'));
+            text += QLatin1Char('\n');
+        }
+        // In pieces of many lines, as the interpreter sends them.
+        for (qsizetype at = 0; at < text.size(); at += 100 * lineChars)
+            w.Log(text.mid(at, 100 * lineChars));
+        QTextDocument *doc = w.BatchLogs->document();
+        QCOMPARE(doc->characterCount() - 1, int(BatchDispatcher::logKeptChars));
+        const int firstLeft = int(text.size() - BatchDispatcher::logKeptChars) / lineChars;
+        const QString line = text.mid(qsizetype(firstLeft) * lineChars, lineChars - 1);
+        QCOMPARE(doc->firstBlock().text(),
+                 (marked ? BatchDispatcher::logGoesOn.toString() : QString()) + line.mid(firstFrom));
     }
 
     void showCmdErrLogsTheCleanLine()

@@ -1,5 +1,6 @@
 #include "automation/BatchDispatcher.h"
 
+#include "common/TestUtil.h"
 #include "frame/Globals.h"
 
 #include <QThread>
@@ -155,6 +156,7 @@ private slots:
     void letInALoopKeepsTheStoreFlat();
     void longLoopLogsInFewPiecesAndWaitsForTheReader();
     void echoThatEndsAPieceKeepsItsLine();
+    void lineWhoseBeginningWentIsMarked();
 };
 
 void BatchDispatcherTest::initTestCase()
@@ -725,6 +727,24 @@ void BatchDispatcherTest::echoThatEndsAPieceKeepsItsLine()
     for (int i = 1; i <= passes; ++i)
         expected += QStringLiteral("echo %1\nnext a : $i$ = %2\n").arg(i).arg(std::min(i + 1, passes));
     QCOMPARE(rig.log, expected + QStringLiteral("end\n"));
+}
+
+// Of too many texts waiting, the newest characters are sent: the rest of a
+// line whose beginning went begins with the mark in the room of two more
+// characters, so that a long echo cannot put text of its choosing at the
+// beginning of a line.
+void BatchDispatcherTest::lineWhoseBeginningWentIsMarked()
+{
+    // "echo " and the echo text shown with its \x01 in four characters:
+    // 2,000,009 characters, of which the 2,000,000 kept would begin at
+    // "FORGED".
+    const QString ones = QString(499998, QChar(1));
+    Rig rig;
+    rig.dispatch({":echo " + QString(QChar(1)) + "FORGED" + ones + "yy", ":end"});
+    TU_TRY_COMPARE(rig.ends, 1, 60000);
+    const QString kept = BatchDispatcher::logGoesOn.toString() + QStringLiteral("RGED");
+    QCOMPARE(rig.log.left(kept.size()), kept);
+    QCOMPARE(rig.log.mid(kept.size()), QStringLiteral("\\x01").repeated(ones.size()) + "yy\nend\n");
 }
 
 QTEST_GUILESS_MAIN(BatchDispatcherTest)

@@ -206,6 +206,21 @@ void CTLinkTest::lines_data()
                                             << QStringList{"select_disp_image 0", "load_I1_files new a.tif"};
     QTest::newRow("backslash inside kept") << QByteArray("load_I1_files new C:\\d\\a.tif\n")
                                            << QStringList{"select_disp_image 0", "load_I1_files new C:\\d\\a.tif"};
+    // Names in double quotes are handed on as sent, so the interpreter loads
+    // the folder the controller named, as from a batch file.
+    QTest::newRow("two blanks in a quoted folder")
+        << QByteArray("load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif\r\n")
+        << QStringList{"select_disp_image 0", "load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif"};
+    QTest::newRow("a \"#\" in a quoted folder")
+        << QByteArray("load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif # c\n")
+        << QStringList{"select_disp_image 0", "load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif "};
+    QTest::newRow("tab, carriage return and line separator in quotes")
+        << QByteArray("load_I1_files NEW \"/d/a\tb\rc\xe2\x80\xa8" "d.tif\"\r\n")
+        << QStringList{"select_disp_image 0",
+                       QString::fromUtf8("load_I1_files NEW \"/d/a\tb\rc\xe2\x80\xa8" "d.tif\"")};
+    QTest::newRow("unclosed quote ending in a mark")
+        << QByteArray("analyzer_exec_2da \"a  b\\\n")
+        << QStringList{"analyzer_exec_2da \"a  b", "select_disp_image 3"};
 }
 
 void CTLinkTest::lines()

@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 class CmdActionsTest : public QObject
 {
     Q_OBJECT
@@ -16,6 +22,8 @@ private slots:
     void folderListing();
     void listingOfTheWorkingDirectoryGivesBareNames();
     void filtersThatMakeRegularExpressionsBacktrack();
+    void entriesNoReaderTakesAreCounted_data();
+    void entriesNoReaderTakesAreCounted();
     void loadRequests_data();
     void loadRequests();
     void patternRequestListsTheFolder();
@@ -107,6 +115,101 @@ void CmdActionsTest::filtersThatMakeRegularExpressionsBacktrack()
         giveUp += QStringLiteral("*?");
     giveUp += QStringLiteral("B[xz]*");
     QCOMPARE(filesOfPattern(at, {QStringLiteral("*?*?*?*?*?*?*?*?*?*?*?*?[xz]"), giveUp}), expected);
+}
+
+// Entries whose names match but that no reader can take are not listed, and
+// not left out without a word: a FIFO (whose opening would block), a link
+// to nothing, a name that is not UTF-8 (QDir does not list it; no path made
+// from its text opens it) are counted, the first in name order named with
+// its reason. Entries: "f" a regular file, "p" a FIFO, "l" a link to
+// nothing, "d" a folder, "L" a link to "p.tif", then ":" and the name's
+// bytes.
+void CmdActionsTest::entriesNoReaderTakesAreCounted_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("reason");
+    using R = PatternRefusals;
+    QTest::newRow("a FIFO") << QList<QByteArray>{"f:a.tif", "p:c.tif", "f:b.tif"} << QStringList{"a.tif", "b.tif"} << 1
+                            << "c.tif" << int(R::NotRegular);
+    QTest::newRow("a link to nothing") << QList<QByteArray>{"f:a.tif", "l:b.tif"} << QStringList{"a.tif"} << 1
+                                       << "b.tif" << int(R::LinkToNothing);
+    // Listed, as QDir lists it: its reader refuses it without opening it.
+    QTest::newRow("a link to a FIFO") << QList<QByteArray>{"p:p.tif", "L:a.tif"} << QStringList{"a.tif"} << 1
+                                      << "p.tif" << int(R::NotRegular);
+    QTest::newRow("a Latin-1 name") << QList<QByteArray>{"f:s_8950.tif", "f:s_\xb5_8960.tif", "f:s_8970.tif"}
+                                    << QStringList{"s_8950.tif", "s_8970.tif"} << 1 << "s_\\xb5_8960.tif"
+                                    << int(R::NameNotUtf8);
+    QTest::newRow("bytes of no sequence beside UTF-8") << QList<QByteArray>{"f:\xe6\x97\xa5\xff\xc3(\xed\xa0\x80.tif"}
+                                                       << QStringList{} << 1
+                                                       << QString::fromUtf8("\xe6\x97\xa5") + "\\xff\\xc3(\\xed\\xa0\\x80.tif"
+                                                       << int(R::NameNotUtf8);
+    QTest::newRow("the first in name order, case ignored")
+        << QList<QByteArray>{"p:z.tif", "f:B\xb5.tif", "l:m.tif", "f:a.tif"} << QStringList{"a.tif"} << 3
+        << "B\\xb5.tif" << int(R::NameNotUtf8);
+    QTest::newRow("names the filters do not match")
+        << QList<QByteArray>{"f:a.tif", "p:c.txt", "f:d\xb5.txt", "l:e.txt"} << QStringList{"a.tif"} << 0 << ""
+        << int(R::NotRegular);
+    QTest::newRow("hidden entries and folders")
+        << QList<QByteArray>{"p:.c.tif", "f:.d\xb5.tif", "d:s\xb5.tif", "d:t.tif", "f:a.tif"} << QStringList{"a.tif"}
+        << 0 << "" << int(R::NotRegular);
+}
+
+void CmdActionsTest::entriesNoReaderTakesAreCounted()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QStringList, listed);
+    QFETCH(int, refused);
+    QFETCH(QString, first);
+    QFETCH(int, reason);
+    QTemporaryDir at;
+    QVERIFY(at.isValid());
+    const QByteArray base = QFile::encodeName(at.path()) + '/';
+    for (const QByteArray &e : entries) {
+        const QByteArray path = base + e.mid(2);
+        switch (e.at(0)) {
+        case 'f': {
+            // Through its bytes: a name that is not UTF-8 has no text.
+            const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "x", 1) == 1 && ::close(fd) == 0);
+            break;
+        }
+        case 'p':
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+            break;
+        case 'l':
+            QVERIFY(::symlink("nowhere.tif", path.constData()) == 0);
+            break;
+        case 'L':
+            QVERIFY(::symlink("p.tif", path.constData()) == 0);
+            break;
+        case 'd':
+            QVERIFY(::mkdir(path.constData(), 0700) == 0);
+            break;
+        }
+    }
+    const QString folder = at.path() + QLatin1Char('/');
+    QStringList expected;
+    for (const QString &n : listed)
+        expected << folder + n;
+    PatternRefusals r;
+    r.count = 99;
+    QCOMPARE(filesOfPattern(folder, {QStringLiteral("*.tif")}, &r), expected);
+    QCOMPARE(int(r.count), refused);
+    QCOMPARE(r.first, refused > 0 ? folder + first : QString());
+    if (refused > 0)
+        QCOMPARE(int(r.firstReason), reason);
+    // The request of a pattern load carries them.
+    const CmdLoadRequest request = loadRequestOfPattern({QStringLiteral("NEW"), folder, QStringLiteral("*.tif")});
+    QCOMPARE(request.files, expected);
+    QCOMPARE(int(request.refused.count), refused);
+#else
+    QSKIP("FIFOs, links and names of bytes are the POSIX file system's");
+#endif
 }
 
 void CmdActionsTest::loadRequests_data()

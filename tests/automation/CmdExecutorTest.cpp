@@ -34,8 +34,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 // Reads one piece of widget state of the main window or one of its panels.
 using Probe = std::function<QVariant(Body &)>;
@@ -118,6 +123,7 @@ private slots:
     void savesWithNothingToSaveWriteNothing();
     void savesAfterAScanThatRecordedNothingWriteNothing();
     void refusedFilesSaidOncePerLoad();
+    void patternLoadSaysWhatItLeavesOut();
     void loadStopsWhereTheMemoryEnds();
     void newLoadCountsTheStackItReplaces_data();
     void newLoadCountsTheStackItReplaces();
@@ -1011,6 +1017,46 @@ void CmdExecutorTest::refusedFilesSaidOncePerLoad()
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
              QStringList({said, "Panel: " + said}));
     QCOMPARE(b.statusBar()->currentMessage(), said);
+}
+
+// A pattern load lists no entry its readers cannot take, and says so: a FIFO
+// (whose opening would block the reader for good) and a file whose name is
+// not UTF-8 (which no path of the program can open) are counted, the first
+// named; the stack holds the other images and the line reports once.
+void CmdExecutorTest::patternLoadSaysWhatItLeavesOut()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString folder = other.path() + QLatin1Char('/');
+    for (const char *name : {"s_8950.tif", "s_8970.tif"})
+        QVERIFY(writeFlatTiff(folder + QLatin1String(name), 4, 3, 1000));
+    QVERIFY(writeFlatTiff(folder + QStringLiteral("latin.tif"), 4, 3, 1000));
+    const QByteArray at = QFile::encodeName(folder);
+    QVERIFY(::rename((at + "latin.tif").constData(), (at + "s_\xb5_8960.tif").constData()) == 0);
+    QVERIFY(::mkfifo((at + "s_8980.tif").constData(), 0600) == 0);
+    Body b;
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(folder));
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
+    // A name that is not UTF-8 sorts as its text, a U+FFFD for the byte; a
+    // "?" takes that byte.
+    exec(b, QStringLiteral("load_I1_files_of_pattern ADD %1 s_?_8960.tif").arg(folder));
+    TU_TRY_COMPARE(spy.size(), 2, 180000);
+    QTest::qWait(50);
+    QCOMPARE(idsOf(spy), (QList<int>{4, 4}));
+    QCOMPARE(b.i1Data.size(), 2);
+    const QString first = QStringLiteral("load_I1_files_of_pattern: 2 of 4 matching files not loaded; the first, "
+                                         "%1s_8980.tif: not a regular file")
+                              .arg(folder);
+    const QString second = QStringLiteral("load_I1_files_of_pattern: 1 of 1 matching files not loaded; the first, "
+                                          "%1s_\\xb5_8960.tif: its name is not UTF-8, so it cannot be opened")
+                               .arg(folder);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().split(QLatin1Char('\n')).filter(QLatin1String("load")),
+             (QStringList{first, second}));
+#else
+    QSKIP("FIFOs and names of bytes are the POSIX file system's");
+#endif
 }
 
 // A file named many times in one load (or images that together need more

@@ -23,6 +23,8 @@ private slots:
     void megabyteLine();
     void param_data();
     void param();
+    void handedLines_data();
+    void handedLines();
     void isCtrlCmdWritesOneDebugLine();
     void debugOutputPerLine_data();
     void debugOutputPerLine();
@@ -229,6 +231,57 @@ void CmdLineTest::param()
     QCOMPARE(::param(c, index), value);
     QCOMPARE(::param(c), QStringLiteral("a"));
     QCOMPARE(::param(CmdLine()), QString());
+}
+
+// A controller's line handed on: the items the interpreter reads from it are
+// the ones sent, up to a comment outside double quotes; without quotes it is
+// the clean line.
+void CmdLineTest::handedLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("handed");
+    QTest::addColumn<QStringList>("params"); // as the interpreter reads the handed line
+
+    QTest::newRow("comment after a command") << "analyzer_exec_2da run7 # note" << "analyzer_exec_2da run7 "
+                                             << QStringList{"run7"};
+    QTest::newRow("blanks outside quotes made one")
+        << "  load_I1_files \t NEW\t\t a.tif \v " << "load_I1_files NEW a.tif" << QStringList{"NEW", "a.tif"};
+    QTest::newRow("whole line a comment") << "  # load_I1_files a" << "" << QStringList{};
+    QTest::newRow("a \"#\" in an unquoted name cuts") << "load_I1_files NEW /d/run#3/a.tif"
+                                                    << "load_I1_files NEW /d/run" << QStringList{"NEW", "/d/run"};
+    QTest::newRow("two blanks in a quoted folder")
+        << "load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif"
+        << "load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif" << QStringList{"NEW", "/data/sp  two/", "*.tif"};
+    QTest::newRow("a \"#\" in a quoted folder, a comment after it")
+        << "load_I1_files_of_pattern NEW \"/data/run#3/\"  *.tif # c"
+        << "load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif " << QStringList{"NEW", "/data/run#3/", "*.tif"};
+    const QString ls(QChar(0x2028));
+    QTest::newRow("tab, carriage return and line separator in quotes")
+        << "load_I1_files NEW \"/d/a\tb\rc" + ls + "d.tif\"" << "load_I1_files NEW \"/d/a\tb\rc" + ls + "d.tif\""
+        << QStringList{"NEW", "/d/a\tb\rc" + ls + "d.tif"};
+    // Not a blank to the interpreter, which splits at ASCII whitespace only.
+    QTest::newRow("line separator outside quotes") << "load_I1_files NEW a" + ls + "b.tif"
+                                                   << "load_I1_files NEW a" + ls + "b.tif"
+                                                   << QStringList{"NEW", "a" + ls + "b.tif"};
+    // Quotes count where an item begins, as the interpreter reads them.
+    QTest::newRow("quote within an unquoted item") << "load_I1_files NEW a\"b # c\""
+                                                   << "load_I1_files NEW a\"b " << QStringList{"NEW", "a\"b"};
+    QTest::newRow("item right after a closing quote") << "load_I1_files NEW \"a  b\"#c"
+                                                      << "load_I1_files NEW \"a  b\"" << QStringList{"NEW", "a  b"};
+    QTest::newRow("unclosed quote") << "load_I1_files NEW \"/d/a  #b " << "load_I1_files NEW \"/d/a  #b "
+                                    << QStringList{"NEW", "/d/a  #b "};
+}
+
+void CmdLineTest::handedLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, handed);
+    QFETCH(QStringList, params);
+    MessageCapture quiet;
+    QCOMPARE(handedLine(line), handed);
+    QCOMPARE(CmdLine(handed).params, params);
+    if (!line.contains(QLatin1Char('"')) && !line.contains(QChar(0x2028)))
+        QCOMPARE(handed, CmdLine(line).cleanLine);
 }
 
 void CmdLineTest::isCtrlCmdWritesOneDebugLine()

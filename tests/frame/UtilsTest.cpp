@@ -383,6 +383,24 @@ void UtilsTest::escapedForLine_data()
     QTest::newRow("line and paragraph separators")
         << QString("a") + QChar(0x2028) + "end" + QChar(0x2029) << "a\\u2028end\\u2029";
     QTest::newRow("the editor's frame marks") << QString(QChar(0xfdd0)) + "x" + QChar(0xfdd1) << "\\ufdd0x\\ufdd1";
+    // A right-to-left override makes "fit.tif" of "fi\u202eFIT.tif" read on
+    // screen as another name; an isolate's text reads apart from the line.
+    QTest::newRow("direction overrides and embeddings")
+        << QString("a") + QChar(0x202a) + QChar(0x202b) + QChar(0x202c) + QChar(0x202d) + QChar(0x202e) + "b"
+        << "a\\u202a\\u202b\\u202c\\u202d\\u202eb";
+    QTest::newRow("direction isolates")
+        << QString(QChar(0x2066)) + QChar(0x2067) + "x" + QChar(0x2068) + QChar(0x2069)
+        << "\\u2066\\u2067x\\u2068\\u2069";
+    QTest::newRow("direction marks and the byte order mark")
+        << QString(QChar(0x200e)) + QChar(0x200f) + QChar(0x061c) + "k" + QChar(0xfeff)
+        << "\\u200e\\u200f\\u061ck\\ufeff";
+    // Their neighbours are ordinary text: Arabic, a zero-width joiner, the
+    // narrow no-break space, the word joiner, the replacement character.
+    QTest::newRow("neighbours of the marks kept")
+        << QString(QChar(0x061b)) + QChar(0x061d) + QChar(0x200d) + QChar(0x202f) + QChar(0x2060) + QChar(0x206a)
+               + QChar(0xfffd) + QChar(0x2027)
+        << QString(QChar(0x061b)) + QChar(0x061d) + QChar(0x200d) + QChar(0x202f) + QChar(0x2060) + QChar(0x206a)
+               + QChar(0xfffd) + QChar(0x2027);
     QTest::newRow("empty") << "" << "";
 }
 
