@@ -380,15 +380,7 @@ void Body::setupLoaders()
     i1Loader->moveToThread(i1LoaderThread);
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
-    // Requests end in the order they were made, so the oldest load waiting
-    // is the ending one (finishedLoadI1Files takes it off after the report).
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
-        tellLoadEnd(i1Loads, QStringLiteral("I1"));
-        emit finishBatchExec(int(id), i1Loads.isEmpty() ? 0 : i1Loads.first().job);
-    });
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
-    // Last: the load has ended and been worked through.
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::beginWorkWaitingForLoads);
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { loadEnded(true, id); });
     // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i1Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
         if (!i1Loads.isEmpty())
@@ -401,12 +393,7 @@ void Body::setupLoaders()
     i0Loader->moveToThread(i0LoaderThread);
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
-        tellLoadEnd(i0Loads, QStringLiteral("I0"));
-        emit finishBatchExec(int(id), i0Loads.isEmpty() ? 0 : i0Loads.first().job);
-    });
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::beginWorkWaitingForLoads);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { loadEnded(false, id); });
     // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i0Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
         if (!i0Loads.isEmpty())

@@ -219,7 +219,7 @@ bool Body::mapBeingFilled(const Analyzed2DRes *map) const
     if (!map)
         return false;
     if (map == &eShiftMap)
-        return calibrating && !calibStartWaiting;
+        return calibrating;
     return analyzing && resultMaps.takesPart(map);
 }
 

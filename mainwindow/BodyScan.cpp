@@ -76,9 +76,16 @@ void Body::start2DAnalysis0()
     start2DAnalysis(QString());
 }
 
+void Body::refuseScan(const QString &line)
+{
+    if (!line.isEmpty())
+        tellUser(line, scanByCommand);
+    emit finishBatchExec(int(scanEndReportId), scanJob);
+}
+
 void Body::start2DAnalysis(QString additionalTag)
 {
-    if (analyzing || scanStartWaiting) {
+    if (scanUnderWay()) {
         // The stopped scan reports as its own work; a request that is not
         // that scan's line reports too.
         const JobToken stopped = scanJob;
@@ -101,33 +108,20 @@ void Body::start2DAnalysis(QString additionalTag)
             emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
+    scanByCommand = executingCommand;
+    scanJob = executingJob;
     // The scan would read eShiftMap while the calibration writes it.
-    if (calibrating) {
-        tellUser(tr("2D analysis not started: a calibration is running"), executingCommand);
-        emit finishBatchExec(int(scanEndReportId), executingJob);
+    if (calibrationUnderWay()) {
+        refuseScan(tr("2D analysis not started: a calibration is running"));
         return;
     }
     // A load into a stack the scan reads is under way, whoever asked for
     // it: the scan begins with the whole stack after the load's end (also
-    // into an empty stack), never with the images come so far.
-    if (!stacksLoading(spectraReadI0()).isEmpty()) {
-        scanByCommand = executingCommand;
-        scanJob = executingJob;
-        scanStartWaiting = true;
-        waitingTag = additionalTag;
-        return;
-    }
-    if (i1Data.isEmpty()) {
-        tellUser(noImageToScan(), executingCommand);
-        emit finishBatchExec(int(scanEndReportId), executingJob);
-        return;
-    }
-    scanByCommand = executingCommand;
-    scanJob = executingJob;
-    if (analyzer->isPending()) {
-        // The answers in flight belong to no block of this scan.
-        scanStartWaiting = true;
-        waitingTag = additionalTag;
+    // into an empty stack), never with the images come so far; answers in
+    // flight belong to no block of this scan.
+    if (!mayBegin(Work::Scan)) {
+        scanStart.waiting = true;
+        scanStart.tag = additionalTag;
         return;
     }
     beginScan(additionalTag);
@@ -135,9 +129,9 @@ void Body::start2DAnalysis(QString additionalTag)
 
 void Body::stop2DAnalysis()
 {
-    if (!analyzing && !scanStartWaiting)
+    if (!scanUnderWay())
         return;
-    scanStartWaiting = false;
+    scanStart.waiting = false;
     if (analyzing) {
         analyzing = false;
         analyzer->setContAccess(false);
@@ -155,15 +149,13 @@ void Body::stop2DAnalysis()
 void Body::beginScan(const QString &additionalTag)
 {
     if (!askAnalyzeCond(scanCond)) {
-        tellUser(noImageToScan(), scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(noImageToScan());
         return;
     }
     // Maps divided by I0 pixels that are not there would save like any other.
     const QString mismatch = i0SizeMismatch();
     if (!mismatch.isEmpty()) {
-        tellUser(tr("2D analysis not started: %1").arg(mismatch), scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(tr("2D analysis not started: %1").arg(mismatch));
         return;
     }
     if (!additionalTag.isEmpty())
@@ -174,7 +166,7 @@ void Body::beginScan(const QString &additionalTag)
         // The analyzer would send nothing: a scan that could never finish is
         // not begun.
         analyzer->setProgress(100);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(QString());
         return;
     }
     // The maps the scan fills, and its copy of the energy-shift map, take
@@ -186,14 +178,10 @@ void Body::beginScan(const QString &additionalTag)
     const qint64 shiftCopyBytes = EnergyShifts::copyBytes(eShiftMap, shiftSurface);
     MemoryClaim memory(maps.bytesFor(scanCond) + shiftCopyBytes, maps.heldBytes());
     if (!memory.granted()) {
-        tellUser((shiftCopyBytes > 0 ? tr("2D analysis not started: not enough memory (its maps and its copy of the "
-                                          "energy-shift map need %1 MB, %2 MB left)")
-                                     : tr("2D analysis not started: not enough memory (its maps need %1 MB, %2 MB "
-                                          "left)"))
-                     .arg(MemoryBudget::mebibytesUp(memory.bytes()))
-                     .arg(MemoryBudget::mebibytesDown(memory.availableWhenRefused())),
-                 scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        const QString needer =
+            shiftCopyBytes > 0 ? tr("its maps and its copy of the energy-shift map need") : tr("its maps need");
+        refuseScan(tr("2D analysis not started: %1")
+                       .arg(MemoryBudget::shortfallLine(needer, memory.bytes(), memory.availableWhenRefused())));
         return;
     }
     analyzing = true;
@@ -586,18 +574,10 @@ void Body::analyzeAPoint(const AnalyzeCond &ac)
     analyzer->analyzeBlock(spectrum, inputs.requests);
 }
 
-void Body::beginWaitingScan()
-{
-    if (!scanStartWaiting || analyzer->isPending() || !stacksLoading(spectraReadI0()).isEmpty())
-        return;
-    scanStartWaiting = false;
-    beginScan(waitingTag);
-}
-
 void Body::analyzeASpectrumFinished()
 {
     if (!analyzing) {
-        beginWaitingScan();
+        beginWaitingWork();
         return;
     }
     // A single spectrum's answers: the blocks of a run scan come with runs.

@@ -244,12 +244,12 @@
         <translation>2D 解析を開始しません: 校正の実行中です</translation>
     </message>
     <message>
-        <source>2D analysis not started: not enough memory (its maps need %1 MB, %2 MB left)</source>
-        <translation>2D 解析を開始しません: メモリが足りません (マップに %1 MB 必要、残り %2 MB)</translation>
+        <source>its maps need</source>
+        <translation>マップに</translation>
     </message>
     <message>
-        <source>2D analysis not started: not enough memory (its maps and its copy of the energy-shift map need %1 MB, %2 MB left)</source>
-        <translation>2D 解析を開始しません: メモリが足りません (マップとエネルギーシフトマップの写しに %1 MB 必要、残り %2 MB)</translation>
+        <source>its maps and its copy of the energy-shift map need</source>
+        <translation>マップとエネルギーシフトマップの写しに</translation>
     </message>
     <message>
         <source>2D analysis not started: the one started from the analyzer panel was running and is stopped</source>
@@ -352,16 +352,20 @@
         <translation>校正を開始しません: 領域が画像の外にあります</translation>
     </message>
     <message>
-        <source>Calibration not started: not enough memory (the energy-shift map needs %1 MB, %2 MB left)</source>
-        <translation>校正を開始しません: メモリが足りません (エネルギーシフトマップに %1 MB 必要、残り %2 MB)</translation>
+        <source>the energy-shift map needs</source>
+        <translation>エネルギーシフトマップに</translation>
     </message>
     <message>
         <source>%1 not saved: no energy-shift map</source>
         <translation>%1 は保存しません: エネルギーシフトマップがありません</translation>
     </message>
     <message>
-        <source>%1 not loaded: not enough memory (the map needs %2 MB, %3 MB left)</source>
-        <translation>%1 は読み込みません: メモリが足りません (マップに %2 MB 必要、残り %3 MB)</translation>
+        <source>%1 not loaded: %2</source>
+        <translation>%1 は読み込みません: %2</translation>
+    </message>
+    <message>
+        <source>the map needs</source>
+        <translation>マップに</translation>
     </message>
     <message>
         <source>%1 not saved: no Bragg angle for the standard's edge or a shift at this crystal spacing</source>

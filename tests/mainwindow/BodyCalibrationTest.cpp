@@ -430,10 +430,10 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), 180000);
     b.batchCtrl->BatchLogs->clear();
     startCalibration(b, byCommand);
-    QVERIFY(b.calibrating);
+    QVERIFY(b.calibrationUnderWay());
     // It waits: nothing begun, no turn walks a block.
     turns(b, kW * kH);
-    QVERIFY(b.calibrating);
+    QVERIFY(b.calibrationUnderWay());
     QVERIFY(begun.isEmpty());
     QVERIFY(reports.isEmpty());
     if (meanwhile == SecondStart)
@@ -441,7 +441,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     else if (meanwhile == MapCleared)
         b.clearShiftMap();
     if (meanwhile == SecondStart || meanwhile == MapCleared) {
-        QVERIFY(!b.calibrating);
+        QVERIFY(!b.calibrationUnderWay());
         QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? said : "Panel: " + said) + QLatin1Char('\n'));
         QCOMPARE(b.statusBar()->currentMessage(), said);
         QCOMPARE(reports.size(), byCommand ? 1 : 0);
@@ -453,7 +453,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
                              180000);
     QCOMPARE(b.i1Data.size(), qsizetype(140));
     turns(b, kW * kH);
-    QVERIFY(!b.calibrating);
+    QVERIFY(!b.calibrationUnderWay());
     // One report for the calibration's line, with its token, and one for the load.
     QCOMPARE(reports.size(), byCommand ? 2 : 1);
     if (byCommand) {
