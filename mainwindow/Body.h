@@ -241,8 +241,9 @@ public:
     // into the batch window's log and onto the main window's status bar,
     // whoever asked for the work. fromCommand: a command line asked for the
     // work it reports on; otherwise a panel did, and the log's line begins
-    // "Panel: ", so that it cannot pass for the line of a command under way.
-    // Control characters in it are shown escaped (escapedForLine).
+    // "Panel: ", so that it cannot pass for the line of a command under way
+    // (RemoteControlTest::linesForTheUserAtTheWindow). Control characters
+    // in it are shown escaped (escapedForLine).
     void tellUser(const QString &line, bool fromCommand);
     bool inShowXafsSpectrum = false;
 
@@ -344,7 +345,9 @@ public slots:
     // goes on stops it; no start without I1 images or a standard spectrum,
     // nor while a 2D analysis runs (the user is told). A start while a load
     // into a stack it reads is under way waits for the load's end
-    // (calibStart, mayBegin) and then begins as any start does. A run reads the
+    // (calibStart, mayBegin) and then begins as any start does
+    // (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack,
+    // calibrationWaitsForEveryLoadOfItsStacks). A run reads the
     // images, the view bin, the standard and the calibration's settings as
     // they stand when it begins, to its end (calibImages); whatever stops it
     // before its end (or while it waits) says so in the batch window's log
@@ -535,13 +538,16 @@ private:
     // Why a job that reads the I1 stack (and the I0 stack, withI0) may not
     // read it now: a load into it is under way, whoever asked for it, until
     // that load's end; empty when none is. Work that runs to its end at
-    // once is refused with it; a scan or a calibration waits (mayBegin).
+    // once is refused with it (BodySaveTest::savesOfAStackStillLoadingWriteNothing);
+    // a scan or a calibration waits (mayBegin).
     QString stacksLoading(bool withI0) const;
     // The end of a load request of the I1 (i1) or I0 stack, the one handler
     // of its loader's finishLoadFiles, in this order: what the load refused
     // or lost is said, its line reports, the stack is worked through
     // (finishedLoadI1Files / finishedLoadI0Files), and last the work that
-    // waits for it may begin (beginWaitingWork), with the whole stack.
+    // waits for it may begin (beginWaitingWork), with the whole stack
+    // (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack: a start
+    // refused its memory at the load's end is said after the load's report).
     void loadEnded(bool i1, EX_CMD_ID id);
     // Work asked for that waits to begin: a scan or a calibration started
     // while a load into a stack it reads is under way, a scan also while the
@@ -566,7 +572,9 @@ private:
     // followed by a New load) and fail when a wait ends on the first.
     bool mayBegin(Work work);
     // Each pending start whose work may begin now begins: after a load's
-    // end has been worked through and after the analyzer's answers.
+    // end has been worked through and after the analyzer's answers
+    // (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
+    // BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks).
     void beginWaitingWork();
     // The memory of a stack that a "New" load will free with its first
     // image, lent to that load's claims until then; none while a 2D analysis
@@ -671,6 +679,9 @@ private:
     // Whether a running scan (one of its result maps) or a running
     // calibration (eShiftMap) still fills map: saved now, its file would
     // hold the blocks not yet reached as values under a header of the whole.
+    // A scan in runs fills its maps until its last run is answered, not
+    // sent (Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing, in
+    // runs and block by block; BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing).
     bool mapBeingFilled(const Analyzed2DRes *map) const;
     // Whether map may be saved now (not mapBeingFilled); when not, the user
     // is told that path is not saved and why, on the status bar also when a

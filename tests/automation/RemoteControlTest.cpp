@@ -875,7 +875,9 @@ enum LoadUnderWay {
     LinkLoadCutByPanelThenLinkScan,
     BatchLoadPanelScan,
     PanelNewI0StackLinkScan,
-    WaitingScanStoppedFromThePanel
+    WaitingScanStoppedFromThePanel,
+    I1LoadEndsBesideTheI0LoadLinkScan,
+    LoadCutByAPanelStackLinkScan
 };
 
 } // namespace
@@ -890,13 +892,18 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks_data()
     QTest::newRow("New I0 stack from the panel with Use I0 on, the controller's scan") << int(PanelNewI0StackLinkScan);
     QTest::newRow("controller's scan waiting for a panel's load, stopped by Analyze")
         << int(WaitingScanStoppedFromThePanel);
+    QTest::newRow("New I0 stack from the panel, the controller's scan, a New I1 stack ending meanwhile")
+        << int(I1LoadEndsBesideTheI0LoadLinkScan);
+    QTest::newRow("panel's load, the controller's scan, a New stack from the panel cutting the load")
+        << int(LoadCutByAPanelStackLinkScan);
 }
 
 // A scan started while a load into a stack it reads is under way, whoever
 // asked for the load and the scan, waits for the load's end and then reads
 // the whole stack: its maps are byte for byte those of the whole stack
-// scanned alone, and its line reports once, when the scan has ended. A
-// start while it waits stops it before its first block.
+// scanned alone, and its line reports once, when the scan has ended. The
+// end of another load while one it waits for still runs leaves it
+// waiting. A start while it waits stops it before its first block.
 void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
 {
     QFETCH(int, kind);
@@ -917,7 +924,8 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     auto letGo = qScopeGuard([&gate] { gate.release.release(); });
     QVERIFY(b.ctLink.isListening());
     setUpScan(b);
-    const bool i0 = kind == PanelNewI0StackLinkScan;
+    const bool i0 = kind == PanelNewI0StackLinkScan || kind == I1LoadEndsBesideTheI0LoadLinkScan;
+    const bool cut = kind == LinkLoadCutByPanelThenLinkScan || kind == LoadCutByAPanelStackLinkScan;
     const auto loaded = [&b](const QString &line) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         b.execCmdSlot(CmdLine(line), false);
@@ -955,7 +963,13 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
         QVERIFY(heldNow());
         a.send("analyzer_exec_2da lk\n");
         break;
+    case LoadCutByAPanelStackLinkScan:
+        emit b.SelectI1Files->filesSelected(held(t), true);
+        QVERIFY(heldNow());
+        a.send("analyzer_exec_2da lk\n");
+        break;
     case PanelNewI0StackLinkScan:
+    case I1LoadEndsBesideTheI0LoadLinkScan:
         emit b.SelectI0Files->filesSelected(held(t), true);
         QVERIFY(heldNow());
         a.send("analyzer_exec_2da lk\n");
@@ -985,6 +999,17 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     // Waiting: no block of the scan has been read.
     QVERIFY(!b.analyzing);
     QCOMPARE(a.heard, kind == BatchLoadPanelScan ? QByteArray() : busy);
+    if (kind == I1LoadEndsBesideTheI0LoadLinkScan || kind == LoadCutByAPanelStackLinkScan) {
+        // Another load ends while the one the scan waits for still runs: a
+        // New I1 stack beside the held I0 load, or a New stack that cuts the
+        // held load off (the cut load's end comes at once, the New stack's
+        // images behind the held reader).
+        emit b.SelectI1Files->filesSelected(s, true);
+        TU_TRY_COMPARE(reportsOf(reports, 4), 1, Wait);
+        settle(b);
+        QVERIFY(!b.analyzing);
+        QCOMPARE(a.heard, busy);
+    }
     if (kind == WaitingScanStoppedFromThePanel) {
         b.analyzer->AskAnalyze->click();
         TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
@@ -995,7 +1020,7 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     letGo.dismiss();
     gate.release.release();
     // The held load's end (the panel's, the batch's), then the scan's.
-    TU_TRY_VERIFY(reportsOf(reports, i0 ? 5 : 4) == (kind == LinkLoadCutByPanelThenLinkScan ? 2 : 1), Wait);
+    TU_TRY_VERIFY(reportsOf(reports, i0 ? 5 : 4) == (cut ? 2 : 1), Wait);
     if (kind != WaitingScanStoppedFromThePanel)
         TU_TRY_COMPARE(reportsOf(reports, 116), 1, Wait);
     settle(b);

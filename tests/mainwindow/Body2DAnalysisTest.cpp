@@ -1711,24 +1711,34 @@ void Body2DAnalysisTest::cleanupTestCase()
 
 void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing_data()
 {
+    QTest::addColumn<bool>("inRuns");  // the scan in runs, else block by block
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("save");   // $D: the folder written into
     QTest::addColumn<QStringList>("told");
     const QString filling = QStringLiteral(" not saved: the 2D analysis under way is still filling the map");
-    QTest::newRow("text data of the map shown")
-        << QStringList{"saveDataCfg_save_as_text"} << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + filling};
-    QTest::newRow("TIFF data of the map shown")
-        << QStringList{"saveDataCfg_save_as_tiff"} << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("text data of the map shown") << false << QStringList{"saveDataCfg_save_as_text"}
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + filling};
+    QTest::newRow("TIFF data of the map shown") << false << QStringList{"saveDataCfg_save_as_tiff"}
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + filling};
     QTest::newRow("TIFF data of the first map checked")
-        << QStringList() << "save_data_as_tiff $Dmap" << QStringList{"$Dmap-0.tif" + filling};
-    QTest::newRow("picture of the map shown")
-        << QStringList{"select_disp_image_analyzed"} << "save_image $Dpic.png" << QStringList{"$Dpic.png" + filling};
+        << false << QStringList() << "save_data_as_tiff $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("picture of the map shown") << false << QStringList{"select_disp_image_analyzed"}
+                                              << "save_image $Dpic.png" << QStringList{"$Dpic.png" + filling};
     QTest::newRow("numbered picture of the map shown")
-        << QStringList{"select_disp_image_analyzed"} << "save_image_w_num $Dpic.png 3"
+        << false << QStringList{"select_disp_image_analyzed"} << "save_image_w_num $Dpic.png 3"
         << QStringList{"$Dpic-3.png" + filling};
     // The amounts of reference 0 shown, drawn as the scan goes.
     QTest::newRow("pictures of the LCF maps")
-        << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << "save_all_images $Dlcf.png"
+        << false << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + filling, "$Dlcf-2-0.png" + filling, "$Dlcf-0-1.png" + filling,
+                       "$Dlcf-2-1.png" + filling};
+    // In runs, the default: every run sent, the last not yet answered.
+    QTest::newRow("text data of the map shown, in runs") << true << QStringList{"saveDataCfg_save_as_text"}
+                                                         << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + filling};
+    QTest::newRow("TIFF data of the map shown, in runs") << true << QStringList{"saveDataCfg_save_as_tiff"}
+                                                         << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("pictures of the LCF maps, in runs")
+        << true << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << "save_all_images $Dlcf.png"
         << QStringList{"$Dlcf-0-0.png" + filling, "$Dlcf-2-0.png" + filling, "$Dlcf-0-1.png" + filling,
                        "$Dlcf-2-1.png" + filling};
 }
@@ -1737,9 +1747,10 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing_data()
 // file would hold the blocks not yet reached as values under a header of
 // the whole) and says so in the batch window's log and on the status bar,
 // also when a command asked for it; once the scan has ended the same save
-// writes.
+// writes. A scan in runs fills its maps until its last run is answered.
 void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
 {
+    QFETCH(bool, inRuns);
     QFETCH(QStringList, setup);
     QFETCH(QString, save);
     QFETCH(QStringList, told);
@@ -1755,21 +1766,35 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
         e->setText(QStringLiteral("0"));
     for (const QString &line : std::as_const(setup))
         b.execCmdSlot(CmdLine(line), false);
-    // The test takes the scan's turns, block by block, itself.
-    b.scanInRuns = false;
-    QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+    // Block by block, the test takes the scan's turns itself.
+    b.scanInRuns = inRuns;
+    if (!inRuns)
+        QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
     const auto turn = [&b] {
         if (!TestUtil::waitFor([&b] { return !b.analyzer->isPending(); }, 180000))
             return false;
         b.analyzeASpectrumFinished();
         return true;
     };
-    b.start2DAnalysis0();
-    while (!b.analyzing)
-        QVERIFY(turn());
-    // Past the first row of blocks: the map shown is drawn.
-    for (int k = 0; k < edgeW + 1; ++k)
-        QVERIFY(turn());
+    if (inRuns) {
+        // One run holds every block of the area, sent as the scan begins;
+        // its answer comes through the event loop, which the saves below do
+        // not run.
+        b.scanTablesChoice = Body::TablesChoice::Never;
+        TU_TRY_VERIFY(!b.analyzer->isPending(), 180000);
+        QSignalSpy sent(b.analyzer, &Analyzer::analyzeRun0);
+        b.start2DAnalysis0();
+        QVERIFY(b.analyzing);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(b.runBlocks >= edgeW * edgeH);
+    } else {
+        b.start2DAnalysis0();
+        while (!b.analyzing)
+            QVERIFY(turn());
+        // Past the first row of blocks: the map shown is drawn.
+        for (int k = 0; k < edgeW + 1; ++k)
+            QVERIFY(turn());
+    }
     QVERIFY(b.analyzing);
 
     const auto files = [&out] {
@@ -1789,6 +1814,8 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told.last());
 
+    if (inRuns)
+        TU_TRY_VERIFY(!b.analyzing, 180000);
     while (b.analyzing)
         QVERIFY(turn());
     b.batchCtrl->BatchLogs->clear();

@@ -136,6 +136,26 @@ QStringList writeEdgeStack(const QTemporaryDir &dir)
 
 enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared, NoMemoryAtTheLoadsEnd };
 
+// I0 images z_<eV>.tif at the energies of the I1 files given (their names'
+// last number), all kW x kH, for loads.
+QStringList writeI0Stack(const QTemporaryDir &dir, const QStringList &i1Files)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < i1Files.size(); ++k) {
+        const QString energy = QFileInfo(i1Files.at(k)).completeBaseName().section(QLatin1Char('_'), -1);
+        QList<quint16> px;
+        for (int i = 0; i < kW * kH; ++i)
+            px.append(quint16(3000 + 5 * k + 11 * i));
+        names << dir.filePath(QStringLiteral("z_%1.tif").arg(energy));
+        if (!TiffWriter().writeTiff16(names.last(), kW, kH, px.constData()))
+            return {};
+    }
+    return names;
+}
+
+// The other load under way while the calibration waits.
+enum OtherLoad { I1LoadBesideTheI0Load, NewStackAfterACutLoad };
+
 } // namespace
 
 class BodyCalibrationTest : public QObject
@@ -152,6 +172,8 @@ private slots:
     void stopsAreSaid();
     void calibrationWaitsForTheLoadOfItsStack_data();
     void calibrationWaitsForTheLoadOfItsStack();
+    void calibrationWaitsForEveryLoadOfItsStacks_data();
+    void calibrationWaitsForEveryLoadOfItsStacks();
     void savesOfTheMapStillFilledWriteNothing_data();
     void savesOfTheMapStillFilledWriteNothing();
     void withoutStandardRefused();
@@ -469,6 +491,87 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
                  QStringList{byCommand ? said : "Panel: " + said});
         QVERIFY(begun.isEmpty());
     }
+}
+
+void BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks_data()
+{
+    QTest::addColumn<int>("other");
+    QTest::addColumn<bool>("byCommand");  // calib_exec, else the panel's start
+    QTest::newRow("an I1 load ends while the I0 load runs, the panel's start")
+        << int(I1LoadBesideTheI0Load) << false;
+    QTest::newRow("a load cut by a New stack ends before the New stack, a command's start")
+        << int(NewStackAfterACutLoad) << true;
+}
+
+// A calibration that waits for the loads of its stacks begins only once
+// none of them is under way: the end of one load while another still runs
+// (an I1 load beside the I0 load it waits for; a load cut by a New stack,
+// whose end comes before the New stack's) leaves it waiting, and it reads
+// the stacks whole after the last, bit for bit as calibrated alone.
+void BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks()
+{
+    QFETCH(int, other);
+    QFETCH(bool, byCommand);
+    const bool i0 = other == I1LoadBesideTheI0Load;
+    QTemporaryDir files;
+    const QStringList stack = writeEdgeStack(files);
+    QCOMPARE(stack.size(), 140);
+    const QStringList i0Stack = writeI0Stack(files, stack);
+    QCOMPARE(i0Stack.size(), 140);
+    // The load the calibration waits for holds its fourth file's reader
+    // until the test lets it go. The window goes first.
+    const QStringList &waitedFor = i0 ? i0Stack : stack;
+    QStringList held = waitedFor.mid(0, 3);
+    held << files.filePath(QStringLiteral("hold.tif")) << waitedFor.mid(3);
+    TestUtil::LineGate gate(QStringLiteral("hold.tif"));
+    Body b;
+    auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+    for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d(?=\\.tif)", "eng_by_name_factor_i1 1",
+                             "eng_by_name_i0", "set_i0_energy_pattern \\d\\d\\d\\d(?=\\.tif)", "eng_by_name_factor_i0 1"})
+        b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+    fillStack(b);
+    b.clearI1Files();
+    setStandard(b);
+    takeTheTurns(b);
+    if (i0) {
+        b.UseI0->setChecked(true);
+        QCOMPARE(BodyFixture::load(b, false, i0Stack, true), 5);
+    }
+    QCOMPARE(BodyFixture::load(b, true, stack, true), 4);
+    b.execCalibration();
+    turns(b, kW * kH);
+    QCOMPARE(b.calibration.calibCount, kW * kH);
+    const QByteArray alone = calibrationResult(b);
+
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy begun(&b, &Body::doCalibNextPoint);
+    emit (i0 ? b.SelectI0Files : b.SelectI1Files)->filesSelected(held, true);
+    QVERIFY(TestUtil::waitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
+    TU_TRY_COMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(3), 180000);
+    startCalibration(b, byCommand);
+    QVERIFY(b.calibrationUnderWay());
+    // The other load, which ends first: the New I1 stack beside the held I0
+    // load, or the New stack that cuts the held load off (the cut load's end
+    // comes at once; the New stack's images wait behind the held reader).
+    emit b.SelectI1Files->filesSelected(stack, true);
+    const auto loadEnds = [&reports](int id) {
+        return std::count_if(reports.cbegin(), reports.cend(),
+                             [id](const QList<QVariant> &r) { return r.first().toInt() == id; });
+    };
+    QVERIFY(TestUtil::waitFor([&] { return loadEnds(4) == 1; }, 180000));
+    turns(b, kW * kH);
+    QVERIFY(b.calibrationUnderWay());
+    QVERIFY(begun.isEmpty());
+
+    letGo.dismiss();
+    gate.release.release();
+    QVERIFY(TestUtil::waitFor([&] { return i0 ? loadEnds(5) == 1 : loadEnds(4) == 2; }, 180000));
+    QCOMPARE(b.i1Data.size(), qsizetype(140));
+    QCOMPARE(b.i0Data.size(), qsizetype(i0 ? 140 : 0));
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrationUnderWay());
+    QVERIFY(calibrationResult(b) == alone);
+    QCOMPARE(loadEnds(141), byCommand ? 1 : 0);
 }
 
 void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing_data()
