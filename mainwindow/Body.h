@@ -404,9 +404,9 @@ public slots:
     // exactly one finishBatchExec(scanEndReportId) with its own token (the
     // executing line's, else 0): a scan's when the scan ends; one that stops
     // a scan at once, after the stopped scan's own report when that scan was
-    // another line's work; a command that stops a scan the analyzer panel
-    // started says so in the batch window's log. A non-empty tag becomes
-    // the auto-save's additional tag. A start while the analyzer
+    // another line's work. Every stop is said (stopScan); a command that
+    // stops a scan starts none of its own. A non-empty tag becomes the
+    // auto-save's additional tag. A start while the analyzer
     // still has answers pending waits for them, so no stale answer is
     // recorded. A start while a calibration is under way is refused (the
     // user is told) and reports at once. A start while a load into a stack
@@ -417,6 +417,7 @@ public slots:
     // (scanImages).
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
+    // stopScan with no cause named.
     void stop2DAnalysis();
     // The analyzer answered every request of the block in flight.
     void analyzeASpectrumFinished();
@@ -500,7 +501,10 @@ private:
     void beginCalibration();
     // Stops the calibration under way, if any, before its end: the user
     // reads how far it came and why (cause) first, then its line reports.
-    void stopCalibration(const QString &cause);
+    // mapKept: the energy-shift map keeps what the run wrote, and is marked
+    // as left partial (Analyzed2DRes::stoppedWalk); false when the cause
+    // replaces the map.
+    void stopCalibration(const QString &cause, bool mapKept = true);
     void setupSpectrumWindow();
     void setupLoaders();
     // The line for a load into the stack ("I1", "I0") whose files the
@@ -683,9 +687,11 @@ private:
     // sent (Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing, in
     // runs and block by block; BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing).
     bool mapBeingFilled(const Analyzed2DRes *map) const;
-    // Whether map may be saved now (not mapBeingFilled); when not, the user
-    // is told that path is not saved and why, on the status bar also when a
-    // command asked.
+    // Whether map may be saved now: not mapBeingFilled, nor left partial by
+    // a stopped scan or calibration (Analyzed2DRes::leftPartial, the save
+    // refused rather than its unreached blocks written as values under the
+    // header of the whole); when not, the user is told that path is not
+    // saved and why, on the status bar also when a command asked.
     bool mapWholeToSave(const Analyzed2DRes *map, const QString &path);
     // written, after telling the user "Can't write <path>" when false.
     bool writtenOrTold(bool written, const QString &path);
@@ -721,6 +727,14 @@ private:
     // A scan refused: the user reads why, and the line that asked for it
     // reports.
     void refuseScan(const QString &line);
+    // Stops the scan under way, running or waiting, whoever stopped it: the
+    // user reads how far it came ("2D analysis stopped after N of M
+    // blocks", or before its first block) and why (cause, when not empty),
+    // in the log under the line whose scan it was; the maps it was filling
+    // are marked as left partial (Analyzed2DRes::stoppedWalk), so that none
+    // is saved as whole; then its line reports
+    // (Body2DAnalysisTest::stopsOfAScanAreSaid).
+    void stopScan(const QString &cause);
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the

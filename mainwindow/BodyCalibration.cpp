@@ -73,7 +73,7 @@ void Body::newStdFile()
         spectrumView->standard = stdSpectrum;
 }
 
-void Body::stopCalibration(const QString &cause)
+void Body::stopCalibration(const QString &cause, bool mapKept)
 {
     // The line that started the run learns why before it reports; the user
     // at the window reads it too, whoever started the run.
@@ -86,15 +86,16 @@ void Body::stopCalibration(const QString &cause)
     }
     if (!calibrating)
         return;
-    const AnalyzeCond &c = calibration.cond();
-    tellUser(tr("Calibration stopped after %1 of %2 blocks: %3")
-                 .arg(calibBlocksWalked)
-                 .arg(qint64(c.blocksPerRow()) * c.blockRows())
-                 .arg(cause),
+    const qint64 blocks = calibration.cond().blocksInAll();
+    tellUser(tr("Calibration stopped after %1 of %2 blocks: %3").arg(calibBlocksWalked).arg(blocks).arg(cause),
              calibCmdPending);
     // The block in flight has finished; the next turn does nothing.
     calibration.stop();
     calibrating = false;
+    // The shifts of the blocks not reached read 0, which no map file may
+    // pass off as shifts.
+    if (mapKept)
+        eShiftMap.stoppedWalk = {calibBlocksWalked, blocks};
     calibrationEnded();
 }
 
@@ -283,7 +284,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     if (r == EShiftMapFile::LoadResult::Loaded) {
         if (&map == &eShiftMap) {
             // A run would go on writing blocks of its own size into the new map.
-            stopCalibration(tr("a map file was read into the energy-shift map"));
+            stopCalibration(tr("a map file was read into the energy-shift map"), false);
             calibWalker = map.cond;
             calibCtrl->setWidth(empH.width);
             calibCtrl->setHeight(empH.height);

@@ -86,24 +86,11 @@ void Body::refuseScan(const QString &line)
 void Body::start2DAnalysis(QString additionalTag)
 {
     if (scanUnderWay()) {
-        // The stopped scan reports as its own work; a request that is not
-        // that scan's line reports too.
+        // A start request toggles. The stopped scan reports as its own work;
+        // a request that is not that scan's line reports too.
         const JobToken stopped = scanJob;
-        const bool panelsScan = !scanByCommand;
-        // A line's scan cut short from the panel: its report alone would pass
-        // for a whole map.
-        if (!executingCommand && !panelsScan)
-            tellUser(analyzing ? tr("2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned")
-                                     .arg(scanCond.blocksBefore())
-                                     .arg(scanCond.blocksInAll())
-                               : tr("2D analysis stopped from the analyzer panel before its first block"),
-                     true);
-        stop2DAnalysis();
-        // A command that meant to start a scan of its own says why none runs.
-        if (executingCommand && panelsScan)
-            tellUser(tr("2D analysis not started: the one started from the analyzer panel was running and is "
-                        "stopped"),
-                     true);
+        stopScan(executingCommand ? tr("a 2D analysis command, which starts no new one")
+                                  : tr("Analyze clicked in the analyzer panel"));
         if (executingJob != stopped)
             emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
@@ -129,12 +116,30 @@ void Body::start2DAnalysis(QString additionalTag)
 
 void Body::stop2DAnalysis()
 {
+    stopScan(QString());
+}
+
+void Body::stopScan(const QString &cause)
+{
     if (!scanUnderWay())
         return;
+    // Said whoever stopped it, in the log under the line whose scan it was
+    // (or the line that stopped it): the report alone would pass for a
+    // whole map.
+    const QString head = analyzing ? tr("2D analysis stopped after %1 of %2 blocks")
+                                         .arg(scanCond.blocksBefore())
+                                         .arg(scanCond.blocksInAll())
+                                   : tr("2D analysis stopped before its first block");
+    tellUser(cause.isEmpty() ? head : tr("%1: %2").arg(head, cause), scanByCommand || executingCommand);
     scanStart.waiting = false;
     if (analyzing) {
         analyzing = false;
         analyzer->setContAccess(false);
+        // The blocks not reached hold 0, which no save may pass off as
+        // values.
+        const Analyzed2DRes::StoppedWalk walk{scanCond.blocksBefore(), scanCond.blocksInAll()};
+        for (Analyzed2DRes *m : resultMaps.takingPart())
+            m->stoppedWalk = walk;
     }
     // The runs in flight are answered into nothing; a build of the tables
     // under way ends.

@@ -252,8 +252,8 @@
         <translation>マップとエネルギーシフトマップの写しに</translation>
     </message>
     <message>
-        <source>2D analysis not started: the one started from the analyzer panel was running and is stopped</source>
-        <translation>2D 解析を開始しません: 解析パネルから開始した 2D 解析が実行中だったため、停止しました</translation>
+        <source>a 2D analysis command, which starts no new one</source>
+        <translation>2D 解析のコマンド (新たな 2D 解析は開始しません)</translation>
     </message>
     <message>
         <source>2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without them, with the same results</source>
@@ -320,12 +320,20 @@
         <translation>%1 データパネルのクリア</translation>
     </message>
     <message>
-        <source>2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned</source>
-        <translation>2D 解析を解析パネルから停止しました: %2 ブロック中 %1 ブロックを解析済み</translation>
+        <source>2D analysis stopped after %1 of %2 blocks</source>
+        <translation>2D 解析を %2 ブロック中 %1 ブロックで停止しました</translation>
     </message>
     <message>
-        <source>2D analysis stopped from the analyzer panel before its first block</source>
-        <translation>2D 解析を最初のブロックの前に解析パネルから停止しました</translation>
+        <source>Analyze clicked in the analyzer panel</source>
+        <translation>解析パネルの Analyze</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped before its first block</source>
+        <translation>2D 解析を最初のブロックの前に停止しました</translation>
     </message>
     <message>
         <source>2D analysis not started: no I1 image is loaded</source>
@@ -458,6 +466,14 @@
     <message>
         <source>%1 not saved: the 2D analysis under way is still filling the map</source>
         <translation>%1 は保存しません: 実行中の 2D 解析がまだマップを埋めています</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the 2D analysis was stopped after %2 of %3 blocks; the map holds no value for the others</source>
+        <translation>%1 は保存しません: 2D 解析は %3 ブロック中 %2 ブロックで停止したため、マップのほかのブロックには値がありません</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the calibration was stopped after %2 of %3 blocks; the energy-shift map holds no shift for the others</source>
+        <translation>%1 は保存しません: 校正は %3 ブロック中 %2 ブロックで中止したため、エネルギーシフトマップのほかのブロックにはシフトがありません</translation>
     </message>
     <message>
         <source>Dark check not run: %1</source>

@@ -607,9 +607,10 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid_data()
     QTest::newRow("Clear in the I1 Data panel during a load")
         << int(LoadCutByClear) << "I1 load cut off by Clear in the I1 Data panel: 3 of 9 images read";
     QTest::newRow("Analyze in the analyzer panel during a scan")
-        << int(ScanStoppedByAnalyze) << "2D analysis stopped from the analyzer panel: 1 of 4 blocks scanned";
+        << int(ScanStoppedByAnalyze) << "2D analysis stopped after 1 of 4 blocks: Analyze clicked in the analyzer panel";
     QTest::newRow("Analyze in the analyzer panel before the scan began")
-        << int(WaitingScanStoppedByAnalyze) << "2D analysis stopped from the analyzer panel before its first block";
+        << int(WaitingScanStoppedByAnalyze)
+        << "2D analysis stopped before its first block: Analyze clicked in the analyzer panel";
 }
 
 // A panel action that cuts a controller's work short is said, in the batch
@@ -1014,7 +1015,8 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
         b.analyzer->AskAnalyze->click();
         TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
         QVERIFY(logOf(b).contains(
-            QLatin1String("analyzer_exec_2da : lk\n2D analysis stopped from the analyzer panel before its first block\n")));
+            QLatin1String("analyzer_exec_2da : lk\n2D analysis stopped before its first block: Analyze clicked in the "
+                          "analyzer panel\n")));
     }
     QCOMPARE(reportsOf(reports, 116), kind == WaitingScanStoppedFromThePanel ? 2 : 0);
     letGo.dismiss();

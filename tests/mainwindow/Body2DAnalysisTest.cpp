@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -335,6 +336,10 @@ private slots:
     void finishedScanKeepsItsElementMaps();
     void savesOfAMapStillFilledWriteNothing_data();
     void savesOfAMapStillFilledWriteNothing();
+    void stopsOfAScanAreSaid_data();
+    void stopsOfAScanAreSaid();
+    void mapsAStopLeftAreNotSavedAsWhole_data();
+    void mapsAStopLeftAreNotSavedAsWhole();
     void scanClaimsItsMemory_data();
     void scanClaimsItsMemory();
     void tablesAreBuiltBesideTheWindow();
@@ -1820,6 +1825,213 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
         QVERIFY(turn());
     b.batchCtrl->BatchLogs->clear();
     b.execCmdSlot(CmdLine(QString(save).replace(QLatin1String("$D"), d)), false);
+    QVERIFY(!files().isEmpty());
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
+}
+
+namespace {
+
+// A window with the edge stacks and every analysis, one-pixel blocks, whose
+// scan the test walks block by block itself (turn: the answers of the
+// block in flight recorded, or a waiting start begun).
+struct TurnedScan
+{
+    QTemporaryDir dir;
+    Body b;
+    TurnedScan()
+    {
+        addEdgeStacks(b, dir);
+        // The view fits the stack, as a load's first image fits it.
+        b.showData(0);
+        enableEverything(b, dir);
+        for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+            e->setText(QStringLiteral("0"));
+        b.scanInRuns = false;
+        QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+    }
+    bool turn()
+    {
+        if (!TestUtil::waitFor([this] { return !b.analyzer->isPending(); }, 180000))
+            return false;
+        b.analyzeASpectrumFinished();
+        return true;
+    }
+    // The start begun, and `blocks` blocks recorded.
+    bool scanned(int blocks)
+    {
+        while (!b.analyzing)
+            if (!turn())
+                return false;
+        for (int k = 0; k < blocks; ++k)
+            if (!turn())
+                return false;
+        return b.analyzing && b.scanCond.blocksBefore() == blocks;
+    }
+    void start(bool byCommand, JobToken job)
+    {
+        if (!byCommand) {
+            emit b.analyzer->askAnalyze();
+            return;
+        }
+        CmdLine line(QStringLiteral("analyzer_exec_2da run"));
+        line.job = job;
+        b.execCmdSlot(line, false);
+    }
+};
+
+} // namespace
+
+void Body2DAnalysisTest::stopsOfAScanAreSaid_data()
+{
+    QTest::addColumn<bool>("byCommand");      // a command's scan (job 7), else the panel's
+    QTest::addColumn<bool>("stopByCommand");  // stopped by a command's start (job 9), else by the panel's Analyze
+    QTest::addColumn<bool>("waiting");        // stopped while it waits to begin
+    QTest::addColumn<QString>("told");        // in the log
+    const QString after = QStringLiteral("2D analysis stopped after 8 of 35 blocks: ");
+    QTest::newRow("the panel's Analyze stops the panel's scan")
+        << false << false << false << "Panel: " + after + "Analyze clicked in the analyzer panel";
+    QTest::newRow("a command stops the panel's scan")
+        << false << true << false << after + "a 2D analysis command, which starts no new one";
+    QTest::newRow("the panel's Analyze stops a command's scan")
+        << true << false << false << after + "Analyze clicked in the analyzer panel";
+    QTest::newRow("the panel's Analyze stops its scan waiting to begin")
+        << false << false << true
+        << "Panel: 2D analysis stopped before its first block: Analyze clicked in the analyzer panel";
+}
+
+// Every stop of a scan is said, whoever stopped whose scan: how many of
+// its blocks it had walked and why, in the batch window's log (as the
+// panel's when neither the scan nor the stop was a command's) and on the
+// status bar; then the stopped scan's line reports, and the stopping
+// request's own after it (a panel's with no line's token).
+void Body2DAnalysisTest::stopsOfAScanAreSaid()
+{
+    QFETCH(bool, byCommand);
+    QFETCH(bool, stopByCommand);
+    QFETCH(bool, waiting);
+    QFETCH(QString, told);
+    TurnedScan t;
+    Body &b = t.b;
+    if (waiting) {
+        // Answers to a request of no scan are pending: the start waits.
+        TU_TRY_VERIFY(!b.analyzer->isPending(), 180000);
+        XafsSpectrum s(b.rawXafsAt(3, 2, 0, 0), "p", 0, 0, SuggestElm());
+        b.analyzer->analyzeSpectrum(s, SuggestElm());
+        QVERIFY(b.analyzer->isPending());
+    }
+    t.start(byCommand, 7);
+    if (waiting)
+        QVERIFY(b.scanUnderWay() && !b.analyzing);
+    else
+        QVERIFY(t.scanned(8));
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    t.start(stopByCommand, 9);
+    QVERIFY(!b.scanUnderWay());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), QString(told).remove(QRegularExpression(QStringLiteral("^Panel: "))));
+    const quint64 scanJob = byCommand ? 7 : 0;
+    const quint64 stopJob = stopByCommand ? 9 : 0;
+    QList<QList<QVariant>> expected{{116, scanJob}};
+    if (stopJob != scanJob)
+        expected.append({116, stopJob});
+    QCOMPARE(QList<QList<QVariant>>(reports), expected);
+}
+
+void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    // After the stop: "correlation", the element correlation map recalculated
+    // and shown; "capture", the map shown captured as map 1 and shown.
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("save");      // $D: the folder written into
+    QTest::addColumn<QStringList>("told");
+    const QString partial =
+        QStringLiteral(" not saved: the 2D analysis was stopped after 8 of 35 blocks; the map holds no value for the others");
+    QTest::newRow("text data of the map shown") << QStringList{"saveDataCfg_save_as_text"} << QString()
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + partial};
+    QTest::newRow("TIFF data of the map shown") << QStringList{"saveDataCfg_save_as_tiff"} << QString()
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + partial};
+    QTest::newRow("picture of the map shown") << QStringList{"select_disp_image_analyzed"} << QString()
+                                              << "save_image $Dpic.png" << QStringList{"$Dpic.png" + partial};
+    QTest::newRow("pictures of the LCF maps")
+        << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + partial, "$Dlcf-2-0.png" + partial, "$Dlcf-0-1.png" + partial,
+                       "$Dlcf-2-1.png" + partial};
+    QTest::newRow("text data of the element correlation map recalculated")
+        << QStringList{"saveDataCfg_save_as_text"} << "correlation" << "save_data $Dcor"
+        << QStringList{"$Dcor-0.dat" + partial};
+    QTest::newRow("text data of the map shown captured as map 1")
+        << QStringList{"saveDataCfg_save_as_text"} << "capture" << "save_data $Dcap"
+        << QStringList{"$Dcap-0.dat" + partial};
+}
+
+// The maps a stopped scan left hold values for the blocks it walked only,
+// and 0 for the others, which a saved file would hold as values under the
+// header of the whole: their saves (data as text or TIFF, pictures) write
+// nothing and say how far the scan had come, also after the element
+// correlation is recalculated from such maps and of a copy of such a map.
+// A whole scan after it lays the maps anew, and the same save writes.
+void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, after);
+    QFETCH(QString, save);
+    QFETCH(QStringList, told);
+    QTemporaryDir out;
+    const QString d = out.path() + QLatin1Char('/');
+    save.replace(QLatin1String("$D"), d);
+    for (QString &l : told)
+        l.replace(QLatin1String("$D"), d);
+    TurnedScan t;
+    Body &b = t.b;
+    for (const QString &line : std::as_const(setup))
+        b.execCmdSlot(CmdLine(line), false);
+    b.start2DAnalysis0();
+    // Past the first row of blocks: the map shown is drawn.
+    QVERIFY(t.scanned(edgeW + 1));
+    b.start2DAnalysis0();
+    QVERIFY(!b.scanUnderWay());
+    const auto afterTheScan = [&b, &after] {
+        Analyzer &a = *b.analyzer;
+        if (after == QLatin1String("correlation")) {
+            a.recalcCorMap();
+            a.ShowResElemsA->setChecked(true);
+            a.ShowElemsCorr->setChecked(true);
+            return a.currentMap() == &a.elemCorMap;
+        }
+        if (after == QLatin1String("capture")) {
+            // The map-processing page takes the panel out of the 2D analysis.
+            a.Sel2DA->setChecked(true);
+            a.captureAsMap1();
+            a.SelZZImgProc2_ProcMaps->setChecked(true);
+            a.ShowMap1->setChecked(true);
+            return a.currentMap() == &a.map1 && a.map1.holdsValues();
+        }
+        return true;
+    };
+    QVERIFY(afterTheScan());
+    const auto files = [&out] {
+        QStringList names;
+        QDirIterator it(out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << it.next();
+        return names;
+    };
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(save), false);
+    QCOMPARE(files(), QStringList());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+
+    b.analyzer->Sel2DA->setChecked(true);
+    b.start2DAnalysis0();
+    while (b.scanUnderWay())
+        QVERIFY(t.turn());
+    QVERIFY(afterTheScan());
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(save), false);
     QVERIFY(!files().isEmpty());
     QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
 }

@@ -176,6 +176,8 @@ private slots:
     void calibrationWaitsForEveryLoadOfItsStacks();
     void savesOfTheMapStillFilledWriteNothing_data();
     void savesOfTheMapStillFilledWriteNothing();
+    void mapAStopLeftIsNotSavedAsWhole_data();
+    void mapAStopLeftIsNotSavedAsWhole();
     void withoutStandardRefused();
     void mapSavedAndLoadedBack();
     void loadIntoOtherMapLeavesCalibrationAlone();
@@ -625,6 +627,68 @@ void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing()
     saveNow();
     QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
+}
+
+void BodyCalibrationTest::mapAStopLeftIsNotSavedAsWhole_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("told");  // $F: the map file; empty: it is written
+    QTest::newRow("a second start")
+        << "start"
+        << "$F not saved: the calibration was stopped after 3 of 24 blocks; the energy-shift map holds no shift for "
+           "the others";
+    QTest::newRow("a map file read into the map") << "file" << QString();
+    // (Saved as the empty map it is.)
+    QTest::newRow("the map cleared") << "clear" << QString();
+}
+
+// The energy-shift map a stopped calibration left holds shifts for the
+// blocks it walked only, and 0 for the others, which a map file would hold
+// as shifts: calib_save_map writes nothing and says how far the run had
+// come. A map read from a file in its place, or the map cleared, is saved;
+// so is a whole calibration after the stop.
+void BodyCalibrationTest::mapAStopLeftIsNotSavedAsWhole()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, told);
+    QTemporaryDir out;
+    const QString shift = out.filePath(QStringLiteral("shift"));
+    const QString saved = shift + QStringLiteral(".emp");
+    told.replace(QLatin1String("$F"), saved);
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    takeTheTurns(b);
+    const QString mapFile = dir.filePath(QStringLiteral("whole.emp"));
+    if (stop == QLatin1String("file")) {
+        b.execCalibration();
+        turns(b, kW * kH);
+        b.saveEMap(mapFile);
+        QVERIFY(QFileInfo::exists(mapFile));
+    }
+    b.execCalibration();
+    turns(b, 3);
+    QVERIFY(b.calibrating);
+    if (stop == QLatin1String("start"))
+        b.execCalibration();
+    else if (stop == QLatin1String("clear"))
+        b.clearShiftMap();
+    else
+        b.loadEMap(mapFile);
+    QVERIFY(!b.calibrationUnderWay());
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(QStringLiteral("calib_save_map ") + shift), false);
+    QCOMPARE(QFileInfo::exists(saved), told.isEmpty());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.isEmpty() ? QString() : told + QLatin1Char('\n'));
+
+    QFile::remove(saved);
+    b.execCalibration();
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(QStringLiteral("calib_save_map ") + shift), false);
+    QVERIFY(QFileInfo::exists(saved));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QString());
 }
 
 void BodyCalibrationTest::withoutStandardRefused()
