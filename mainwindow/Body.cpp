@@ -239,6 +239,7 @@ void Body::setupBatch()
     batchCtrl = new BatchCtrl(nullptr);
     batchCtrl->setDispatcher(batchDispatcher);
     connect(BatchCtrlB, &QAbstractButton::clicked, batchCtrl, &QWidget::show);
+    connect(batchCtrl->Stop, &QAbstractButton::clicked, this, &Body::batchStopped);
     // Across threads, so queued.
     connect(this, &Body::finishBatchExec, batchDispatcher, &BatchDispatcher::finishBatchExec);
 }

@@ -575,6 +575,12 @@ private:
     // while another still runs (an I0 load beside an I1 load, a cut load
     // followed by a New load) and fail when a wait ends on the first.
     bool mayBegin(Work work);
+    // The batch window's Stop drops the batches but no work under way: a
+    // line's scan or calibration waiting for a load still begins when the
+    // load has ended, which nothing on screen shows meanwhile, so the user
+    // reads it (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack,
+    // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks).
+    void batchStopped();
     // Each pending start whose work may begin now begins: after a load's
     // end has been worked through and after the analyzer's answers
     // (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,

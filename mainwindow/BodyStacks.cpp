@@ -269,6 +269,24 @@ void Body::beginWaitingWork()
     }
 }
 
+void Body::batchStopped()
+{
+    const QString loading = stacksLoading(spectraReadI0());
+    if (loading.isEmpty())
+        return;
+    // Only a line's work: the panel's is no batch's.
+    if (scanStart.waiting && scanByCommand)
+        tellUser(tr("Stop: the 2D analysis of the line under way waits, as %1, and runs when the load has ended; "
+                    "Analyze in the analyzer panel stops it")
+                     .arg(loading),
+                 true);
+    if (calibStart.waiting && calibCmdPending)
+        tellUser(tr("Stop: the calibration of the line under way waits, as %1, and runs when the load has ended; "
+                    "Exec Calib. in the calibration panel stops it")
+                     .arg(loading),
+                 true);
+}
+
 void Body::loadEnded(bool i1, EX_CMD_ID id)
 {
     // Requests end in the order they were made, so the oldest load is the

@@ -336,6 +336,14 @@
         <translation>2D 解析を最初のブロックの前に停止しました</translation>
     </message>
     <message>
+        <source>Stop: the 2D analysis of the line under way waits, as %1, and runs when the load has ended; Analyze in the analyzer panel stops it</source>
+        <translation>Stop: 実行中の行の 2D 解析は読み込みの終了を待っており (%1)、終了後に実行されます。解析パネルの Analyze で停止できます</translation>
+    </message>
+    <message>
+        <source>Stop: the calibration of the line under way waits, as %1, and runs when the load has ended; Exec Calib. in the calibration panel stops it</source>
+        <translation>Stop: 実行中の行の校正は読み込みの終了を待っており (%1)、終了後に実行されます。校正パネルの Exec Calib. で停止できます</translation>
+    </message>
+    <message>
         <source>2D analysis not started: no I1 image is loaded</source>
         <translation>2D 解析を開始しません: I1 画像が読み込まれていません</translation>
     </message>

@@ -878,7 +878,8 @@ enum LoadUnderWay {
     PanelNewI0StackLinkScan,
     WaitingScanStoppedFromThePanel,
     I1LoadEndsBesideTheI0LoadLinkScan,
-    LoadCutByAPanelStackLinkScan
+    LoadCutByAPanelStackLinkScan,
+    WaitingScanLeftByTheBatchWindowsStop
 };
 
 } // namespace
@@ -897,6 +898,8 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks_data()
         << int(I1LoadEndsBesideTheI0LoadLinkScan);
     QTest::newRow("panel's load, the controller's scan, a New stack from the panel cutting the load")
         << int(LoadCutByAPanelStackLinkScan);
+    QTest::newRow("controller's scan waiting for a panel's load, Stop in the batch window")
+        << int(WaitingScanLeftByTheBatchWindowsStop);
 }
 
 // A scan started while a load into a stack it reads is under way, whoever
@@ -904,7 +907,8 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks_data()
 // the whole stack: its maps are byte for byte those of the whole stack
 // scanned alone, and its line reports once, when the scan has ended. The
 // end of another load while one it waits for still runs leaves it
-// waiting. A start while it waits stops it before its first block.
+// waiting, and so does the batch window's Stop, which says so. A start
+// while it waits stops it before its first block.
 void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
 {
     QFETCH(int, kind);
@@ -960,6 +964,7 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     switch (kind) {
     case PanelNewStackLinkScan:
     case WaitingScanStoppedFromThePanel:
+    case WaitingScanLeftByTheBatchWindowsStop:
         emit b.SelectI1Files->filesSelected(held(s), true);
         QVERIFY(heldNow());
         a.send("analyzer_exec_2da lk\n");
@@ -1008,6 +1013,15 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
         emit b.SelectI1Files->filesSelected(s, true);
         TU_TRY_COMPARE(reportsOf(reports, 4), 1, Wait);
         settle(b);
+        QVERIFY(!b.analyzing);
+        QCOMPARE(a.heard, busy);
+    }
+    if (kind == WaitingScanLeftByTheBatchWindowsStop) {
+        b.batchCtrl->Stop->click();
+        settle(b);
+        QVERIFY(logOf(b).endsWith(QLatin1String(
+            "analyzer_exec_2da : lk\nStop: the 2D analysis of the line under way waits, as the I1 stack is still "
+            "loading, and runs when the load has ended; Analyze in the analyzer panel stops it\n")));
         QVERIFY(!b.analyzing);
         QCOMPARE(a.heard, busy);
     }

@@ -134,7 +134,7 @@ QStringList writeEdgeStack(const QTemporaryDir &dir)
     return names;
 }
 
-enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared, NoMemoryAtTheLoadsEnd };
+enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared, NoMemoryAtTheLoadsEnd, BatchWindowStop };
 
 // I0 images z_<eV>.tif at the energies of the I1 files given (their names'
 // last number), all kW x kH, for loads.
@@ -390,6 +390,11 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack_data()
     QTest::newRow("a command's start refused the map's memory at the load's end")
         << true << true << false << int(NoMemoryAtTheLoadsEnd)
         << "Calibration not started: not enough memory (the energy-shift map needs 1 MB, 0 MB left)";
+    // Stop drops the batches, not the line's work under way.
+    QTest::newRow("Stop in the batch window while a command's start waits")
+        << true << true << false << int(BatchWindowStop)
+        << "Stop: the calibration of the line under way waits, as the I1 stack is still loading, and runs when the "
+           "load has ended; Exec Calib. in the calibration panel stops it";
 }
 
 // A calibration started while a load into its stack is under way, whoever
@@ -464,6 +469,14 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
         b.execCalibration();
     else if (meanwhile == MapCleared)
         b.clearShiftMap();
+    else if (meanwhile == BatchWindowStop)
+        b.batchCtrl->Stop->click();
+    if (meanwhile == BatchWindowStop) {
+        QVERIFY(b.calibrationUnderWay());
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), said + QLatin1Char('\n'));
+        QCOMPARE(b.statusBar()->currentMessage(), said);
+        QVERIFY(reports.isEmpty());
+    }
     if (meanwhile == SecondStart || meanwhile == MapCleared) {
         QVERIFY(!b.calibrationUnderWay());
         QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? said : "Panel: " + said) + QLatin1Char('\n'));
@@ -485,7 +498,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
                                         [](const QList<QVariant> &r) { return r.first().toInt() == 141; });
         QVERIFY(calib != reports.cend() && calib->at(1).toULongLong() == 7);
     }
-    if (meanwhile == RunsWhenTheLoadEnds) {
+    if (meanwhile == RunsWhenTheLoadEnds || meanwhile == BatchWindowStop) {
         QVERIFY(calibrationResult(b) == alone);
     } else {
         // Nothing began after the load's end.
