@@ -406,15 +406,14 @@ public slots:
     // a scan at once, after the stopped scan's own report when that scan was
     // another line's work. Every stop is said (stopScan); a command that
     // stops a scan starts none of its own. A non-empty tag becomes the
-    // auto-save's additional tag. A start while the analyzer
-    // still has answers pending waits for them, so no stale answer is
-    // recorded. A start while a calibration is under way is refused (the
-    // user is told) and reports at once. A start while a load into a stack
-    // the scan reads is under way (stacksLoading) waits for that load's end,
-    // as for pending answers (scanStart, mayBegin). A scan reads the stacks,
-    // the dark image, the dark-area values, the images' shifts and the
-    // settings of the panels as they stand when it begins, to its end
-    // (scanImages).
+    // auto-save's additional tag. A start while the analyzer still has
+    // answers pending waits for them, so no stale answer is recorded. A
+    // start while a calibration is under way is refused (the user is told)
+    // and reports at once. A start while a load into a stack the scan reads
+    // is under way (stacksLoading) waits for that load's end, as for pending
+    // answers (scanStart, mayBegin). A scan reads the stacks, the dark
+    // image, the dark-area values, the images' shifts and the settings of
+    // the panels as they stand when it begins, to its end (scanImages).
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
     // stopScan with no cause named.
@@ -558,7 +557,9 @@ private:
     // analyzer's answers to requests of no scan are pending. One record per
     // kind of work; a stop or a second start while it waits ends the wait
     // and says so, and the work begins, as any start does, once mayBegin
-    // holds. A scan and a calibration exclude each other, waiting or not.
+    // holds (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
+    // BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack). A scan
+    // and a calibration exclude each other, waiting or not.
     enum class Work { Scan, Calibration };
     struct PendingStart
     {
