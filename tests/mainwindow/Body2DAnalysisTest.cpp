@@ -1833,12 +1833,15 @@ namespace {
 
 // A window with the edge stacks and every analysis, one-pixel blocks, whose
 // scan the test walks block by block itself (turn: the answers of the
-// block in flight recorded, or a waiting start begun).
+// block in flight recorded, or a waiting start begun); or, inRuns, whose
+// scan goes in runs of three blocks, one at a time.
 struct TurnedScan
 {
     QTemporaryDir dir;
     Body b;
-    TurnedScan()
+    const bool inRuns;
+    explicit TurnedScan(bool runs = false)
+        : inRuns(runs)
     {
         addEdgeStacks(b, dir);
         // The view fits the stack, as a load's first image fits it.
@@ -1846,8 +1849,12 @@ struct TurnedScan
         enableEverything(b, dir);
         for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
             e->setText(QStringLiteral("0"));
-        b.scanInRuns = false;
-        QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+        b.scanInRuns = inRuns;
+        b.runBlocks = 3;
+        b.runsAhead = 1;
+        b.scanTablesChoice = Body::TablesChoice::Never;
+        if (!inRuns)
+            QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
     }
     bool turn()
     {
@@ -1856,9 +1863,13 @@ struct TurnedScan
         b.analyzeASpectrumFinished();
         return true;
     }
-    // The start begun, and `blocks` blocks recorded.
+    // The start begun, and `blocks` blocks recorded (in runs: a multiple
+    // of three, the rest of the runs not yet answered).
     bool scanned(int blocks)
     {
+        if (inRuns)
+            return TestUtil::waitFor([this, blocks] { return b.scanCond.blocksBefore() >= blocks; }, 180000)
+                   && b.analyzing && b.scanCond.blocksBefore() == blocks;
         while (!b.analyzing)
             if (!turn())
                 return false;
@@ -1866,6 +1877,16 @@ struct TurnedScan
             if (!turn())
                 return false;
         return b.analyzing && b.scanCond.blocksBefore() == blocks;
+    }
+    // The scan under way run to its end.
+    bool toTheEnd()
+    {
+        if (inRuns)
+            return TestUtil::waitFor([this] { return !b.scanUnderWay(); }, 180000);
+        while (b.scanUnderWay())
+            if (!turn())
+                return false;
+        return true;
     }
     void start(bool byCommand, JobToken job)
     {
@@ -1940,6 +1961,9 @@ void Body2DAnalysisTest::stopsOfAScanAreSaid()
 
 void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole_data()
 {
+    // The scan in runs of three blocks, stopped after the first; else block
+    // by block, stopped after 8.
+    QTest::addColumn<bool>("inRuns");
     QTest::addColumn<QStringList>("setup");
     // After the stop: "correlation", the element correlation map recalculated
     // and shown; "capture", the map shown captured as map 1 and shown.
@@ -1948,23 +1972,33 @@ void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole_data()
     QTest::addColumn<QStringList>("told");
     const QString partial =
         QStringLiteral(" not saved: the 2D analysis was stopped after 8 of 35 blocks; the map holds no value for the others");
-    QTest::newRow("text data of the map shown") << QStringList{"saveDataCfg_save_as_text"} << QString()
+    const QString partialOfRuns =
+        QStringLiteral(" not saved: the 2D analysis was stopped after 3 of 35 blocks; the map holds no value for the others");
+    QTest::newRow("text data of the map shown") << false << QStringList{"saveDataCfg_save_as_text"} << QString()
                                                 << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + partial};
-    QTest::newRow("TIFF data of the map shown") << QStringList{"saveDataCfg_save_as_tiff"} << QString()
+    QTest::newRow("TIFF data of the map shown") << false << QStringList{"saveDataCfg_save_as_tiff"} << QString()
                                                 << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + partial};
-    QTest::newRow("picture of the map shown") << QStringList{"select_disp_image_analyzed"} << QString()
+    QTest::newRow("picture of the map shown") << false << QStringList{"select_disp_image_analyzed"} << QString()
                                               << "save_image $Dpic.png" << QStringList{"$Dpic.png" + partial};
     QTest::newRow("pictures of the LCF maps")
-        << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << false << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
         << "save_all_images $Dlcf.png"
         << QStringList{"$Dlcf-0-0.png" + partial, "$Dlcf-2-0.png" + partial, "$Dlcf-0-1.png" + partial,
                        "$Dlcf-2-1.png" + partial};
     QTest::newRow("text data of the element correlation map recalculated")
-        << QStringList{"saveDataCfg_save_as_text"} << "correlation" << "save_data $Dcor"
+        << false << QStringList{"saveDataCfg_save_as_text"} << "correlation" << "save_data $Dcor"
         << QStringList{"$Dcor-0.dat" + partial};
     QTest::newRow("text data of the map shown captured as map 1")
-        << QStringList{"saveDataCfg_save_as_text"} << "capture" << "save_data $Dcap"
+        << false << QStringList{"saveDataCfg_save_as_text"} << "capture" << "save_data $Dcap"
         << QStringList{"$Dcap-0.dat" + partial};
+    QTest::newRow("text data of the map shown, in runs")
+        << true << QStringList{"saveDataCfg_save_as_text"} << QString() << "save_data $Dmap"
+        << QStringList{"$Dmap-0.dat" + partialOfRuns};
+    QTest::newRow("pictures of the LCF maps, in runs")
+        << true << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + partialOfRuns, "$Dlcf-2-0.png" + partialOfRuns,
+                       "$Dlcf-0-1.png" + partialOfRuns, "$Dlcf-2-1.png" + partialOfRuns};
 }
 
 // The maps a stopped scan left hold values for the blocks it walked only,
@@ -1975,6 +2009,7 @@ void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole_data()
 // A whole scan after it lays the maps anew, and the same save writes.
 void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole()
 {
+    QFETCH(bool, inRuns);
     QFETCH(QStringList, setup);
     QFETCH(QString, after);
     QFETCH(QString, save);
@@ -1984,13 +2019,13 @@ void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole()
     save.replace(QLatin1String("$D"), d);
     for (QString &l : told)
         l.replace(QLatin1String("$D"), d);
-    TurnedScan t;
+    TurnedScan t(inRuns);
     Body &b = t.b;
     for (const QString &line : std::as_const(setup))
         b.execCmdSlot(CmdLine(line), false);
     b.start2DAnalysis0();
-    // Past the first row of blocks: the map shown is drawn.
-    QVERIFY(t.scanned(edgeW + 1));
+    // Block by block past the first row of blocks: the map shown is drawn.
+    QVERIFY(t.scanned(inRuns ? 3 : edgeW + 1));
     b.start2DAnalysis0();
     QVERIFY(!b.scanUnderWay());
     const auto afterTheScan = [&b, &after] {
@@ -2027,8 +2062,7 @@ void Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole()
 
     b.analyzer->Sel2DA->setChecked(true);
     b.start2DAnalysis0();
-    while (b.scanUnderWay())
-        QVERIFY(t.turn());
+    QVERIFY(t.toTheEnd());
     QVERIFY(afterTheScan());
     b.batchCtrl->BatchLogs->clear();
     b.execCmdSlot(CmdLine(save), false);
