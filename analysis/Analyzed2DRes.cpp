@@ -101,6 +101,7 @@ void Analyzed2DRes::freeBuffers()
     delete[] proc;
     proc = nullptr;
     bufW = bufH = 0;
+    stoppedWalk = StoppedWalk();
     // After the memory: the claims' end says it is free.
     bufferClaim.reset();
     pictureClaim.reset();
@@ -433,6 +434,7 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *other)
     useProc = other->useProc;
 
     freeBuffers();
+    stoppedWalk = other->stoppedWalk;
     // The value buffers are copied whether or not other has a picture: a
     // captured map must never be left without its values.
     if (claim && takeBuffers(other->bufW, other->bufH, std::move(claim))) {

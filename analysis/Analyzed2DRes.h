@@ -87,6 +87,19 @@ public:
     // met no block of the image leaves none): a map without may not pass
     // for a result.
     bool holdsValues() const { return values && min <= max; }
+    // A walk stopped before its end (a scan's or a calibration's) leaves
+    // the blocks it did not reach at 0, which a file would hold as values:
+    // the blocks walked and those of the whole walk, kept until the buffers
+    // are laid anew or freed (a copy takes them along). A map so left is not
+    // saved (Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole,
+    // BodyCalibrationTest::mapAStopLeftIsNotSavedAsWhole).
+    struct StoppedWalk
+    {
+        qint64 walked = 0;
+        qint64 inAll = 0;  // 0: the values are the whole walk's, or no walk's
+    };
+    StoppedWalk stoppedWalk;
+    bool leftPartial() const { return stoppedWalk.inAll > 0; }
     // Number of cells of each buffer (0 without buffers).
     qsizetype cellCount() const { return qsizetype(bufW) * bufH; }
     // Value at the pixel (x, y); 0 outside the map or without buffers.

@@ -189,8 +189,11 @@ void Analyzer::recalcCorMap()
 {
     AnalyzeCond walk = elemCorMap.cond;
     // Refilled from scratch: extremes and surface fits of an earlier fill go.
+    // From element maps a stopped scan left, they stay as partial as those.
+    const Analyzed2DRes::StoppedWalk stopped = elemCorMap.stoppedWalk;
     elemCorMap.setCond(walk);
     elemCorThMap.setCond(walk);
+    elemCorMap.stoppedWalk = elemCorThMap.stoppedWalk = stopped;
     walk.restart();
     do {
         if (walk.newLine)

@@ -684,7 +684,7 @@ CmdExecutor::Report CmdExecutor::calibrationAction(EX_CMD_ID id, const QStringLi
         // Starts a calibration, or stops the one running. A run that
         // starts reports when it ends (Body::calibrationEnded).
         b.execCalibration();
-        if (b.calibrating) {
+        if (b.calibrationUnderWay()) {
             b.calibCmdPending = true;
             b.calibJob = b.executingJob;
             return Report::Later;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
@@ -376,6 +377,21 @@ qint64 MemoryBudget::available()
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return leftLocked(s);
+}
+
+QString MemoryBudget::shortfallLine(const QString &needer, qint64 wanted, qint64 left, qint64 unwritten)
+{
+    // Translated here, from any thread (a reader's refusal is one).
+    const QString want = QString::number(mebibytesUp(wanted));
+    const QString have = QString::number(mebibytesDown(left));
+    if (unwritten > 0)
+        return QCoreApplication::translate("MemoryBudget",
+                                           "not enough memory (%1 %2 MB, %3 MB left; %4 MB more are held by file "
+                                           "data not yet written to disk, free once it is written: a retry in a "
+                                           "moment may succeed)")
+            .arg(needer, want, have, QString::number(mebibytesUp(unwritten)));
+    return QCoreApplication::translate("MemoryBudget", "not enough memory (%1 %2 MB, %3 MB left)")
+        .arg(needer, want, have);
 }
 
 void MemoryBudget::setTestBudget(qint64 bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -29,7 +30,8 @@ namespace MemoryBudget {
 qint64 available();
 
 // Whole MiB for a line about memory: what is wanted rounded up, what is left
-// rounded down, so that the one never looks as if it fitted the other.
+// rounded down, so that the one never looks as if it fitted the other
+// (MemoryBudgetTest::shortfallLinesRoundWantedUpAndLeftDown).
 inline qint64 mebibytesUp(qint64 bytes)
 {
     return (qMax<qint64>(bytes, 0) + (qint64(1) << 20) - 1) >> 20;
@@ -38,6 +40,15 @@ inline qint64 mebibytesDown(qint64 bytes)
 {
     return qMax<qint64>(bytes, 0) >> 20;
 }
+
+// The one sentence for work refused its memory, in the user's language:
+// "not enough memory (<needer> W MB, L MB left)", W and L the bytes wanted
+// and left in whole MiB as above. needer names what wanted the memory with
+// its verb, as the caller's line reads ("the image needs", "its maps
+// need"). unwritten > 0: what file data not yet written to disk holds
+// follows, free once it is written (MemoryClaim::unwrittenWhenRefused).
+// MemoryBudgetTest::shortfallLinesRoundWantedUpAndLeftDown.
+QString shortfallLine(const QString &needer, qint64 wanted, qint64 left, qint64 unwritten = 0);
 
 // What the memory cgroup of this process still allows, in bytes (>= 0), or
 // -1 when no limit applies. Over the cgroup and each of its ancestors up to

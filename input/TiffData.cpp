@@ -27,17 +27,6 @@ namespace {
 
 constexpr double rangeStart = std::numeric_limits<double>::max();  // 1.7976931348623157e308
 
-// Whole MiB for a line about memory, as MemoryBudget rounds them.
-QString mebibytesUp(qint64 bytes)
-{
-    return QString::number(MemoryBudget::mebibytesUp(bytes));
-}
-
-QString mebibytesDown(qint64 bytes)
-{
-    return QString::number(MemoryBudget::mebibytesDown(bytes));
-}
-
 } // namespace
 
 TiffData::TiffData()
@@ -143,15 +132,8 @@ void *TiffData::claimedPixelBlock(const QString &name, const char *format, const
                                           .arg(claim.availableWhenRefused());
         // Memory that file data not yet written to disk holds is not free,
         // but will be once the system has written it: a retry then succeeds.
-        if (claim.unwrittenWhenRefused() > 0)
-            refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left; %3 MB more are held by "
-                                       "file data not yet written to disk, free once it is written: a retry in a "
-                                       "moment may succeed)")
-                                .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()),
-                                     mebibytesUp(claim.unwrittenWhenRefused()));
-        else
-            refusalReason = reasonText("not enough memory (the image needs %1 MB, %2 MB left)")
-                                .arg(mebibytesUp(claim.bytes()), mebibytesDown(claim.availableWhenRefused()));
+        refusalReason = MemoryBudget::shortfallLine(reasonText("the image needs"), claim.bytes(),
+                                                    claim.availableWhenRefused(), claim.unwrittenWhenRefused());
     } else {
         qCDebug(lcInput).noquote() << QStringLiteral("Not enough memory for the %1 image %2 (%3 x %4)")
                                           .arg(QLatin1String(format), name)

@@ -239,6 +239,7 @@ void Body::setupBatch()
     batchCtrl = new BatchCtrl(nullptr);
     batchCtrl->setDispatcher(batchDispatcher);
     connect(BatchCtrlB, &QAbstractButton::clicked, batchCtrl, &QWidget::show);
+    connect(batchCtrl->Stop, &QAbstractButton::clicked, this, &Body::batchStopped);
     // Across threads, so queued.
     connect(this, &Body::finishBatchExec, batchDispatcher, &BatchDispatcher::finishBatchExec);
 }
@@ -335,7 +336,8 @@ void Body::tellUser(const QString &line, bool fromCommand)
     // the line nor forge another.
     const QString shown = escapedForLine(line);
     // A panel's line may land among the lines of a command under way: it
-    // says whose it is.
+    // says whose it is (RemoteControlTest::linesForTheUserAtTheWindow,
+    // BodyCalibrationTest::stopsAreSaid).
     const QString logged = fromCommand ? shown : tr("Panel: %1").arg(shown);
     // A text the interpreter left without a line end (an echo) keeps its line.
     const bool midLine = batchCtrl->BatchLogs->document()->lastBlock().length() > 1;
@@ -380,15 +382,7 @@ void Body::setupLoaders()
     i1Loader->moveToThread(i1LoaderThread);
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
-    // Requests end in the order they were made, so the oldest load waiting
-    // is the ending one (finishedLoadI1Files takes it off after the report).
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
-        tellLoadEnd(i1Loads, QStringLiteral("I1"));
-        emit finishBatchExec(int(id), i1Loads.isEmpty() ? 0 : i1Loads.first().job);
-    });
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI1Files);
-    // Last: the load has ended and been worked through.
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::beginWorkWaitingForLoads);
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { loadEnded(true, id); });
     // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i1Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
         if (!i1Loads.isEmpty())
@@ -401,12 +395,7 @@ void Body::setupLoaders()
     i0Loader->moveToThread(i0LoaderThread);
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffsWithCopy, Qt::QueuedConnection);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) {
-        tellLoadEnd(i0Loads, QStringLiteral("I0"));
-        emit finishBatchExec(int(id), i0Loads.isEmpty() ? 0 : i0Loads.first().job);
-    });
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::finishedLoadI0Files);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::beginWorkWaitingForLoads);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this](EX_CMD_ID id) { loadEnded(false, id); });
     // Said with the load's end (tellLoadEnd), together with the images not taken.
     connect(i0Loader, &LoadTiff::filesRefused, this, [this](EX_CMD_ID, LoadRefusals r) {
         if (!i0Loads.isEmpty())

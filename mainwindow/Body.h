@@ -126,10 +126,9 @@ public:
     QList<QWidget *> ownedWindows;     // deleted by the destructor
     QButtonGroup displayKindGroup;
     CalibCtrl *calibCtrl = nullptr;  // owned
-    // A calibration is under way: started and not yet ended, running or
-    // waiting (calibStartWaiting) for the loads of the stacks it reads.
+    // A calibration runs: begun and not yet ended. One that waits to begin
+    // is under way too (calibrationUnderWay).
     bool calibrating = false;
-    bool calibStartWaiting = false;
     Analyzed2DRes eShiftMap;  // eV per detector pixel
     // Scan record of the map: the last run's, or the header's of the last
     // map file read into eShiftMap; the saved header takes it.
@@ -156,7 +155,13 @@ public:
     Spectrum rowProfile(int y, int alongHalf, int acrossHalf, bool i1Shown);
     Spectrum columnProfile(int x, int alongHalf, int acrossHalf, bool i1Shown);
     Analyzer *analyzer = nullptr;  // owned
+    // A scan runs: begun and not yet ended. One that waits to begin is
+    // under way too (scanUnderWay).
     bool analyzing = false;
+    // A scan or a calibration asked for and not yet ended: running, or
+    // waiting to begin (its pending start, scanStart or calibStart).
+    bool scanUnderWay() const { return analyzing || scanStart.waiting; }
+    bool calibrationUnderWay() const { return calibrating || calibStart.waiting; }
     // Summed-area tables of the I1 and I0 stacks, for the spectra of an
     // area whose bins overlap so much that the tables pay
     // (StackBoxSums::tablesPay; a scan builds tables of its own,
@@ -236,8 +241,9 @@ public:
     // into the batch window's log and onto the main window's status bar,
     // whoever asked for the work. fromCommand: a command line asked for the
     // work it reports on; otherwise a panel did, and the log's line begins
-    // "Panel: ", so that it cannot pass for the line of a command under way.
-    // Control characters in it are shown escaped (escapedForLine).
+    // "Panel: ", so that it cannot pass for the line of a command under way
+    // (RemoteControlTest::linesForTheUserAtTheWindow). Control characters
+    // in it are shown escaped (escapedForLine).
     void tellUser(const QString &line, bool fromCommand);
     bool inShowXafsSpectrum = false;
 
@@ -339,7 +345,9 @@ public slots:
     // goes on stops it; no start without I1 images or a standard spectrum,
     // nor while a 2D analysis runs (the user is told). A start while a load
     // into a stack it reads is under way waits for the load's end
-    // (calibStartWaiting) and then begins as any start does. A run reads the
+    // (calibStart, mayBegin) and then begins as any start does
+    // (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack,
+    // calibrationWaitsForEveryLoadOfItsStacks). A run reads the
     // images, the view bin, the standard and the calibration's settings as
     // they stand when it begins, to its end (calibImages); whatever stops it
     // before its end (or while it waits) says so in the batch window's log
@@ -392,22 +400,23 @@ public slots:
     // of the analyze half sizes side by side; false (ac untouched) without
     // I1 images.
     bool askAnalyzeCond(AnalyzeCond &ac);
-    // Starts a scan, or stops the running one; every request ends with
+    // Starts a scan, or stops the one under way; every request ends with
     // exactly one finishBatchExec(scanEndReportId) with its own token (the
     // executing line's, else 0): a scan's when the scan ends; one that stops
     // a scan at once, after the stopped scan's own report when that scan was
-    // another line's work; a command that stops a scan the analyzer panel
-    // started says so in the batch window's log. A non-empty tag becomes the
+    // another line's work. Every stop is said (stopScan); a command that
+    // stops a scan starts none of its own. A non-empty tag becomes the
     // auto-save's additional tag. A start while the analyzer still has
     // answers pending waits for them, so no stale answer is recorded. A
-    // start while a calibration runs is refused (the user is told) and
-    // reports at once. A start while a load into a stack the scan reads is
-    // under way (stacksLoading) waits for that load's end, as for pending
-    // answers. A scan reads the stacks, the dark image, the
-    // dark-area values, the images' shifts and the settings of the panels
-    // as they stand when it begins, to its end (scanImages).
+    // start while a calibration is under way is refused (the user is told)
+    // and reports at once. A start while a load into a stack the scan reads
+    // is under way (stacksLoading) waits for that load's end, as for pending
+    // answers (scanStart, mayBegin). A scan reads the stacks, the dark
+    // image, the dark-area values, the images' shifts and the settings of
+    // the panels as they stand when it begins, to its end (scanImages).
     void start2DAnalysis(QString additionalTag);
     void start2DAnalysis0();
+    // stopScan with no cause named.
     void stop2DAnalysis();
     // The analyzer answered every request of the block in flight.
     void analyzeASpectrumFinished();
@@ -489,9 +498,12 @@ private:
     // The start of a calibration once no load into its stacks is under way:
     // refused (the user is told; calibrating ends) or begun.
     void beginCalibration();
-    // Stops the running calibration, if any, before its end: the user reads
-    // how far it came and why (cause) first, then its line reports.
-    void stopCalibration(const QString &cause);
+    // Stops the calibration under way, if any, before its end: the user
+    // reads how far it came and why (cause) first, then its line reports.
+    // mapKept: the energy-shift map keeps what the run wrote, and is marked
+    // as left partial (Analyzed2DRes::stoppedWalk); false when the cause
+    // replaces the map.
+    void stopCalibration(const QString &cause, bool mapKept = true);
     void setupSpectrumWindow();
     void setupLoaders();
     // The line for a load into the stack ("I1", "I0") whose files the
@@ -528,13 +540,53 @@ private:
     bool spectraReadI0();
     // Why a job that reads the I1 stack (and the I0 stack, withI0) may not
     // read it now: a load into it is under way, whoever asked for it, until
-    // that load's end; empty when none is.
+    // that load's end; empty when none is. Work that runs to its end at
+    // once is refused with it (BodySaveTest::savesOfAStackStillLoadingWriteNothing);
+    // a scan or a calibration waits (mayBegin).
     QString stacksLoading(bool withI0) const;
-    // After the end of a load: the scan and the calibration that wait for
-    // the loads of their stacks begin once none is under way.
-    void beginWorkWaitingForLoads();
-    // The waiting scan begins when neither answers nor loads are pending.
-    void beginWaitingScan();
+    // The end of a load request of the I1 (i1) or I0 stack, the one handler
+    // of its loader's finishLoadFiles, in this order: what the load refused
+    // or lost is said, its line reports, the stack is worked through
+    // (finishedLoadI1Files / finishedLoadI0Files), and last the work that
+    // waits for it may begin (beginWaitingWork), with the whole stack
+    // (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack: a start
+    // refused its memory at the load's end is said after the load's report).
+    void loadEnded(bool i1, EX_CMD_ID id);
+    // Work asked for that waits to begin: a scan or a calibration started
+    // while a load into a stack it reads is under way, a scan also while the
+    // analyzer's answers to requests of no scan are pending. One record per
+    // kind of work; a stop or a second start while it waits ends the wait
+    // and says so, and the work begins, as any start does, once mayBegin
+    // holds (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
+    // BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack). A scan
+    // and a calibration exclude each other, waiting or not.
+    enum class Work { Scan, Calibration };
+    struct PendingStart
+    {
+        bool waiting = false;
+        QString tag;  // a scan's additional tag
+    };
+    PendingStart scanStart;
+    PendingStart calibStart;
+    // Whether work of that kind may begin now: no load into a stack it
+    // reads is under way, whoever asked for it, nor (a scan) an answer of
+    // the analyzer pending. The one test of a start and of a wait's end:
+    // BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack and
+    // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks end one load
+    // while another still runs (an I0 load beside an I1 load, a cut load
+    // followed by a New load) and fail when a wait ends on the first.
+    bool mayBegin(Work work);
+    // The batch window's Stop drops the batches but no work under way: a
+    // line's scan or calibration waiting for a load still begins when the
+    // load has ended, which nothing on screen shows meanwhile, so the user
+    // reads it (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack,
+    // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks).
+    void batchStopped();
+    // Each pending start whose work may begin now begins: after a load's
+    // end has been worked through and after the analyzer's answers
+    // (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
+    // BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks).
+    void beginWaitingWork();
     // The memory of a stack that a "New" load will free with its first
     // image, lent to that load's claims until then; none while a 2D analysis
     // reads the stack (its images outlive the replacement).
@@ -638,10 +690,15 @@ private:
     // Whether a running scan (one of its result maps) or a running
     // calibration (eShiftMap) still fills map: saved now, its file would
     // hold the blocks not yet reached as values under a header of the whole.
+    // A scan in runs fills its maps until its last run is answered, not
+    // sent (Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing, in
+    // runs and block by block; BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing).
     bool mapBeingFilled(const Analyzed2DRes *map) const;
-    // Whether map may be saved now (not mapBeingFilled); when not, the user
-    // is told that path is not saved and why, on the status bar also when a
-    // command asked.
+    // Whether map may be saved now: not mapBeingFilled, nor left partial by
+    // a stopped scan or calibration (Analyzed2DRes::leftPartial, the save
+    // refused rather than its unreached blocks written as values under the
+    // header of the whole); when not, the user is told that path is not
+    // saved and why, on the status bar also when a command asked.
     bool mapWholeToSave(const Analyzed2DRes *map, const QString &path);
     // written, after telling the user "Can't write <path>" when false.
     bool writtenOrTold(bool written, const QString &path);
@@ -672,12 +729,19 @@ private:
     // The line of a scan refused for want of an I1 image.
     static QString noImageToScan();
 
-    // A start waits for the analyzer's pending answers or for the loads of
-    // the stacks the scan reads (beginWaitingScan).
-    bool scanStartWaiting = false;
-    bool scanByCommand = false;     // a command started the running or last scan
-    JobToken scanJob = 0;           // the token of the line that started it
-    QString waitingTag;
+    bool scanByCommand = false;     // a command asked for the scan under way or the last one
+    JobToken scanJob = 0;           // the token of the line that asked for it
+    // A scan refused: the user reads why, and the line that asked for it
+    // reports.
+    void refuseScan(const QString &line);
+    // Stops the scan under way, running or waiting, whoever stopped it: the
+    // user reads how far it came ("2D analysis stopped after N of M
+    // blocks", or before its first block) and why (cause, when not empty),
+    // in the log under the line whose scan it was; the maps it was filling
+    // are marked as left partial (Analyzed2DRes::stoppedWalk), so that none
+    // is saved as whole; then its line reports
+    // (Body2DAnalysisTest::stopsOfAScanAreSaid).
+    void stopScan(const QString &cause);
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the

@@ -73,56 +73,55 @@ void Body::newStdFile()
         spectrumView->standard = stdSpectrum;
 }
 
-void Body::stopCalibration(const QString &cause)
+void Body::stopCalibration(const QString &cause, bool mapKept)
 {
-    if (!calibrating)
-        return;
     // The line that started the run learns why before it reports; the user
     // at the window reads it too, whoever started the run.
-    if (calibStartWaiting) {
+    if (calibStart.waiting) {
         // It waited for a load and has touched nothing.
-        calibStartWaiting = false;
-        calibrating = false;
+        calibStart.waiting = false;
         tellUser(tr("Calibration stopped before its first block: %1").arg(cause), calibCmdPending);
         calibrationEnded();
         return;
     }
-    const AnalyzeCond &c = calibration.cond();
-    tellUser(tr("Calibration stopped after %1 of %2 blocks: %3")
-                 .arg(calibBlocksWalked)
-                 .arg(qint64(c.blocksPerRow()) * c.blockRows())
-                 .arg(cause),
+    if (!calibrating)
+        return;
+    const qint64 blocks = calibration.cond().blocksInAll();
+    tellUser(tr("Calibration stopped after %1 of %2 blocks: %3").arg(calibBlocksWalked).arg(blocks).arg(cause),
              calibCmdPending);
     // The block in flight has finished; the next turn does nothing.
     calibration.stop();
     calibrating = false;
+    // The shifts of the blocks not reached read 0, which no map file may
+    // pass off as shifts.
+    if (mapKept)
+        eShiftMap.stoppedWalk = {calibBlocksWalked, blocks};
     calibrationEnded();
 }
 
 void Body::execCalibration()
 {
-    if (calibrating) {
+    if (calibrationUnderWay()) {
         stopCalibration(tr("a second start"));
         return;
     }
     // Both walks would share eShiftMap: the scan reads what the calibration
     // writes.
-    if (analyzing || scanStartWaiting) {
+    if (scanUnderWay()) {
         tellUser(tr("Calibration not started: a 2D analysis is running"), executingCommand);
         return;
     }
     // A load into a stack the calibration reads is under way, whoever asked
     // for it: the run begins with the whole stack after the load's end.
-    calibrating = true;
-    calibStartWaiting = !stacksLoading(spectraReadI0()).isEmpty();
-    if (!calibStartWaiting)
-        beginCalibration();
+    if (!mayBegin(Work::Calibration)) {
+        calibStart.waiting = true;
+        return;
+    }
+    beginCalibration();
 }
 
 void Body::beginCalibration()
 {
-    calibStartWaiting = false;
-    calibrating = false;
     // A start that waited is its line's work (calibCmdPending): its refusal
     // goes where that line's would have gone, and ends it.
     const bool byCommand = executingCommand || calibCmdPending;
@@ -153,9 +152,9 @@ void Body::beginCalibration()
             refuse(tr("Calibration not started: the area lies wholly off the image"));
             break;
         case EnergyCalibration::Refusal::NoMemory:
-            refuse(tr("Calibration not started: not enough memory (the energy-shift map needs %1 MB, %2 MB left)")
-                       .arg(MemoryBudget::mebibytesUp(shortfall.wanted))
-                       .arg(MemoryBudget::mebibytesDown(shortfall.left)));
+            refuse(tr("Calibration not started: %1")
+                       .arg(MemoryBudget::shortfallLine(tr("the energy-shift map needs"), shortfall.wanted,
+                                                        shortfall.left)));
             break;
         default:
             refuse(tr("Calibration not started: no image"));
@@ -279,15 +278,13 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     const auto r = EShiftMapFile::load(fname, map, empH, calibCtrl->edgeEnergy(),
                                        calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight, &shortfall);
     if (r == EShiftMapFile::LoadResult::NoMemory)
-        tellUser(tr("%1 not loaded: not enough memory (the map needs %2 MB, %3 MB left)")
-                     .arg(fname)
-                     .arg(MemoryBudget::mebibytesUp(shortfall.wanted))
-                     .arg(MemoryBudget::mebibytesDown(shortfall.left)),
+        tellUser(tr("%1 not loaded: %2")
+                     .arg(fname, MemoryBudget::shortfallLine(tr("the map needs"), shortfall.wanted, shortfall.left)),
                  executingCommand);
     if (r == EShiftMapFile::LoadResult::Loaded) {
         if (&map == &eShiftMap) {
             // A run would go on writing blocks of its own size into the new map.
-            stopCalibration(tr("a map file was read into the energy-shift map"));
+            stopCalibration(tr("a map file was read into the energy-shift map"), false);
             calibWalker = map.cond;
             calibCtrl->setWidth(empH.width);
             calibCtrl->setHeight(empH.height);

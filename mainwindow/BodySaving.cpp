@@ -219,17 +219,27 @@ bool Body::mapBeingFilled(const Analyzed2DRes *map) const
     if (!map)
         return false;
     if (map == &eShiftMap)
-        return calibrating && !calibStartWaiting;
+        return calibrating;
     return analyzing && resultMaps.takesPart(map);
 }
 
 bool Body::mapWholeToSave(const Analyzed2DRes *map, const QString &path)
 {
-    if (!mapBeingFilled(map))
+    const bool shifts = map == &eShiftMap;
+    QString line;
+    if (mapBeingFilled(map)) {
+        line = shifts ? tr("%1 not saved: the calibration under way is still filling the energy-shift map").arg(path)
+                      : tr("%1 not saved: the 2D analysis under way is still filling the map").arg(path);
+    } else if (map && map->leftPartial()) {
+        // The text and TIFF formats have no mark for a cell without a value.
+        line = (shifts ? tr("%1 not saved: the calibration was stopped after %2 of %3 blocks; the energy-shift map "
+                            "holds no shift for the others")
+                       : tr("%1 not saved: the 2D analysis was stopped after %2 of %3 blocks; the map holds no "
+                            "value for the others"))
+                   .arg(path, QString::number(map->stoppedWalk.walked), QString::number(map->stoppedWalk.inAll));
+    } else {
         return true;
-    const QString line =
-        map == &eShiftMap ? tr("%1 not saved: the calibration under way is still filling the energy-shift map").arg(path)
-                          : tr("%1 not saved: the 2D analysis under way is still filling the map").arg(path);
+    }
     tellUser(line, executingCommand);
     return false;
 }
@@ -355,7 +365,9 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
         tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), loading), executingCommand);
         return;
     }
-    if (xafs && !mapWholeToSave(&eShiftMap, AreaSpectraWriter::fileName(fname)))
+    // The shifts a stopped calibration left are read as the spectrum under
+    // the pointer and a scan read them.
+    if (xafs && mapBeingFilled(&eShiftMap) && !mapWholeToSave(&eShiftMap, AreaSpectraWriter::fileName(fname)))
         return;
     AnalyzeCond ac;
     if (!askAnalyzeCond(ac))

@@ -76,58 +76,39 @@ void Body::start2DAnalysis0()
     start2DAnalysis(QString());
 }
 
+void Body::refuseScan(const QString &line)
+{
+    if (!line.isEmpty())
+        tellUser(line, scanByCommand);
+    emit finishBatchExec(int(scanEndReportId), scanJob);
+}
+
 void Body::start2DAnalysis(QString additionalTag)
 {
-    if (analyzing || scanStartWaiting) {
-        // The stopped scan reports as its own work; a request that is not
-        // that scan's line reports too.
+    if (scanUnderWay()) {
+        // A start request toggles. The stopped scan reports as its own work;
+        // a request that is not that scan's line reports too.
         const JobToken stopped = scanJob;
-        const bool panelsScan = !scanByCommand;
-        // A line's scan cut short from the panel: its report alone would pass
-        // for a whole map.
-        if (!executingCommand && !panelsScan)
-            tellUser(analyzing ? tr("2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned")
-                                     .arg(scanCond.blocksBefore())
-                                     .arg(scanCond.blocksInAll())
-                               : tr("2D analysis stopped from the analyzer panel before its first block"),
-                     true);
-        stop2DAnalysis();
-        // A command that meant to start a scan of its own says why none runs.
-        if (executingCommand && panelsScan)
-            tellUser(tr("2D analysis not started: the one started from the analyzer panel was running and is "
-                        "stopped"),
-                     true);
+        stopScan(executingCommand ? tr("a 2D analysis command, which starts no new one")
+                                  : tr("Analyze clicked in the analyzer panel"));
         if (executingJob != stopped)
             emit finishBatchExec(int(scanEndReportId), executingJob);
         return;
     }
+    scanByCommand = executingCommand;
+    scanJob = executingJob;
     // The scan would read eShiftMap while the calibration writes it.
-    if (calibrating) {
-        tellUser(tr("2D analysis not started: a calibration is running"), executingCommand);
-        emit finishBatchExec(int(scanEndReportId), executingJob);
+    if (calibrationUnderWay()) {
+        refuseScan(tr("2D analysis not started: a calibration is running"));
         return;
     }
     // A load into a stack the scan reads is under way, whoever asked for
     // it: the scan begins with the whole stack after the load's end (also
-    // into an empty stack), never with the images come so far.
-    if (!stacksLoading(spectraReadI0()).isEmpty()) {
-        scanByCommand = executingCommand;
-        scanJob = executingJob;
-        scanStartWaiting = true;
-        waitingTag = additionalTag;
-        return;
-    }
-    if (i1Data.isEmpty()) {
-        tellUser(noImageToScan(), executingCommand);
-        emit finishBatchExec(int(scanEndReportId), executingJob);
-        return;
-    }
-    scanByCommand = executingCommand;
-    scanJob = executingJob;
-    if (analyzer->isPending()) {
-        // The answers in flight belong to no block of this scan.
-        scanStartWaiting = true;
-        waitingTag = additionalTag;
+    // into an empty stack), never with the images come so far; answers in
+    // flight belong to no block of this scan.
+    if (!mayBegin(Work::Scan)) {
+        scanStart.waiting = true;
+        scanStart.tag = additionalTag;
         return;
     }
     beginScan(additionalTag);
@@ -135,12 +116,30 @@ void Body::start2DAnalysis(QString additionalTag)
 
 void Body::stop2DAnalysis()
 {
-    if (!analyzing && !scanStartWaiting)
+    stopScan(QString());
+}
+
+void Body::stopScan(const QString &cause)
+{
+    if (!scanUnderWay())
         return;
-    scanStartWaiting = false;
+    // Said whoever stopped it, in the log under the line whose scan it was
+    // (or the line that stopped it): the report alone would pass for a
+    // whole map.
+    const QString head = analyzing ? tr("2D analysis stopped after %1 of %2 blocks")
+                                         .arg(scanCond.blocksBefore())
+                                         .arg(scanCond.blocksInAll())
+                                   : tr("2D analysis stopped before its first block");
+    tellUser(cause.isEmpty() ? head : tr("%1: %2").arg(head, cause), scanByCommand || executingCommand);
+    scanStart.waiting = false;
     if (analyzing) {
         analyzing = false;
         analyzer->setContAccess(false);
+        // The blocks not reached hold 0, which no save may pass off as
+        // values.
+        const Analyzed2DRes::StoppedWalk walk{scanCond.blocksBefore(), scanCond.blocksInAll()};
+        for (Analyzed2DRes *m : resultMaps.takingPart())
+            m->stoppedWalk = walk;
     }
     // The runs in flight are answered into nothing; a build of the tables
     // under way ends.
@@ -155,15 +154,13 @@ void Body::stop2DAnalysis()
 void Body::beginScan(const QString &additionalTag)
 {
     if (!askAnalyzeCond(scanCond)) {
-        tellUser(noImageToScan(), scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(noImageToScan());
         return;
     }
     // Maps divided by I0 pixels that are not there would save like any other.
     const QString mismatch = i0SizeMismatch();
     if (!mismatch.isEmpty()) {
-        tellUser(tr("2D analysis not started: %1").arg(mismatch), scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(tr("2D analysis not started: %1").arg(mismatch));
         return;
     }
     if (!additionalTag.isEmpty())
@@ -174,7 +171,7 @@ void Body::beginScan(const QString &additionalTag)
         // The analyzer would send nothing: a scan that could never finish is
         // not begun.
         analyzer->setProgress(100);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(QString());
         return;
     }
     // The maps the scan fills, and its copy of the energy-shift map, take
@@ -186,14 +183,10 @@ void Body::beginScan(const QString &additionalTag)
     const qint64 shiftCopyBytes = EnergyShifts::copyBytes(eShiftMap, shiftSurface);
     MemoryClaim memory(maps.bytesFor(scanCond) + shiftCopyBytes, maps.heldBytes());
     if (!memory.granted()) {
-        tellUser((shiftCopyBytes > 0 ? tr("2D analysis not started: not enough memory (its maps and its copy of the "
-                                          "energy-shift map need %1 MB, %2 MB left)")
-                                     : tr("2D analysis not started: not enough memory (its maps need %1 MB, %2 MB "
-                                          "left)"))
-                     .arg(MemoryBudget::mebibytesUp(memory.bytes()))
-                     .arg(MemoryBudget::mebibytesDown(memory.availableWhenRefused())),
-                 scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        const QString needer =
+            shiftCopyBytes > 0 ? tr("its maps and its copy of the energy-shift map need") : tr("its maps need");
+        refuseScan(tr("2D analysis not started: %1")
+                       .arg(MemoryBudget::shortfallLine(needer, memory.bytes(), memory.availableWhenRefused())));
         return;
     }
     analyzing = true;
@@ -586,18 +579,10 @@ void Body::analyzeAPoint(const AnalyzeCond &ac)
     analyzer->analyzeBlock(spectrum, inputs.requests);
 }
 
-void Body::beginWaitingScan()
-{
-    if (!scanStartWaiting || analyzer->isPending() || !stacksLoading(spectraReadI0()).isEmpty())
-        return;
-    scanStartWaiting = false;
-    beginScan(waitingTag);
-}
-
 void Body::analyzeASpectrumFinished()
 {
     if (!analyzing) {
-        beginWaitingScan();
+        beginWaitingWork();
         return;
     }
     // A single spectrum's answers: the blocks of a run scan come with runs.

@@ -54,6 +54,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -92,9 +93,9 @@ void Body::dropViewsOf(const QList<TiffData *> &stack)
 bool Body::lendStackTo(MemoryCredit &credit, const QList<TiffData *> &stack)
 {
     // A stack a scan or a calibration reads is kept until it ends, past its
-    // replacement (a calibration waiting for a load reads none yet).
+    // replacement (work waiting for a load reads none yet).
     qint64 bytes = 0;
-    if (!analyzing && !(calibrating && !calibStartWaiting)) {
+    if (!analyzing && !calibrating) {
         for (const TiffData *d : stack)
             bytes += d->memoryBytes();
     }
@@ -249,13 +250,57 @@ QString Body::stacksLoading(bool withI0) const
     return QString();
 }
 
-void Body::beginWorkWaitingForLoads()
+bool Body::mayBegin(Work work)
 {
-    // The load's end has been worked through (the panel's list, the
-    // spectrum, the dark-area values): the stack is whole now.
-    beginWaitingScan();
-    if (calibStartWaiting && stacksLoading(spectraReadI0()).isEmpty())
+    if (!stacksLoading(spectraReadI0()).isEmpty())
+        return false;
+    return work != Work::Scan || !analyzer->isPending();
+}
+
+void Body::beginWaitingWork()
+{
+    if (scanStart.waiting && mayBegin(Work::Scan)) {
+        scanStart.waiting = false;
+        beginScan(std::exchange(scanStart.tag, QString()));
+    }
+    if (calibStart.waiting && mayBegin(Work::Calibration)) {
+        calibStart.waiting = false;
         beginCalibration();
+    }
+}
+
+void Body::batchStopped()
+{
+    const QString loading = stacksLoading(spectraReadI0());
+    if (loading.isEmpty())
+        return;
+    // Only a line's work: the panel's is no batch's.
+    if (scanStart.waiting && scanByCommand)
+        tellUser(tr("Stop: the 2D analysis of the line under way waits, as %1, and runs when the load has ended; "
+                    "Analyze in the analyzer panel stops it")
+                     .arg(loading),
+                 true);
+    if (calibStart.waiting && calibCmdPending)
+        tellUser(tr("Stop: the calibration of the line under way waits, as %1, and runs when the load has ended; "
+                    "Exec Calib. in the calibration panel stops it")
+                     .arg(loading),
+                 true);
+}
+
+void Body::loadEnded(bool i1, EX_CMD_ID id)
+{
+    // Requests end in the order they were made, so the oldest load is the
+    // one ending (the stack's own end takes it off after the report).
+    const QList<StackLoad> &loads = i1 ? i1Loads : i0Loads;
+    tellLoadEnd(loads, i1 ? QStringLiteral("I1") : QStringLiteral("I0"));
+    emit finishBatchExec(int(id), loads.isEmpty() ? 0 : loads.first().job);
+    if (i1)
+        finishedLoadI1Files();
+    else
+        finishedLoadI0Files();
+    // Last: the stack is whole now (its panel's list, the spectrum, the
+    // dark-area values worked through).
+    beginWaitingWork();
 }
 
 void Body::followSpectrumOfLoad(bool loading)

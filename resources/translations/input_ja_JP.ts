@@ -213,12 +213,8 @@
         <translation>メモリが足りません</translation>
     </message>
     <message>
-        <source>not enough memory (the image needs %1 MB, %2 MB left)</source>
-        <translation>メモリが足りません (画像に %1 MB 必要、残り %2 MB)</translation>
-    </message>
-    <message>
-        <source>not enough memory (the image needs %1 MB, %2 MB left; %3 MB more are held by file data not yet written to disk, free once it is written: a retry in a moment may succeed)</source>
-        <translation>メモリが足りません (画像に %1 MB 必要、残り %2 MB。ほかに %3 MB がまだディスクに書き込まれていないファイルのデータに使われており、書き込まれれば空きます: 少し待ってやり直せば読み込めることがあります)</translation>
+        <source>the image needs</source>
+        <translation>画像に</translation>
     </message>
     <message>
         <source>not a TIFF, IMG or ZBRQ image</source>

@@ -244,16 +244,16 @@
         <translation>2D 解析を開始しません: 校正の実行中です</translation>
     </message>
     <message>
-        <source>2D analysis not started: not enough memory (its maps need %1 MB, %2 MB left)</source>
-        <translation>2D 解析を開始しません: メモリが足りません (マップに %1 MB 必要、残り %2 MB)</translation>
+        <source>its maps need</source>
+        <translation>マップに</translation>
     </message>
     <message>
-        <source>2D analysis not started: not enough memory (its maps and its copy of the energy-shift map need %1 MB, %2 MB left)</source>
-        <translation>2D 解析を開始しません: メモリが足りません (マップとエネルギーシフトマップの写しに %1 MB 必要、残り %2 MB)</translation>
+        <source>its maps and its copy of the energy-shift map need</source>
+        <translation>マップとエネルギーシフトマップの写しに</translation>
     </message>
     <message>
-        <source>2D analysis not started: the one started from the analyzer panel was running and is stopped</source>
-        <translation>2D 解析を開始しません: 解析パネルから開始した 2D 解析が実行中だったため、停止しました</translation>
+        <source>a 2D analysis command, which starts no new one</source>
+        <translation>2D 解析のコマンド (新たな 2D 解析は開始しません)</translation>
     </message>
     <message>
         <source>2D analysis: no memory for the summed-area tables (%1 MB): the bins are summed without them, with the same results</source>
@@ -320,12 +320,28 @@
         <translation>%1 データパネルのクリア</translation>
     </message>
     <message>
-        <source>2D analysis stopped from the analyzer panel: %1 of %2 blocks scanned</source>
-        <translation>2D 解析を解析パネルから停止しました: %2 ブロック中 %1 ブロックを解析済み</translation>
+        <source>2D analysis stopped after %1 of %2 blocks</source>
+        <translation>2D 解析を %2 ブロック中 %1 ブロックで停止しました</translation>
     </message>
     <message>
-        <source>2D analysis stopped from the analyzer panel before its first block</source>
-        <translation>2D 解析を最初のブロックの前に解析パネルから停止しました</translation>
+        <source>Analyze clicked in the analyzer panel</source>
+        <translation>解析パネルの Analyze</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped before its first block</source>
+        <translation>2D 解析を最初のブロックの前に停止しました</translation>
+    </message>
+    <message>
+        <source>Stop: the 2D analysis of the line under way waits, as %1, and runs when the load has ended; Analyze in the analyzer panel stops it</source>
+        <translation>Stop: 実行中の行の 2D 解析は読み込みの終了を待っており (%1)、終了後に実行されます。解析パネルの Analyze で停止できます</translation>
+    </message>
+    <message>
+        <source>Stop: the calibration of the line under way waits, as %1, and runs when the load has ended; Exec Calib. in the calibration panel stops it</source>
+        <translation>Stop: 実行中の行の校正は読み込みの終了を待っており (%1)、終了後に実行されます。校正パネルの Exec Calib. で停止できます</translation>
     </message>
     <message>
         <source>2D analysis not started: no I1 image is loaded</source>
@@ -368,16 +384,20 @@
         <translation>校正を開始しません: 領域が画像の外にあります</translation>
     </message>
     <message>
-        <source>Calibration not started: not enough memory (the energy-shift map needs %1 MB, %2 MB left)</source>
-        <translation>校正を開始しません: メモリが足りません (エネルギーシフトマップに %1 MB 必要、残り %2 MB)</translation>
+        <source>the energy-shift map needs</source>
+        <translation>エネルギーシフトマップに</translation>
     </message>
     <message>
         <source>%1 not saved: no energy-shift map</source>
         <translation>%1 は保存しません: エネルギーシフトマップがありません</translation>
     </message>
     <message>
-        <source>%1 not loaded: not enough memory (the map needs %2 MB, %3 MB left)</source>
-        <translation>%1 は読み込みません: メモリが足りません (マップに %2 MB 必要、残り %3 MB)</translation>
+        <source>%1 not loaded: %2</source>
+        <translation>%1 は読み込みません: %2</translation>
+    </message>
+    <message>
+        <source>the map needs</source>
+        <translation>マップに</translation>
     </message>
     <message>
         <source>%1 not saved: no Bragg angle for the standard's edge or a shift at this crystal spacing</source>
@@ -470,6 +490,14 @@
     <message>
         <source>%1 not saved: the 2D analysis under way is still filling the map</source>
         <translation>%1 は保存しません: 実行中の 2D 解析がまだマップを埋めています</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the 2D analysis was stopped after %2 of %3 blocks; the map holds no value for the others</source>
+        <translation>%1 は保存しません: 2D 解析は %3 ブロック中 %2 ブロックで停止したため、マップのほかのブロックには値がありません</translation>
+    </message>
+    <message>
+        <source>%1 not saved: the calibration was stopped after %2 of %3 blocks; the energy-shift map holds no shift for the others</source>
+        <translation>%1 は保存しません: 校正は %3 ブロック中 %2 ブロックで中止したため、エネルギーシフトマップのほかのブロックにはシフトがありません</translation>
     </message>
     <message>
         <source>Dark check not run: %1</source>

@@ -26,6 +26,7 @@
 #include "spectra/XafsSpectrum.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QSignalSpy>
@@ -576,15 +577,16 @@ void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo_data()
     QTest::addColumn<QString>("told");
     QTest::newRow("command during the panel's scan")
         << true << true << false
-        << "2D analysis not started: the one started from the analyzer panel was running and is stopped\n";
-    QTest::newRow("panel's button during its scan") << true << false << false << "";
+        << "2D analysis stopped after 0 of 4 blocks: a 2D analysis command, which starts no new one\n";
+    QTest::newRow("panel's button during its scan")
+        << true << false << false << "Panel: 2D analysis stopped after 0 of 4 blocks: Analyze clicked in the analyzer panel\n";
     QTest::newRow("command with no scan running") << false << true << true << "";
 }
 
 // A start request toggles: one that stops the scan the analyzer panel
 // started, rather than starting its own, says so in the batch window's log
-// and on the status bar when a command made it; the panel's own toggle says
-// nothing.
+// and on the status bar, whoever made it (the panel's own toggle as the
+// panel's).
 void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
 {
     QFETCH(bool, panelScan);
@@ -612,7 +614,7 @@ void CmdExecutorTest::commandThatStopsThePanelsScanSaysSo()
         emit b.analyzer->askAnalyze();
     QCOMPARE(b.analyzing, scanning);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
-    QCOMPARE(b.statusBar()->currentMessage(), told.trimmed());
+    QCOMPARE(b.statusBar()->currentMessage(), told.trimmed().remove(QRegularExpression(QStringLiteral("^Panel: "))));
     TU_TRY_VERIFY(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});

@@ -607,9 +607,10 @@ void RemoteControlTest::panelActionCuttingALineShortIsSaid_data()
     QTest::newRow("Clear in the I1 Data panel during a load")
         << int(LoadCutByClear) << "I1 load cut off by Clear in the I1 Data panel: 3 of 9 images read";
     QTest::newRow("Analyze in the analyzer panel during a scan")
-        << int(ScanStoppedByAnalyze) << "2D analysis stopped from the analyzer panel: 1 of 4 blocks scanned";
+        << int(ScanStoppedByAnalyze) << "2D analysis stopped after 1 of 4 blocks: Analyze clicked in the analyzer panel";
     QTest::newRow("Analyze in the analyzer panel before the scan began")
-        << int(WaitingScanStoppedByAnalyze) << "2D analysis stopped from the analyzer panel before its first block";
+        << int(WaitingScanStoppedByAnalyze)
+        << "2D analysis stopped before its first block: Analyze clicked in the analyzer panel";
 }
 
 // A panel action that cuts a controller's work short is said, in the batch
@@ -875,7 +876,10 @@ enum LoadUnderWay {
     LinkLoadCutByPanelThenLinkScan,
     BatchLoadPanelScan,
     PanelNewI0StackLinkScan,
-    WaitingScanStoppedFromThePanel
+    WaitingScanStoppedFromThePanel,
+    I1LoadEndsBesideTheI0LoadLinkScan,
+    LoadCutByAPanelStackLinkScan,
+    WaitingScanLeftByTheBatchWindowsStop
 };
 
 } // namespace
@@ -890,13 +894,21 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks_data()
     QTest::newRow("New I0 stack from the panel with Use I0 on, the controller's scan") << int(PanelNewI0StackLinkScan);
     QTest::newRow("controller's scan waiting for a panel's load, stopped by Analyze")
         << int(WaitingScanStoppedFromThePanel);
+    QTest::newRow("New I0 stack from the panel, the controller's scan, a New I1 stack ending meanwhile")
+        << int(I1LoadEndsBesideTheI0LoadLinkScan);
+    QTest::newRow("panel's load, the controller's scan, a New stack from the panel cutting the load")
+        << int(LoadCutByAPanelStackLinkScan);
+    QTest::newRow("controller's scan waiting for a panel's load, Stop in the batch window")
+        << int(WaitingScanLeftByTheBatchWindowsStop);
 }
 
 // A scan started while a load into a stack it reads is under way, whoever
 // asked for the load and the scan, waits for the load's end and then reads
 // the whole stack: its maps are byte for byte those of the whole stack
-// scanned alone, and its line reports once, when the scan has ended. A
-// start while it waits stops it before its first block.
+// scanned alone, and its line reports once, when the scan has ended. The
+// end of another load while one it waits for still runs leaves it
+// waiting, and so does the batch window's Stop, which says so. A start
+// while it waits stops it before its first block.
 void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
 {
     QFETCH(int, kind);
@@ -917,7 +929,8 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     auto letGo = qScopeGuard([&gate] { gate.release.release(); });
     QVERIFY(b.ctLink.isListening());
     setUpScan(b);
-    const bool i0 = kind == PanelNewI0StackLinkScan;
+    const bool i0 = kind == PanelNewI0StackLinkScan || kind == I1LoadEndsBesideTheI0LoadLinkScan;
+    const bool cut = kind == LinkLoadCutByPanelThenLinkScan || kind == LoadCutByAPanelStackLinkScan;
     const auto loaded = [&b](const QString &line) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         b.execCmdSlot(CmdLine(line), false);
@@ -951,11 +964,18 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     switch (kind) {
     case PanelNewStackLinkScan:
     case WaitingScanStoppedFromThePanel:
+    case WaitingScanLeftByTheBatchWindowsStop:
         emit b.SelectI1Files->filesSelected(held(s), true);
         QVERIFY(heldNow());
         a.send("analyzer_exec_2da lk\n");
         break;
+    case LoadCutByAPanelStackLinkScan:
+        emit b.SelectI1Files->filesSelected(held(t), true);
+        QVERIFY(heldNow());
+        a.send("analyzer_exec_2da lk\n");
+        break;
     case PanelNewI0StackLinkScan:
+    case I1LoadEndsBesideTheI0LoadLinkScan:
         emit b.SelectI0Files->filesSelected(held(t), true);
         QVERIFY(heldNow());
         a.send("analyzer_exec_2da lk\n");
@@ -985,17 +1005,38 @@ void RemoteControlTest::scanWaitsForTheLoadsOfItsStacks()
     // Waiting: no block of the scan has been read.
     QVERIFY(!b.analyzing);
     QCOMPARE(a.heard, kind == BatchLoadPanelScan ? QByteArray() : busy);
+    if (kind == I1LoadEndsBesideTheI0LoadLinkScan || kind == LoadCutByAPanelStackLinkScan) {
+        // Another load ends while the one the scan waits for still runs: a
+        // New I1 stack beside the held I0 load, or a New stack that cuts the
+        // held load off (the cut load's end comes at once, the New stack's
+        // images behind the held reader).
+        emit b.SelectI1Files->filesSelected(s, true);
+        TU_TRY_COMPARE(reportsOf(reports, 4), 1, Wait);
+        settle(b);
+        QVERIFY(!b.analyzing);
+        QCOMPARE(a.heard, busy);
+    }
+    if (kind == WaitingScanLeftByTheBatchWindowsStop) {
+        b.batchCtrl->Stop->click();
+        settle(b);
+        QVERIFY(logOf(b).endsWith(QLatin1String(
+            "analyzer_exec_2da : lk\nStop: the 2D analysis of the line under way waits, as the I1 stack is still "
+            "loading, and runs when the load has ended; Analyze in the analyzer panel stops it\n")));
+        QVERIFY(!b.analyzing);
+        QCOMPARE(a.heard, busy);
+    }
     if (kind == WaitingScanStoppedFromThePanel) {
         b.analyzer->AskAnalyze->click();
         TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
         QVERIFY(logOf(b).contains(
-            QLatin1String("analyzer_exec_2da : lk\n2D analysis stopped from the analyzer panel before its first block\n")));
+            QLatin1String("analyzer_exec_2da : lk\n2D analysis stopped before its first block: Analyze clicked in the "
+                          "analyzer panel\n")));
     }
     QCOMPARE(reportsOf(reports, 116), kind == WaitingScanStoppedFromThePanel ? 2 : 0);
     letGo.dismiss();
     gate.release.release();
     // The held load's end (the panel's, the batch's), then the scan's.
-    TU_TRY_VERIFY(reportsOf(reports, i0 ? 5 : 4) == (kind == LinkLoadCutByPanelThenLinkScan ? 2 : 1), Wait);
+    TU_TRY_VERIFY(reportsOf(reports, i0 ? 5 : 4) == (cut ? 2 : 1), Wait);
     if (kind != WaitingScanStoppedFromThePanel)
         TU_TRY_COMPARE(reportsOf(reports, 116), 1, Wait);
     settle(b);

@@ -357,6 +357,43 @@ private slots:
         QCOMPARE(MemoryClaim(wanted).unwrittenWhenRefused(), qint64(0));
     }
 
+    // The sentence of every refusal for memory: what is wanted in whole MiB
+    // rounded up, what is left rounded down, so that the one never looks as
+    // if it fitted the other; the memory unwritten file data holds follows
+    // when there is any. The needer's text is taken as it is.
+    void shortfallLinesRoundWantedUpAndLeftDown_data()
+    {
+        QTest::addColumn<QString>("needer");
+        QTest::addColumn<qint64>("wanted");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qint64>("unwritten");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("whole MiB") << "the image needs" << 8 * MiB << 3 * MiB << qint64(0)
+                                   << "not enough memory (the image needs 8 MB, 3 MB left)";
+        QTest::newRow("a byte past a MiB each way")
+            << "its maps need" << 2 * MiB + 1 << 2 * MiB - 1 << qint64(0)
+            << "not enough memory (its maps need 3 MB, 1 MB left)";
+        QTest::newRow("less than a MiB left, nothing negative")
+            << "the map needs" << qint64(1) << qint64(-5) << qint64(0)
+            << "not enough memory (the map needs 1 MB, 0 MB left)";
+        QTest::newRow("unwritten file data, rounded up")
+            << "the image needs" << 12 * MiB << 11 * MiB + 7 << 1035 * MiB - 3
+            << "not enough memory (the image needs 12 MB, 11 MB left; 1035 MB more are held by file data not "
+               "yet written to disk, free once it is written: a retry in a moment may succeed)";
+        QTest::newRow("a needer holding a place marker")
+            << "the map %2 needs" << MiB << qint64(0) << qint64(0)
+            << "not enough memory (the map %2 needs 1 MB, 0 MB left)";
+    }
+    void shortfallLinesRoundWantedUpAndLeftDown()
+    {
+        QFETCH(QString, needer);
+        QFETCH(qint64, wanted);
+        QFETCH(qint64, left);
+        QFETCH(qint64, unwritten);
+        QFETCH(QString, line);
+        QCOMPARE(MemoryBudget::shortfallLine(needer, wanted, left, unwritten), line);
+    }
+
     // Lent memory counts as free until it is withdrawn; repaid to a test
     // budget, it is free for good.
     void creditLendsTheReplacedMemory()

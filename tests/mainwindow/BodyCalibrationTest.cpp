@@ -134,7 +134,27 @@ QStringList writeEdgeStack(const QTemporaryDir &dir)
     return names;
 }
 
-enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared, NoMemoryAtTheLoadsEnd };
+enum WhileItWaits { RunsWhenTheLoadEnds, SecondStart, MapCleared, NoMemoryAtTheLoadsEnd, BatchWindowStop };
+
+// I0 images z_<eV>.tif at the energies of the I1 files given (their names'
+// last number), all kW x kH, for loads.
+QStringList writeI0Stack(const QTemporaryDir &dir, const QStringList &i1Files)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < i1Files.size(); ++k) {
+        const QString energy = QFileInfo(i1Files.at(k)).completeBaseName().section(QLatin1Char('_'), -1);
+        QList<quint16> px;
+        for (int i = 0; i < kW * kH; ++i)
+            px.append(quint16(3000 + 5 * k + 11 * i));
+        names << dir.filePath(QStringLiteral("z_%1.tif").arg(energy));
+        if (!TiffWriter().writeTiff16(names.last(), kW, kH, px.constData()))
+            return {};
+    }
+    return names;
+}
+
+// The other load under way while the calibration waits.
+enum OtherLoad { I1LoadBesideTheI0Load, NewStackAfterACutLoad };
 
 } // namespace
 
@@ -152,8 +172,12 @@ private slots:
     void stopsAreSaid();
     void calibrationWaitsForTheLoadOfItsStack_data();
     void calibrationWaitsForTheLoadOfItsStack();
+    void calibrationWaitsForEveryLoadOfItsStacks_data();
+    void calibrationWaitsForEveryLoadOfItsStacks();
     void savesOfTheMapStillFilledWriteNothing_data();
     void savesOfTheMapStillFilledWriteNothing();
+    void mapAStopLeftIsNotSavedAsWhole_data();
+    void mapAStopLeftIsNotSavedAsWhole();
     void withoutStandardRefused();
     void mapSavedAndLoadedBack();
     void loadIntoOtherMapLeavesCalibrationAlone();
@@ -366,6 +390,11 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack_data()
     QTest::newRow("a command's start refused the map's memory at the load's end")
         << true << true << false << int(NoMemoryAtTheLoadsEnd)
         << "Calibration not started: not enough memory (the energy-shift map needs 1 MB, 0 MB left)";
+    // Stop drops the batches, not the line's work under way.
+    QTest::newRow("Stop in the batch window while a command's start waits")
+        << true << true << false << int(BatchWindowStop)
+        << "Stop: the calibration of the line under way waits, as the I1 stack is still loading, and runs when the "
+           "load has ended; Exec Calib. in the calibration panel stops it";
 }
 
 // A calibration started while a load into its stack is under way, whoever
@@ -430,18 +459,26 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), 180000);
     b.batchCtrl->BatchLogs->clear();
     startCalibration(b, byCommand);
-    QVERIFY(b.calibrating);
+    QVERIFY(b.calibrationUnderWay());
     // It waits: nothing begun, no turn walks a block.
     turns(b, kW * kH);
-    QVERIFY(b.calibrating);
+    QVERIFY(b.calibrationUnderWay());
     QVERIFY(begun.isEmpty());
     QVERIFY(reports.isEmpty());
     if (meanwhile == SecondStart)
         b.execCalibration();
     else if (meanwhile == MapCleared)
         b.clearShiftMap();
+    else if (meanwhile == BatchWindowStop)
+        b.batchCtrl->Stop->click();
+    if (meanwhile == BatchWindowStop) {
+        QVERIFY(b.calibrationUnderWay());
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), said + QLatin1Char('\n'));
+        QCOMPARE(b.statusBar()->currentMessage(), said);
+        QVERIFY(reports.isEmpty());
+    }
     if (meanwhile == SecondStart || meanwhile == MapCleared) {
-        QVERIFY(!b.calibrating);
+        QVERIFY(!b.calibrationUnderWay());
         QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? said : "Panel: " + said) + QLatin1Char('\n'));
         QCOMPARE(b.statusBar()->currentMessage(), said);
         QCOMPARE(reports.size(), byCommand ? 1 : 0);
@@ -453,7 +490,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
                              180000);
     QCOMPARE(b.i1Data.size(), qsizetype(140));
     turns(b, kW * kH);
-    QVERIFY(!b.calibrating);
+    QVERIFY(!b.calibrationUnderWay());
     // One report for the calibration's line, with its token, and one for the load.
     QCOMPARE(reports.size(), byCommand ? 2 : 1);
     if (byCommand) {
@@ -461,7 +498,7 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
                                         [](const QList<QVariant> &r) { return r.first().toInt() == 141; });
         QVERIFY(calib != reports.cend() && calib->at(1).toULongLong() == 7);
     }
-    if (meanwhile == RunsWhenTheLoadEnds) {
+    if (meanwhile == RunsWhenTheLoadEnds || meanwhile == BatchWindowStop) {
         QVERIFY(calibrationResult(b) == alone);
     } else {
         // Nothing began after the load's end.
@@ -469,6 +506,87 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
                  QStringList{byCommand ? said : "Panel: " + said});
         QVERIFY(begun.isEmpty());
     }
+}
+
+void BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks_data()
+{
+    QTest::addColumn<int>("other");
+    QTest::addColumn<bool>("byCommand");  // calib_exec, else the panel's start
+    QTest::newRow("an I1 load ends while the I0 load runs, the panel's start")
+        << int(I1LoadBesideTheI0Load) << false;
+    QTest::newRow("a load cut by a New stack ends before the New stack, a command's start")
+        << int(NewStackAfterACutLoad) << true;
+}
+
+// A calibration that waits for the loads of its stacks begins only once
+// none of them is under way: the end of one load while another still runs
+// (an I1 load beside the I0 load it waits for; a load cut by a New stack,
+// whose end comes before the New stack's) leaves it waiting, and it reads
+// the stacks whole after the last, bit for bit as calibrated alone.
+void BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks()
+{
+    QFETCH(int, other);
+    QFETCH(bool, byCommand);
+    const bool i0 = other == I1LoadBesideTheI0Load;
+    QTemporaryDir files;
+    const QStringList stack = writeEdgeStack(files);
+    QCOMPARE(stack.size(), 140);
+    const QStringList i0Stack = writeI0Stack(files, stack);
+    QCOMPARE(i0Stack.size(), 140);
+    // The load the calibration waits for holds its fourth file's reader
+    // until the test lets it go. The window goes first.
+    const QStringList &waitedFor = i0 ? i0Stack : stack;
+    QStringList held = waitedFor.mid(0, 3);
+    held << files.filePath(QStringLiteral("hold.tif")) << waitedFor.mid(3);
+    TestUtil::LineGate gate(QStringLiteral("hold.tif"));
+    Body b;
+    auto letGo = qScopeGuard([&gate] { gate.release.release(); });
+    for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d(?=\\.tif)", "eng_by_name_factor_i1 1",
+                             "eng_by_name_i0", "set_i0_energy_pattern \\d\\d\\d\\d(?=\\.tif)", "eng_by_name_factor_i0 1"})
+        b.execCmdSlot(CmdLine(QLatin1String(line)), false);
+    fillStack(b);
+    b.clearI1Files();
+    setStandard(b);
+    takeTheTurns(b);
+    if (i0) {
+        b.UseI0->setChecked(true);
+        QCOMPARE(BodyFixture::load(b, false, i0Stack, true), 5);
+    }
+    QCOMPARE(BodyFixture::load(b, true, stack, true), 4);
+    b.execCalibration();
+    turns(b, kW * kH);
+    QCOMPARE(b.calibration.calibCount, kW * kH);
+    const QByteArray alone = calibrationResult(b);
+
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QSignalSpy begun(&b, &Body::doCalibNextPoint);
+    emit (i0 ? b.SelectI0Files : b.SelectI1Files)->filesSelected(held, true);
+    QVERIFY(TestUtil::waitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
+    TU_TRY_COMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(3), 180000);
+    startCalibration(b, byCommand);
+    QVERIFY(b.calibrationUnderWay());
+    // The other load, which ends first: the New I1 stack beside the held I0
+    // load, or the New stack that cuts the held load off (the cut load's end
+    // comes at once; the New stack's images wait behind the held reader).
+    emit b.SelectI1Files->filesSelected(stack, true);
+    const auto loadEnds = [&reports](int id) {
+        return std::count_if(reports.cbegin(), reports.cend(),
+                             [id](const QList<QVariant> &r) { return r.first().toInt() == id; });
+    };
+    QVERIFY(TestUtil::waitFor([&] { return loadEnds(4) == 1; }, 180000));
+    turns(b, kW * kH);
+    QVERIFY(b.calibrationUnderWay());
+    QVERIFY(begun.isEmpty());
+
+    letGo.dismiss();
+    gate.release.release();
+    QVERIFY(TestUtil::waitFor([&] { return i0 ? loadEnds(5) == 1 : loadEnds(4) == 2; }, 180000));
+    QCOMPARE(b.i1Data.size(), qsizetype(140));
+    QCOMPARE(b.i0Data.size(), qsizetype(i0 ? 140 : 0));
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrationUnderWay());
+    QVERIFY(calibrationResult(b) == alone);
+    QCOMPARE(loadEnds(141), byCommand ? 1 : 0);
 }
 
 void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing_data()
@@ -522,6 +640,68 @@ void BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing()
     saveNow();
     QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
+}
+
+void BodyCalibrationTest::mapAStopLeftIsNotSavedAsWhole_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("told");  // $F: the map file; empty: it is written
+    QTest::newRow("a second start")
+        << "start"
+        << "$F not saved: the calibration was stopped after 3 of 24 blocks; the energy-shift map holds no shift for "
+           "the others";
+    QTest::newRow("a map file read into the map") << "file" << QString();
+    // (Saved as the empty map it is.)
+    QTest::newRow("the map cleared") << "clear" << QString();
+}
+
+// The energy-shift map a stopped calibration left holds shifts for the
+// blocks it walked only, and 0 for the others, which a map file would hold
+// as shifts: calib_save_map writes nothing and says how far the run had
+// come. A map read from a file in its place, or the map cleared, is saved;
+// so is a whole calibration after the stop.
+void BodyCalibrationTest::mapAStopLeftIsNotSavedAsWhole()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, told);
+    QTemporaryDir out;
+    const QString shift = out.filePath(QStringLiteral("shift"));
+    const QString saved = shift + QStringLiteral(".emp");
+    told.replace(QLatin1String("$F"), saved);
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    takeTheTurns(b);
+    const QString mapFile = dir.filePath(QStringLiteral("whole.emp"));
+    if (stop == QLatin1String("file")) {
+        b.execCalibration();
+        turns(b, kW * kH);
+        b.saveEMap(mapFile);
+        QVERIFY(QFileInfo::exists(mapFile));
+    }
+    b.execCalibration();
+    turns(b, 3);
+    QVERIFY(b.calibrating);
+    if (stop == QLatin1String("start"))
+        b.execCalibration();
+    else if (stop == QLatin1String("clear"))
+        b.clearShiftMap();
+    else
+        b.loadEMap(mapFile);
+    QVERIFY(!b.calibrationUnderWay());
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(QStringLiteral("calib_save_map ") + shift), false);
+    QCOMPARE(QFileInfo::exists(saved), told.isEmpty());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.isEmpty() ? QString() : told + QLatin1Char('\n'));
+
+    QFile::remove(saved);
+    b.execCalibration();
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrating);
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(QStringLiteral("calib_save_map ") + shift), false);
+    QVERIFY(QFileInfo::exists(saved));
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QString());
 }
 
 void BodyCalibrationTest::withoutStandardRefused()
