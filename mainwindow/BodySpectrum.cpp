@@ -28,6 +28,7 @@
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
+#include "input/StackOrder.h"
 #include "input/TiffData.h"
 #include "frame/_FileDialog.h"
 #include "mainwindow/AreaSpectraWriter.h"
@@ -67,6 +68,11 @@ bool Body::darkImageUsable() const
 Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
 {
     setUpAbsorption();
+    // Read over energies that do not rise, the spectrum and its analysis
+    // would mean nothing (energyOrderFault, said at the load's end).
+    if (StackOrder::firstOutOfOrder(i1Data) >= 0
+        || (absorption.readsI0Stack() && StackOrder::firstOutOfOrder(i0Data) >= 0))
+        return Spectrum();
     return absorption.rawXafsAt(x, y, hw, hh);
 }
 

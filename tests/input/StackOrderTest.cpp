@@ -1,0 +1,70 @@
+#include "input/StackOrder.h"
+
+#include "input/EOFSetup.h"
+#include "input/TiffData.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double noE = EOFSetup::NoEnergy;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinite = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+class StackOrderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Images arriving at these energies, each put at StackOrder::placeOf:
+    // the stack, as the arrival numbers of its images, and its first image
+    // out of order.
+    void imagesTakeTheirPlaceInRisingEnergy_data()
+    {
+        QTest::addColumn<QList<double>>("arriving");
+        QTest::addColumn<QList<int>>("stack");
+        QTest::addColumn<int>("outOfOrder");
+        QTest::newRow("rising: each goes last") << QList<double>{8900, 8901.5, 8903} << QList<int>{0, 1, 2} << -1;
+        QTest::newRow("falling") << QList<double>{8903, 8902, 8901} << QList<int>{2, 1, 0} << -1;
+        QTest::newRow("names across a power of ten")
+            << QList<double>{10000, 10002, 10004, 9996, 9998} << QList<int>{3, 4, 0, 1, 2} << -1;
+        QTest::newRow("an added scan between") << QList<double>{8900, 8902, 8904, 8901, 8903}
+                                               << QList<int>{0, 3, 1, 4, 2} << -1;
+        QTest::newRow("two at one energy keep their arrival")
+            << QList<double>{8902, 8900, 8902, 8901} << QList<int>{1, 3, 0, 2} << 3;
+        QTest::newRow("without energy last, in arrival")
+            << QList<double>{noE, 8902, notANumber, 8901, infinite} << QList<int>{3, 1, 0, 2, 4} << 2;
+        QTest::newRow("one without energy") << QList<double>{noE} << QList<int>{0} << 0;
+        QTest::newRow("zero and below zero are energies") << QList<double>{0, -2} << QList<int>{1, 0} << -1;
+    }
+    void imagesTakeTheirPlaceInRisingEnergy()
+    {
+        QFETCH(QList<double>, arriving);
+        QFETCH(QList<int>, stack);
+        QFETCH(int, outOfOrder);
+        std::vector<std::unique_ptr<TiffData>> images;
+        QList<TiffData *> s;
+        for (const double e : arriving) {
+            images.push_back(std::make_unique<TiffData>());
+            images.back()->energy = e;
+            const qsizetype at = StackOrder::placeOf(s, e);
+            QVERIFY(at >= 0 && at <= s.size());
+            s.insert(at, images.back().get());
+        }
+        QList<int> arrival;
+        for (const TiffData *d : s)
+            arrival << int(std::find_if(images.begin(), images.end(), [d](const auto &p) { return p.get() == d; })
+                           - images.begin());
+        QCOMPARE(arrival, stack);
+        QCOMPARE(StackOrder::firstOutOfOrder(s), qsizetype(outOfOrder));
+    }
+};
+
+QTEST_GUILESS_MAIN(StackOrderTest)
+#include "StackOrderTest.moc"
