@@ -21,9 +21,10 @@ qsizetype placeOf(const QList<TiffData *> &stack, double e)
     const double last = stack.last()->energy;
     if (hasEnergy(last) && last <= e)
         return n;
-    // The images with energy come first; then the first of them above e.
-    const qsizetype withEnergy = firstHolding(n, [&](qsizetype k) { return !hasEnergy(stack.at(k)->energy); });
-    return firstHolding(withEnergy, [&](qsizetype k) { return stack.at(k)->energy > e; });
+    if (firstOutOfOrder(stack) >= 0)
+        return n;
+    const qsizetype above = firstHolding(n, [&](qsizetype k) { return stack.at(k)->energy >= e; });
+    return stack.at(above)->energy == e ? n : above;
 }
 
 qsizetype firstOutOfOrder(const QList<TiffData *> &stack)

@@ -15,12 +15,13 @@ namespace StackOrder {
 // (EOFSetup::NoEnergy).
 bool hasEnergy(double e);
 
-// Where an image at energy e goes in a stack kept in rising energy: after
-// every image at e or below (images at one energy stay in the order they
-// came) and before the images without energy, which come last, in the order
-// they came; an image without energy goes last. At or above the last
-// energy: the stack's end, in constant time. The stack is taken to be kept
-// so; where it is not, the place is still within 0 .. size.
+// Where an image at energy e goes in a stack kept in rising energy: before
+// the first image above e while the stack's energies rise strictly (at or
+// above the last energy: the end, in constant time). An image that cannot
+// take such a place (no energy, or an energy an image of the stack already
+// has), and every image after it while the stack does not rise strictly,
+// goes last, in the order the images came: an Add whose energies restart
+// (energies by position) stays after the stack, as it came.
 qsizetype placeOf(const QList<TiffData *> &stack, double e);
 
 // The first image that keeps the stack's energies from rising strictly:

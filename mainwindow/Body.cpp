@@ -421,10 +421,8 @@ void Body::setupLoaders()
     connect(SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
     connect(ImgNo, &QLineEdit::editingFinished, this, &Body::newImageNo);
     connect(UseI0, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) {
+        if (on)
             tellI0SizeMismatch(executingCommand);
-            tellStackOrderFault(false, executingCommand);
-        }
     });
 
     darkData = nullptr;

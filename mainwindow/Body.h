@@ -108,8 +108,10 @@ public:
     // While the energies of a stack the spectra read (I1; I0 when it
     // divides them) do not rise strictly (StackOrder::firstOutOfOrder): a
     // line naming the first image out of order; else empty. No spectrum is
-    // read then: rawXafsAt is empty, and a 2D analysis, a calibration or the
-    // XAFS spectra of an area are refused with this line.
+    // analysed then: the spectrum under the pointer is shown empty, its
+    // windows showing this line, and a 2D analysis, a calibration or the
+    // XAFS spectra of an area are refused with it. rawXafsAt itself reads
+    // any stack.
     QString energyOrderFault();
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
@@ -594,10 +596,6 @@ private:
     // energyOrderFault of the I1 (i1) or I0 stack alone, whether the spectra
     // read it or not.
     QString stackOrderFault(bool i1) const;
-    // Tells the user, with the consequence, when the energies of the I1 (i1)
-    // or I0 stack keep the spectra from being read: at the end of a load into
-    // it that brought images, and (I0) when the spectra come to read it.
-    void tellStackOrderFault(bool i1, bool fromCommand);
     // Shows image no of the I1 (i1) or I0 stack, out of map mode; the
     // display-kind buttons and the stack's panel then name that image, so
     // the value read-out and the cross sections read what is on show. No

@@ -81,12 +81,3 @@ QString Body::energyOrderFault()
         return i1;
     return stackOrderFault(false);
 }
-
-void Body::tellStackOrderFault(bool i1, bool fromCommand)
-{
-    if (!i1 && !spectraReadI0())
-        return;
-    const QString fault = stackOrderFault(i1);
-    if (!fault.isEmpty())
-        tellUser(tr("%1; no spectrum is read until they do").arg(fault), fromCommand);
-}

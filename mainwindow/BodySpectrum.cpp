@@ -28,7 +28,6 @@
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
-#include "input/StackOrder.h"
 #include "input/TiffData.h"
 #include "frame/_FileDialog.h"
 #include "mainwindow/AreaSpectraWriter.h"
@@ -68,11 +67,6 @@ bool Body::darkImageUsable() const
 Spectrum Body::rawXafsAt(int x, int y, int hw, int hh)
 {
     setUpAbsorption();
-    // Read over energies that do not rise, the spectrum and its analysis
-    // would mean nothing (energyOrderFault, said at the load's end).
-    if (StackOrder::firstOutOfOrder(i1Data) >= 0
-        || (absorption.readsI0Stack() && StackOrder::firstOutOfOrder(i0Data) >= 0))
-        return Spectrum();
     return absorption.rawXafsAt(x, y, hw, hh);
 }
 
@@ -176,16 +170,23 @@ void Body::showXafsSpectrum()
     const SuggestElm sElm = suggestElmFromUi();
     const int hw = viewHalfW();
     const int hh = viewHalfH();
-    const Spectrum mu = rawXafsAt(curX, curY, hw, hh);
+    // Over energies that do not rise strictly the analysis would mean
+    // nothing: no spectrum is analysed, and the windows say why.
+    const QString disorder = energyOrderFault();
+    const Spectrum mu = disorder.isEmpty() ? rawXafsAt(curX, curY, hw, hh) : Spectrum();
     // Straight lines unless the calibration panel asks for Victoreen lines.
     const int bgType = bgTypeFromUi();
     const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
     const double r = spectrumView->setXafsSpectrum(spectrum);
+    if (!disorder.isEmpty())
+        spectrumView->ExtMsg->setText(disorder);
     // During a 2D analysis the analyzer belongs to the scan.
     if (!analyzing) {
         analyzer->currentSpectrum = spectrum;
         analyzer->analyzeSpectrum(analyzer->currentSpectrum, sElm);
         analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
+        if (!disorder.isEmpty())
+            analyzer->spectrumView->ExtMsg->setText(disorder);
     }
 
     if (DMut) {  // the earlier form has no read-outs

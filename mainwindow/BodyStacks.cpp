@@ -215,8 +215,6 @@ void Body::tellLoadEnd(const QList<StackLoad> &loads, const QString &stack)
     if (l.reordered && !l.dropped)
         tellUser(tr("%1 stack put in rising energy order (its images came in another order)").arg(stack),
                  l.byCommand);
-    if (l.brought && !l.dropped)
-        tellStackOrderFault(&loads == &i1Loads, l.byCommand);
     // The line's report alone would pass for a whole load.
     if (l.dropped && l.byCommand && !l.cutBy.isEmpty())
         tellUser(tr("%1 load cut off by %2: %3 of %4 images read").arg(stack, l.cutBy).arg(l.taken).arg(l.selected),

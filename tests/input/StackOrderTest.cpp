@@ -36,10 +36,14 @@ private slots:
             << QList<double>{10000, 10002, 10004, 9996, 9998} << QList<int>{3, 4, 0, 1, 2} << -1;
         QTest::newRow("an added scan between") << QList<double>{8900, 8902, 8904, 8901, 8903}
                                                << QList<int>{0, 3, 1, 4, 2} << -1;
-        QTest::newRow("two at one energy keep their arrival")
-            << QList<double>{8902, 8900, 8902, 8901} << QList<int>{1, 3, 0, 2} << 3;
-        QTest::newRow("without energy last, in arrival")
-            << QList<double>{noE, 8902, notANumber, 8901, infinite} << QList<int>{3, 1, 0, 2, 4} << 2;
+        QTest::newRow("the second at one energy last, and all after it")
+            << QList<double>{8902, 8900, 8902, 8901} << QList<int>{1, 0, 2, 3} << 2;
+        QTest::newRow("an Add of energies by position, restarting")
+            << QList<double>{0, 1, 2, 0, 1} << QList<int>{0, 1, 2, 3, 4} << 3;
+        QTest::newRow("without energy last, and all after it")
+            << QList<double>{8903, noE, 8902, 8904} << QList<int>{0, 1, 2, 3} << 1;
+        QTest::newRow("not a number, infinite: without energy")
+            << QList<double>{8902, 8901, notANumber, infinite} << QList<int>{1, 0, 2, 3} << 2;
         QTest::newRow("one without energy") << QList<double>{noE} << QList<int>{0} << 0;
         QTest::newRow("zero and below zero are energies") << QList<double>{0, -2} << QList<int>{1, 0} << -1;
     }

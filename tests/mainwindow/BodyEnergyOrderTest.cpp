@@ -239,10 +239,10 @@ void BodyEnergyOrderTest::stackKeptInRisingEnergy()
 }
 
 // Where the images cannot be put in strictly rising energy (two at one
-// energy, one without energy), no analysis reads them: the load says so
-// with the first image out of order, the spectrum under the pointer is
-// empty, and a 2D analysis, a calibration and the spectra of an area are
-// refused with that line. An I0 stack so is refused only while it divides.
+// energy, one without energy), no analysis reads them: the spectrum under
+// the pointer is empty, its windows naming the first image out of order,
+// and a 2D analysis, a calibration and the spectra of an area are refused
+// with that line. An I0 stack so is refused only while it divides.
 void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise_data()
 {
     QTest::addColumn<QString>("fault");   // "twice", "none", "I0 twice"
@@ -252,7 +252,7 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise_data()
                                          "9982 eV does not lie above image 8 at 9982 eV");
     QTest::newRow("two images at one energy") << "twice" << false << twice.arg("I1");
     QTest::newRow("an image without energy")
-        << "none" << false << "the energies of the I1 stack do not rise: image 25 (I1_9950_0000.tif) has no energy";
+        << "none" << false << "the energies of the I1 stack do not rise: image 0 (I1_9950_0000.tif) has no energy";
     QTest::newRow("two I0 images at one energy") << "I0 twice" << true << twice.arg("I0");
     QTest::newRow("two I0 images at one energy, Use I0 off") << "I0 twice" << false << QString();
 }
@@ -289,15 +289,16 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise()
     QCOMPARE(BodyFixture::load(b, true, i0 ? rising : files, true), 4);
     if (i0)
         QCOMPARE(BodyFixture::load(b, false, files, true), 5);
-    const QString log = logText(b);
+    b.showXafsSpectrum(3, 2);
     if (told.isEmpty()) {
-        QVERIFY2(!log.contains(QLatin1String("do not rise")), qPrintable(log));
-        QVERIFY(!b.rawXafsAt(3, 2, 0, 0).points.isEmpty());
+        QVERIFY(!b.analyzer->currentSpectrum.points.isEmpty());
         QVERIFY(!edgeMap(b).isEmpty());
+        QVERIFY2(!logText(b).contains(QLatin1String("do not rise")), qPrintable(logText(b)));
         return;
     }
-    QCOMPARE(log.count(QStringLiteral("Panel: %1; no spectrum is read until they do\n").arg(told)), 1);
-    QVERIFY(b.rawXafsAt(3, 2, 0, 0).points.isEmpty());
+    QVERIFY(b.analyzer->currentSpectrum.points.isEmpty());
+    QCOMPARE(b.spectrumView->ExtMsg->text(), told);
+    QCOMPARE(b.analyzer->spectrumView->ExtMsg->text(), told);
 
     b.batchCtrl->BatchLogs->clear();
     QSignalSpy reports(&b, &Body::finishBatchExec);
