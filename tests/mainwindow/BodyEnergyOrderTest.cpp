@@ -147,6 +147,7 @@ private slots:
     void initTestCase();
     void stackKeptInRisingEnergy_data();
     void stackKeptInRisingEnergy();
+    void imageNumberFollowsTheImageOnShow();
     void analysesRefusedOverEnergiesThatDoNotRise_data();
     void analysesRefusedOverEnergiesThatDoNotRise();
     void spectrumFilesReadInRisingEnergy_data();
@@ -224,7 +225,9 @@ void BodyEnergyOrderTest::stackKeptInRisingEnergy()
         QCOMPARE(BodyFixture::load(b, true, rising, true), 4);
     }
 
-    QCOMPARE(logText(b).count(kPutInOrder), reordered ? 1 : 0);
+    const QString log = logText(b);
+    QCOMPARE(edgeMap(b), truth);
+    QCOMPARE(b.rawXafsAt(3, 2, 0, 0).points, spectrum.points);
     QCOMPARE(panelNames(b), risingNames);
     for (qsizetype i = 0; i < b.i1Data.size(); ++i)
         QCOMPARE(b.i1Data.at(i)->energy, energies.at(i));
@@ -234,8 +237,33 @@ void BodyEnergyOrderTest::stackKeptInRisingEnergy()
     QCOMPARE(b.ImgNo->text(), QString::number(shown));
     QCOMPARE(b.SelectI1Files->Selected->currentIndex(), int(shown));
     QCOMPARE(b.SeekBar->value(), int(shown));
-    QCOMPARE(b.rawXafsAt(3, 2, 0, 0).points, spectrum.points);
-    QCOMPARE(edgeMap(b), truth);
+    QCOMPARE(log.count(kPutInOrder), reordered ? 1 : 0);
+}
+
+// Images taken in before the image on show move it on; the number field
+// goes on naming it, also while a map is on show and the panel's Show
+// Latest is off, when the window does not show the images arriving.
+void BodyEnergyOrderTest::imageNumberFollowsTheImageOnShow()
+{
+    QTemporaryDir dir;
+    const QStringList rising = writeStack(dir, znEnergies());
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    setUpScan(b);
+    exec(b, QStringLiteral("set_i1_energy_pattern ") + kPattern);
+    QCOMPARE(BodyFixture::load(b, true, rising.mid(13), true), 4);
+    QVERIFY(!edgeMap(b).isEmpty());
+    b.ShowResAnalysis->click();
+    QVERIFY(b.dispA->showOverLayer);
+    const TiffData *shown = b.dispA->data;
+    QCOMPARE(b.ImgNo->text(), QStringLiteral("12"));
+    b.SelectI1Files->setShowLatest(false);
+    QCOMPARE(BodyFixture::load(b, true, rising.mid(0, 13), false), 4);
+    QVERIFY(b.dispA->showOverLayer);
+    QCOMPARE(b.dispA->data, shown);
+    QCOMPARE(b.i1Data.indexOf(b.dispA->data), 25);
+    QCOMPARE(b.ImgNo->text(), QStringLiteral("25"));
 }
 
 // Where the images cannot be put in strictly rising energy (two at one
