@@ -177,16 +177,14 @@ void Body::showXafsSpectrum()
     // Straight lines unless the calibration panel asks for Victoreen lines.
     const int bgType = bgTypeFromUi();
     const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
+    spectrumView->setNotice(disorder);
     const double r = spectrumView->setXafsSpectrum(spectrum);
-    if (!disorder.isEmpty())
-        spectrumView->ExtMsg->setText(disorder);
     // During a 2D analysis the analyzer belongs to the scan.
     if (!analyzing) {
         analyzer->currentSpectrum = spectrum;
         analyzer->analyzeSpectrum(analyzer->currentSpectrum, sElm);
+        analyzer->spectrumView->setNotice(disorder);
         analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
-        if (!disorder.isEmpty())
-            analyzer->spectrumView->ExtMsg->setText(disorder);
     }
 
     if (DMut) {  // the earlier form has no read-outs

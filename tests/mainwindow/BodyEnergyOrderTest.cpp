@@ -325,8 +325,10 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise()
         return;
     }
     QVERIFY(b.analyzer->currentSpectrum.points.isEmpty());
-    QCOMPARE(b.spectrumView->ExtMsg->text(), told);
-    QCOMPARE(b.analyzer->spectrumView->ExtMsg->text(), told);
+    for (XafsView *view : {b.spectrumView, b.analyzer->spectrumView}) {
+        view->grab();  // the read-out is written as the plot is drawn
+        QCOMPARE(view->ExtMsg->text(), told);
+    }
 
     b.batchCtrl->BatchLogs->clear();
     QSignalSpy reports(&b, &Body::finishBatchExec);
@@ -341,6 +343,14 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise()
                                         "saved: %1\n")
                              .arg(told, area));
     QCOMPARE(reports.size(), 2);
+
+    // The stack loaded again in rising energy is analysed again.
+    b.SelectI1Files->setEngByName(true);
+    QCOMPARE(BodyFixture::load(b, !i0, rising, true), i0 ? 5 : 4);
+    b.showXafsSpectrum(3, 2);
+    QVERIFY(!b.analyzer->currentSpectrum.points.isEmpty());
+    b.spectrumView->grab();
+    QVERIFY(b.spectrumView->ExtMsg->text().startsWith(QLatin1String("dMut")));
 }
 
 // Spectrum files an analysis reads by their energies (the calibration's
