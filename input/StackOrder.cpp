@@ -13,18 +13,23 @@ bool hasEnergy(double e)
     return std::isfinite(e) && e != EOFSetup::NoEnergy;
 }
 
-qsizetype placeOf(const QList<TiffData *> &stack, double e)
+qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const TiffData *> &sameLoad)
 {
     const qsizetype n = stack.size();
     if (!hasEnergy(e) || n == 0)
         return n;
     const double last = stack.last()->energy;
-    if (hasEnergy(last) && last <= e)
+    if (hasEnergy(last) && last < e)
         return n;
-    if (firstOutOfOrder(stack) >= 0)
+    for (qsizetype k = 0; k < n; ++k) {
+        const double ek = stack.at(k)->energy;
+        if (!hasEnergy(ek) || (k > 0 && ek < stack.at(k - 1)->energy))
+            return n;
+    }
+    const qsizetype above = firstHolding(n, [&](qsizetype k) { return stack.at(k)->energy > e; });
+    if (above > 0 && stack.at(above - 1)->energy == e && !sameLoad.contains(stack.at(above - 1)))
         return n;
-    const qsizetype above = firstHolding(n, [&](qsizetype k) { return stack.at(k)->energy >= e; });
-    return stack.at(above)->energy == e ? n : above;
+    return above;
 }
 
 qsizetype firstOutOfOrder(const QList<TiffData *> &stack)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
 class TiffData;
 
@@ -15,14 +16,16 @@ namespace StackOrder {
 // (EOFSetup::NoEnergy).
 bool hasEnergy(double e);
 
-// Where an image at energy e goes in a stack kept in rising energy: before
-// the first image above e while the stack's energies rise strictly (at or
-// above the last energy: the end, in constant time). An image that cannot
-// take such a place (no energy, or an energy an image of the stack already
-// has), and every image after it while the stack does not rise strictly,
-// goes last, in the order the images came: an Add whose energies restart
-// (energies by position) stays after the stack, as it came.
-qsizetype placeOf(const QList<TiffData *> &stack, double e);
+// Where an image at energy e goes in a stack kept in energy order (every
+// image with energy, the energies never falling): after every image at e or
+// below, so that images at one energy stay in the order they came (at or
+// above the last energy: the end, in constant time). It goes last instead,
+// in the order the images came, when it has no energy, when the stack is
+// not in energy order, or when an image at e came with an earlier load
+// (not in sameLoad, the images its own load has brought): an Add whose
+// energies restart (energies by position) stays after the stack, as it
+// came.
+qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const TiffData *> &sameLoad);
 
 // The first image that keeps the stack's energies from rising strictly:
 // one without energy, or one not above the image before it; -1 when they

@@ -34,6 +34,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QRectF>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -524,6 +525,7 @@ private:
         // An image of it took its place in rising energy before images
         // already in the stack (placeLoadedImage).
         bool reordered = false;
+        QSet<const TiffData *> images;  // its images the stack took
         // Both refusals as one, in file order, for tellLoadRefused.
         LoadRefusals refusals() const;
     };

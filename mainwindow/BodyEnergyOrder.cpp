@@ -22,7 +22,11 @@ QString energyText(double e)
 qsizetype Body::placeLoadedImage(bool i1, TiffData *data)
 {
     QList<TiffData *> &stack = i1 ? i1Data : i0Data;
-    const qsizetype at = StackOrder::placeOf(stack, data->energy);
+    QList<StackLoad> &loads = i1 ? i1Loads : i0Loads;
+    StackLoad *load = loads.isEmpty() ? nullptr : &loads.first();
+    const qsizetype at = StackOrder::placeOf(stack, data->energy, load ? load->images : QSet<const TiffData *>());
+    if (load)
+        load->images.insert(data);
     if (at == stack.size()) {
         stack.append(data);
         followStack(i1 ? i1BoxSums : i0BoxSums, stack);
@@ -38,9 +42,8 @@ qsizetype Body::placeLoadedImage(bool i1, TiffData *data)
     if (darkValues.size() > at)
         darkValues.resize(at);
     (i1 ? SelectI1Files : SelectI0Files)->placeLastAt(int(at));
-    QList<StackLoad> &loads = i1 ? i1Loads : i0Loads;
-    if (!loads.isEmpty())
-        loads.first().reordered = true;
+    if (load)
+        load->reordered = true;
     if (shownWas >= at) {
         const QString was = QString::number(shownWas);
         if (ImgNo->text() == was)

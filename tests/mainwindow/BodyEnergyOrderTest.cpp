@@ -16,6 +16,7 @@
 #include "frame/SelectImgDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -280,7 +281,7 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise_data()
                                          "9982 eV does not lie above image 8 at 9982 eV");
     QTest::newRow("two images at one energy") << "twice" << false << twice.arg("I1");
     QTest::newRow("an image without energy")
-        << "none" << false << "the energies of the I1 stack do not rise: image 0 (I1_9950_0000.tif) has no energy";
+        << "none" << false << "the energies of the I1 stack do not rise: image 0 (I1_10002_0000.tif) has no energy";
     QTest::newRow("two I0 images at one energy") << "I0 twice" << true << twice.arg("I0");
     QTest::newRow("two I0 images at one energy, Use I0 off") << "I0 twice" << false << QString();
 }
@@ -290,13 +291,18 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise()
     QFETCH(QString, fault);
     QFETCH(bool, useI0);
     QFETCH(QString, told);
+    // The stack, and beside it in twice/ the same with a second image at
+    // 9982 eV; loaded by pattern, in name order.
     QTemporaryDir dir;
     const QStringList rising = writeStack(dir, znEnergies());
-    QStringList files = rising;
-    if (fault.endsWith(QLatin1String("twice"))) {
-        files.insert(9, dir.filePath(imageName(9982, QStringLiteral("b"))));
-        writeImage(files.at(9), 9982);
-    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("twice")));
+    for (const QString &f : rising)
+        QVERIFY(QFile::copy(f, dir.filePath(QStringLiteral("twice/") + QFileInfo(f).fileName())));
+    writeImage(dir.filePath(QStringLiteral("twice/") + imageName(9982, QStringLiteral("b"))), 9982);
+    const auto loadLine = [&](bool i1, const QString &folder) {
+        return QStringLiteral("load_%1_files_of_pattern NEW %2/%3 *.tif")
+            .arg(i1 ? QStringLiteral("I1") : QStringLiteral("I0"), dir.path(), folder);
+    };
 
     const std::unique_ptr<Body> body = newBody();
     QVERIFY(body);
@@ -314,9 +320,10 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise()
         b.SelectI1Files->setEngCalcDelta(1);
     }
     const bool i0 = fault.startsWith(QLatin1String("I0"));
-    QCOMPARE(BodyFixture::load(b, true, i0 ? rising : files, true), 4);
+    const QString withFault = fault == QLatin1String("none") ? QString() : QStringLiteral("twice/");
+    QVERIFY(execAndWait(b, loadLine(true, i0 ? QString() : withFault), 4));
     if (i0)
-        QCOMPARE(BodyFixture::load(b, false, files, true), 5);
+        QVERIFY(execAndWait(b, loadLine(false, withFault), 5));
     b.showXafsSpectrum(3, 2);
     if (told.isEmpty()) {
         QVERIFY(!b.analyzer->currentSpectrum.points.isEmpty());
