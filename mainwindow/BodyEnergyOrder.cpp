@@ -24,7 +24,8 @@ qsizetype Body::placeLoadedImage(bool i1, TiffData *data)
     QList<TiffData *> &stack = i1 ? i1Data : i0Data;
     QList<StackLoad> &loads = i1 ? i1Loads : i0Loads;
     StackLoad *load = loads.isEmpty() ? nullptr : &loads.first();
-    const qsizetype at = StackOrder::placeOf(stack, data->energy, load ? load->images : QSet<const TiffData *>());
+    static const QSet<const TiffData *> noLoad;
+    const qsizetype at = StackOrder::placeOf(stack, data->energy, load ? load->images : noLoad);
     if (load)
         load->images.insert(data);
     if (at == stack.size()) {

@@ -95,9 +95,6 @@ public:
     bool read9809(const QString &fname);
     // Replaces the points by the file's; true when it held at least one point.
     bool readTwoColumns(const QString &fname);
-    // The first point that does not lie above the point before it; -1 when
-    // the energies rise strictly.
-    static qsizetype firstPointNotRising(const QList<QPointF> &points);
     // Writes the "###Lumetra::XafsSpectrum" text block into out, from its
     // start; with applyShift the energy column is taken less eShift.
     void writeXafsText(QByteArray *out, bool applyShift) const;
@@ -109,9 +106,10 @@ public:
     static void registerMetaTypes();
 
     qint32 fileKind;  // last file read: 0 the 9809 format, 1 two columns
-    // Why the last file read was refused for its kind or size, in the
-    // user's language ("<file> not read: larger than <n> bytes"); empty when
-    // it was read, or could not be opened.
+    // Why the last file read was refused for its kind or size, or (read for
+    // an analysis) for its energies, in the user's language ("<file> not
+    // read: larger than <n> bytes"); empty when it was read, or could not be
+    // opened.
     QString readRefusal;
     // What the last read did to the file's points that its user should know
     // ("<file>: points put in rising energy order"); empty otherwise.

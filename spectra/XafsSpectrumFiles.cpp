@@ -138,6 +138,16 @@ bool putInRisingEnergy(QList<QPointF> &points, std::initializer_list<QList<QPoin
     return true;
 }
 
+// The first point that does not lie above the point before it; -1 when the
+// energies rise strictly.
+qsizetype firstPointNotRising(const QList<QPointF> &points)
+{
+    for (qsizetype k = 1; k < points.size(); ++k)
+        if (!(points.at(k).x() > points.at(k - 1).x()))
+            return k;
+    return -1;
+}
+
 QString orderNote(const QString &fname)
 {
     return QCoreApplication::translate("XafsSpectrum", "%1: points put in rising energy order").arg(fname);
@@ -198,14 +208,6 @@ bool XafsSpectrum::readXafsFile(const QString &fname)
     }
     readNote = fileKind == 0 ? take9809(*this, bytes, fname) : takeTwoColumns(*this, bytes, fname);
     return fileKind == 0 || !points.isEmpty();
-}
-
-qsizetype XafsSpectrum::firstPointNotRising(const QList<QPointF> &points)
-{
-    for (qsizetype k = 1; k < points.size(); ++k)
-        if (!(points.at(k).x() > points.at(k - 1).x()))
-            return k;
-    return -1;
 }
 
 bool XafsSpectrum::readForAnalysis(const QString &fname)
