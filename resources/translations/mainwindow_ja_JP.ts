@@ -412,10 +412,6 @@
         <translation>%1 スタックのエネルギーが昇順ではありません: 画像 %2 (%3) の %4 eV が画像 %5 の %6 eV より高くありません</translation>
     </message>
     <message>
-        <source>%1; no spectrum is read until they do</source>
-        <translation>%1。昇順になるまでスペクトルは読みません</translation>
-    </message>
-    <message>
         <source>%1 stack put in rising energy order (its images came in another order)</source>
         <translation>%1 スタックをエネルギーの昇順に並べ替えました (画像は別の順に届きました)</translation>
     </message>
