@@ -90,7 +90,7 @@ void LCFReference::setStd(bool use, double dE, QString fname, QString isVic)
 
 void LCFReference::newFile(QString fname)
 {
-    if (!readXafsFile(fname) || points.isEmpty()) {
+    if (!readForAnalysis(fname) || points.isEmpty()) {
         // Never fit with the data of an earlier file.
         qCDebug(lcAnalysis) << "Can't read the reference file" << fname;
         dropPoints();

@@ -29,12 +29,15 @@ int integer(const QStringList &p, int i) { return cmdInt(p.value(i)); }
 double real(const QStringList &p, int i) { return cmdReal(p.value(i)); }
 bool flag(const QStringList &p, int i) { return cmdFlag(p.value(i)); }
 
-// A spectrum file the command named and the reader refused for its kind or
-// size: the batch log says why (the spectrum is left without points).
+// A spectrum file the command named and the reader refused for its kind,
+// size or energies: the batch log says why (the spectrum is left without
+// points); or one whose points it put in rising energy order: it says so.
 void tellRefusedSpectrum(Body &b, const XafsSpectrum *s)
 {
     if (s && !s->readRefusal.isEmpty())
         b.tellUser(s->readRefusal, true);
+    else if (s && !s->readNote.isEmpty())
+        b.tellUser(s->readNote, true);
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 //    (finishBatchExec 4). Counters: "cpu_s", the CPU time of the whole
 //    process (every thread) over the load; "us_per_image", the wall time per
 //    image (constant when the load's cost is linear in its images).
+//  - BM_FallingLoad/N: the same load with energies that fall (by
+//    calculation, N eV down in steps of 1 eV), as a scan downwards brings
+//    them: every image takes its place before all the others, the panel's
+//    list and the tables following. Counters as BM_PatternLoad's.
 //  - BM_StopDuringLoad/N: while such a load runs, once a quarter of its
 //    images have arrived, a helper thread posts the batch window's Stop
 //    click to the GUI thread, as the window system hands a click over.
@@ -27,6 +31,8 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "input/LoadTiff.h"
+#include "input/SelectDataFiles.h"
+#include "input/TiffData.h"
 #include "input/TiffWriter.h"
 #include "mainwindow/Body.h"
 
@@ -139,6 +145,36 @@ void BM_PatternLoad(benchmark::State &state)
     state.counters["us_per_image"] = wall / loads / n * 1e6;
 }
 BENCHMARK(BM_PatternLoad)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FallingLoad(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    Body &b = *setup->body;
+    SelectDataFiles &panel = *b.SelectI1Files;
+    panel.setEngByCalc(true);
+    panel.setDispUnit(0);
+    panel.setEvenInEng(true);
+    panel.setEngCalcStart(n);
+    panel.setEngCalcDelta(-1);
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        clearStack(b);
+        const double cpu0 = processCpuSeconds();
+        const double s = loadOnce(b, n);
+        cpu += processCpuSeconds() - cpu0;
+        wall += s;
+        state.SetIterationTime(s);
+        if (b.i1Data.size() != n || b.i1Data.first()->energy != 1 || b.i1Data.last()->energy != n)
+            state.SkipWithError("images missing or out of order");
+    }
+    panel.setEngByName(true);
+    const double loads = double(state.iterations());
+    state.counters["cpu_s"] = cpu / loads;
+    state.counters["us_per_image"] = wall / loads / n * 1e6;
+}
+BENCHMARK(BM_FallingLoad)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_StopDuringLoad(benchmark::State &state)

@@ -155,7 +155,7 @@ int CalibCtrl::stdBGType() const
 void CalibCtrl::newFile(QString fname)
 {
     stdSpectrum = std::make_unique<XafsSpectrum>();
-    if (!stdSpectrum->readXafsFile(fname)) {
+    if (!stdSpectrum->readForAnalysis(fname)) {
         SelectStd->clear();
         return;
     }

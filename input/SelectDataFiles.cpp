@@ -5,6 +5,7 @@
 #include "input/EOFSetup.h"
 
 #include <QButtonGroup>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -64,6 +65,20 @@ double SelectDataFiles::addLoadedFile(const QString &fname, int fNo, int totalFi
     Selected->addItem(fname, energy);
     Count->setText(QString::number(Selected->count()));
     return energy;
+}
+
+void SelectDataFiles::placeLastAt(int at)
+{
+    const int last = Selected->count() - 1;
+    if (at < 0 || at >= last)
+        return;
+    const QSignalBlocker quiet(Selected);
+    const int current = Selected->currentIndex();
+    const QString text = Selected->itemText(last);
+    const QVariant energy = Selected->itemData(last);
+    Selected->removeItem(last);
+    Selected->insertItem(at, text, energy);
+    Selected->setCurrentIndex(current == last ? at : current >= at ? current + 1 : current);
 }
 
 void SelectDataFiles::setTitle(const QString &title)

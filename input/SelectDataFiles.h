@@ -26,6 +26,10 @@ public:
     // Lists one loaded image and returns its energy in eV; fNo is the file's
     // position in its load request's list of totalFiles names.
     double addLoadedFile(const QString &fname, int fNo, int totalFiles);
+    // Moves the last item of the list (the image just listed) to position
+    // at, as its image took that place in the stack; the current item stays
+    // on the image it names. Quietly: no currentIndexChanged.
+    void placeLastAt(int at);
     // The button text and the title of the panel's three windows.
     void setTitle(const QString &title);
 

@@ -34,6 +34,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QRectF>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -105,6 +106,14 @@ public:
     // No spectrum is read then: rawXafsAt is empty, and a 2D analysis, a
     // calibration or the spectra of an area are refused with this line.
     QString i0SizeMismatch();
+    // While the energies of a stack the spectra read (I1; I0 when it
+    // divides them) do not rise strictly (StackOrder::firstOutOfOrder): a
+    // line naming the first image out of order; else empty. No spectrum is
+    // analysed then: the spectrum under the pointer is shown empty, its
+    // windows showing this line, and a 2D analysis, a calibration or the
+    // XAFS spectra of an area are refused with it. rawXafsAt itself reads
+    // any stack.
+    QString energyOrderFault();
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
     double energyShiftAt(int ix, int iy) const;
@@ -525,6 +534,10 @@ private:
         LoadRefusals misfits;
         LoadRefusals readers;
         QString cutBy;  // the panel action that dropped it; empty when none did
+        // An image of it took its place in rising energy before images
+        // already in the stack (placeLoadedImage).
+        bool reordered = false;
+        QSet<const TiffData *> images;  // its images the stack took
         // Both refusals as one, in file order, for tellLoadRefused.
         LoadRefusals refusals() const;
     };
@@ -627,6 +640,16 @@ private:
     // shows the latest image) the spectrum follows too and the result is
     // true; false otherwise and for a null image.
     bool takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles);
+    // Puts an image taken into the I1 (i1) or I0 stack at its place in
+    // rising energy (StackOrder::placeOf), the panel's list, the box sums
+    // and the dark-area values following; an image out of order moves the
+    // images after it, and the image number shown follows the image on
+    // show. Returns the place.
+    qsizetype placeLoadedImage(bool i1, TiffData *data);
+    qsizetype takenAt = -1;  // where takeLoadedImage put the last image it took
+    // energyOrderFault of the I1 (i1) or I0 stack alone, whether the spectra
+    // read it or not.
+    QString stackOrderFault(bool i1) const;
     // Shows image no of the I1 (i1) or I0 stack, out of map mode; the
     // display-kind buttons and the stack's panel then name that image, so
     // the value read-out and the cross sections read what is on show. No

@@ -138,6 +138,11 @@ void Body::beginCalibration()
         refuse(tr("Calibration not started: %1").arg(mismatch));
         return;
     }
+    const QString disorder = energyOrderFault();
+    if (!disorder.isEmpty()) {
+        refuse(tr("Calibration not started: %1").arg(disorder));
+        return;
+    }
     const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
     EnergyCalibration::Refusal refusal = EnergyCalibration::Refusal::None;
     MemoryShortfall shortfall;

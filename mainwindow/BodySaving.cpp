@@ -373,7 +373,9 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     if (!askAnalyzeCond(ac))
         return;
     if (k != AreaSpectraWriter::Raw) {
-        const QString mismatch = i0SizeMismatch();
+        QString mismatch = i0SizeMismatch();
+        if (mismatch.isEmpty())
+            mismatch = energyOrderFault();
         if (!mismatch.isEmpty()) {
             tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), mismatch), executingCommand);
             return;

@@ -163,6 +163,13 @@ void Body::beginScan(const QString &additionalTag)
         refuseScan(tr("2D analysis not started: %1").arg(mismatch));
         return;
     }
+    // Every block's spectrum would be one point per image in stack order.
+    const QString disorder = energyOrderFault();
+    if (!disorder.isEmpty()) {
+        tellUser(tr("2D analysis not started: %1").arg(disorder), scanByCommand);
+        emit finishBatchExec(int(scanEndReportId), scanJob);
+        return;
+    }
     if (!additionalTag.isEmpty())
         analyzer->set2DAAdditionalTag(additionalTag);
     analyzer->initAnalyzeSpectrum();

@@ -170,15 +170,20 @@ void Body::showXafsSpectrum()
     const SuggestElm sElm = suggestElmFromUi();
     const int hw = viewHalfW();
     const int hh = viewHalfH();
-    const Spectrum mu = rawXafsAt(curX, curY, hw, hh);
+    // Over energies that do not rise strictly the analysis would mean
+    // nothing: no spectrum is analysed, and the windows say why.
+    const QString disorder = energyOrderFault();
+    const Spectrum mu = disorder.isEmpty() ? rawXafsAt(curX, curY, hw, hh) : Spectrum();
     // Straight lines unless the calibration panel asks for Victoreen lines.
     const int bgType = bgTypeFromUi();
     const XafsSpectrum spectrum(mu, QStringLiteral("body-show"), bgType, e, sElm);
+    spectrumView->setNotice(disorder);
     const double r = spectrumView->setXafsSpectrum(spectrum);
     // During a 2D analysis the analyzer belongs to the scan.
     if (!analyzing) {
         analyzer->currentSpectrum = spectrum;
         analyzer->analyzeSpectrum(analyzer->currentSpectrum, sElm);
+        analyzer->spectrumView->setNotice(disorder);
         analyzer->spectrumView->setXafsSpectrum(analyzer->currentSpectrum);
     }
 

@@ -213,6 +213,9 @@ void Body::tellLoadEnd(const QList<StackLoad> &loads, const QString &stack)
     const LoadRefusals refused = l.refusals();
     if (refused.refused > 0)
         tellLoadRefused(stack, refused, l.byCommand);
+    if (l.reordered && !l.dropped)
+        tellUser(tr("%1 stack put in rising energy order (its images came in another order)").arg(stack),
+                 l.byCommand);
     // The line's report alone would pass for a whole load.
     if (l.dropped && l.byCommand && !l.cutBy.isEmpty())
         tellUser(tr("%1 load cut off by %2: %3 of %4 images read").arg(stack, l.cutBy).arg(l.taken).arg(l.selected),
@@ -399,8 +402,7 @@ bool Body::takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles)
         const QSignalBlocker quiet(panel->Selected);
         data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles);
     }
-    stack.append(data);
-    followStack(i1 ? i1BoxSums : i0BoxSums, stack);
+    takenAt = placeLoadedImage(i1, data);
 
     if ((i1 ? i1Loader : i0Loader)->isBusy() && !panel->showLatest())
         return false;
@@ -433,7 +435,8 @@ void Body::loadedI0(TiffData *data, int fNo, int totalFiles)
 void Body::showLoadedImage(bool i1)
 {
     SelectDataFiles *panel = i1 ? SelectI1Files : SelectI0Files;
-    const int newest = int((i1 ? i1Data : i0Data).size()) - 1;
+    // The image just taken, at its place in rising energy.
+    const int newest = int(takenAt);
     // An I0 load leaves a map or an I1 image on show as it is, with its
     // button; only the I0 stack on show follows its own load.
     if (!i1 && !ShowI0->isChecked())

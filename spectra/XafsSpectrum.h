@@ -75,10 +75,21 @@ public:
     static int fileKindOf(const QString &fname);
     // Rewinds s and tells whether its first line, simplified, begins with "9809".
     static bool is9809(QTextStream &s);
+    // Every reader keeps the points in rising energy, the order the readings
+    // of a spectrum bisect over: the file's order where it never falls, else
+    // the file's points put in that order (points at one energy in the
+    // file's order, the I0 and I1 series of a 9809 file moved with them),
+    // and readNote says so.
     // Reads a 9809 or two-column file (not analysed); sets fileKind, 1 for a
     // file that is not read.
     bool readXafsFile(const QString &fname);
-    // readXafsFile, then analyzeSpectrum(bgType) when it succeeded.
+    // readXafsFile for a spectrum an analysis reads by its energies (a
+    // reference, a standard): a file two of whose points lie at one energy
+    // is refused like one that cannot be read, the spectrum left without
+    // points (a 9809 file's I0 and I1 too), with a debug line and the
+    // reason in readRefusal.
+    bool readForAnalysis(const QString &fname);
+    // readForAnalysis, then analyzeSpectrum(bgType) when it succeeded.
     bool readAndAnalyze(const QString &fname);
     // Replaces the points, I0 and I1 by the file's; true when it was read.
     bool read9809(const QString &fname);
@@ -95,10 +106,14 @@ public:
     static void registerMetaTypes();
 
     qint32 fileKind;  // last file read: 0 the 9809 format, 1 two columns
-    // Why the last file read was refused for its kind or size, in the
-    // user's language ("<file> not read: larger than <n> bytes"); empty when
-    // it was read, or could not be opened.
+    // Why the last file read was refused for its kind or size, or (read for
+    // an analysis) for its energies, in the user's language ("<file> not
+    // read: larger than <n> bytes"); empty when it was read, or could not be
+    // opened.
     QString readRefusal;
+    // What the last read did to the file's points that its user should know
+    // ("<file>: points put in rising energy order"); empty otherwise.
+    QString readNote;
     QString name;
     SuggestElm sElm;
     VictLine pre;

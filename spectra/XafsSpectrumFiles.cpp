@@ -14,7 +14,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
+
+#include <algorithm>
+#include <initializer_list>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -101,18 +107,71 @@ int kindOfText(const QByteArray &bytes)
     return parseText(bytes, [](QTextStream &in) { return XafsSpectrum::is9809(in) ? 0 : 1; });
 }
 
-void take9809(XafsSpectrum &s, const QByteArray &bytes)
+// The points of a file in rising energy, and the series that go with them
+// point by point (a 9809 file's I0 and I1, as long as the points): left as
+// they are where the energies never fall, else put in order by a stable sort,
+// so that points at one energy keep the file's order. True when they moved.
+// The parsers take finite energies only, so the order is total.
+bool putInRisingEnergy(QList<QPointF> &points, std::initializer_list<QList<QPointF> *> alongside)
 {
-    const XafsFileFormat::Points9809 read =
+    const qsizetype n = points.size();
+    qsizetype k = 1;
+    while (k < n && !(points.at(k).x() < points.at(k - 1).x()))
+        ++k;
+    if (k >= n)
+        return false;
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return points.at(a).x() < points.at(b).x(); });
+    const auto reorder = [&](QList<QPointF> &list) {
+        QList<QPointF> sorted;
+        sorted.reserve(n);
+        for (const qsizetype i : order)
+            sorted.append(list.at(i));
+        list = std::move(sorted);
+    };
+    reorder(points);
+    for (QList<QPointF> *series : alongside)
+        if (series->size() == n)
+            reorder(*series);
+    return true;
+}
+
+// The first point that does not lie above the point before it; -1 when the
+// energies rise strictly.
+qsizetype firstPointNotRising(const QList<QPointF> &points)
+{
+    for (qsizetype k = 1; k < points.size(); ++k)
+        if (!(points.at(k).x() > points.at(k - 1).x()))
+            return k;
+    return -1;
+}
+
+QString orderNote(const QString &fname)
+{
+    return QCoreApplication::translate("XafsSpectrum", "%1: points put in rising energy order").arg(fname);
+}
+
+// take9809 and takeTwoColumns: the file's points, in rising energy; the note
+// when they had to be put so.
+QString take9809(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)
+{
+    XafsFileFormat::Points9809 read =
         parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parse9809(in); });
+    const bool moved = putInRisingEnergy(read.mu, {&read.i0, &read.i1});
     replacePoints(s, read.mu);
     replacePoints(s.i0, read.i0);
     replacePoints(s.i1, read.i1);
+    return moved ? orderNote(fname) : QString();
 }
 
-void takeTwoColumns(XafsSpectrum &s, const QByteArray &bytes)
+QString takeTwoColumns(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)
 {
-    replacePoints(s, parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parseTwoColumns(in); }));
+    QList<QPointF> read = parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parseTwoColumns(in); });
+    const bool moved = putInRisingEnergy(read, {});
+    replacePoints(s, read);
+    return moved ? orderNote(fname) : QString();
 }
 
 } // namespace
@@ -136,6 +195,7 @@ bool XafsSpectrum::readXafsFile(const QString &fname)
 {
     if (Edition::isEarlier())
         qCDebug(lcSpectra) << "loading in xafs spectrum" << fname;
+    readNote.clear();
     QByteArray bytes;
     const TextRead got = readSpectrumText(fname, bytes, readRefusal);
     fileKind = got == TextRead::Read ? kindOfText(bytes) : 1;
@@ -146,16 +206,34 @@ bool XafsSpectrum::readXafsFile(const QString &fname)
         replacePoints(*this, {});
         return false;
     }
-    if (fileKind == 0)
-        take9809(*this, bytes);
-    else
-        takeTwoColumns(*this, bytes);
+    readNote = fileKind == 0 ? take9809(*this, bytes, fname) : takeTwoColumns(*this, bytes, fname);
     return fileKind == 0 || !points.isEmpty();
+}
+
+bool XafsSpectrum::readForAnalysis(const QString &fname)
+{
+    if (!readXafsFile(fname))
+        return false;
+    // In rising order now: a point not above the one before lies at its
+    // energy. Read at that energy, the spectrum would be the mean of the two.
+    const qsizetype k = firstPointNotRising(points);
+    if (k < 0)
+        return true;
+    readRefusal = QCoreApplication::translate("XafsSpectrum", "%1 not read: two of its points lie at %2 eV")
+                      .arg(fname, QString::number(points.at(k).x(), 'g', QLocale::FloatingPointShortest));
+    qCDebug(lcSpectra).noquote() << readRefusal;
+    readNote.clear();
+    replacePoints(*this, {});
+    if (fileKind == 0) {
+        replacePoints(i0, {});
+        replacePoints(i1, {});
+    }
+    return false;
 }
 
 bool XafsSpectrum::readAndAnalyze(const QString &fname)
 {
-    if (!readXafsFile(fname))
+    if (!readForAnalysis(fname))
         return false;
     analyzeSpectrum(bgType);
     return true;
@@ -165,6 +243,7 @@ bool XafsSpectrum::read9809(const QString &fname)
 {
     // The old points go first, so a spectrum whose file cannot be read is
     // empty: a reference never goes on fitting with the data of its last file.
+    readNote.clear();
     QByteArray bytes;
     if (readSpectrumText(fname, bytes, readRefusal) != TextRead::Read) {
         replacePoints(*this, {});
@@ -172,19 +251,20 @@ bool XafsSpectrum::read9809(const QString &fname)
         replacePoints(i1, {});
         return false;
     }
-    take9809(*this, bytes);
+    readNote = take9809(*this, bytes, fname);
     return true;
 }
 
 bool XafsSpectrum::readTwoColumns(const QString &fname)
 {
     // As read9809; i0 and i1 stay as they were.
+    readNote.clear();
     QByteArray bytes;
     if (readSpectrumText(fname, bytes, readRefusal) != TextRead::Read) {
         replacePoints(*this, {});
         return false;
     }
-    takeTwoColumns(*this, bytes);
+    readNote = takeTwoColumns(*this, bytes, fname);
     return !points.isEmpty();
 }
 

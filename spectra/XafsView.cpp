@@ -77,6 +77,16 @@ void XafsView::setRawSpectrum(const Spectrum &s)
     emit updated();
 }
 
+void XafsView::setNotice(const QString &line)
+{
+    if (line == notice)
+        return;
+    notice = line;
+    if (!notice.isEmpty())
+        ExtMsg->setText(notice);
+    Xafs->update();
+}
+
 void XafsView::fitXRange()
 {
     if (!autoXRange)
@@ -276,9 +286,10 @@ void XafsView::draw(QPainter *p)
         p->drawPolyline(rawLine);
     }
 
-    ExtMsg->setText(statusText(target.dMut,
-                               withThousandsSeparators(QString::number(target.midx, 'g', 6)),
-                               target.outOfRange, target.noisy));
+    ExtMsg->setText(notice.isEmpty() ? statusText(target.dMut,
+                                                  withThousandsSeparators(QString::number(target.midx, 'g', 6)),
+                                                  target.outOfRange, target.noisy)
+                                     : notice);
 }
 
 void XafsView::drawNormalized(QPainter *p, bool eCorr)

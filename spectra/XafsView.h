@@ -36,6 +36,10 @@ public:
     // (target.midx - standard.midx, eV).
     double setXafsSpectrum(const XafsSpectrum &s);
     void setRawSpectrum(const Spectrum &s);
+    // A line shown in place of the edge read-out while it is not empty: why
+    // the window shows no spectrum. Empty: the read-out again.
+    void setNotice(const QString &line);
+    QString notice;
     // With autoXRange: shown and full range := the target's energy extent.
     void fitXRange();
     // s is not owned: it must outlive the view or be removed from references.

@@ -440,6 +440,18 @@
         <translation>%1: 大きさが揃うか Use I0 をオフにするまで、スペクトルは読みません</translation>
     </message>
     <message>
+        <source>the energies of the %1 stack do not rise: image %2 (%3) has no energy</source>
+        <translation>%1 スタックのエネルギーが昇順ではありません: 画像 %2 (%3) にエネルギーがありません</translation>
+    </message>
+    <message>
+        <source>the energies of the %1 stack do not rise: image %2 (%3) at %4 eV does not lie above image %5 at %6 eV</source>
+        <translation>%1 スタックのエネルギーが昇順ではありません: 画像 %2 (%3) の %4 eV が画像 %5 の %6 eV より高くありません</translation>
+    </message>
+    <message>
+        <source>%1 stack put in rising energy order (its images came in another order)</source>
+        <translation>%1 スタックをエネルギーの昇順に並べ替えました (画像は別の順に届きました)</translation>
+    </message>
+    <message>
         <source>2D analysis not started: %1</source>
         <translation>2D 解析を開始しません: %1</translation>
     </message>

@@ -81,5 +81,13 @@
         <source>%1 not read: more than %2 lines</source>
         <translation>%1 は読み込みません: %2 行を超えています</translation>
     </message>
+    <message>
+        <source>%1 not read: two of its points lie at %2 eV</source>
+        <translation>%1 は読み込みません: %2 eV に点が二つあります</translation>
+    </message>
+    <message>
+        <source>%1: points put in rising energy order</source>
+        <translation>%1: 点をエネルギーの昇順に並べ替えました</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+
+class TiffData;
+
+// An image stack kept in rising energy as its images arrive, and what keeps
+// a stack from rising strictly. Every spectrum of a stack is one point per
+// image in stack order, and the readings of a spectrum and of the I0 stack
+// bisect over rising energies. Window-free; GUI thread (the stacks').
+namespace StackOrder {
+
+// Whether an image at energy e (eV) can take its place on a spectrum: a
+// number, and not the "no energy" mark of the energy assignment
+// (EOFSetup::NoEnergy).
+bool hasEnergy(double e);
+
+// Where an image at energy e goes in a stack kept in energy order (every
+// image with energy, the energies never falling): after every image at e or
+// below, so that images at one energy stay in the order they came (at or
+// above the last energy: the end, in constant time). It goes last instead,
+// in the order the images came, when it has no energy, when the stack is
+// not in energy order, or when an image at e came with an earlier load
+// (not in sameLoad, the images its own load has brought): an Add whose
+// energies restart (energies by position) stays after the stack, as it
+// came.
+qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const TiffData *> &sameLoad);
+
+// The first image that keeps the stack's energies from rising strictly:
+// one without energy, or one not above the image before it; -1 when they
+// rise (an empty stack or one of one image with energy does).
+qsizetype firstOutOfOrder(const QList<TiffData *> &stack);
+
+} // namespace StackOrder
