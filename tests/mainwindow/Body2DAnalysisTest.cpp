@@ -294,6 +294,18 @@ int count116(const QSignalSpy &spy)
     return n;
 }
 
+// A map a stopped scan recorded nothing into: no range, and zeros where it
+// has buffers (a scan stopped while its maps are laid leaves them without).
+bool recordedNothing(const Analyzed2DRes &m)
+{
+    if (m.holdsValues() || m.surfaceFit.n != 0)
+        return false;
+    for (qsizetype i = 0; i < m.cellCount(); ++i)
+        if (!TestUtil::sameBits(m.values[i], 0.0))
+            return false;
+    return true;
+}
+
 // Whether the running scan reads its blocks through summed-area tables.
 bool readsThroughTables(const Body &b)
 {
@@ -855,8 +867,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     QCOMPARE(answered.size(), inFlight);
     QCOMPARE(sent.size(), inFlight);
     QCOMPARE(reports.size(), 1);
-    const QByteArray zero(sizeof(double) * edgeW * edgeH, '\0');
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
+    QVERIFY(recordedNothing(b->analyzer->dEdgeMap));
 
     // Stopped after its first run was recorded: nothing lands after the stop.
     b->start2DAnalysis0();
@@ -993,8 +1004,7 @@ void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
     TU_TRY_COMPARE(answered.size(), inFlight, 180000);
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
-    const QByteArray zero(sizeof(double) * w * h, '\0');
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
+    QVERIFY(recordedNothing(b->analyzer->dEdgeMap));
 
     // The window goes while runs read stacks it has let go of.
     addEdgeStacks(*b, dir);
@@ -1762,7 +1772,9 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
         if (!TestUtil::waitFor([&b] { return !b.analyzer->isPending(); }, 180000))
             return false;
         b.analyzeASpectrumFinished();
-        return true;
+        // Then the next block asked for, or the scan's end once its maps
+        // are back from the thread that fills them.
+        return TestUtil::waitFor([&b] { return b.analyzer->isPending() || !b.analyzing; }, 180000);
     };
     b.start2DAnalysis0();
     while (!b.analyzing)
