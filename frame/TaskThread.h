@@ -28,8 +28,6 @@ public:
     void post(std::function<void()> task);
     // Returns once every task posted before the call has run.
     void waitIdle();
-    // Whether the calling thread is this one.
-    bool isCurrent() const { return std::this_thread::get_id() == thread.get_id(); }
 
 private:
     void run();
