@@ -706,8 +706,12 @@ private:
     // The scan's last block handed over: the tables and images let go of,
     // the maps rendered by the recorder, then finishScan.
     void endRecording();
-    // The end steps, once the recorder has handed the maps back.
-    void finishScan();
+    // The end steps, once the recorder has handed the maps back (and
+    // written the auto-save's pictures, saved).
+    void finishScan(const std::optional<ScanRecorder::Saved> &saved);
+    // The user told what an auto-save into folder left unwritten.
+    void tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder);
+    QString autoSaveFolder;  // of the running scan's auto-save, as it was asked for
     bool scanByRuns = false;  // the running scan's way
 
     // The scan's maps are laid, filled and rendered by a recorder in a
@@ -726,7 +730,9 @@ private:
     void postRecord(std::function<void()> task);
     void mapsLaidBy(const std::shared_ptr<ScanRecorder> &rec);
     void runRecordedBy(const std::shared_ptr<ScanRecorder> &rec);
-    void recordingEnded(const std::shared_ptr<ScanRecorder> &rec);
+    // saved: the auto-save's pictures, written by the recorder once it had
+    // rendered them (none when not asked for).
+    void recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved);
     // The recorder stopped: the blocks handed over recorded, the rest given
     // up, the maps back in the window's.
     void settleRecording();

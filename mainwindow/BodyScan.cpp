@@ -673,14 +673,26 @@ void Body::endRecording()
         const Analyzed2DRes *m = recording->windowMap(k);
         renderedWith.append(m ? m->pictureSettings() : Analyzed2DRes::PictureSettings());
     }
+    // The auto-save's pictures are written there too, as the scan's last
+    // step before its maps come back: maps that hold no value give no
+    // picture (a black one would pass for a result), and the earlier
+    // edition saves nothing.
+    const bool save = !Edition::isEarlier() && blocksRecorded > 0 && analyzer->is2DAAutoSave();
+    autoSaveFolder = analyzer->twoDASaveFolder();
+    const QString baseName = analyzer->twoDASaveBaseName();
+    const QString tag = analyzer->twoDASaveAdditionalTag();
     const std::shared_ptr<ScanRecorder> rec = recording;
-    postRecord([this, rec, settings = renderedWith] {
+    postRecord([this, rec, settings = renderedWith, save, folder = autoSaveFolder, baseName, tag] {
         rec->render(settings);
-        QMetaObject::invokeMethod(this, [this, rec] { recordingEnded(rec); }, Qt::QueuedConnection);
+        std::optional<ScanRecorder::Saved> saved;
+        if (save && !rec->stopping.load())
+            saved = rec->saveImages(folder, baseName, tag);
+        QMetaObject::invokeMethod(
+            this, [this, rec, saved] { recordingEnded(rec, saved); }, Qt::QueuedConnection);
     });
 }
 
-void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec)
+void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved)
 {
     if (rec != recording || !recordingEnding)
         return;
@@ -696,10 +708,10 @@ void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec)
     recording.reset();
     recordingEnding = false;
     mapsLaid = false;
-    finishScan();
+    finishScan(saved);
 }
 
-void Body::finishScan()
+void Body::finishScan(const std::optional<ScanRecorder::Saved> &saved)
 {
     if (blocksRecorded == 0)
         tellUser(tr("2D analysis: no block of the area lies on the image; the maps hold no value"), scanByCommand);
@@ -712,9 +724,9 @@ void Body::finishScan()
     // that hold no value give no picture: a black one would pass for a
     // result.
     if (!Edition::isEarlier()) {
-        if (blocksRecorded > 0)
-            saveResImages();
-        else if (analyzer->is2DAAutoSave())
+        if (saved)
+            tellAutoSaved(*saved, autoSaveFolder);
+        else if (blocksRecorded == 0 && analyzer->is2DAAutoSave())
             tellUser(tr("Auto-save: the maps hold no value; no picture written"), scanByCommand);
     }
     dispA->update();
@@ -833,18 +845,22 @@ void Body::saveResImages()
 {
     if (!analyzer->is2DAAutoSave())
         return;
-    QStringList unwritten;
-    bool folderUnusable = false;
+    ScanRecorder::Saved saved;
     const QString folder = analyzer->twoDASaveFolder();
-    const QStringList written = resultMaps.saveImages(folder, analyzer->twoDASaveBaseName(),
-                                                      analyzer->twoDASaveAdditionalTag(), &unwritten, &folderUnusable);
-    if (folderUnusable)
+    saved.written = resultMaps.saveImages(folder, analyzer->twoDASaveBaseName(), analyzer->twoDASaveAdditionalTag(),
+                                          &saved.unwritten, &saved.folderUnusable);
+    tellAutoSaved(saved, folder);
+}
+
+void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder)
+{
+    if (saved.folderUnusable)
         tellUser(tr("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder),
                  scanByCommand);
-    else if (!unwritten.isEmpty())
+    else if (!saved.unwritten.isEmpty())
         tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
-                     .arg(QString::number(unwritten.size()), QString::number(written.size() + unwritten.size()),
-                          unwritten.first()),
+                     .arg(QString::number(saved.unwritten.size()),
+                          QString::number(saved.written.size() + saved.unwritten.size()), saved.unwritten.first()),
                  scanByCommand);
 }
 

@@ -109,6 +109,14 @@ void ScanRecorder::render(const QList<Analyzed2DRes::PictureSettings> &settings)
     layout.generateImages();
 }
 
+ScanRecorder::Saved ScanRecorder::saveImages(const QString &baseFolder, const QString &baseName,
+                                             const QString &addTag) const
+{
+    Saved saved;
+    saved.written = layout.saveImages(baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable);
+    return saved;
+}
+
 void ScanRecorder::handBack()
 {
     for (qsizetype k = 0; k < targets.size(); ++k)

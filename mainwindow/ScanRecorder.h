@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -71,6 +72,16 @@ public:
     // The scan's end: the ratio computed and every map rendered, each with
     // its settings (the order of takingPart); nothing when stopping.
     void render(const QList<Analyzed2DRes::PictureSettings> &settings);
+    // The auto-save of the rendered pictures (ResultMaps::saveImages), as
+    // the window would write them: encoding and writing tens of pictures
+    // takes seconds.
+    struct Saved
+    {
+        QStringList written;
+        QStringList unwritten;
+        bool folderUnusable = false;
+    };
+    Saved saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
 
     // Any thread: set, the lay, the pictures and the rendering give up; the
     // blocks handed over are still recorded.
