@@ -24,8 +24,9 @@ LINK_ANSWERS_KEEP=1 keeps the scratch folder (the program's output is in
 program.log there).
 The probe is a pattern load of a folder that holds no image: it waits behind
 the scan in the interpreter and loads nothing once the scan has ended. The
-link takes at most 1000 commands waiting, so probes sent more than 50 s into
-a scan go unanswered: they are counted apart.
+link takes at most 1000 commands waiting, so the probes stop after 998 (some
+50 s into a scan; the line says how far they went): a longer scan is
+measured over its first 50 s (LINK_ANSWERS_IMAGES=50 halves its time).
 """
 
 import array
@@ -150,11 +151,17 @@ class Peer:
                 self.cond.wait(left)
 
 
+# The link drops a command while 1000 of its commands wait for their ends
+# (the scan's among them): the probes stop short of that, or their answers
+# could no longer be told apart.
+MAX_PROBES = 998
+
+
 def prober(port, empty, stop, sent):
     peer = Peer(port)
     line = f'load_I1_files_of_pattern ADD "{empty}/" none.tif'
     next_at = time.monotonic()
-    while not stop.is_set():
+    while not stop.is_set() and len(sent) < MAX_PROBES:
         sent.append(peer.send(line))
         next_at += PROBE_MS / 1000.0
         time.sleep(max(0.0, next_at - time.monotonic()))
@@ -238,9 +245,10 @@ def main():
             unanswered = len(sent) - len(answers)
             p99 = waits[min(len(waits) - 1, int(0.99 * len(waits)))] if waits else 0
             worst = max(timed) if timed else (0, 0)
+            covered = (sent[-1] - asked) if sent else 0
             print(f"{scenario} run {run + 1}: controller's IsBusy 1 after {(busy[1] - asked) * 1000:.0f} ms; "
-                  f"scan {(done[1] - asked):.1f} s; probes {len(sent)}, longest wait "
-                  f"{worst[0] * 1000:.0f} ms (sent {worst[1]:+.1f} s from the scan's line), "
+                  f"scan {(done[1] - asked):.1f} s; probes {len(sent)} (the last sent {covered:+.1f} s from "
+                  f"the scan's line), longest wait {worst[0] * 1000:.0f} ms (sent {worst[1]:+.1f} s), "
                   f"p99 {p99 * 1000:.0f} ms, over 200 ms {sum(w > 0.2 for w in waits)}, unanswered {unanswered}")
             # The probes' loads of nothing run after the scan: the next scan
             # would wait behind them.

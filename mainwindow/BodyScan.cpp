@@ -571,9 +571,9 @@ void Body::recordAnsweredRuns()
         // the window's layout names the pictures the auto-save writes.
         if (a->sel.lcf)
             resultMaps.takeLcfSlotsOf(a->lcfPanels);
-        // The element correlation of every block is the analyzer's as the
-        // block is handed over (the Parts record the analyzer's current
-        // value): read here, never in the recorder's thread.
+        // The element correlation of every block is the analyzer's current
+        // value as the block is handed over: read here, never in the
+        // recorder's thread.
         const double correlation = analyzer->correlation;
         const double threshold = analyzer->corThreshold;
         ++runsUnrecorded;
