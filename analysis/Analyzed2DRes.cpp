@@ -31,10 +31,10 @@ constexpr long long kMaxCells = 1LL << 26;
 // memory is then taken, as its claim says. Not open to huge pages: their
 // first touch can wait seconds on the kernel's compaction, here in the
 // window's thread. Null when it cannot be had.
-double *newZeroed(qsizetype n)
+double *newZeroed(qsizetype n, bool zeroLater)
 {
     double *p = new (std::nothrow) double[size_t(n)];
-    if (p)
+    if (p && !zeroLater)
         zeroDoubles(p, n);
     return p;
 }
@@ -56,25 +56,50 @@ QString shortest(double v)
 
 void zeroDoubles(double *p, qsizetype n)
 {
+    zeroDoubles({{p, n}});
+}
+
+bool zeroDoubles(const std::vector<std::pair<double *, qsizetype>> &parts, const std::atomic<bool> *stop)
+{
     constexpr qsizetype sharedFrom = qsizetype(1) << 20;  // 8 MiB
-    if (n < sharedFrom) {
-        std::fill(p, p + n, 0.0);
-        return;
+    constexpr qsizetype piece = qsizetype(1) << 17;       // 1 MiB
+    // The pieces, in order: (part, first value).
+    std::vector<std::pair<size_t, qsizetype>> pieces;
+    qsizetype total = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const qsizetype n = std::max<qsizetype>(parts[k].second, 0);
+        total += n;
+        for (qsizetype at = 0; at < n; at += piece)
+            pieces.emplace_back(k, at);
     }
-    const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
-    const auto zero = [p, n, parts](int k) { std::fill(p + n * k / parts, p + n * (k + 1) / parts, 0.0); };
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    const auto zero = [&] {
+        for (size_t i = next++; i < pieces.size(); i = next++) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                stopped = true;
+                return;
+            }
+            const auto &part = parts[pieces[i].first];
+            const qsizetype at = pieces[i].second;
+            const qsizetype end = std::min(at + piece, part.second);
+            std::fill(part.first + at, part.first + end, 0.0);
+        }
+    };
+    const int threads = total < sharedFrom ? 1 : std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     std::vector<std::thread> helpers;
-    helpers.reserve(size_t(parts));
-    for (int k = 1; k < parts; ++k) {
+    helpers.reserve(size_t(threads));
+    for (int k = 1; k < threads; ++k) {
         try {
-            helpers.emplace_back(zero, k);
+            helpers.emplace_back(zero);
         } catch (const std::system_error &) {
-            zero(k);  // no thread to be had: this one does that part
+            break;  // no thread to be had: the others share its pieces
         }
     }
-    zero(0);
+    zero();
     for (std::thread &t : helpers)
         t.join();
+    return !stopped;
 }
 
 Analyzed2DRes::Analyzed2DRes(QString n)
@@ -113,6 +138,111 @@ void Analyzed2DRes::release()
     imgValid = false;
 }
 
+Analyzed2DRes::HeldBuffers::~HeldBuffers()
+{
+    delete image;
+    delete[] imageBuffer;
+    delete[] values;
+    delete[] proc;
+    // After the memory: the claims' end says it is free.
+    bufferClaim.reset();
+    pictureClaim.reset();
+}
+
+std::unique_ptr<Analyzed2DRes::HeldBuffers> Analyzed2DRes::emptiedFor(const AnalyzeCond &ac)
+{
+    auto held = std::make_unique<HeldBuffers>();
+    std::swap(held->values, values);
+    std::swap(held->proc, proc);
+    std::swap(held->imageBuffer, imageBuffer);
+    std::swap(held->image, image);
+    held->bufferClaim = std::move(bufferClaim);
+    held->pictureClaim = std::move(pictureClaim);
+    bufW = bufH = 0;
+    cond = ac;
+    clearRecorded();
+    imgValid = false;
+    return held;
+}
+
+void Analyzed2DRes::setCondUnzeroed(const AnalyzeCond &ac, MemoryClaim *from)
+{
+    cond = ac;
+    layBuffers(from, true);
+}
+
+void Analyzed2DRes::buffersZeroed()
+{
+    if (bufferClaim)
+        bufferClaim->written();
+}
+
+void Analyzed2DRes::takeContentOf(Analyzed2DRes &from)
+{
+    if (&from == this)
+        return;
+    freeBuffers();
+    cond = from.cond;
+    std::swap(values, from.values);
+    std::swap(proc, from.proc);
+    std::swap(imageBuffer, from.imageBuffer);
+    std::swap(image, from.image);
+    std::swap(bufW, from.bufW);
+    std::swap(bufH, from.bufH);
+    bufferClaim = std::move(from.bufferClaim);
+    pictureClaim = std::move(from.pictureClaim);
+    imgValid = from.imgValid;
+    min = from.min;
+    max = from.max;
+    minAt = from.minAt;
+    maxAt = from.maxAt;
+    procMin = from.procMin;
+    procMax = from.procMax;
+    surfaceFit = from.surfaceFit;
+    from.clearRecorded();
+    from.imgValid = false;
+}
+
+std::unique_ptr<Analyzed2DRes::HeldBuffers> Analyzed2DRes::takePictureOut()
+{
+    if (!image)
+        return nullptr;
+    auto held = std::make_unique<HeldBuffers>();
+    std::swap(held->image, image);
+    std::swap(held->imageBuffer, imageBuffer);
+    imgValid = false;
+    return held;
+}
+
+void Analyzed2DRes::takePicture(HeldBuffers &picture)
+{
+    delete image;
+    delete[] imageBuffer;
+    image = std::exchange(picture.image, nullptr);
+    imageBuffer = std::exchange(picture.imageBuffer, nullptr);
+    imgValid = image != nullptr;
+}
+
+Analyzed2DRes::PictureSettings Analyzed2DRes::pictureSettings() const
+{
+    PictureSettings s;
+    s.imageFormat = imageFormat;
+    s.fixedScale = fixedScale;
+    s.fixedMin = fixedMin;
+    s.fixedMax = fixedMax;
+    s.useProc = useProc;
+    return s;
+}
+
+void Analyzed2DRes::setPictureSettings(const PictureSettings &s)
+{
+    imageFormat = s.imageFormat;
+    fixedScale = s.fixedScale;
+    fixedMin = s.fixedMin;
+    fixedMax = s.fixedMax;
+    useProc = s.useProc;
+}
+
 qint64 Analyzed2DRes::bytesFor(int w, int h)
 {
     const long long n = static_cast<long long>(w) * h;
@@ -129,7 +259,7 @@ qint64 Analyzed2DRes::heldBytes() const
     return held;
 }
 
-bool Analyzed2DRes::takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim)
+bool Analyzed2DRes::takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim, bool zeroLater)
 {
     if (!claim || !claim->granted()) {
         qCDebug(lcAnalysis) << "Analyzed2DRes: no memory for a map of" << w << "x" << h << ":"
@@ -138,8 +268,8 @@ bool Analyzed2DRes::takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim
         return false;
     }
     const qsizetype n = qsizetype(w) * h;
-    values = newZeroed(n);
-    proc = newZeroed(n);
+    values = newZeroed(n, zeroLater);
+    proc = newZeroed(n, zeroLater);
     if (!values || !proc) {
         delete[] values;
         delete[] proc;
@@ -148,9 +278,11 @@ bool Analyzed2DRes::takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim
     }
     bufW = w;
     bufH = h;
-    // The picture is taken when it is rendered; the buffers are written.
+    // The picture is taken when it is rendered; the buffers are written
+    // now, or by the caller (buffersZeroed).
     pictureClaim = claim->split(pictureBytes(imageFormat, w, h));
-    claim->written();
+    if (!zeroLater)
+        claim->written();
     bufferClaim = std::move(claim);
     return true;
 }
@@ -162,6 +294,29 @@ void Analyzed2DRes::setCond(const AnalyzeCond &ac, MemoryClaim *from)
 }
 
 void Analyzed2DRes::reallocate(MemoryClaim *from)
+{
+    layBuffers(from, false);
+}
+
+void Analyzed2DRes::restartRecord()
+{
+    min = 1e300;
+    max = -1e300;
+    minAt = maxAt = QPoint();
+    surfaceFit.clear();
+}
+
+void Analyzed2DRes::clearRecorded()
+{
+    procMin = 0;
+    procMax = 1;
+    min = 1e300;
+    max = -1e300;
+    minAt = maxAt = QPoint();
+    surfaceFit.clear();
+}
+
+void Analyzed2DRes::layBuffers(MemoryClaim *from, bool zeroLater)
 {
     procMin = 0;
     procMax = 1;
@@ -175,7 +330,8 @@ void Analyzed2DRes::reallocate(MemoryClaim *from)
         } else {
             const qint64 bytes = bytesFor(cond.width, cond.height);
             // Claimed after the old buffers went: the figure holds that.
-            takeBuffers(cond.width, cond.height, from ? from->split(bytes) : std::make_unique<MemoryClaim>(bytes));
+            takeBuffers(cond.width, cond.height, from ? from->split(bytes) : std::make_unique<MemoryClaim>(bytes),
+                        zeroLater);
         }
     }
     imgValid = false;

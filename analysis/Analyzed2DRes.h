@@ -9,17 +9,28 @@
 #include <QPoint>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QImage;
 class QTextStream;
 
 // Writes 0 into p[0] .. p[n - 1]. What costs in a fresh buffer is the first
-// touch of its pages, not the writing: a scan's maps of 2 GB held the
-// window about a second when one thread zeroed them, so from 2^20 values
-// on the parts are shared out over the machine's threads (a quarter of that
-// time on 8 cores: bench/Analyzed2DResBench BM_LayMaps).
+// touch of its pages, not the writing: from 2^20 values on the buffer is
+// shared out in pieces over the machine's threads (at most 16), a quarter
+// of one thread's time on 8 cores (bench/Analyzed2DResBench BM_LayMaps).
+// Analyzed2DResTest::zeroDoublesWritesEveryValue holds it.
 void zeroDoubles(double *p, qsizetype n);
+// The same for every buffer of parts (pointer, count) at once, one piece
+// after another by a team of threads that lives for the whole call: a
+// scan's maps are laid by one team, not one per buffer, each of which would
+// wait for its slowest thread on a loaded machine. When stop is given and
+// seen set between two pieces, the call returns false at once, the buffers
+// written only in part; true when every value is 0.
+// Analyzed2DResTest::zeroDoublesWritesEveryValue holds it.
+bool zeroDoubles(const std::vector<std::pair<double *, qsizetype>> &parts, const std::atomic<bool> *stop = nullptr);
 
 // One named 2D result map over the detector image: a value per pixel written
 // block by block as a scan visits its points, a processed copy of the values
@@ -38,7 +49,8 @@ void zeroDoubles(double *p, qsizetype n);
 // the buffers are written whole (zero-filled) when taken, the picture when
 // it is rendered. A size whose memory is refused gets no buffers.
 //
-// GUI thread only.
+// One thread at a time: the window's maps in the GUI thread; a scan's own
+// maps (ScanRecorder's) in its recorder's thread while it fills them.
 class Analyzed2DRes : public QObject
 {
     Q_OBJECT
@@ -57,6 +69,71 @@ public:
     void reallocate(MemoryClaim *from = nullptr);
     // Frees buffers and picture (and their claims); cond stays.
     void release();
+    // The range and where it was met, and the surface fit, as a fresh
+    // map's; the values stay: a map about to be written anew over every
+    // pixel (the ratio map) holds none of what it held before.
+    void restartRecord();
+
+    // A scan's maps are laid and filled in a thread of their own
+    // (ScanRecorder): the window's maps hand their buffers out to be freed
+    // there and hold none meanwhile, the recorder's maps are laid without
+    // writing them here and zero-filled there, and the window's maps take
+    // what was recorded back at the scan's end or stop.
+    //
+    // Buffers, picture and their claims taken out of a map: freed, and the
+    // claims ended after them, when this goes, in the thread that lets it go.
+    struct HeldBuffers
+    {
+        double *values = nullptr;
+        double *proc = nullptr;
+        uchar *imageBuffer = nullptr;
+        QImage *image = nullptr;
+        std::unique_ptr<MemoryClaim> bufferClaim;
+        std::unique_ptr<MemoryClaim> pictureClaim;
+        HeldBuffers() = default;
+        HeldBuffers(const HeldBuffers &) = delete;
+        HeldBuffers &operator=(const HeldBuffers &) = delete;
+        ~HeldBuffers();
+    };
+    // The map laid over ac elsewhere: cond := ac, no buffers, no picture,
+    // the ranges and the surface fit cleared as setCond clears them; what it
+    // held is handed out.
+    std::unique_ptr<HeldBuffers> emptiedFor(const AnalyzeCond &ac);
+    // setCond(ac, from) with the buffers taken but not written: the caller
+    // writes 0 into values and proc (cellCount() each), then calls
+    // buffersZeroed(), or release() when it gave up. The claim counts the
+    // memory as not yet in the machine's figure until then.
+    void setCondUnzeroed(const AnalyzeCond &ac, MemoryClaim *from);
+    void buffersZeroed();
+    // Everything from's buffers hold and what was recorded into them: cond,
+    // buffers, picture and claims, range and processed range and where the
+    // range was met, the surface fit. from is left without buffers, its
+    // ranges and fit cleared. What this map held goes first; how it is
+    // shown (PictureSettings) and its name and number stay.
+    void takeContentOf(Analyzed2DRes &from);
+    // The rendered picture handed out (null without one), and taken in:
+    // the window shows a picture of a map still being filled elsewhere.
+    std::unique_ptr<HeldBuffers> takePictureOut();
+    void takePicture(HeldBuffers &picture);
+
+    // What genImg reads besides the values and the ranges: a map rendered
+    // with the settings of another renders the picture the other would.
+    struct PictureSettings
+    {
+        int imageFormat = defaultImageFormat;
+        bool fixedScale = false;
+        double fixedMin = 1e300;
+        double fixedMax = -1e300;
+        bool useProc = false;
+        bool operator==(const PictureSettings &o) const
+        {
+            return imageFormat == o.imageFormat && fixedScale == o.fixedScale && fixedMin == o.fixedMin
+                   && fixedMax == o.fixedMax && useProc == o.useProc;
+        }
+        bool operator!=(const PictureSettings &o) const { return !(*this == o); }
+    };
+    PictureSettings pictureSettings() const;
+    void setPictureSettings(const PictureSettings &s);
     // The memory a map of w x h cells takes: its values and processed values
     // (8 bytes a cell each) and its picture (one byte a pixel, rows of whole
     // 32-bit words); 0 for a size the map refuses.
@@ -184,7 +261,12 @@ private:
     // (written when rendered), held while the buffers are.
     std::unique_ptr<MemoryClaim> bufferClaim;
     std::unique_ptr<MemoryClaim> pictureClaim;
-    // Takes zero-filled values and proc of bufW x bufH cells under the
-    // claim; false, with none taken, when the memory cannot be had.
-    bool takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim);
+    // Takes values and proc of bufW x bufH cells under the claim,
+    // zero-filled unless zeroLater (then the claim stays unwritten until
+    // buffersZeroed); false, with none taken, when the memory cannot be had.
+    bool takeBuffers(int w, int h, std::unique_ptr<MemoryClaim> claim, bool zeroLater = false);
+    // reallocate, the buffers zero-filled now or, zeroLater, by the caller.
+    void layBuffers(MemoryClaim *from, bool zeroLater);
+    // The ranges, the processed range and the surface fit as a fresh map's.
+    void clearRecorded();
 };

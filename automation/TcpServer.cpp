@@ -83,6 +83,10 @@ void TcpServer::write(TcpSocket *qs, const QByteArray &bytes)
     if (qs->dropping || socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->write(bytes);
+    // On its way now, not at the event loop's next turn: what the window's
+    // thread does first (a command the line started, a scan laying its
+    // maps) would hold the answer back.
+    socket->flush();
     if (leavesOutputUnread(*socket, MaxUnsentBytes)) {
         qCDebug(lcAutomation) << "tcpServer : peer reads nothing, closing" << qs->name;
         dropLater(qs);

@@ -83,8 +83,9 @@ protected:
     // off. Throws a line longer than MaxLineBytes away.
     bool nextLine(TcpSocket *qs, QByteArray &line);
 
-    // bytes to the peer of qs when it is connected; a peer that leaves more
-    // than MaxUnsentBytes unread is cut off.
+    // bytes to the peer of qs when it is connected, handed to the system at
+    // once (CTLinkTest::busyLeavesBeforeTheCommandRuns); a peer that leaves
+    // more than MaxUnsentBytes unread is cut off.
     void write(TcpSocket *qs, const QByteArray &bytes);
     // Cuts the peer off on the next turn of the event loop, so that the
     // record stays valid for a caller that is still reading its lines.

@@ -1,9 +1,11 @@
 // Rendering of a result map through the colour bar: genImg on a 2048 x 2048
 // map (4 Mi pixels), grey and heat formats. And the laying of a scan's maps
-// at its start, in the window's thread: BM_LayMaps/maps, that many maps of
-// 2048 x 2048 laid anew in fresh memory (64 maps: 2 GB), each buffer
-// zeroed by zeroDoubles (the machine's threads) or, way 1, by this thread
-// alone as before.
+// at its start: BM_LayMaps/maps/way, that many maps of 2048 x 2048 laid
+// anew in fresh memory (64 maps: 2 GB), way 0: each buffer zeroed by
+// zeroDoubles in turn (the machine's threads, a team per buffer, as the
+// window's thread laid them before); way 1: by this thread alone; way 2:
+// every buffer by one team at once (zeroDoubles of the list of buffers), as
+// a scan's recorder lays them now, beside the window.
 
 #include "analysis/Analyzed2DRes.h"
 #include "display/ColorTables.h"
@@ -42,16 +44,20 @@ void BM_genImg(benchmark::State &state)
 void BM_LayMaps(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    const bool oneThread = state.range(1) == 1;
+    const int way = int(state.range(1));
     constexpr qsizetype cells = qsizetype(2048) * 2048;
     for (auto _ : state) {
         std::vector<double *> buffers;
+        std::vector<std::pair<double *, qsizetype>> parts;
         for (int k = 0; k < 2 * count; ++k) {
-            auto *p = oneThread ? new double[size_t(cells)]() : new double[size_t(cells)];
-            if (!oneThread)
+            auto *p = way == 1 ? new double[size_t(cells)]() : new double[size_t(cells)];
+            if (way == 0)
                 zeroDoubles(p, cells);
             buffers.push_back(p);
+            parts.emplace_back(p, cells);
         }
+        if (way == 2)
+            zeroDoubles(parts);
         state.PauseTiming();
         for (double *p : buffers)
             delete[] p;
@@ -61,6 +67,6 @@ void BM_LayMaps(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LayMaps)->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayMaps)->Args({64, 0})->Args({64, 1})->Args({64, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_genImg)->Args({2048, 24})->Args({2048, 13})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

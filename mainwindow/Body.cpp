@@ -24,6 +24,7 @@
 #include "frame/Globals.h"
 #include "frame/Logging.h"
 #include "frame/ScreenScrollArea.h"
+#include "frame/TaskThread.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -149,6 +150,10 @@ Body::Body(QWidget *parent)
 
 Body::~Body()
 {
+    // The maps a scan fills come back before anything goes; the recorder's
+    // thread ends with nothing left to run.
+    settleRecording();
+    recorderThread.reset();
     // No worker may run while its objects go: a build of a scan's tables
     // is stopped and waited for (it calls back into this window).
     dropScanTables();

@@ -20,6 +20,7 @@
 #include "input/StackBoxSums.h"
 #include "mainwindow/EnergyShifts.h"
 #include "mainwindow/ResultMaps.h"
+#include "mainwindow/ScanRecorder.h"
 #include "mainwindow/StackAbsorption.h"
 #include "spectra/Spectrum.h"
 #include "spectra/SuggestElm.h"
@@ -42,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Analyzer;
@@ -56,6 +58,7 @@ class _FileDialog;
 class QCloseEvent;
 class QThread;
 class SelectDataFiles;
+class TaskThread;
 class TiffData;
 
 // The main window: holds the I1 and I0 image stacks, the dark image and the
@@ -203,6 +206,9 @@ public:
     // For tests: called in each thread that builds a scan's tables, before
     // it fills its first.
     std::function<void()> tablesBuildHook;
+    // For tests: called in the thread that lays and fills a scan's maps,
+    // before each of its steps (the lay, each run or block, each picture).
+    std::function<void()> recordHook;
     AnalyzeCond scanCond;
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
     // The analyzer's maps a scan of the selection fills (not yet laid).
@@ -772,16 +778,79 @@ private:
     // them are recorded.
     void startRuns();
     void sendRun();
+    // Runs while fewer than runsAhead are in flight and fewer than
+    // runsAhead wait for the recorder.
+    void sendRuns();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
-    // The answers of block b into the maps at scanCond's cursor (the LCF
-    // slots that take part are set per run, before its blocks); nothing for
-    // a block whose spectrum had no points.
-    void recordRunBlock(const BlockRun::Answers &answers, int b);
-    // After a recorded block: the step to the next one with its row-change
-    // work; false when the scan has ended (and the end steps are done).
+    // The runs answered in order, once the maps are laid: each handed to
+    // the recorder (handRun), its blocks' feature values gathered and the
+    // cursor stepped past them.
+    void recordAnsweredRuns();
+    // After a block handed over: the step to the next one with its
+    // row-change work; false when the scan has ended (its recording ends,
+    // endRecording).
     bool stepScan();
-    void finishScan();
+    // The scan's last block handed over: the tables and images let go of,
+    // the maps rendered by the recorder, then finishScan.
+    void endRecording();
+    // The end steps, once the recorder has handed the maps back (and
+    // written the auto-save's pictures, saved).
+    void finishScan(const std::optional<ScanRecorder::Saved> &saved);
+    // The user told what an auto-save into folder left unwritten.
+    void tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder);
+    QString autoSaveFolder;  // of the running scan's auto-save, as it was asked for
     bool scanByRuns = false;  // the running scan's way
+
+    // The scan's maps are laid, filled and rendered by a recorder in a
+    // thread of its own (ScanRecorder, run by recorderThread), the window's
+    // maps holding no buffers meanwhile; they take what was recorded back
+    // when it has ended (recordingEnded) or is stopped (settleRecording).
+    // Blocks are handed over in walk order, each once, only after the maps
+    // are laid (mapsLaid): answered runs wait in runsEarly, a block's
+    // answers of a scan point by point in heldPoint. Null while no scan
+    // runs.
+    std::unique_ptr<TaskThread> recorderThread;
+    std::shared_ptr<ScanRecorder> recording;
+    // Lays the maps the scan fills beside the window, under mapsClaim.
+    void beginRecording(std::unique_ptr<MemoryClaim> mapsClaim);
+    // Posts task to the recorder's thread with the test hook first.
+    void postRecord(std::function<void()> task);
+    void mapsLaidBy(const std::shared_ptr<ScanRecorder> &rec);
+    void runRecordedBy(const std::shared_ptr<ScanRecorder> &rec);
+    // saved: the auto-save's pictures, written by the recorder once it had
+    // rendered them (none when not asked for).
+    void recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved);
+    // The recorder stopped: the blocks handed over recorded, the rest given
+    // up, the maps back in the window's.
+    void settleRecording();
+    // The shown map's picture as it stands, rendered by the recorder (one
+    // at a time), and shown once it comes.
+    void askShownPicture();
+    void shownPictureCame(const std::shared_ptr<ScanRecorder> &rec, int k,
+                          const std::shared_ptr<Analyzed2DRes::HeldBuffers> &picture);
+    bool mapsLaid = false;
+    bool pictureAsked = false;
+    bool recordingEnding = false;  // the last block handed over, the maps not yet back
+    int runsUnrecorded = 0;        // runs handed over that the recorder has not yet recorded
+    // The block of a scan point by point whose answers came before the maps
+    // were laid (at most one: the next is asked for once it is handed over).
+    struct PointAnswers
+    {
+        bool hasPoints = false;
+        ResultMaps::Answers answers;
+        bool lcf = false;
+        QList<int> lcfPanels;
+        FeatureValue fv;
+    };
+    std::optional<PointAnswers> heldPoint;
+    bool pointAsked = false;  // a block of a scan point by point awaits its answers
+    // A block answered: its values read from the worker (recordResForAPoint).
+    PointAnswers pointAnswers() const;
+    void handPoint(const PointAnswers &p);
+    // The settings of every map the recorder renders at the end, as they
+    // stood when the rendering was asked for: a map whose settings moved
+    // meanwhile is rendered again here.
+    QList<Analyzed2DRes::PictureSettings> renderedWith;
     quint64 runSerial = 0;
     int runsInFlight = 0;
     quint64 runSeqSent = 0;  // runs sent in this scan

@@ -24,6 +24,7 @@
 #include "frame/Globals.h"
 #include "frame/Logging.h"
 #include "frame/MemoryBudget.h"
+#include "frame/TaskThread.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
 #include "input/BoxSumTable.h"
@@ -132,22 +133,25 @@ void Body::stopScan(const QString &cause)
                                    : tr("2D analysis stopped before its first block");
     tellUser(cause.isEmpty() ? head : tr("%1: %2").arg(head, cause), scanByCommand || executingCommand);
     scanStart.waiting = false;
+    const bool wasRunning = analyzing;
+    const Analyzed2DRes::StoppedWalk walk{scanCond.blocksBefore(), scanCond.blocksInAll()};
     if (analyzing) {
         analyzing = false;
         analyzer->setContAccess(false);
-        // The blocks not reached hold 0, which no save may pass off as
-        // values.
-        const Analyzed2DRes::StoppedWalk walk{scanCond.blocksBefore(), scanCond.blocksInAll()};
-        for (Analyzed2DRes *m : resultMaps.takingPart())
-            m->stoppedWalk = walk;
     }
     // The runs in flight are answered into nothing; a build of the tables
-    // under way ends.
+    // under way ends; the maps come back with the blocks handed over.
     ++runSerial;
     runsInFlight = 0;
     runsEarly.clear();
     dropScanTables();
     scanImages.reset();
+    settleRecording();
+    // The blocks not reached hold 0, which no save may pass off as values.
+    // Marked once the maps are back: their hand-back lays them anew.
+    if (wasRunning && walk.walked < walk.inAll)
+        for (Analyzed2DRes *m : resultMaps.takingPart())
+            m->stoppedWalk = walk;
     emit finishBatchExec(int(scanEndReportId), scanJob);
 }
 
@@ -205,7 +209,7 @@ void Body::beginScan(const QString &additionalTag)
         analyzer->genDEdgeStep();
     if (sel.fv)
         analyzer->fvAccumulator.reset();
-    resultMaps.prepare(scanCond, &memory);
+    beginRecording(memory.split(resultMaps.bytesFor(scanCond)));
     if (Edition::isEarlier() && sel.lcf)
         qCDebug(lcMainWindow) << "setup for LCF/MLCF" << scanCond.toDebugText();
     blocksRecorded = 0;
@@ -281,6 +285,116 @@ std::shared_ptr<Body::ScanImages> Body::takeScanImages(ScanInputs inputs)
     return std::make_shared<ScanImages>(absorption, std::move(inputs), imageKeeper);
 }
 
+void Body::beginRecording(std::unique_ptr<MemoryClaim> mapsClaim)
+{
+    resultMaps.number();
+    mapsLaid = false;
+    pictureAsked = false;
+    recordingEnding = false;
+    runsUnrecorded = 0;
+    heldPoint.reset();
+    pointAsked = false;
+    if (!recorderThread)
+        recorderThread = std::make_unique<TaskThread>();
+    // The window's maps hand their buffers over now and hold none until the
+    // recorder hands the maps back; gigabytes of zeros are written there.
+    recording = std::make_shared<ScanRecorder>(resultMaps, scanCond, std::move(mapsClaim));
+    const std::shared_ptr<ScanRecorder> rec = recording;
+    postRecord([this, rec] {
+        const bool laid = rec->lay();
+        QMetaObject::invokeMethod(
+            this,
+            [this, rec, laid] {
+                if (laid)
+                    mapsLaidBy(rec);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Body::postRecord(std::function<void()> task)
+{
+    recorderThread->post([hook = recordHook, task = std::move(task)] {
+        if (hook)
+            hook();
+        task();
+    });
+}
+
+void Body::mapsLaidBy(const std::shared_ptr<ScanRecorder> &rec)
+{
+    if (rec != recording || !analyzing)
+        return;
+    mapsLaid = true;
+    if (scanByRuns) {
+        recordAnsweredRuns();
+        return;
+    }
+    if (!heldPoint)
+        return;
+    const PointAnswers p = std::move(*heldPoint);
+    heldPoint.reset();
+    handPoint(p);
+    if (stepScan())
+        analyzeAPoint(scanCond);
+}
+
+void Body::runRecordedBy(const std::shared_ptr<ScanRecorder> &rec)
+{
+    if (rec != recording)
+        return;
+    --runsUnrecorded;
+    if (analyzing && !recordingEnding)
+        sendRuns();
+}
+
+void Body::settleRecording()
+{
+    if (!recording)
+        return;
+    recording->stopping = true;
+    recorderThread->waitIdle();
+    recording->handBack();
+    recording.reset();
+    mapsLaid = false;
+    pictureAsked = false;
+    recordingEnding = false;
+    runsUnrecorded = 0;
+    heldPoint.reset();
+    pointAsked = false;
+}
+
+void Body::askShownPicture()
+{
+    Analyzed2DRes *shown = analyzer->currentMap();
+    // A map the scan does not fill does not change while it runs.
+    const int k = recording ? recording->indexOf(shown) : -1;
+    if (k < 0 || pictureAsked)
+        return;
+    pictureAsked = true;
+    const std::shared_ptr<ScanRecorder> rec = recording;
+    const Analyzed2DRes::PictureSettings settings = shown->pictureSettings();
+    postRecord([this, rec, k, settings] {
+        const std::shared_ptr<Analyzed2DRes::HeldBuffers> picture = rec->picture(k, settings);
+        QMetaObject::invokeMethod(
+            this, [this, rec, k, picture] { shownPictureCame(rec, k, picture); }, Qt::QueuedConnection);
+    });
+}
+
+void Body::shownPictureCame(const std::shared_ptr<ScanRecorder> &rec, int k,
+                            const std::shared_ptr<Analyzed2DRes::HeldBuffers> &picture)
+{
+    if (rec != recording)
+        return;
+    pictureAsked = false;
+    Analyzed2DRes *m = rec->windowMap(k);
+    if (!m || !picture)
+        return;
+    m->takePicture(*picture);
+    dispA->overlay = analyzer->currentMap();
+    dispA->update();
+}
+
 void Body::startRuns()
 {
     connect(analyzer, &Analyzer::runAnswered, this, &Body::runAnswered, Qt::UniqueConnection);
@@ -321,7 +435,12 @@ void Body::startRuns()
         }
         tellTablesRefused(tables->bytes());
     }
-    while (runsInFlight < runsAhead && !runCursorDone)
+    sendRuns();
+}
+
+void Body::sendRuns()
+{
+    while (!tablesBuilding && runsInFlight < runsAhead && runsUnrecorded < runsAhead && !runCursorDone)
         sendRun();
 }
 
@@ -352,8 +471,7 @@ void Body::tablesBuilt(quint64 serial, bool made)
         dropScanTables();
         tellTablesRefused(bytes);
     }
-    while (runsInFlight < runsAhead && !runCursorDone)
-        sendRun();
+    sendRuns();
 }
 
 void Body::tellTablesRefused(qint64 bytes)
@@ -437,53 +555,51 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
     if (!analyzing || !scanByRuns || answers->id != runSerial)
         return;
     runsEarly.emplace(answers->seq, std::move(answers));
+    recordAnsweredRuns();
+}
+
+void Body::recordAnsweredRuns()
+{
+    // Until the maps are laid the answers wait here: a stop meanwhile has
+    // handed nothing over.
+    if (!mapsLaid || recordingEnding)
+        return;
     for (auto it = runsEarly.find(runSeqNext); it != runsEarly.end(); it = runsEarly.find(runSeqNext)) {
         const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second);
         runsEarly.erase(it);
         ++runSeqNext;
         --runsInFlight;
-        if (a->sel.lcf) {
-            // The slots that took part, the same for every block of the run.
-            for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
-                resultMaps.lcfSlotCounts[j] = a->lcfPanels.contains(int(j));
-        }
-        for (int b = 0; b < int(a->blocks.size()); ++b) {
-            recordRunBlock(*a, b);
+        // The slots that took part, the same for every block of the run:
+        // the window's layout names the pictures the auto-save writes.
+        if (a->sel.lcf)
+            resultMaps.takeLcfSlotsOf(a->lcfPanels);
+        // The element correlation of every block is the analyzer's current
+        // value as the block is handed over: read here, never in the
+        // recorder's thread.
+        const double correlation = analyzer->correlation;
+        const double threshold = analyzer->corThreshold;
+        ++runsUnrecorded;
+        const std::shared_ptr<ScanRecorder> rec = recording;
+        postRecord([this, rec, a, correlation, threshold] {
+            rec->recordRun(*a, correlation, threshold);
+            QMetaObject::invokeMethod(this, [this, rec] { runRecordedBy(rec); }, Qt::QueuedConnection);
+        });
+        for (const BlockRun::Answer &r : a->blocks) {
+            // A block without a spectrum holds no value: whatever its
+            // analysis gave stays out of the feature values too.
+            if (r.hasPoints) {
+                ++blocksRecorded;
+                if (resultMaps.fv)
+                    analyzer->fvAccumulator.addPoint(r.fv);
+            }
             if (!stepScan()) {
-                // The scan has ended (or a new one begun from its report).
+                // The scan's recording has ended (or a new scan begun from
+                // its report).
                 return;
             }
         }
     }
-    while (runsInFlight < runsAhead && !runCursorDone)
-        sendRun();
-}
-
-void Body::recordRunBlock(const BlockRun::Answers &answers, int b)
-{
-    const BlockRun::Answer &r = answers.blocks[size_t(b)];
-    // A block without a spectrum holds no value: whatever its analysis
-    // gave stays out of the maps, their ranges and fits and the feature
-    // values.
-    if (!r.hasPoints)
-        return;
-    ++blocksRecorded;
-    ResultMaps::Answers a;
-    if (answers.sel.lcf) {
-        a.lcfAmounts = r.lcfAmounts;
-        a.lcfFractions = r.lcfFractions;
-        a.z = r.z;
-    }
-    a.dEdge = r.dEdge;
-    for (int k = 0; k < ElemData::ResultKinds; ++k)
-        a.elem[k] = r.elem[k];
-    a.correlation = analyzer->correlation;
-    a.correlationThreshold = analyzer->corThreshold;
-    a.raDMut = r.raDMut;
-    a.raRest = r.raRest;
-    resultMaps.record(scanCond, a);
-    if (resultMaps.fv)
-        analyzer->fvAccumulator.addPoint(r.fv);
+    sendRuns();
 }
 
 Body::ImageKeeper::~ImageKeeper()
@@ -524,8 +640,9 @@ bool Body::stepScan()
     if (scanCond.step()) {
         if (scanCond.newLine) {
             if (analyzer->DispOnTime->isChecked()) {
-                // Only the map on show; the final rendering covers the rest.
-                resultMaps.generateShownImage(analyzer->currentMap());
+                // Only the map on show, rendered by the recorder as it
+                // stands; the final rendering covers the rest.
+                askShownPicture();
                 dispA->overlay = analyzer->currentMap();
                 dispA->update();
                 if (resultMaps.fv && analyzer->fvView.isVisible())
@@ -536,7 +653,7 @@ bool Body::stepScan()
         }
         return true;
     }
-    finishScan();
+    endRecording();
     return false;
 }
 
@@ -546,22 +663,72 @@ void Body::releaseBoxSums()
     i0BoxSums.release();
 }
 
-void Body::finishScan()
+void Body::endRecording()
 {
     // Every run is answered: no one reads the tables any more.
     dropScanTables();
     scanImages.reset();
+    recordingEnding = true;
+    // The maps rendered beside the window with the settings they have now.
+    renderedWith.clear();
+    for (int k = 0; k < recording->mapCount(); ++k) {
+        const Analyzed2DRes *m = recording->windowMap(k);
+        renderedWith.append(m ? m->pictureSettings() : Analyzed2DRes::PictureSettings());
+    }
+    // The auto-save's pictures are written there too, as the scan's last
+    // step before its maps come back: maps that hold no value give no
+    // picture (a black one would pass for a result), and the earlier
+    // edition saves nothing.
+    const bool save = !Edition::isEarlier() && blocksRecorded > 0 && analyzer->is2DAAutoSave();
+    autoSaveFolder = analyzer->twoDASaveFolder();
+    const QString baseName = analyzer->twoDASaveBaseName();
+    const QString tag = analyzer->twoDASaveAdditionalTag();
+    const std::shared_ptr<ScanRecorder> rec = recording;
+    postRecord([this, rec, settings = renderedWith, save, folder = autoSaveFolder, baseName, tag] {
+        rec->render(settings);
+        std::optional<ScanRecorder::Saved> saved;
+        if (save && !rec->stopping.load())
+            saved = rec->saveImages(folder, baseName, tag);
+        QMetaObject::invokeMethod(
+            this, [this, rec, saved] { recordingEnded(rec, saved); }, Qt::QueuedConnection);
+    });
+}
+
+void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved)
+{
+    if (rec != recording || !recordingEnding)
+        return;
+    // (At once: its last task has run.) What it wrote is this thread's to
+    // read from here on.
+    recorderThread->waitIdle();
+    rec->handBack();
+    for (int k = 0; k < rec->mapCount() && k < renderedWith.size(); ++k) {
+        Analyzed2DRes *m = rec->windowMap(k);
+        if (m && m->pictureSettings() != renderedWith.at(k))
+            m->genImg();
+    }
+    recording.reset();
+    recordingEnding = false;
+    mapsLaid = false;
+    finishScan(saved);
+}
+
+void Body::finishScan(const std::optional<ScanRecorder::Saved> &saved)
+{
     if (blocksRecorded == 0)
         tellUser(tr("2D analysis: no block of the area lies on the image; the maps hold no value"), scanByCommand);
-    generateResImages();
+    // The maps come rendered; what else shows them follows.
+    if (resultMaps.fv)
+        analyzer->fvView.updateMap();
+    dispA->overlay = analyzer->currentMap();
     // The earlier edition saves nothing and leaves the display on the map
     // the regeneration put there; its report is the step's last act. Maps
     // that hold no value give no picture: a black one would pass for a
     // result.
     if (!Edition::isEarlier()) {
-        if (blocksRecorded > 0)
-            saveResImages();
-        else if (analyzer->is2DAAutoSave())
+        if (saved)
+            tellAutoSaved(*saved, autoSaveFolder);
+        else if (blocksRecorded == 0 && analyzer->is2DAAutoSave())
             tellUser(tr("Auto-save: the maps hold no value; no picture written"), scanByCommand);
     }
     dispA->update();
@@ -575,6 +742,7 @@ void Body::finishScan()
 
 void Body::analyzeAPoint(const AnalyzeCond &ac)
 {
+    pointAsked = true;
     const ScanInputs &inputs = scanImages->inputs;
     // The map blocks follow the analyze bin; the spectrum is taken over the
     // view bin, from the images and with the settings the scan began with
@@ -593,21 +761,33 @@ void Body::analyzeASpectrumFinished()
         return;
     }
     // A single spectrum's answers: the blocks of a run scan come with runs.
-    if (scanByRuns)
+    if (scanByRuns || !pointAsked)
         return;
+    pointAsked = false;
     recordResForAPoint();
-    if (stepScan())
+    // A block answered before the maps were laid waits (mapsLaidBy steps on).
+    if (!heldPoint && stepScan())
         analyzeAPoint(scanCond);
 }
 
 void Body::recordResForAPoint()
 {
-    // As recordRunBlock: a block without a spectrum holds no value.
-    if (!sentBlockHasPoints)
-        return;
-    ++blocksRecorded;
+    PointAnswers p = pointAnswers();
+    if (mapsLaid)
+        handPoint(p);
+    else
+        heldPoint = std::move(p);
+}
+
+Body::PointAnswers Body::pointAnswers() const
+{
+    // As a run's blocks: a block without a spectrum holds no value.
+    PointAnswers p;
+    p.hasPoints = sentBlockHasPoints;
+    if (!p.hasPoints)
+        return p;
     const AnalyzeProc *w = analyzer->worker;
-    ResultMaps::Answers a;
+    ResultMaps::Answers &a = p.answers;
     const AnalysisSelection &got = analyzer->answeredSelection();
     if (got.lcf) {
         a.lcfAmounts = w->lcfAmounts;
@@ -615,9 +795,8 @@ void Body::recordResForAPoint()
         a.z = w->z;
         // The slots of the answered snapshot, so the k-th answer lands on the
         // k-th panel the worker fitted.
-        const QList<int> &panels = analyzer->answeredLcfPanels();
-        for (qsizetype j = 0; j < resultMaps.lcfSlotCounts.size(); ++j)
-            resultMaps.lcfSlotCounts[j] = panels.contains(int(j));
+        p.lcf = true;
+        p.lcfPanels = analyzer->answeredLcfPanels();
     }
     a.dEdge = w->dEdge;
     w->elemResults(a.elem);
@@ -625,9 +804,21 @@ void Body::recordResForAPoint()
     a.correlationThreshold = analyzer->corThreshold;
     a.raDMut = w->raDMut;
     a.raRest = w->raRest;
-    resultMaps.record(scanCond, a);
-    if (resultMaps.fv)
-        analyzer->fvAccumulator.addPoint(analyzer->lastFV);
+    p.fv = analyzer->lastFV;
+    return p;
+}
+
+void Body::handPoint(const PointAnswers &p)
+{
+    if (p.hasPoints) {
+        ++blocksRecorded;
+        if (p.lcf)
+            resultMaps.takeLcfSlotsOf(p.lcfPanels);
+        if (resultMaps.fv)
+            analyzer->fvAccumulator.addPoint(p.fv);
+    }
+    const std::shared_ptr<ScanRecorder> rec = recording;
+    postRecord([rec, p] { rec->recordBlock(p.hasPoints, p.answers, p.lcf ? &p.lcfPanels : nullptr); });
 }
 
 void Body::generateResImages()
@@ -648,18 +839,22 @@ void Body::saveResImages()
 {
     if (!analyzer->is2DAAutoSave())
         return;
-    QStringList unwritten;
-    bool folderUnusable = false;
+    ScanRecorder::Saved saved;
     const QString folder = analyzer->twoDASaveFolder();
-    const QStringList written = resultMaps.saveImages(folder, analyzer->twoDASaveBaseName(),
-                                                      analyzer->twoDASaveAdditionalTag(), &unwritten, &folderUnusable);
-    if (folderUnusable)
+    saved.written = resultMaps.saveImages(folder, analyzer->twoDASaveBaseName(), analyzer->twoDASaveAdditionalTag(),
+                                          &saved.unwritten, &saved.folderUnusable);
+    tellAutoSaved(saved, folder);
+}
+
+void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder)
+{
+    if (saved.folderUnusable)
         tellUser(tr("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder),
                  scanByCommand);
-    else if (!unwritten.isEmpty())
+    else if (!saved.unwritten.isEmpty())
         tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
-                     .arg(QString::number(unwritten.size()), QString::number(written.size() + unwritten.size()),
-                          unwritten.first()),
+                     .arg(QString::number(saved.unwritten.size()),
+                          QString::number(saved.written.size() + saved.unwritten.size()), saved.unwritten.first()),
                  scanByCommand);
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,31 @@ qint64 ResultMaps::heldBytes() const
     return held;
 }
 
+ResultMaps ResultMaps::withMaps(const QList<Analyzed2DRes *> &maps) const
+{
+    const QList<Analyzed2DRes *> part = takingPart();
+    const auto other = [&](Analyzed2DRes *m) -> Analyzed2DRes * {
+        const qsizetype i = m ? part.indexOf(m) : -1;
+        return i >= 0 && i < maps.size() ? maps.at(i) : nullptr;
+    };
+    ResultMaps r = *this;
+    for (Analyzed2DRes *&m : r.lcfMaps)
+        m = other(m);
+    for (Analyzed2DRes *&m : r.elemMaps)
+        m = other(m);
+    for (Analyzed2DRes **m : {&r.zansa, &r.dEdgeMap, &r.raDMut, &r.raRest, &r.raRatio, &r.fvMap})
+        *m = other(*m);
+    return r;
+}
+
+int ResultMaps::number()
+{
+    int n = 0;
+    for (Analyzed2DRes *m : takingPart())
+        m->setNo(n++);
+    return n;
+}
+
 int ResultMaps::prepare(const AnalyzeCond &cond, MemoryClaim *claim)
 {
     const QList<Analyzed2DRes *> maps = takingPart();
@@ -60,12 +86,15 @@ int ResultMaps::prepare(const AnalyzeCond &cond, MemoryClaim *claim)
     // as free.
     for (Analyzed2DRes *m : maps)
         m->release();
-    int n = 0;
-    for (Analyzed2DRes *m : maps) {
+    for (Analyzed2DRes *m : maps)
         m->setCond(cond, claim);
-        m->setNo(n++);
-    }
-    return n;
+    return number();
+}
+
+void ResultMaps::takeLcfSlotsOf(const QList<int> &lcfPanels)
+{
+    for (qsizetype j = 0; j < lcfSlotCounts.size(); ++j)
+        lcfSlotCounts[j] = lcfPanels.contains(int(j));
 }
 
 bool ResultMaps::takesPart(const Analyzed2DRes *map) const
@@ -106,6 +135,92 @@ void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
     }
 }
 
+qint64 ResultMaps::recordRun(AnalyzeCond &cursor, const BlockRun::Answers &run, double correlation,
+                             double correlationThreshold)
+{
+    // The centres of the blocks with points, and which they are.
+    std::vector<int> xs;
+    std::vector<int> ys;
+    std::vector<const BlockRun::Answer *> blocks;
+    const int xw = cursor.xw;
+    const int yw = cursor.yw;
+    for (const BlockRun::Answer &r : run.blocks) {
+        if (r.hasPoints) {
+            xs.push_back(cursor.ix);
+            ys.push_back(cursor.iy);
+            blocks.push_back(&r);
+        }
+        cursor.step();
+    }
+    // One map's blocks in walk order: value(r, v) gives the block's value,
+    // false where a list is too short to hold one.
+    const auto fill = [&](Analyzed2DRes *m, const auto &value) {
+        if (!m)
+            return;
+        double v = 0;
+        for (size_t k = 0; k < blocks.size(); ++k)
+            if (value(*blocks[k], v))
+                m->setData(xs[k], ys[k], xw, yw, v);
+    };
+    const auto entry = [](const QList<double> &list, qsizetype k, double &v) {
+        if (k < 0 || k >= list.size())
+            return false;
+        v = list.at(k);
+        return true;
+    };
+    if (lcf) {
+        const qsizetype slotCount = lcfMaps.size() / 2;
+        qsizetype k = 0;  // the k-th counting slot takes the k-th answers
+        for (qsizetype j = 0; j < slotCount; ++j) {
+            if (j >= lcfSlotCounts.size() || !lcfSlotCounts.at(j))
+                continue;
+            if (run.sel.lcf) {
+                fill(lcfMaps.at(j), [&](const BlockRun::Answer &r, double &v) { return entry(r.lcfAmounts, k, v); });
+                fill(lcfMaps.at(slotCount + j),
+                     [&](const BlockRun::Answer &r, double &v) { return entry(r.lcfFractions, k, v); });
+            }
+            ++k;
+        }
+        fill(zansa, [&](const BlockRun::Answer &r, double &v) {
+            v = run.sel.lcf ? r.z : 0.0;
+            return true;
+        });
+    }
+    if (dEdge)
+        fill(dEdgeMap, [](const BlockRun::Answer &r, double &v) {
+            v = r.dEdge;
+            return true;
+        });
+    if (elems) {
+        const int e = elementCount();
+        for (int kind = 0; kind < ElemData::ResultKinds; ++kind)
+            for (int i = 0; i < e; ++i)
+                fill(elemMaps.at(qsizetype(kind) * e + i),
+                     [&](const BlockRun::Answer &r, double &v) { return entry(r.elem[kind], i, v); });
+        if (elemMaps.size() >= 2) {
+            fill(elemMaps.at(elemMaps.size() - 2), [&](const BlockRun::Answer &, double &v) {
+                v = correlation;
+                return true;
+            });
+            fill(elemMaps.at(elemMaps.size() - 1), [&](const BlockRun::Answer &, double &v) {
+                v = correlation >= correlationThreshold ? correlation : 0.0;
+                return true;
+            });
+        }
+    }
+    if (ra) {
+        fill(raDMut, [](const BlockRun::Answer &r, double &v) {
+            v = r.raDMut;
+            return true;
+        });
+        fill(raRest, [](const BlockRun::Answer &r, double &v) {
+            v = r.raRest;
+            return true;
+        });
+    }
+    return qint64(blocks.size());
+}
+
 void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio)
 {
     const int w = rest.cond.width;
@@ -119,6 +234,10 @@ void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dm
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             m = std::min(m, rest.valueAt(x, y));
+    // Computed anew each time (at the rows of a scan shown on time, at its
+    // end): the range and the fit are those of this computation's values
+    // alone, not of every one before.
+    ratio.restartRecord();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double r = rest.valueAt(x, y);

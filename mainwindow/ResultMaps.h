@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalyzeCond.h"
+#include "analysis/BlockRun.h"
 #include "analysis/ElemData.h"
 
 #include <QList>
@@ -15,7 +16,9 @@ class MemoryClaim;
 // numbering them, recording one block's answers, the residual-absorption
 // ratio map, rendering and the list of pictures the auto-save writes. The
 // maps belong to the analyzer panel; this only points to them (null entries
-// are skipped everywhere). GUI thread.
+// are skipped everywhere). The thread of the maps it points to: the GUI
+// thread for the panel's; a scan's recorder points one to its own maps in
+// its thread (withMaps, ScanRecorder).
 class ResultMaps
 {
 public:
@@ -63,27 +66,49 @@ public:
     // The maps that take part, in the order of their numbers (below).
     QList<Analyzed2DRes *> takingPart() const;
     // The memory the maps that take part take laid over cond
-    // (Analyzed2DRes::bytesFor), and what they hold now, which prepare
+    // (Analyzed2DRes::bytesFor), and what they hold now, which the scan
     // frees before it lays them: a claim of the one may count the other as
-    // free.
+    // free. Body2DAnalysisTest::scanClaimsItsMemory holds both, over every
+    // kind of map a scan lays.
     qint64 bytesFor(const AnalyzeCond &cond) const;
     qint64 heldBytes() const;
-    // setCond(cond) on every map that takes part (zeroed buffers) and their
-    // numbers from 0 in the order LCF amounts, fractions, Zansa; dEdge;
-    // element maps, ElemsCor, ElemsCorTh; DMut, Rest, Rati; FV. Every map's
-    // buffers are freed before the first is laid; their memory comes from
-    // claim (granted for bytesFor(cond)) when given. Returns the count of
-    // numbers given.
+    // The same layout (what takes part, the slots that count) over other
+    // maps: the i-th map of takingPart() replaced by maps[i], the maps that
+    // take no part by none.
+    ResultMaps withMaps(const QList<Analyzed2DRes *> &maps) const;
+    // Numbers the maps that take part from 0 in the order LCF amounts,
+    // fractions, Zansa; dEdge; element maps, ElemsCor, ElemsCorTh; DMut,
+    // Rest, Rati; FV. Returns the count of numbers given.
+    int number();
+    // setCond(cond) on every map that takes part (zeroed buffers, in the
+    // calling thread) and number(). Every map's buffers are freed before
+    // the first is laid; their memory comes from claim (granted for
+    // bytesFor(cond)) when given. Returns the count of numbers given.
     int prepare(const AnalyzeCond &cond, MemoryClaim *claim = nullptr);
+    // lcfSlotCounts from the panels a fit took part in (lcfPanels of a run
+    // or of a request set): slot j counts when it is among them.
+    void takeLcfSlotsOf(const QList<int> &lcfPanels);
     // Whether map is one of those that take part (null: false).
     bool takesPart(const Analyzed2DRes *map) const;
     // Writes the answers into the block at c's cursor of every map that
     // takes part. Lists shorter than the maps leave the missing blocks at 0.
     void record(const AnalyzeCond &c, const Answers &a);
+    // The blocks of a run, walked from cursor's block on (the cursor is
+    // stepped past each), as record writes them block by block: a block
+    // without points is recorded nowhere, the LCF values are the run's when
+    // it fitted (else no amount and a Zansa of 0), the correlation and its
+    // threshold are those given for every block. Each map takes its blocks
+    // in walk order, one map after another: every map's values, range and
+    // surface fit are record's, bit for bit
+    // (Body2DAnalysisTest::runsGiveThePlainMaps). Returns the count of
+    // blocks with points.
+    qint64 recordRun(AnalyzeCond &cursor, const BlockRun::Answers &run, double correlation,
+                     double correlationThreshold);
     // The ratio map of the residual absorption, every pixel of the Rest
     // map: m = the smallest Rest value over all its pixels, then per pixel
     // (r - m) / (d + r - m), d = 0 outside the DMut map, and 0 where that
-    // denominator is 0 (no NaN or infinity in the map). Nothing when the
+    // denominator is 0 (no NaN or infinity in the map); the ratio map's
+    // range and surface fit are this computation's alone. Nothing when the
     // Rest map holds no value.
     static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
     // Renders every map that takes part (the ratio computed first).

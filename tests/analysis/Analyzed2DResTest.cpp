@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -138,28 +140,121 @@ private slots:
     }
 
     // Every value is zeroed, in this thread or shared out over threads
-    // (from 2^20 values), whatever the buffer held; a map laid anew holds
-    // zeros.
+    // (from 2^20 values in all, in pieces of 2^17), whatever the buffers
+    // held, one buffer or several at once; a stop seen before the first
+    // piece writes nothing and says so; a map laid anew holds zeros.
     void zeroDoublesWritesEveryValue_data()
     {
-        QTest::addColumn<qsizetype>("n");
-        QTest::newRow("one thread") << qsizetype((1 << 20) - 1);
-        QTest::newRow("shared out") << qsizetype(1 << 20);
-        QTest::newRow("shared out, odd") << qsizetype((1 << 20) + 12345);
+        QTest::addColumn<QList<qsizetype>>("sizes");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("one thread") << QList<qsizetype>{(1 << 20) - 1} << false;
+        QTest::newRow("shared out") << QList<qsizetype>{1 << 20} << false;
+        QTest::newRow("shared out, odd") << QList<qsizetype>{(1 << 20) + 12345} << false;
+        QTest::newRow("buffers shared out together, pieces across their ends")
+            << QList<qsizetype>{(1 << 19) + 3, 0, 1, (1 << 17) - 1, (1 << 19) + (1 << 17) + 7} << false;
+        QTest::newRow("small buffers, one thread") << QList<qsizetype>{5, (1 << 17) + 1, 2} << false;
+        QTest::newRow("stopped") << QList<qsizetype>{1 << 20, 9} << true;
     }
     void zeroDoublesWritesEveryValue()
     {
-        QFETCH(qsizetype, n);
-        std::vector<double> v(size_t(n) + 1, 7.0);
-        zeroDoubles(v.data(), n);
-        QCOMPARE(std::count(v.cbegin(), v.cend() - 1, 0.0), std::ptrdiff_t(n));
-        QCOMPARE(v.back(), 7.0);
+        QFETCH(QList<qsizetype>, sizes);
+        QFETCH(bool, stop);
+        std::vector<std::vector<double>> buffers;
+        std::vector<std::pair<double *, qsizetype>> parts;
+        for (qsizetype n : std::as_const(sizes)) {
+            buffers.emplace_back(size_t(n) + 1, std::nan(""));
+            parts.emplace_back(buffers.back().data(), n);
+        }
+        const std::atomic<bool> stopping{stop};
+        if (sizes.size() == 1 && !stop)
+            zeroDoubles(parts.front().first, parts.front().second);
+        else
+            QCOMPARE(zeroDoubles(parts, &stopping), !stop);
+        for (size_t k = 0; k < buffers.size(); ++k) {
+            const std::vector<double> &v = buffers[k];
+            QCOMPARE(std::count(v.cbegin(), v.cend() - 1, 0.0), stop ? 0 : std::ptrdiff_t(sizes.at(qsizetype(k))));
+            QVERIFY(std::isnan(v.back()));
+        }
 
         Analyzed2DRes m("a2d DMut");
         m.setCond(condOf(1024, 1025, 0, 0, QRectF(0, 0, 1024, 1025)));
         QVERIFY(m.values && m.proc);
         QCOMPARE(std::count(m.values, m.values + m.cellCount(), 0.0), std::ptrdiff_t(m.cellCount()));
         QCOMPARE(std::count(m.proc, m.proc + m.cellCount(), 0.0), std::ptrdiff_t(m.cellCount()));
+    }
+
+    // A scan's maps are laid unwritten in one thread and written in another,
+    // and the window's maps hand their buffers out and take the recorded
+    // content back: each step keeps the memory claimed as the buffers stand
+    // (unwritten, held, freed), and the content taken is the whole of what
+    // was recorded, the taker keeping how it shows its picture.
+    void contentHandedOverWhole()
+    {
+        const AnalyzeCond cond = condOf(6, 4, 0, 0, QRectF(0, 0, 6, 4));
+        const qint64 bytes = Analyzed2DRes::bytesFor(6, 4);
+        MemoryBudget::setTestBudget(3 * bytes);
+        Analyzed2DRes window("window");
+        window.setNo(3);
+        window.setCond(cond);
+        window.setData(1, 1, 0, 0, 4.0);
+        window.genImg();
+        window.setFixedScale(true);
+        QCOMPARE(MemoryBudget::available(), 2 * bytes);
+        // Handed out: the window's map holds nothing, the memory stays
+        // claimed until what it held goes.
+        std::unique_ptr<Analyzed2DRes::HeldBuffers> old = window.emptiedFor(cond);
+        QVERIFY(!window.values && !window.proc && !window.image && !window.imgValid);
+        QVERIFY(!window.holdsValues());
+        QCOMPARE(window.surfaceFit.n, 0.0);
+        QCOMPARE(window.heldBytes(), qint64(0));
+        QCOMPARE(MemoryBudget::available(), 2 * bytes);
+        old.reset();
+        QCOMPARE(MemoryBudget::available(), 3 * bytes);
+
+        Analyzed2DRes own("own");
+        own.setPictureSettings(window.pictureSettings());
+        QVERIFY(own.fixedScale);
+        MemoryClaim claim(bytes);
+        own.setCondUnzeroed(cond, &claim);
+        QVERIFY(own.values && own.proc);
+        QCOMPARE(MemoryBudget::available(), 2 * bytes);
+        zeroDoubles({{own.values, own.cellCount()}, {own.proc, own.cellCount()}});
+        own.buffersZeroed();
+        own.setPictureSettings(Analyzed2DRes::PictureSettings());
+        fill(own, [](int x, int y) { return 1.5 * x - y * y; });
+        own.procMin = -2;
+        own.genImg();
+        const double *values = own.values;
+        const QImage picture = own.img()->copy();
+        const QuadSurfaceFit fit = own.surfaceFit;
+        const double min = own.min;
+        const QPoint maxAt = own.maxAt;
+
+        window.takeContentOf(own);
+        QCOMPARE(window.values, values);
+        QCOMPARE(window.min, min);
+        QCOMPARE(window.max, 5 * 1.5);
+        QCOMPARE(window.maxAt, maxAt);
+        QCOMPARE(window.procMin, -2.0);
+        QCOMPARE(std::memcmp(&window.surfaceFit, &fit, sizeof fit), 0);
+        QVERIFY(window.imgValid);
+        QCOMPARE(*window.img(), picture);
+        QCOMPARE(window.heldBytes(), bytes);
+        QCOMPARE(window.name, QStringLiteral("window"));
+        QCOMPARE(window.no, 3);
+        QVERIFY(window.fixedScale);
+        QVERIFY(!own.values && !own.image && !own.holdsValues());
+        QCOMPARE(own.surfaceFit.n, 0.0);
+
+        // A picture handed over alone.
+        Analyzed2DRes other("other");
+        other.setCond(cond);
+        other.genImg();
+        std::unique_ptr<Analyzed2DRes::HeldBuffers> shown = other.takePictureOut();
+        QVERIFY(shown && !other.image && !other.imgValid);
+        window.takePicture(*shown);
+        QVERIFY(window.imgValid && window.img() != nullptr);
+        QCOMPARE(window.valueAt(5, 0), 7.5);
     }
 
     void refusedSizes_data()

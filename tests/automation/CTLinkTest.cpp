@@ -97,6 +97,7 @@ private slots:
     void lines_data();
     void lines();
     void busyAndIdle();
+    void busyLeavesBeforeTheCommandRuns();
     void twoCommandsInOneWrite();
     void lineSplitOverTwoWrites();
     void twoControllers();
@@ -271,6 +272,25 @@ void CTLinkTest::busyAndIdle()
     QCOMPARE(link.pendingCount(), 0);
     QTest::qWait(50);
     QCOMPARE(ctrl.lines(2).size(), 2);
+}
+
+// "IsBusy 1" is on its way to the controller before the link's thread goes
+// on to what the command starts there: work that holds that thread (a scan
+// laying gigabytes of maps) never holds the answer back.
+void CTLinkTest::busyLeavesBeforeTheCommandRuns()
+{
+    setServer();
+    CTLink link;
+    Controller ctrl(link);
+    QVERIFY(ctrl.connected);
+    bool heard = false;
+    // The thread stays here, as a command begun from the batch would hold
+    // it, until the controller's socket has the answer (or 10 s).
+    connect(&link, &CTLink::askBatchExecRaw, this, [&] { heard = ctrl.socket.waitForReadyRead(10000); });
+    ctrl.send("analyzer_exec_2da r1\n");
+    TU_TRY_VERIFY(link.pendingCount() == 2, WaitMs);
+    QVERIFY(heard);
+    QCOMPARE(ctrl.lines(1), QList<QByteArray>{"IsBusy 1\n"});
 }
 
 // Each command is its own batch and is reported when its own work has

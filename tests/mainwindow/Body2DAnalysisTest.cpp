@@ -295,6 +295,18 @@ int count116(const QSignalSpy &spy)
     return n;
 }
 
+// A map a stopped scan recorded nothing into: no range, and zeros where it
+// has buffers (a scan stopped while its maps are laid leaves them without).
+bool recordedNothing(const Analyzed2DRes &m)
+{
+    if (m.holdsValues() || m.surfaceFit.n != 0)
+        return false;
+    for (qsizetype i = 0; i < m.cellCount(); ++i)
+        if (!TestUtil::sameBits(m.values[i], 0.0))
+            return false;
+    return true;
+}
+
 // Whether the running scan reads its blocks through summed-area tables.
 bool readsThroughTables(const Body &b)
 {
@@ -345,6 +357,10 @@ private slots:
     void tablesAreBuiltBesideTheWindow();
     void stopWhileTablesAreBuilt();
     void areaSpectraBesideAScanLeaveItsTables();
+    void mapsAreLaidAndFilledBesideTheWindow();
+    void correlationIsTheAnalyzersAtEachBlock_data();
+    void correlationIsTheAnalyzersAtEachBlock();
+    void shownMapIsDrawnAsTheScanGoes();
     void cleanupTestCase();
 
 private:
@@ -860,8 +876,7 @@ void Body2DAnalysisTest::stopWithRunsInFlight()
     QCOMPARE(answered.size(), inFlight);
     QCOMPARE(sent.size(), inFlight);
     QCOMPARE(reports.size(), 1);
-    const QByteArray zero(sizeof(double) * edgeW * edgeH, '\0');
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
+    QVERIFY(recordedNothing(b->analyzer->dEdgeMap));
 
     // Stopped after its first run was recorded: nothing lands after the stop.
     b->start2DAnalysis0();
@@ -998,8 +1013,7 @@ void Body2DAnalysisTest::stacksChangeWhileBlocksAreRead()
     TU_TRY_COMPARE(answered.size(), inFlight, 180000);
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
-    const QByteArray zero(sizeof(double) * w * h, '\0');
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->analyzer->dEdgeMap.values), zero.size()), zero);
+    QVERIFY(recordedNothing(b->analyzer->dEdgeMap));
 
     // The window goes while runs read stacks it has let go of.
     addEdgeStacks(*b, dir);
@@ -1438,22 +1452,33 @@ void Body2DAnalysisTest::scanClaimsItsMemory_data()
     QTest::addColumn<QString>("said");  // empty: the scan runs
     QTest::addColumn<int>("scans");
     QTest::addColumn<qint64>("leftAfter");
+    QTest::addColumn<QString>("elements");  // the target elements of an element scan; none: residual absorption
     // Three maps of 256 x 256: 3.1875 MiB; the copy of the shift map: 0.5 MiB.
     constexpr qint64 KiB = 1024;
     constexpr qint64 maps = 3 * (16 * 256 * 256 + 256 * 256);
     constexpr qint64 copy = 8 * 256 * 256;
+    // The element scan of four elements: seven maps each and the two
+    // correlation maps, 31.875 MiB.
+    constexpr qint64 elementMaps = 30 * (16 * 256 * 256 + 256 * 256);
     QTest::newRow("maps refused, from the panel")
         << false << false << false << 2048 * KiB
-        << "2D analysis not started: not enough memory (its maps need 4 MB, 2 MB left)" << 1 << 2048 * KiB;
+        << "2D analysis not started: not enough memory (its maps need 4 MB, 2 MB left)" << 1 << 2048 * KiB
+        << QString();
     QTest::newRow("maps and the shift map's copy refused, by a command; the maps' own memory is left")
         << true << true << true << 256 * KiB
         << "2D analysis not started: not enough memory (its maps and its copy of the energy-shift map need 4 MB, "
            "3 MB left)"
-        << 1 << 256 * KiB;
+        << 1 << 256 * KiB << QString();
     QTest::newRow("maps and the shift map's copy fit; the copy goes with the scan")
-        << true << false << false << maps + copy << QString() << 1 << copy;
+        << true << false << false << maps + copy << QString() << 1 << copy << QString();
     QTest::newRow("a second scan lays the maps in their own memory")
-        << false << false << true << maps << QString() << 2 << qint64(0);
+        << false << false << true << maps << QString() << 2 << qint64(0) << QString();
+    QTest::newRow("element maps refused, from the panel")
+        << false << false << false << elementMaps - 1
+        << "2D analysis not started: not enough memory (its maps need 32 MB, 31 MB left)" << 1 << elementMaps - 1
+        << "Fe,Co,Ni,Cu";
+    QTest::newRow("element maps fit, by a command")
+        << false << false << true << elementMaps << QString() << 1 << qint64(0) << "Fe,Co,Ni,Cu";
 }
 
 // A scan claims the memory of the maps it fills, and of its copy of the
@@ -1470,10 +1495,15 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
     QFETCH(QString, said);
     QFETCH(int, scans);
     QFETCH(qint64, leftAfter);
+    QFETCH(QString, elements);
     Body b;
     addStack(b, 256, 256);
     BodyFixture::selectArea(b, QRect(200, 100, 3, 3), 0, 0);
-    enableResidualAbsorption(*b.analyzer, true);
+    enableResidualAbsorption(*b.analyzer, elements.isEmpty());
+    if (!elements.isEmpty()) {
+        b.analyzer->setTargetElements(elements);
+        b.analyzer->Sel2DAElemA->setChecked(true);
+    }
     if (shiftMap) {
         AnalyzeCond cells;
         cells.init(256, 256, 0, 0, QRectF(0, 0, 256, 256), -1, -1);
@@ -1508,7 +1538,8 @@ void Body2DAnalysisTest::scanClaimsItsMemory()
         QCOMPARE(MemoryBudget::available(), qint64(0));
         TU_TRY_VERIFY(!b.analyzing, 180000);
         QCOMPARE(count116(reports), k + 1);
-        QVERIFY(b.analyzer->raDMutMap.holdsValues());
+        QCOMPARE(b.resultMaps.takingPart().size(), elements.isEmpty() ? 3 : 30);
+        QVERIFY(b.resultMaps.takingPart().first()->holdsValues());
     }
     TU_TRY_COMPARE(MemoryBudget::available(), leftAfter, 5000);
     QCOMPARE(b.i1Data, stack);
@@ -1709,6 +1740,136 @@ void Body2DAnalysisTest::areaSpectraBesideAScanLeaveItsTables()
     QVERIFY(scanResult(b, false) == alone);
 }
 
+// A scan's maps are laid (gigabytes of zeros in a large scan), filled and
+// rendered in another thread than the window's: held before its first
+// step there, the scan lets the window answer a queued call, and the
+// window's maps hold no buffers meanwhile; released, the scan ends with the
+// maps of the same scan run freely.
+void Body2DAnalysisTest::mapsAreLaidAndFilledBesideTheWindow()
+{
+    QTemporaryDir dir;
+    // (Before the window, so that on a failure too its thread is let go
+    // first.)
+    HeldBuild held;
+    Body b;
+    setUpTableScan(b, dir);
+    const QByteArray alone = scanWithoutTables(b);
+    QVERIFY(alone.size() > 1000);
+
+    b.recordHook = held.hook();
+    auto release = qScopeGuard([&] { held.go.release(100000); });
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    for (const Analyzed2DRes *m : b.resultMaps.takingPart())
+        QVERIFY2(!m->values && !m->proc, qPrintable(m->name));
+    bool answered = false;
+    QTimer::singleShot(0, &b, [&] { answered = true; });
+    TU_TRY_VERIFY(answered, 60000);
+    TU_TRY_VERIFY(held.buildersSeen() > 0, 60000);
+    QVERIFY(b.analyzing);
+    held.go.release(100000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QVERIFY(held.buildersSeen() > 2);  // the lay, the runs, the rendering
+    QVERIFY(!held.builtInTheWindowsThread());
+    QVERIFY(scanResult(b, false) == alone);
+}
+
+namespace {
+
+// A turn of a scan point by point taken by hand (Analyzer::finished not
+// connected): the answers of the block asked for are recorded, then the
+// next block is asked for or the scan ends once its maps are back.
+bool takeTurn(Body &b)
+{
+    if (!TestUtil::waitFor([&b] { return !b.analyzer->isPending(); }, 180000))
+        return false;
+    b.analyzeASpectrumFinished();
+    return TestUtil::waitFor([&b] { return b.analyzer->isPending() || !b.analyzing; }, 180000);
+}
+
+} // namespace
+
+void Body2DAnalysisTest::correlationIsTheAnalyzersAtEachBlock_data()
+{
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("runs of one block") << true;
+    QTest::newRow("block by block") << false;
+}
+
+// The element correlation a scan writes for a block is the analyzer's when
+// that block's answers come to the window, whatever it becomes while the
+// maps are filled elsewhere; the thresholded map follows the threshold.
+void Body2DAnalysisTest::correlationIsTheAnalyzersAtEachBlock()
+{
+    QFETCH(bool, runs);
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("0"));
+    Analyzer &a = *b.analyzer;
+    a.setTargetElements(QStringLiteral("Cu"));
+    a.Sel2DA->setChecked(true);
+    for (QCheckBox *c : {a.Sel2DAMLCFA, a.Sel2DADEdgeA, a.Sel2DARAA, a.Sel2DAFVA})
+        c->setChecked(false);
+    a.Sel2DAElemA->setChecked(true);
+    a.setElemsCorrTh(0.95);
+    b.scanInRuns = runs;
+    b.runBlocks = 1;
+    b.runsAhead = 1;
+    // Block k is asked for with the correlation 0.9 + 0.004 k: the next
+    // block is asked for only once the answers of the one before are in.
+    int asked = 0;
+    const auto next = [&] { a.setCorrelation(0.9 + 0.004 * asked++); };
+    if (runs)
+        connect(&a, &Analyzer::analyzeRun0, this, next);
+    else
+        connect(&a, &Analyzer::analyzeSpectrumElems0, this, next);
+    b.start2DAnalysis0();
+    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QCOMPARE(asked, edgeW * edgeH);
+    for (int k = 0; k < edgeW * edgeH; ++k) {
+        const double c = 0.9 + 0.004 * k;
+        QCOMPARE(a.elemCorMap.valueAt(k % edgeW, k / edgeW), c);
+        QCOMPARE(a.elemCorThMap.valueAt(k % edgeW, k / edgeW), c >= 0.95 ? c : 0.0);
+    }
+}
+
+// With "Disp. on Time" the map on show is drawn at the scan's row changes
+// as it stands, rendered beside the window: its picture comes while the
+// scan still runs, though the window's map holds no buffers until the end.
+void Body2DAnalysisTest::shownMapIsDrawnAsTheScanGoes()
+{
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    b.showData(0);
+    enableEverything(b, dir);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("0"));
+    b.execCmdSlot(CmdLine(QStringLiteral("analyzer_select_image 0")), false);
+    b.execCmdSlot(CmdLine(QStringLiteral("select_disp_image_analyzed")), false);
+    // The test takes the scan's turns, block by block, itself.
+    b.scanInRuns = false;
+    QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    Analyzed2DRes *shown = b.analyzer->currentMap();
+    QVERIFY(shown && b.resultMaps.takesPart(shown));
+    QVERIFY(!shown->img());
+    // Past the first row of blocks.
+    for (int k = 0; k < edgeW + 1; ++k)
+        QVERIFY(takeTurn(b));
+    TU_TRY_VERIFY(shown->img() && !shown->img()->isNull(), 60000);
+    QVERIFY(b.analyzing);
+    QVERIFY(!shown->values);
+    QCOMPARE(shown->img()->size(), QSize(edgeW, edgeH));
+    QCOMPARE(b.dispA->overlay, shown);
+    while (b.analyzing)
+        QVERIFY(takeTurn(b));
+    QVERIFY(shown->values && shown->holdsValues());
+}
+
 void Body2DAnalysisTest::cleanupTestCase()
 {
     edgeBody.reset();
@@ -1779,7 +1940,9 @@ void Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing()
         if (!TestUtil::waitFor([&b] { return !b.analyzer->isPending(); }, 180000))
             return false;
         b.analyzeASpectrumFinished();
-        return true;
+        // Then the next block asked for, or the scan's end once its maps
+        // are back from the thread that fills them.
+        return TestUtil::waitFor([&b] { return b.analyzer->isPending() || !b.analyzing; }, 180000);
     };
     if (inRuns) {
         // One run holds every block of the area, sent as the scan begins;
@@ -1856,13 +2019,7 @@ struct TurnedScan
         if (!inRuns)
             QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
     }
-    bool turn()
-    {
-        if (!TestUtil::waitFor([this] { return !b.analyzer->isPending(); }, 180000))
-            return false;
-        b.analyzeASpectrumFinished();
-        return true;
-    }
+    bool turn() { return takeTurn(b); }
     // The start begun, and `blocks` blocks recorded (in runs: a multiple
     // of three, the rest of the runs not yet answered).
     bool scanned(int blocks)

@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -158,6 +159,32 @@ private slots:
         QCOMPARE(ratio.valueAt(6, 4), ratios.at(3));
         // Pixels of one block share its ratio.
         QCOMPARE(ratio.valueAt(5, 2), ratios.at(1));
+    }
+
+    // The ratio computed again over changed maps (the rows of a scan shown
+    // on time, then its end) has the range and the surface fit of its last
+    // computation alone, those of a ratio map computed once over the same
+    // maps, bit for bit.
+    void ratioComputedAgainKeepsNothingOfBefore()
+    {
+        AnalyzeCond c = ScanArea::scanCond(7, 5, 1, 1, QRectF(0, 0, 7, 5));
+        Analyzed2DRes rest, dmut, again, once;
+        for (Analyzed2DRes *m : {&rest, &dmut, &again, &once})
+            m->setCond(c);
+        rest.setData(1, 1, 1, 1, -40);
+        dmut.setData(1, 1, 1, 1, 3);
+        ResultMaps::computeRatio(rest, dmut, again);
+        rest.setData(4, 1, 1, 1, 2.5);
+        dmut.setData(4, 1, 1, 1, 0.25);
+        rest.setData(1, 1, 1, 1, 0.5);
+        ResultMaps::computeRatio(rest, dmut, again);
+        ResultMaps::computeRatio(rest, dmut, once);
+        QCOMPARE(again.min, once.min);
+        QCOMPARE(again.max, once.max);
+        QCOMPARE(again.minAt, once.minAt);
+        QCOMPARE(again.maxAt, once.maxAt);
+        QCOMPARE(std::memcmp(&again.surfaceFit, &once.surfaceFit, sizeof once.surfaceFit), 0);
+        QCOMPARE(std::memcmp(again.values, once.values, sizeof(double) * 35), 0);
     }
 
     // A Rest map that holds no value (no block recorded, or only NaN rests,
