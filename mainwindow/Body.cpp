@@ -45,6 +45,7 @@
 #include "mainwindow/SumUpCtrl.h"
 #include "mainwindow/SumUpMap.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -210,6 +211,24 @@ void Body::closeEvent(QCloseEvent *event)
 {
     Q_UNUSED(event);
     emit finishing();
+}
+
+void Body::endProgramAtFinishing()
+{
+    auto ended = std::make_shared<bool>(false);
+    connect(this, &Body::finishing, qApp, [this, ended] {
+        if (*ended)
+            return;
+        *ended = true;
+        ctLink.shutDown();
+        QApplication::closeAllWindows();
+        // Not the quit that the last window's close posts: a window shown
+        // before that quit is handled (a panel a batch line opens, work
+        // that waited) takes it back, and the program would go on without
+        // its main window. The work still under way stops as the window
+        // goes, after the loop.
+        QCoreApplication::exit(0);
+    });
 }
 
 // ---- construction steps

@@ -73,6 +73,14 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
+    // The program ends with this window (main asks for it once): at the
+    // first finishing (the window closed, the command quit) the command
+    // server stops listening and cuts its peers off, so that its port is
+    // another program's at once; every window closes and the event loop
+    // returns, whatever runs or waits (a load, a scan, a calibration, a
+    // batch) and whatever a later event would show.
+    void endProgramAtFinishing();
+
     // Form readers; each reads its field when called. Half sizes in pixels
     // (0 when the text is not a 32-bit integer; may be negative).
     int analyzeHalfW() const;
