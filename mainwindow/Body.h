@@ -396,9 +396,9 @@ public slots:
     void deglitch();
 
     // 2D analysis. The scan condition of the display: its view window, or
-    // the selected area when one is set, clipped to the image, with blocks
-    // of the analyze half sizes side by side; false (ac untouched) without
-    // I1 images.
+    // the selected area when one with width and height is set (a click
+    // leaves none, ImgDispA::hasArea), with blocks of the analyze half
+    // sizes side by side; false (ac untouched) without I1 images.
     bool askAnalyzeCond(AnalyzeCond &ac);
     // Starts a scan, or stops the running one; every request ends with
     // exactly one finishBatchExec(scanEndReportId) with its own token (the
