@@ -594,6 +594,10 @@ private:
     // is shown, its newest image; otherwise what is on show stays (a map,
     // the other stack), and the stack on show shows its panel's image.
     void showLoadedImage(bool i1);
+    // With a map on show, the number field and the slider name the I1
+    // panel's current image, the one Data shows (the field empty without
+    // one), never an image of a stack replaced or cleared.
+    void numberI1ImageUnderMap();
     bool loadSpectrumDue = false;
     std::chrono::steady_clock::time_point loadSpectrumNext{};
     void connectImageDisplay();
