@@ -26,6 +26,7 @@
 #include "frame/ScreenScrollArea.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
+#include "frame/WindowPlacement.h"
 #include "input/BoxSumTable.h"
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
@@ -91,6 +92,8 @@ Body::Body(QWidget *parent)
     // A screen too small for the window scrolls its panels; the status bar
     // stays in view.
     ScreenScrollArea::wrap(this);
+    // Windows that grow after they open stay wholly on their screens.
+    WindowPlacement::keepWindowsOnScreen();
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
