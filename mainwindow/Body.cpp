@@ -23,6 +23,7 @@
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "frame/Logging.h"
+#include "frame/PanelNote.h"
 #include "frame/ScreenScrollArea.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
@@ -92,8 +93,10 @@ Body::Body(QWidget *parent)
     // A screen too small for the window scrolls its panels; the status bar
     // stays in view.
     ScreenScrollArea::wrap(this);
-    // Windows that grow after they open stay wholly on their screens.
+    // Windows that grow after they open stay wholly on their screens; the
+    // panel the user works in shows the lines of what it was refused.
     WindowPlacement::keepWindowsOnScreen();
+    PanelNote::watchInput();
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
@@ -365,6 +368,13 @@ void Body::tellUser(const QString &line, bool fromCommand)
     // The user at the window reads the status bar; a controller's work is
     // said there too, since no one may be reading the log for it.
     statusBar()->showMessage(shown);
+    // A panel may lie over that bar: the one the user works in says its
+    // own line itself.
+    if (!fromCommand) {
+        QWidget *panel = PanelNote::lastInputWindow();
+        if (panel && panel != this)
+            PanelNote::show(panel, shown);
+    }
 }
 
 void Body::askedBatchExecRaw(QStringList cmds, quint64 batch)
