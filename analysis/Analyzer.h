@@ -4,6 +4,7 @@
 
 #include "analysis/AnalysisSelection.h"
 #include "analysis/AnalyzeCond.h"
+#include "analysis/AnalyzerMath.h"
 #include "analysis/BlockRun.h"
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/ElemBGValues.h"
@@ -328,6 +329,12 @@ private:
     // can. Otherwise the controls start anew, and maps of the old ones that
     // held values are said to go.
     void rebuildElems(bool forNextScan);
+    // The target elements AElemNames names, in the order the controls take
+    // (sorted by atomic number when SortByANo is on).
+    QList<AnalyzerMath::TargetElement> namedElems() const;
+    // Whether the controls are those namedElems gives, element, edge and
+    // name, in order: confirming the names then changes nothing.
+    bool elemsAsNamed() const;
     // The control named name (exact), else the one at the index the text
     // reads as; -1 when none.
     int elemIndexOf(const QString &nameOrIndex) const;

@@ -50,6 +50,13 @@ void Analyzer::setupElementSection()
 
 void Analyzer::newElems()
 {
+    // Names confirmed as they stand (Return in the field, the same command
+    // again) change nothing: the controls stay, with their settings and the
+    // maps of the last scan; an edit still waiting is taken back.
+    if (elemsAsNamed()) {
+        elemsEdit = ElemsEdit::None;
+        return;
+    }
     // The maps of a running 2D analysis belong to the present controls: the
     // edit is the next scan's, and they stay to be shown and saved.
     if (contAccess) {
@@ -67,9 +74,33 @@ void Analyzer::newElems()
     rebuildElems(false);
 }
 
+QList<AnalyzerMath::TargetElement> Analyzer::namedElems() const
+{
+    QList<TargetElement> items = parseTargetElements(AElemNames->text());
+    if (SortByANo->isChecked() && items.size() >= 2)
+        sortByAtomicNumber(items);
+    return items;
+}
+
+bool Analyzer::elemsAsNamed() const
+{
+    const QList<TargetElement> items = namedElems();
+    if (items.size() != elemCtrls.size())
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TargetElement &e = items.at(i);
+        const ElemCtrl *c = elemCtrls.at(i);
+        if (c->atomicNumber != e.z || c->edge != e.edge || c->Name->text() != e.name())
+            return false;
+    }
+    return true;
+}
+
 void Analyzer::rebuildElems(bool forNextScan)
 {
     elemsEdit = ElemsEdit::None;
+    if (elemsAsNamed())
+        return;
 
     bool mapsGo = false;
     for (ElemCtrl *c : std::as_const(elemCtrls))
@@ -102,9 +133,7 @@ void Analyzer::rebuildElems(bool forNextScan)
     }
     elemCtrls.clear();
 
-    QList<TargetElement> items = parseTargetElements(AElemNames->text());
-    if (SortByANo->isChecked() && items.size() >= 2)
-        sortByAtomicNumber(items);
+    const QList<TargetElement> items = namedElems();
     QList<const ElemCtrl *> unmatched(old.cbegin(), old.cend());
     ElemCtrl *target = nullptr;
     ElemCtrl *shown = nullptr;

@@ -58,6 +58,10 @@ public:
     // The settings of other, a control of the same element: its fields of
     // the edge energy, the windows, the ROI, the thresholds and the standard
     // ratio as written, NoNeg and Use. Not its name, read-outs or maps.
+    // Every setting is held by ElemCtrlTest::takeSettingsOfCarriesEverySetting,
+    // and through an edit during a scan by
+    // AnalyzerTest::namesEditedDuringAScanAreTheNextScans and
+    // Body2DAnalysisTest::finishedScanKeepsItsElementMaps.
     void takeSettingsOf(const ElemCtrl &other);
 
     // Map of kind 0..6; null for any other kind.

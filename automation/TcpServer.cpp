@@ -65,6 +65,16 @@ TcpServer::~TcpServer()
     server.close();
 }
 
+void TcpServer::shutDown()
+{
+    server.close();
+    while (!connections.isEmpty()) {
+        QTcpSocket *socket = connections.last()->socket;
+        forget(connections.size() - 1);
+        socket->abort();
+    }
+}
+
 void TcpServer::sendAll(QString msg)
 {
     const QByteArray bytes = msg.toLatin1();

@@ -39,6 +39,10 @@ public:
     // The idle limit in ms (IdleLimitMs unless set); >= 0.
     qint64 idleLimit() const { return idleLimitMs; }
     void setIdleLimit(qint64 ms) { idleLimitMs = qMax<qint64>(0, ms); }
+    // Stops listening and cuts every peer off at once, as the program ends:
+    // the port is free for another program from then on, and nothing more
+    // is taken or sent.
+    void shutDown();
 
     // Limits that keep what peers can make the server hold bounded, far above
     // what a controller needs (a command line, one reply per command):

@@ -171,7 +171,7 @@ void ImgDispA::setViewWAsSelectedArea()
 {
     // An area without width or height (a plain click) would leave an empty
     // window; keep the current one then.
-    if (areaSet && areaW != 0 && areaH != 0) {
+    if (hasArea()) {
         setView(selectedArea());
         update();
     }

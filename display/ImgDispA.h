@@ -62,6 +62,13 @@ public:
 
     QRectF viewWindow() const { return QRectF(viewX, viewY, viewW, viewH); }
     QRectF selectedArea() const { return QRectF(areaX, areaY, areaW, areaH); }
+    // A selected area with width and height. A plain click leaves the area
+    // at the pointer with neither (and areaSet as it was), as does a region
+    // given by two equal corners: no area, whatever areaSet says.
+    bool hasArea() const { return areaSet && areaW != 0 && areaH != 0; }
+    // What a scan, a calibration, the spectra of an area and the statistics
+    // cover: the selected area, or the view window where there is none.
+    QRectF coveredArea() const { return hasArea() ? selectedArea() : viewWindow(); }
 
     TiffData *data = nullptr;
     QImage *image = nullptr;

@@ -17,7 +17,9 @@ static int runMainWindow(QApplication &app, const Startup &startup)
 {
     Q_UNUSED(app);
     auto body = std::make_unique<Body>(nullptr);
-    QObject::connect(body.get(), &Body::finishing, qApp, &QApplication::closeAllWindows);
+    // Closing the main window (or the command quit) closes every window
+    // and ends the loop.
+    body->endProgramAtFinishing();
     body->show();
     if (!startup.batchFile.isEmpty())
         body->batchCtrl->setBatchFile(startup.batchFile);

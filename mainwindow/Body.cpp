@@ -23,10 +23,12 @@
 #include "frame/FieldWidth.h"
 #include "frame/Globals.h"
 #include "frame/Logging.h"
+#include "frame/PanelNote.h"
 #include "frame/ScreenScrollArea.h"
 #include "frame/TaskThread.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
+#include "frame/WindowPlacement.h"
 #include "input/BoxSumTable.h"
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
@@ -46,6 +48,7 @@
 #include "mainwindow/SumUpCtrl.h"
 #include "mainwindow/SumUpMap.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -91,6 +94,10 @@ Body::Body(QWidget *parent)
     // A screen too small for the window scrolls its panels; the status bar
     // stays in view.
     ScreenScrollArea::wrap(this);
+    // Windows that grow after they open stay wholly on their screens; the
+    // panel the user works in shows the lines of what it was refused.
+    WindowPlacement::keepWindowsOnScreen();
+    PanelNote::watchInput();
     globalColorBar = CBar;
     CBarAll->setText(tr("Set All"));
 
@@ -215,6 +222,24 @@ void Body::closeEvent(QCloseEvent *event)
 {
     Q_UNUSED(event);
     emit finishing();
+}
+
+void Body::endProgramAtFinishing()
+{
+    auto ended = std::make_shared<bool>(false);
+    connect(this, &Body::finishing, qApp, [this, ended] {
+        if (*ended)
+            return;
+        *ended = true;
+        ctLink.shutDown();
+        QApplication::closeAllWindows();
+        // Not the quit that the last window's close posts: a window shown
+        // before that quit is handled (a panel a batch line opens, work
+        // that waited) takes it back, and the program would go on without
+        // its main window. The work still under way stops as the window
+        // goes, after the loop.
+        QCoreApplication::exit(0);
+    });
 }
 
 // ---- construction steps
@@ -350,6 +375,13 @@ void Body::tellUser(const QString &line, bool fromCommand)
     // The user at the window reads the status bar; a controller's work is
     // said there too, since no one may be reading the log for it.
     statusBar()->showMessage(shown);
+    // A panel may lie over that bar: the one the user works in says its
+    // own line itself.
+    if (!fromCommand) {
+        QWidget *panel = PanelNote::lastInputWindow();
+        if (panel && panel != this)
+            PanelNote::show(panel, shown);
+    }
 }
 
 void Body::askedBatchExecRaw(QStringList cmds, quint64 batch)

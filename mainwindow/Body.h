@@ -77,6 +77,14 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
+    // The program ends with this window (main asks for it once): at the
+    // first finishing (the window closed, the command quit) the command
+    // server stops listening and cuts its peers off, so that its port is
+    // another program's at once; every window closes and the event loop
+    // returns, whatever runs or waits (a load, a scan, a calibration, a
+    // batch) and whatever a later event would show.
+    void endProgramAtFinishing();
+
     // Form readers; each reads its field when called. Half sizes in pixels
     // (0 when the text is not a 32-bit integer; may be negative).
     int analyzeHalfW() const;
@@ -411,9 +419,9 @@ public slots:
     void deglitch();
 
     // 2D analysis. The scan condition of the display: its view window, or
-    // the selected area when one is set, clipped to the image, with blocks
-    // of the analyze half sizes side by side; false (ac untouched) without
-    // I1 images.
+    // the selected area when one with width and height is set (a click
+    // leaves none, ImgDispA::hasArea), with blocks of the analyze half
+    // sizes side by side; false (ac untouched) without I1 images.
     bool askAnalyzeCond(AnalyzeCond &ac);
     // Starts a scan, or stops the one under way; every request ends with
     // exactly one finishBatchExec(scanEndReportId) with its own token (the
@@ -667,6 +675,10 @@ private:
     // is shown, its newest image; otherwise what is on show stays (a map,
     // the other stack), and the stack on show shows its panel's image.
     void showLoadedImage(bool i1);
+    // With a map on show, the number field and the slider name the I1
+    // panel's current image, the one Data shows (the field empty without
+    // one), never an image of a stack replaced or cleared.
+    void numberI1ImageUnderMap();
     bool loadSpectrumDue = false;
     std::chrono::steady_clock::time_point loadSpectrumNext{};
     void connectImageDisplay();

@@ -143,7 +143,7 @@ void Body::beginCalibration()
         refuse(tr("Calibration not started: %1").arg(disorder));
         return;
     }
-    const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    const QRectF area = dispA->coveredArea();
     EnergyCalibration::Refusal refusal = EnergyCalibration::Refusal::None;
     MemoryShortfall shortfall;
     if (!calibration.begin(stdSpectrum, imageWidth, imageHeight, analyzeHalfW(), analyzeHalfH(), area,

@@ -172,7 +172,9 @@ void Body::draw(QPainter *p)
     alignCrossSections();
     ImageOverlay::drawCursor(p, cc, curX, curY, hw, hh, imageWidth, imageHeight);
 
-    if (dispA->areaSet || dispA->selecting) {
+    // A click leaves an area of no width or height, which is none: the
+    // label then names the view window the next scan covers.
+    if (dispA->hasArea() || dispA->selecting) {
         p->setPen(QColor(192, 192, 255));
         const QRectF area = dispA->selectedArea();
         p->drawRect(ImageOverlay::screenRect(cc, area));

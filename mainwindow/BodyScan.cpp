@@ -61,7 +61,7 @@ bool Body::askAnalyzeCond(AnalyzeCond &ac)
 {
     if (i1Data.isEmpty() || !i1Data.first())
         return false;
-    const QRectF area = dispA->areaSet ? dispA->selectedArea() : dispA->viewWindow();
+    const QRectF area = dispA->coveredArea();
     // scanCond takes the magnitudes itself, also of INT_MIN.
     ac = ScanArea::scanCond(i1Data.first()->width, i1Data.first()->height, analyzeHalfW(), analyzeHalfH(), area);
     return true;

@@ -454,6 +454,23 @@ void Body::showLoadedImage(bool i1)
         panel->Selected->setCurrentIndex(newest);
     if ((i1 ? ShowData : ShowI0)->isChecked())
         showImage(i1, panel->Selected->currentIndex());
+    else if (i1)
+        numberI1ImageUnderMap();
+}
+
+void Body::numberI1ImageUnderMap()
+{
+    if (!ShowShiftMap->isChecked() && !ShowResAnalysis->isChecked())
+        return;
+    const int no = SelectI1Files->Selected->currentIndex();
+    if (no < 0 || no >= i1Data.size()) {
+        ImgNo->clear();
+        return;
+    }
+    SeekBar->setMaximum(int(i1Data.size()) - 1);
+    SeekBar->setValue(no);
+    ImgNo->setText(QString::number(no));
+    ImgNo->setToolTip(i1Data.at(no)->fileName);
 }
 
 void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
@@ -468,6 +485,7 @@ void Body::checkExposure(const QList<TiffData *> &stack, SelectDataFiles *panel)
 void Body::finishedLoadI1Files()
 {
     endStackLoad(i1Loads, QStringLiteral("I1"), i1Data.size());
+    numberI1ImageUnderMap();
     // This end works the spectrum out; one due from the load is not needed
     // unless the other stack is still loading.
     if (i1Loads.isEmpty() && i0Loads.isEmpty())
@@ -501,6 +519,7 @@ void Body::clearI1Files()
 {
     dropViewsOf(i1Data);
     SelectI1Files->clearFiles();
+    numberI1ImageUnderMap();
     i1Loader->stop();
     dropLoads(i1Loads, tr("Clear in the %1 Data panel").arg(QStringLiteral("I1")));
     imgProc.setImageData(nullptr);

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "display/ColorTables.h"
 #include "spectra/XafsView.h"
 #include "tests/analysis/AnalysisFixtures.h"
+#include "tests/analysis/ElemCtrlFixtures.h"
 #include "tests/common/TestUtil.h"
 
 using namespace AnalysisFixtures;
@@ -122,6 +124,8 @@ private slots:
     void scanSnapshotIgnoresBoxesTickedDuringTheScan();
     void elementRebuildWaitsForPendingAnswers();
     void namesEditedDuringAScanAreTheNextScans();
+    void unchangedNamesKeepTheControls_data();
+    void unchangedNamesKeepTheControls();
     void genDEdgeStep();
     void currentMap_data();
     void currentMap();
@@ -504,10 +508,15 @@ void AnalyzerTest::namesEditedDuringAScanAreTheNextScans()
                                                              "and maps"));
     a.setContAccess(false);
     QCOMPARE(a.elemCtrls.size(), 2);
+    // Every setting the carry-over holds, each of its own (Zn), and those
+    // the commands set (Cu).
+    ElemCtrlFixtures::setEverySetting(*a.elemCtrls.at(1), 1);
     a.setElemsROI("Cu-K", 8990, 9030);
     a.setElemsUse("Zn-K", false);
     a.selectElemsTarget("Zn-K");
     a.selectElemsShow("Cu-K");
+    const QStringList cuSettings = ElemCtrlFixtures::carriedSettings(*a.elemCtrls.at(0));
+    const QStringList znSettings = ElemCtrlFixtures::carriedSettings(*a.elemCtrls.at(1));
     a.initAnalyzeSpectrum();
     a.setContAccess(true);
     QStringList names;
@@ -525,6 +534,8 @@ void AnalyzerTest::namesEditedDuringAScanAreTheNextScans()
     QVERIFY(fe.Use->isChecked() && cu.Use->isChecked());
     QVERIFY(zn.MainTarget->isChecked());
     QVERIFY(cu.Show->isChecked());
+    QCOMPARE(ElemCtrlFixtures::carriedSettings(cu), cuSettings);
+    QCOMPARE(ElemCtrlFixtures::carriedSettings(zn), znSettings);
     QCOMPARE(notes.size(), 1);
     a.setContAccess(false);
 
@@ -541,6 +552,69 @@ void AnalyzerTest::namesEditedDuringAScanAreTheNextScans()
              QStringLiteral("Target elements Cu: the element maps of the last 2D analysis are cleared"));
     a.setTargetElements("Zn");
     QCOMPARE(notes.size(), 2);
+}
+
+void AnalyzerTest::unchangedNamesKeepTheControls_data()
+{
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("confirmed");
+    QTest::addColumn<bool>("duringScan");
+    QTest::addColumn<bool>("byCommand");
+    QTest::newRow("Return in the field") << "Cu Zn" << "Cu Zn" << false << false;
+    QTest::newRow("the command again") << "Cu Zn" << "Cu Zn" << false << true;
+    QTest::newRow("written another way") << "Cu Zn" << "Zn-K,Cu" << false << true;
+    QTest::newRow("during a scan") << "Cu Zn" << "Cu Zn" << true << false;
+    QTest::newRow("during a scan, after an edit") << "Cu Zn" << "Fe Cu Zn|Cu Zn" << true << true;
+}
+
+// Names confirmed as they stand change nothing: the controls, their
+// settings, selections and maps stay, nothing is said, and an edit made
+// before them during a scan is taken back.
+void AnalyzerTest::unchangedNamesKeepTheControls()
+{
+    QFETCH(QString, names);
+    QFETCH(QString, confirmed);
+    QFETCH(bool, duringScan);
+    QFETCH(bool, byCommand);
+    Analyzer &a = *panel;
+    a.setTargetElements(names);
+    QCOMPARE(a.elemCtrls.size(), 2);
+    ElemCtrlFixtures::setEverySetting(*a.elemCtrls.at(0), 1);
+    a.selectElemsTarget("Zn-K");
+    AnalyzeCond cells;
+    cells.init(4, 4, 0, 0, QRectF(0, 0, 4, 4), -1, -1);
+    a.elemCtrls.first()->map(0)->setCond(cells);
+    a.elemCtrls.first()->map(0)->setData(1, 1, 0, 0, 0.25);
+    const QList<QPointer<ElemCtrl>> before{a.elemCtrls.at(0), a.elemCtrls.at(1)};
+    const QStringList settings = ElemCtrlFixtures::carriedSettings(*a.elemCtrls.at(0));
+    QSignalSpy notes(&a, &Analyzer::elementsNote);
+    if (duringScan) {
+        a.initAnalyzeSpectrum();
+        a.setContAccess(true);
+    }
+    for (const QString &text : confirmed.split(QLatin1Char('|'))) {
+        if (byCommand) {
+            a.setTargetElements(text);
+        } else {
+            a.AElemNames->setText(text);
+            emit a.AElemNames->editingFinished();
+        }
+    }
+    if (duringScan) {
+        a.setContAccess(false);
+        a.initAnalyzeSpectrum();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(a.elemCtrls.size(), 2);
+    QVERIFY(before.at(0) && before.at(1));
+    QCOMPARE(a.elemCtrls.at(0), before.at(0).data());
+    QCOMPARE(a.elemCtrls.at(1), before.at(1).data());
+    QCOMPARE(ElemCtrlFixtures::carriedSettings(*a.elemCtrls.at(0)), settings);
+    QVERIFY(a.elemCtrls.at(1)->MainTarget->isChecked());
+    QVERIFY(a.elemCtrls.at(0)->map(0)->holdsValues());
+    // An edit taken back says so no more than the one it took back: the
+    // line said at the edit stands alone.
+    QCOMPARE(notes.size(), confirmed.contains(QLatin1Char('|')) ? 1 : 0);
 }
 
 void AnalyzerTest::genDEdgeStep()

@@ -2,6 +2,7 @@
 #include "analysis/ElemCtrl.h"
 
 #include "frame/VictoreenTable.h"
+#include "tests/analysis/ElemCtrlFixtures.h"
 
 #include <QTest>
 
@@ -145,6 +146,28 @@ private slots:
         emit e.StdRatio->editingFinished();
         QCOMPARE(e.StdRatio->text(), shown);
         QCOMPARE(e.stdRatio, value);
+    }
+
+    // A control of an element takes every setting of the one it replaces,
+    // but not its name, read-outs or maps.
+    void takeSettingsOfCarriesEverySetting()
+    {
+        ElemCtrl before;
+        before.setElement(29, 0, "Cu-K");
+        ElemCtrlFixtures::setEverySetting(before, 1);
+        before.setDMuT(0.75);
+        AnalyzeCond cells;
+        cells.init(2, 2, 0, 0, QRectF(0, 0, 2, 2), -1, -1);
+        before.map(0)->setCond(cells);
+        before.map(0)->setData(0, 0, 0, 0, 0.5);
+        ElemCtrl after;
+        after.setElement(29, 0, "Cu-k");
+        QVERIFY(ElemCtrlFixtures::carriedSettings(after) != ElemCtrlFixtures::carriedSettings(before));
+        after.takeSettingsOf(before);
+        QCOMPARE(ElemCtrlFixtures::carriedSettings(after), ElemCtrlFixtures::carriedSettings(before));
+        QCOMPARE(after.Name->text(), QStringLiteral("Cu-k"));
+        QCOMPARE(after.DMuT->text(), QStringLiteral("0.0"));
+        QVERIFY(!after.map(0)->holdsValues());
     }
 
     void unparsableParametersGiveZero()

@@ -21,6 +21,7 @@
 #include "input/ScanTables.h"
 #include "input/TiffData.h"
 #include "mainwindow/SaveDataCfg.h"
+#include "tests/analysis/ElemCtrlFixtures.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -346,6 +348,8 @@ private slots:
     void scanReadsTheSettingsItBeganWith();
     void finishedScanKeepsItsElementMaps_data();
     void finishedScanKeepsItsElementMaps();
+    void unchangedNamesKeepTheScansMaps_data();
+    void unchangedNamesKeepTheScansMaps();
     void savesOfAMapStillFilledWriteNothing_data();
     void savesOfAMapStillFilledWriteNothing();
     void stopsOfAScanAreSaid_data();
@@ -1382,7 +1386,8 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps_data()
 // Target Element Names edited during the analyzer panel's element scan: the
 // edit is the next scan's. The scan's element maps stay to be shown and
 // saved, byte for byte those of the scan without the edit; the next scan
-// takes the new elements.
+// takes the new elements, the element that stays with every setting made
+// on its control meanwhile.
 void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
 {
     QFETCH(int, way);
@@ -1422,6 +1427,7 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
     QVERIFY2(alone.contains("## 240301"), qPrintable(b.batchCtrl->BatchLogs->toPlainText()));
     const Analyzed2DRes &cu = *a.elemCtrls.first()->map(0);
     QVERIFY(cu.min < cu.max);
+    QStringList cuSettings;
     const QByteArray edited = scanAndSave(QStringLiteral("edited"), [&] {
         if (byCommand) {
             b.execCmdSlot(CmdLine(QStringLiteral("analyzer_target_elements Cu,Fe")), false);
@@ -1429,6 +1435,9 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
             a.AElemNames->setText(QStringLiteral("Cu Fe"));
             emit a.AElemNames->editingFinished();
         }
+        // The scan goes on with the settings it began with.
+        ElemCtrlFixtures::setEverySetting(*a.elemCtrls.first(), 1);
+        cuSettings = ElemCtrlFixtures::carriedSettings(*a.elemCtrls.first());
     });
     QCOMPARE(edited, alone);
     QCOMPARE(a.elemCtrls.size(), 1);
@@ -1441,6 +1450,77 @@ void Body2DAnalysisTest::finishedScanKeepsItsElementMaps()
     QCOMPARE(a.elemCtrls.at(0)->Name->text(), QStringLiteral("Fe-K"));
     QCOMPARE(b.resultMaps.elemMaps.size(), 7 * 2 + 2);
     QVERIFY(a.elemCtrls.at(0)->map(0)->holdsValues());
+    QCOMPARE(ElemCtrlFixtures::carriedSettings(*a.elemCtrls.at(1)), cuSettings);
+}
+
+void Body2DAnalysisTest::unchangedNamesKeepTheScansMaps_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Return in the names field") << 0;
+    QTest::newRow("the command again") << 1;
+    QTest::newRow("a batch's line after the scan it waited for") << 2;
+}
+
+// Target Element Names confirmed as they stand after an element scan (the
+// panel's Return, the same command again, also as the line of a batch that
+// waited for the scan) change nothing: the element controls stay with the
+// scan's maps, to be shown and saved, and nothing is said to be cleared.
+void Body2DAnalysisTest::unchangedNamesKeepTheScansMaps()
+{
+    QFETCH(int, how);
+    QTemporaryDir dir;
+    Body b;
+    addEdgeStacks(b, dir);
+    for (QLineEdit *e : {b.aHWidth_, b.aVWidth_, b.vHWidth_, b.vVWidth_})
+        e->setText(QStringLiteral("0"));
+    Analyzer &a = *b.analyzer;
+    a.setTargetElements(QStringLiteral("Cu"));
+    a.Sel2DA->setChecked(true);
+    for (QCheckBox *c : {a.Sel2DAMLCFA, a.Sel2DADEdgeA, a.Sel2DARAA, a.Sel2DAFVA})
+        c->setChecked(false);
+    a.Sel2DAElemA->setChecked(true);
+    QSignalSpy notes(&a, &Analyzer::elementsNote);
+    const QPointer<ElemCtrl> cu = a.elemCtrls.first();
+    QByteArray scanned;
+    const auto mapBytes = [&cu] {
+        const Analyzed2DRes &m = *cu->map(0);
+        return QByteArray(reinterpret_cast<const char *>(m.values),
+                          qsizetype(sizeof(double)) * m.cond.width * m.cond.height);
+    };
+    // The batch has ended once its last line is in the log, and "end" last.
+    const auto batchEnded = [&b] {
+        const QString log = b.batchCtrl->BatchLogs->toPlainText();
+        return log.contains(QLatin1String("analyzer_target_elements : Cu")) && log.trimmed().endsWith(QLatin1String("end"));
+    };
+    if (how == 2) {
+        // The batch's second line waits for its first line's scan to end.
+        QObject::connect(&b, &Body::finishBatchExec, &b, [&](int id) {
+            if (id == 116 && cu)
+                scanned = mapBytes();
+        });
+        b.batchCtrl->BatchCmds->setPlainText(QStringLiteral("analyzer_exec_2da\nanalyzer_target_elements Cu"));
+        b.batchCtrl->Exec->click();
+        TU_TRY_VERIFY(batchEnded(), 180000);
+    } else {
+        b.start2DAnalysis0();
+        QVERIFY(b.analyzing);
+        TU_TRY_VERIFY(!b.analyzing, 180000);
+        scanned = mapBytes();
+        if (how == 1) {
+            b.execCmdSlot(CmdLine(QStringLiteral("analyzer_target_elements Cu")), false);
+        } else {
+            a.AElemNames->setText(QStringLiteral("Cu"));
+            emit a.AElemNames->editingFinished();
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(cu);
+    QCOMPARE(a.elemCtrls.size(), 1);
+    QCOMPARE(a.elemCtrls.first(), cu.data());
+    QVERIFY(cu->map(0)->holdsValues());
+    QVERIFY(!scanned.isEmpty());
+    QCOMPARE(mapBytes(), scanned);
+    QCOMPARE(notes.size(), 0);
 }
 
 void Body2DAnalysisTest::scanClaimsItsMemory_data()

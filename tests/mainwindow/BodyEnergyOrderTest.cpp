@@ -241,9 +241,10 @@ void BodyEnergyOrderTest::stackKeptInRisingEnergy()
     QCOMPARE(log.count(kPutInOrder), reordered ? 1 : 0);
 }
 
-// Images taken in before the image on show move it on; the number field
-// goes on naming it, also while a map is on show and the panel's Show
-// Latest is off, when the window does not show the images arriving.
+// Images taken in before the image on show move it on; while a map is on
+// show and the panel's Show Latest is off, when the window does not show
+// the images arriving, the number field names the image the panel has
+// current at its place in energy.
 void BodyEnergyOrderTest::imageNumberFollowsTheImageOnShow()
 {
     QTemporaryDir dir;
@@ -264,7 +265,13 @@ void BodyEnergyOrderTest::imageNumberFollowsTheImageOnShow()
     QVERIFY(b.dispA->showOverLayer);
     QCOMPARE(b.dispA->data, shown);
     QCOMPARE(b.i1Data.indexOf(b.dispA->data), 25);
-    QCOMPARE(b.ImgNo->text(), QStringLiteral("25"));
+    // Under the map the number names the image Data would show: the one
+    // the panel has current, the newest image at its place in energy.
+    const int current = b.SelectI1Files->Selected->currentIndex();
+    QCOMPARE(current, 12);
+    QCOMPARE(b.ImgNo->text(), QString::number(current));
+    QCOMPARE(b.SeekBar->value(), current);
+    QCOMPARE(b.ImgNo->toolTip(), b.i1Data.at(current)->fileName);
 }
 
 // Where the images cannot be put in strictly rising energy (two at one

@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "analysis/ElemCtrl.h"
+#include "automation/CmdLine.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
@@ -14,6 +15,7 @@
 #include "input/TiffWriter.h"
 #include "mainwindow/ImageOverlay.h"
 #include "mainwindow/ScanArea.h"
+#include "spectra/SpectrumFixtures.h"
 
 #include <QImage>
 #include <QPointer>
@@ -50,6 +52,9 @@ void addStack(Body &b, bool i1, int n)
         b.imageHeight = 3;
     }
 }
+
+// How a selection is left behind.
+enum Selection { RightPress, PlainClick, ControlClick, EqualCorners, NoHeight };
 
 // The view maps 10 widget pixels onto one image pixel.
 void tenfoldView(Body &b)
@@ -107,6 +112,7 @@ private slots:
     void colourBarRecoloursTheResultMap_data();
     void colourBarRecoloursTheResultMap();
     void overlayDrawing();
+    void selectionLabelNamesTheScannedArea_data();
     void selectionLabelNamesTheScannedArea();
     void overlayFollowsAMapWithoutValues();
     void valuesNameThePixelTheFieldsShow();
@@ -524,11 +530,26 @@ void BodyOverlayTest::overlayDrawing()
     QCOMPARE(b.BoxSize->text(), QStringLiteral("(   0,    0)-(   4,    3)"));
 }
 
+void BodyOverlayTest::selectionLabelNamesTheScannedArea_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::newRow("a right press clears it") << int(RightPress);
+    QTest::newRow("a plain click after it") << int(PlainClick);
+    QTest::newRow("a Control click after it") << int(ControlClick);
+    QTest::newRow("a region of two equal corners") << int(EqualCorners);
+    QTest::newRow("a region without height") << int(NoHeight);
+}
+
 // The label beside "Selected Area" names what the next scan covers: the
-// selection while one is set, the view window once a right press has
-// cleared it.
+// selection while one is set, the view window once it is gone. A right
+// press clears it; a click (a press and a release at one point) or a
+// region of no width or height leaves an area of no width or height,
+// which is none: the label, the scan, the calibration (and the spectra of
+// an area and the statistics, which take the scan's blocks) cover the view
+// window, and zooming to the selection keeps the view.
 void BodyOverlayTest::selectionLabelNamesTheScannedArea()
 {
+    QFETCH(int, left);
     Body &b = fresh();
     b.dispA->grab();
     QCOMPARE(b.BoxSize->text(), QString());  // no image, no scan
@@ -538,11 +559,35 @@ void BodyOverlayTest::selectionLabelNamesTheScannedArea()
     b.dispA->grab();
     QCOMPARE(b.BoxSize->text(), QStringLiteral("(   0,    1)-(   3,    2)"));
 
-    MouseEvents::send(b.dispA, QEvent::MouseButtonPress, QPointF(20, 20), Qt::RightButton);
-    MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, QPointF(20, 20), Qt::RightButton);
-    QVERIFY(!b.dispA->areaSet);
+    const QPointF at(20, 20);
+    switch (Selection(left)) {
+    case RightPress:
+        MouseEvents::send(b.dispA, QEvent::MouseButtonPress, at, Qt::RightButton);
+        MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, at, Qt::RightButton);
+        QVERIFY(!b.dispA->areaSet);
+        break;
+    case PlainClick:
+    case ControlClick: {
+        const Qt::KeyboardModifiers keys = left == ControlClick ? Qt::ControlModifier : Qt::NoModifier;
+        MouseEvents::send(b.dispA, QEvent::MouseButtonPress, at, Qt::LeftButton, keys);
+        MouseEvents::send(b.dispA, QEvent::MouseButtonRelease, at, Qt::LeftButton, keys);
+        // The area stands at the pointer, of no size; areaSet as it was.
+        QVERIFY(b.dispA->areaSet);
+        QCOMPARE(b.dispA->selectedArea().size(), QSizeF(0, 0));
+        break;
+    }
+    case EqualCorners:
+    case NoHeight:
+        b.execCmdSlot(CmdLine(left == EqualCorners ? QStringLiteral("select_region 2 1 2 1")
+                                                   : QStringLiteral("select_region 0 1 3 1")),
+                      false);
+        QVERIFY(b.dispA->areaSet);
+        break;
+    }
+    QVERIFY(!b.dispA->hasArea());
     b.dispA->grab();
     const QRectF view = b.dispA->viewWindow();
+    QCOMPARE(b.dispA->coveredArea(), view);
     QCOMPARE(b.BoxSize->text(), ImageOverlay::areaText(view));
     QVERIFY(b.BoxSize->text() != QStringLiteral("(   0,    1)-(   3,    2)"));
     // The scan goes over that window.
@@ -550,8 +595,20 @@ void BodyOverlayTest::selectionLabelNamesTheScannedArea()
     b.aVWidth_->setText(QStringLiteral("0"));
     AnalyzeCond ac;
     QVERIFY(b.askAnalyzeCond(ac));
-    QCOMPARE(QRect(QPoint(ac.x0, ac.y0), QPoint(ac.x1, ac.y1)),
-             QRect(QPoint(int(view.left()), int(view.top())), QPoint(int(view.right()), int(view.bottom()))));
+    const QRect viewBlocks(QPoint(int(view.left()), int(view.top())), QPoint(int(view.right()), int(view.bottom())));
+    QCOMPARE(QRect(QPoint(ac.x0, ac.y0), QPoint(ac.x1, ac.y1)), viewBlocks);
+    // So does the calibration.
+    SpectrumFixtures::Shape shape;
+    b.stdSpectrum = XafsSpectrum(SpectrumFixtures::edgeSeries(shape, shape.edge - 60, 1.0, 140), "std", 1, 0,
+                                 SuggestElm());
+    b.execCalibration();
+    QVERIFY(b.calibrating);
+    const AnalyzeCond &walked = b.calibration.cond();
+    QCOMPARE(QRect(QPoint(walked.x0, walked.y0), QPoint(walked.x1, walked.y1)), viewBlocks);
+    b.execCalibration();  // stopped
+    // Zooming to the selection keeps the view.
+    b.dispA->setViewWAsSelectedArea();
+    QCOMPARE(b.dispA->viewWindow(), view);
 }
 
 // A result map without values (a Sum Up map before any sum-up) shows no

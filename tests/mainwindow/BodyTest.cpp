@@ -884,6 +884,8 @@ void BodyTest::loadShowsWhatItsPanelAsks_data()
         QTest::addRow("%s New over the other stack", stack) << i1 << true << false << true << QStringLiteral("other");
         QTest::addRow("%s New without Show Latest over a map", stack)
             << i1 << true << false << false << QStringLiteral("map");
+        QTest::addRow("%s Add without Show Latest over a map", stack)
+            << i1 << false << true << false << QStringLiteral("map");
         QTest::addRow("%s New without Show Latest over the other stack", stack)
             << i1 << true << true << false << QStringLiteral("other");
     }
@@ -896,7 +898,9 @@ void BodyTest::loadShowsWhatItsPanelAsks_data()
 // name the same thing: the stack just loaded, its newest image, when its
 // panel shows the latest image on a load (an I0 load only while the I0
 // stack is on show); otherwise what was on show (a map, the other stack's
-// image, or the panel's current image of its own stack) with its button.
+// image, or the panel's current image of its own stack) with its button;
+// under a map the image number and the slider name the I1 panel's current
+// image, the one Data shows, never one of a stack replaced or cleared.
 // Loading the same stack again does the same.
 void BodyTest::loadShowsWhatItsPanelAsks()
 {
@@ -974,6 +978,10 @@ void BodyTest::loadShowsWhatItsPanelAsks()
             QVERIFY2(b.dispA->showOverLayer, qPrintable(state));
             QVERIFY2(b.dispA->overlay == &map, qPrintable(state));
             QCOMPARE(b.Value->text(), ImageOverlay::mapValueText(map, 2, 1));
+            const int current = b.SelectI1Files->Selected->currentIndex();
+            QVERIFY2(current >= 0 && current < b.i1Data.size(), qPrintable(state));
+            QCOMPARE(b.ImgNo->text(), QString::number(current));
+            QCOMPARE(b.SeekBar->value(), current);
         } else if (own) {
             // Its own stack stays on show, at the panel's current image.
             const int current = panel->Selected->currentIndex();
@@ -988,6 +996,11 @@ void BodyTest::loadShowsWhatItsPanelAsks()
             QVERIFY2(b.dispA->data == shownBefore, qPrintable(state));
             QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*shownBefore, 2, 1));
         }
+    }
+    if (before == QLatin1String("map") && !latest) {
+        b.clearI1Files();
+        QVERIFY(b.ShowResAnalysis->isChecked());
+        QCOMPARE(b.ImgNo->text(), QString());
     }
 }
 

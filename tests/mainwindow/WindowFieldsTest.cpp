@@ -297,6 +297,13 @@ QStringList WindowFieldsTest::checkSize(QWidget *window, const QString &state)
         wrong << QStringLiteral("%1: minimum %2 does not fit the room %3").arg(state, sizeText(least), sizeText(room));
     if (window->width() > room.width() || window->height() > room.height())
         wrong << QStringLiteral("%1: opens at %2, beyond the room %3").arg(state, sizeText(window->size()), sizeText(room));
+    // Where it opened, or after it grew: wholly on the screen.
+    const QRect frame = window->frameGeometry();
+    const QRect screen = window->screen()->availableGeometry();
+    if (!screen.contains(frame))
+        wrong << QStringLiteral("%1: lies at %2, %3 (frame), not wholly on the screen %4")
+                     .arg(state, QStringLiteral("(%1, %2)").arg(frame.x()).arg(frame.y()), sizeText(frame.size()),
+                          sizeText(screen.size()));
     return wrong;
 }
 
@@ -420,9 +427,20 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
             QVERIFY2(row->height() < row->sizeHint().height() + 10, qPrintable(row->objectName()));
     }
 
-    // The analyzer with each of its pages alone, as its boxes show them.
+    // The analyzer with each of its pages alone, as its boxes show them,
+    // from where it opens without any, in the middle of the screen (where
+    // the toolkit or a window manager puts a small window): as a page grows
+    // it, it stays wholly on the screen.
     const QList<QAbstractButton *> pages{analyzer->Sel2DADEdgeA, analyzer->Sel2DAMLCFA, analyzer->Sel2DAElemA,
                                          analyzer->Sel2DARAA, analyzer->Sel2DAFVA};
+    for (QAbstractButton *b : pages)
+        b->setChecked(false);
+    settle({analyzer});
+    {
+        QRect middle(QPoint(0, 0), analyzer->frameGeometry().size());
+        middle.moveCenter(analyzer->screen()->availableGeometry().center());
+        analyzer->move(middle.topLeft());
+    }
     for (QAbstractButton *page : pages) {
         for (QAbstractButton *b : pages)
             b->setChecked(b == page);

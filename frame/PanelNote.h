@@ -1,0 +1,33 @@
+#pragma once
+
+// A line for the user shown in the panel the user works in. The main window
+// says what it refuses, stops or cannot write on its status bar, whoever
+// asked; a panel window that lies over the main window hides that bar, so a
+// panel whose button was refused shows the line itself: along its bottom
+// edge, over its content, as plain text, until the next press of a mouse
+// button in it or its next line. The window the user works in is the one
+// that took the last press of a mouse button or of a key. GUI thread only.
+
+class QString;
+class QWidget;
+
+namespace PanelNote {
+
+// From now on the application notes the window of each press of a mouse
+// button or a key (an event filter on the application, which owns it), and
+// a press in a window takes its line away. Asking for it again does nothing
+// more.
+void watchInput();
+
+// The window (a widget without parent) of the last press while it is
+// shown; null before any press, and once it is hidden or gone.
+QWidget *lastInputWindow();
+
+// Shows line in window (a widget without parent), in place of a line it
+// shows; nothing for null.
+void show(QWidget *window, const QString &line);
+
+// The line window shows now; empty when it shows none.
+QString shown(const QWidget *window);
+
+} // namespace PanelNote
