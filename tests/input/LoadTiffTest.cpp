@@ -73,10 +73,7 @@ struct LoaderRig
     }
     bool waitFinishes(int n)
     {
-        QElapsedTimer t;
-        t.start();
-        while (finishes.size() < n && t.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        TestUtil::waitFor([&] { return finishes.size() >= n; }, 20000);
         // Whatever else is still on its way would land now.
         QTest::qWait(50);
         return finishes.size() == n;
