@@ -614,7 +614,7 @@ void CTLinkTest::peerWaitingForItsReportIsNotIdle()
     for (int i = 1; i < TcpServer::MaxConnections; ++i)
         peers.at(size_t(i))->send(QStringLiteral("myName p%1\n").arg(i).toUtf8());
     TU_TRY_COMPARE(link.connectionList().last()->name, QString("p%1").arg(TcpServer::MaxConnections - 1),
-                              WaitMs);
+                   WaitMs);
     QTest::qWait(500);
 
     Controller next(link);

@@ -102,8 +102,8 @@ void CmdExecutorNumbersTest::initTestCase()
                              "select_disp_image_analyzed", "stats_show_window 1"})
         exec(b, QLatin1String(line));
     TU_TRY_VERIFY(std::any_of(spy.cbegin(), spy.cend(),
-                                         [](const QList<QVariant> &r) { return r.first().toInt() == 116; }),
-                             180000);
+                              [](const QList<QVariant> &r) { return r.first().toInt() == 116; }),
+                  180000);
     QVERIFY(b.analyzer->currentMap());
 }
 

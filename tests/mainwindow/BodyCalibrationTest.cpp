@@ -449,8 +449,8 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     letGo.dismiss();
     gate.release.release();
     TU_TRY_VERIFY(std::any_of(reports.cbegin(), reports.cend(),
-                                         [](const QList<QVariant> &r) { return r.first().toInt() == 4; }),
-                             180000);
+                              [](const QList<QVariant> &r) { return r.first().toInt() == 4; }),
+                  180000);
     QCOMPARE(b.i1Data.size(), qsizetype(140));
     turns(b, kW * kH);
     QVERIFY(!b.calibrating);
