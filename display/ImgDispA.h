@@ -53,7 +53,9 @@ public:
     // A copy of the shown picture cut to the view window: every pixel the
     // window shows, whole or in part (at the fitted window, the image's
     // pixels and no more); parts outside the picture zero. Empty when
-    // nothing is shown.
+    // nothing is shown. Held by ImgDispATest::currentViewImageCutsTheWindow
+    // (windows ending inside a pixel and on its edge) and, for the pictures
+    // and maps a save writes, BodySaveTest::savedPictureIsTheView.
     QImage currentViewImage() const;
     // The real range the colour bar labels for the shown picture: the map's
     // shown range in overlay mode, else the record's range. False when no

@@ -4,6 +4,14 @@
 // written once here, inline, so that the two give the same bits and cannot
 // drift apart: linear interpolation in its two orders, the bisection over
 // indices, the midpoint of two abscissae, and a double's bits.
+//
+// A change here moves both twins together, which no comparison of the twins
+// sees: FormulasDigestTest::formulasKeepTheirBits holds what each formula
+// gives for generated inputs (ties on midpoints, lines through one point
+// twice, steps at the landing bounds, series that fall back) against a
+// constant; what is made of them is held by XafsSpectrumDigestTest (the
+// spectra's line in the edge analysis), LCFDigestTest (the references read
+// along their lines) and BoxSumsDigestTest (the stacks' line).
 
 #include <cmath>
 #include <cstdint>

@@ -12,6 +12,12 @@
 // when it lies strictly beyond it, so NaN never enters and, of +0 and -0,
 // the one met first stays (_mm_min_pd(a, b) is a < b ? a : b, NaN in a
 // leaving b; _mm_max_pd likewise).
+//
+// The scalar steps (the strict walks, keptWhere, firstEqual) are the plain
+// twin of every two-lane loop, so a change in them moves both:
+// FormulasDigestTest::formulasKeepTheirBits holds them, over walks with +0
+// and -0 side by side and with NaN, where such a change shows. The lanes
+// against the scalar steps: XafsSpectrumTest::lanesGiveTheScalarBits.
 
 #include <atomic>
 

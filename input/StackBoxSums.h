@@ -68,6 +68,10 @@ public:
     // where each block reads its own box (float pixels, the spectra of an
     // area). The tables are built in as many threads as the blocks are
     // read, so the threads do not weigh.
+    // Held by BoxSumTableTest::tablesPay: the choices ScanTablesBench
+    // measured, and cases that each way wins by half again, so that two of
+    // readCosts' figures taken for each other change a choice (but for three
+    // pairs near enough to each other that no such case tells them apart).
     static bool tablesPay(qint64 blocks, int hw, int hh, int width, int height, int runStep = 0);
     // The model's figures: ns a block and image (a pixel of an image for
     // the build) to one thread, including what every block costs either way

@@ -31,6 +31,8 @@ public:
     // Blocks per row and block rows of a walk of c (at least 1 each).
     static QSize blockCounts(const AnalyzeCond &c);
     // How many blocks of a walk of c have a (2|hw| + 1) x (2|hh| + 1) box
-    // around their centre that holds a pixel of c's image.
+    // around their centre that holds a pixel of c's image. Held against a
+    // walk over every block by ScanAreaTest::boxesMeetingTheImage, whose
+    // boxes wider than tall and taller than wide tell the sides apart.
     static qint64 boxesMeetingImage(const AnalyzeCond &c, int hw, int hh);
 };

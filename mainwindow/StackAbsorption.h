@@ -120,7 +120,8 @@ public:
     // Transmission's value in two steps, for loops that take the quotients
     // first and their logarithms after: the quotient d / t where t d is
     // positive (never negative then; NaN for inf / inf), else -1; and from
-    // it ln(d / t), or 1 for -1.
+    // it ln(d / t), or 1 for -1. The quotient's bits are held by
+    // BoxSumsDigestTest::pointFormulasKeepTheirBits.
     static double transmissionQuotient(double t, double d)
     {
         const double td = t * d;
@@ -160,7 +161,10 @@ private:
     // an image's dark offset (its dark-area value, when it has one, over the
     // bin's n pixels, plus the dark image's scaled sum) and the divisor d of
     // image i, i0Sum() giving the I0 bin sum interpolated to its energy (read
-    // only when the I0 stack divides).
+    // only when the I0 stack divides). Both readings take these, so a change
+    // here moves both: BoxSumsDigestTest holds their bits, sumsKeepTheirBits
+    // the dark offsets and the I0 stack's divisor, pointFormulasKeepTheirBits
+    // every other divisor (and transmissionQuotient).
     static double darkOffset(bool hasArea, double areaValue, double n, double darkSum)
     {
         return hasArea ? areaValue * n + darkSum : darkSum;

@@ -642,7 +642,7 @@ void AnalyzeProcTest::queuedRequestsAnsweredInOrderFromWorkerThread()
         emit driver.dEdge(s, se, true, 0.5, XafsSpectrum(), 1, 1, 1);
     }
 
-    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 5 + n, 180000);
+    TU_TRY_COMPARE(answers.size(), 5 + n, 180000);
     QCOMPARE(answers.mid(0, 5), QStringList({"finished", "elems", "finished", "fv", "finished"}));
     QCOMPARE(dEdges.size(), n);
     for (int i = 0; i < n; i++)

@@ -311,7 +311,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
     a.analyzeSpectrum(s2, SuggestElm());
     a.analyzeSpectrum(s3, SuggestElm());
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1"}));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWait);
+    TU_TRY_COMPARE(finished.count(), 2, kWait);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 2);
     QCOMPARE(log.spectra, QStringList({"s1", "s1", "s1", "s3", "s3", "s3"}));
@@ -327,7 +327,7 @@ void AnalyzerTest::callsWhilePendingAreHeldNewestWins()
         QVERIFY(!a.isPending());
     }
     QCOMPARE(finished.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, kWait);
+    TU_TRY_COMPARE(finished.count(), 3, kWait);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 3);
     QCOMPARE(log.spectra.size(), 6);
@@ -933,7 +933,7 @@ void AnalyzerTest::selectors()
     QVERIFY(!a.MLCF->isChecked());
     a.setLCFAsOld(true);
     QVERIFY(a.AsOldLCF->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(a.worker->lcfOld, kWait);
+    TU_TRY_VERIFY(a.worker->lcfOld, kWait);
 
     a.setLCFStd(4, true, 1, "nofile", "");
     a.setDEdgeMidPointRatio(0.25);

@@ -11,15 +11,20 @@
 // Where the digest differs, the test names what moved (the fractions, the
 // amounts, the goodness z or the fit curve, the case and fit where each
 // first moved, and the first value that moved with its old and new bits)
-// from a table of the values' hashes case by case and fit by fit,
-// data/LCFDigestTable.txt; run it with DIGEST_TABLE_OUT=<file> to write that
-// table for the present build (see Digests::Ledger).
+// from a table of the values' hashes case by case and fit by fit, with the
+// first values of every fit, data/LCFDigestTable.txt; run it with
+// DIGEST_TABLE_OUT=<file> to write that table for the present build (see
+// Digests::Ledger).
 
 #include <QtTest>
 
 #include "AnalysisFixtures.h"
 #include "analysis/AnalyzeProc.h"
 #include "common/Digest.h"
+#include "common/TestUtil.h"
+
+#include <cmath>
+#include <limits>
 
 using Digests::Lcg;
 using Digests::smoothStep01;
@@ -106,8 +111,12 @@ Case generated(Lcg &r, int i)
     return c;
 }
 
-// The three fits of every generated case, hashed in order.
-void fitsDigest(bool plainReading, int cases, Digests::Ledger &d)
+// The three fits of every generated case, hashed in order. The fit of
+// input `moved` (the count of fits before it), if any, gives its value
+// `field`[0] a last bit higher, as a fault that reaches that fit alone would;
+// `was` gets the value as it is.
+void fitsDigest(bool plainReading, int cases, Digests::Ledger &d, int moved = -1, const QString &field = {},
+                double *was = nullptr)
 {
     Lcg r(20260311);
     AnalyzeProc w;
@@ -117,6 +126,11 @@ void fitsDigest(bool plainReading, int cases, Digests::Ledger &d)
         const Case c = generated(r, i);
         for (int kind = 0; kind < 3; kind++) {
             AnalysisFixtures::fitBy(w, kind, c.target, c.refs, c.sE0, c.eE0);
+            if (3 * i + kind == moved) {
+                double &v = field == QLatin1String("z") ? w.z : w.lcfFractions[0];
+                *was = v;
+                v = std::nextafter(v, std::numeric_limits<double>::infinity());
+            }
             d.input(QStringLiteral("case %1, %2").arg(i).arg(QLatin1String(kinds[kind])));
             d.field(QStringLiteral("fractions"));
             d.nums(w.lcfFractions);
@@ -139,6 +153,8 @@ class LCFDigestTest : public QObject
 private slots:
     void fitsKeepTheirBits_data();
     void fitsKeepTheirBits();
+    void aFailedDigestGivesTheOldValue_data();
+    void aFailedDigestGivesTheOldValue();
 };
 
 void LCFDigestTest::fitsKeepTheirBits_data()
@@ -152,7 +168,7 @@ void LCFDigestTest::fitsKeepTheirBits()
 {
     QFETCH(bool, plainReading);
     constexpr quint64 held = Q_UINT64_C(12124080481292299793);
-    Digests::Ledger d;
+    Digests::Ledger d(Digests::Ledger::everyInput);
     fitsDigest(plainReading, 24, d);
     d.writeTable(QStringLiteral("fits"));
     QVERIFY2(d.h() == held,
@@ -160,6 +176,40 @@ void LCFDigestTest::fitsKeepTheirBits()
                             .arg(d.h())
                             .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/LCFDigestTable.txt"),
                                              QStringLiteral("fits"), held))));
+}
+
+// A fit that moves alone, in the first case or far past it: what a failed
+// digest says names it and gives its value as it was and as it is.
+void LCFDigestTest::aFailedDigestGivesTheOldValue_data()
+{
+    QTest::addColumn<int>("moved");  // fits before it
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("fit");
+    QTest::newRow("first fit") << 0 << QStringLiteral("fractions") << QStringLiteral("case 0, LCF");
+    QTest::newRow("past the sixth fit") << 7 << QStringLiteral("z") << QStringLiteral("case 2, old LCF");
+    QTest::newRow("last fit") << 71 << QStringLiteral("fractions") << QStringLiteral("case 23, MLCF");
+}
+
+void LCFDigestTest::aFailedDigestGivesTheOldValue()
+{
+    QFETCH(int, moved);
+    QFETCH(QString, field);
+    QFETCH(QString, fit);
+    constexpr quint64 held = Q_UINT64_C(12124080481292299793);
+    Digests::Ledger d(Digests::Ledger::everyInput);
+    double was = 0;
+    fitsDigest(false, 24, d, moved, field, &was);
+    QVERIFY(d.h() != held);
+    const double is = std::nextafter(was, std::numeric_limits<double>::infinity());
+    const QString said =
+        d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/LCFDigestTable.txt"), QStringLiteral("fits"), held);
+    QVERIFY2(said.contains(QStringLiteral("%1 moved in 1 of 72 inputs, first in %2").arg(field, fit)),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("%1, %2[0] was %3 (bits %4), is %5")
+                               .arg(fit, field, QString::number(was, 'g', 17))
+                               .arg(TestUtil::bitsOf(was), 16, 16, QLatin1Char('0'))
+                               .arg(QString::number(is, 'g', 17))),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(LCFDigestTest)

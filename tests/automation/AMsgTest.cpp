@@ -213,7 +213,7 @@ void AMsgTest::travelsThroughQueuedSignals()
     AMsg m;
     m.parseMessage("a.b>c Foo 1 2");
     emit sender.sent(m);
-    QTRY_COMPARE(received.cmd, QString("Foo"));
+    TU_TRY_COMPARE(received.cmd, QString("Foo"), 5000);
     QCOMPARE(received.params, (QStringList{"1", "2"}));
     QCOMPARE(received.fromCh, QString("b"));
 }

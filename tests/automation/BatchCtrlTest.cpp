@@ -395,17 +395,17 @@ private slots:
         QVERIFY(TestUtil::writeTextFile(path, ":echo typed\n"));
         BatchCtrl w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(TestUtil::waitForExposed(&w));
         QSignalSpy dispatched(&w, &BatchCtrl::doDispatchCmds);
         w.Load->click();
-        QVERIFY(QTest::qWaitForWindowExposed(w.loadDialog.get()));
+        QVERIFY(TestUtil::waitForExposed(w.loadDialog.get()));
         auto *name = w.loadDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name && name->completer());
         QTest::keyClicks(name, path);
         QAbstractItemView *completions = name->completer()->popup();
-        QTRY_VERIFY(completions->isVisible());
+        TU_TRY_VERIFY(completions->isVisible(), 5000);
         QTest::keyClick(completions, Qt::Key_Return);
-        QTRY_VERIFY(!w.loadDialog->isVisible());
+        TU_TRY_VERIFY(!w.loadDialog->isVisible(), 5000);
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral(":echo typed\n"));
         QCoreApplication::processEvents();
 
@@ -426,14 +426,15 @@ private slots:
         // Each text on a line of its own; a word that names nothing is said.
         w.BatchCmds->setPlainText(":echo hi\n:let x 1\n:echo $x$\necho SAVED\n:echo done");
         w.Exec->click();
-        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hi\necho 1\nErr: echo SAVED\necho done\nend\n"));
+        TU_TRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo hi\necho 1\nErr: echo SAVED\necho done\nend\n"),
+                       5000);
 
         // Stop drops a batch that waits for its command's completion.
         w.clearLog();
         w.dispatchCmds({":echo STEP", "seek_image 1", "seek_image 2", ":end"});
-        QTRY_VERIFY(d.isRunning());
+        TU_TRY_VERIFY(d.isRunning(), 5000);
         w.Stop->click();
-        QTRY_VERIFY(!d.isRunning());
+        TU_TRY_VERIFY(!d.isRunning(), 5000);
         QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo STEP\nseek_image : 1\n"));
     }
 

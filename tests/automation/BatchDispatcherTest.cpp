@@ -237,7 +237,7 @@ void BatchDispatcherTest::batches()
 
     Rig rig;
     rig.dispatch(batch.isEmpty() ? QStringList() : batch.split(QLatin1Char('\n')));
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received, commands);
     QCOMPARE(rig.executor.maxPending, commands.isEmpty() ? 0 : 1);
@@ -298,7 +298,7 @@ void BatchDispatcherTest::logTexts()
 
     Rig rig;
     rig.dispatch(batch.split(QLatin1Char('\n')));
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     QCOMPARE(rig.log, log);
 }
 
@@ -307,7 +307,7 @@ void BatchDispatcherTest::unclosedCommentBlockDoesNotLeak()
     Rig rig;
     rig.dispatch({":rem_start", "seek_image 1", ":end"});
     rig.dispatch({"seek_image 2", ":end"});
-    QTRY_COMPARE(rig.ends, 2);
+    TU_TRY_COMPARE(rig.ends, 2, 5000);
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 1 [skip]", "seek_image 2"}));
     QCOMPARE(rig.log, QStringLiteral("end\nseek_image : 2\nend\n"));
 }
@@ -317,20 +317,20 @@ void BatchDispatcherTest::waitingBatchStartsAfterEnd()
     Rig rig;
     rig.executor.answerAtOnce = false;
     rig.dispatch({":let v V", ":for a $i$ 5 5", "seek_image $i$", ":end", "seek_image 6"});
-    QTRY_COMPARE(rig.executor.received.size(), 1);
+    TU_TRY_COMPARE(rig.executor.received.size(), 1, 5000);
     rig.dispatch({":echo second", "seek_image $v$$i$", ":end"});
     QVERIFY(rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received.size(), 1);
     QVERIFY(!rig.log.contains(QStringLiteral("second")));
 
     rig.executor.answer();
-    QTRY_COMPARE(rig.executor.received.size(), 2);
+    TU_TRY_COMPARE(rig.executor.received.size(), 2, 5000);
     // The variables carry over, the loops do not; nothing of the first batch
     // after its ":end" runs.
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 5", "seek_image V$i$"}));
     QCOMPARE(rig.log, QStringLiteral("for a : $i$ = 5\nseek_image : 5\nend\necho second\nseek_image : V$i$\n"));
     rig.executor.answer();
-    QTRY_COMPARE(rig.ends, 2);
+    TU_TRY_COMPARE(rig.ends, 2, 5000);
     QCOMPARE(rig.executor.maxPending, 1);
 }
 
@@ -340,7 +340,7 @@ void BatchDispatcherTest::stopThenLateCompletionStartsNothing()
     rig.executor.answerAtOnce = false;
     rig.dispatch({"seek_image 1", "seek_image 2", ":end"});
     rig.dispatch({"seek_image 3", ":end"});
-    QTRY_COMPARE(rig.executor.received.size(), 1);
+    TU_TRY_COMPARE(rig.executor.received.size(), 1, 5000);
     rig.stop();
     rig.executor.answer();
     QVERIFY(!rig.isRunningAfterQueue());
@@ -350,7 +350,7 @@ void BatchDispatcherTest::stopThenLateCompletionStartsNothing()
     // A new batch after Stop runs normally, outside any comment block.
     rig.executor.answerAtOnce = true;
     rig.dispatch({"seek_image 4", ":end"});
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 1", "seek_image 4"}));
 }
 
@@ -359,7 +359,7 @@ void BatchDispatcherTest::linesCarryTokensOfTheirOwn()
     Rig rig;
     rig.dispatch({"seek_image 1", ":rem_start", "seek_image 2", ":rem_end", "seek_image 3", ":end"});
     rig.dispatch({"seek_image 4", ":end"});
-    QTRY_COMPARE(rig.ends, 2);
+    TU_TRY_COMPARE(rig.ends, 2, 5000);
     QCOMPARE(rig.executor.tokens.size(), 4);
     QCOMPARE(QSet<quint64>(rig.executor.tokens.begin(), rig.executor.tokens.end()).size(), 4);
     QVERIFY(!rig.executor.tokens.contains(0));
@@ -383,7 +383,7 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing()
     rig.executor.answerAtOnce = false;
     if (other == 2) {
         rig.dispatch({"seek_image 0", ":end"});
-        QTRY_COMPARE(rig.executor.received.size(), 1);
+        TU_TRY_COMPARE(rig.executor.received.size(), 1, 5000);
         rig.stop();
         QVERIFY(!rig.isRunningAfterQueue());
     }
@@ -396,10 +396,10 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing()
         rig.executor.answer();
     }
     const int first = other == 2 ? 1 : int(rig.executor.received.size());
-    QTRY_COMPARE(rig.executor.received.size(), first + 1);
+    TU_TRY_COMPARE(rig.executor.received.size(), first + 1, 5000);
     if (other == 3) {
         rig.report(rig.executor.tokens.last());
-        QTRY_COMPARE(rig.executor.received.size(), first + 2);
+        TU_TRY_COMPARE(rig.executor.received.size(), first + 2, 5000);
     }
     const qsizetype sent = rig.executor.received.size();
     const quint64 own = rig.executor.tokens.last();
@@ -417,7 +417,7 @@ void BatchDispatcherTest::reportOfOtherWorkMovesNothing()
     QCOMPARE(rig.dispatcher->lineInFlight(), own);
 
     rig.report(own);
-    QTRY_COMPARE(rig.executor.received.size(), sent + 1);
+    TU_TRY_COMPARE(rig.executor.received.size(), sent + 1, 5000);
     QCOMPARE(rig.executor.received.last(), QString(other == 3 ? "seek_image 3" : "seek_image 2"));
 }
 
@@ -430,17 +430,17 @@ void BatchDispatcherTest::batchWorkEndsWithItsLastLine()
     rig.dispatch({"seek_image 1", "seek_image 2", ":end"}, 7);
     rig.dispatch({"seek_image 3", ":end"});
     rig.dispatch({":echo none", ":end"}, 9);
-    QTRY_COMPARE(rig.executor.received.size(), 1);
+    TU_TRY_COMPARE(rig.executor.received.size(), 1, 5000);
     rig.executor.answer();
-    QTRY_COMPARE(rig.executor.received.size(), 2);
+    TU_TRY_COMPARE(rig.executor.received.size(), 2, 5000);
     QVERIFY(rig.isRunningAfterQueue());
     QCOMPARE(rig.workEnded, QList<quint64>());
     rig.executor.answer();
-    QTRY_COMPARE(rig.executor.received.size(), 3);
+    TU_TRY_COMPARE(rig.executor.received.size(), 3, 5000);
     QVERIFY(rig.isRunningAfterQueue());
     QCOMPARE(rig.workEnded, QList<quint64>{7});
     rig.executor.answer();
-    QTRY_COMPARE(rig.ends, 3);
+    TU_TRY_COMPARE(rig.ends, 3, 5000);
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.workEnded, (QList<quint64>{7, 9}));
 }
@@ -462,10 +462,10 @@ void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
     rig.executor.answerAtOnce = false;
     if (lineUnderWay) {
         rig.dispatch({"seek_image 1", "seek_image 2", ":end"}, 5);
-        QTRY_COMPARE(rig.executor.received.size(), 1);
+        TU_TRY_COMPARE(rig.executor.received.size(), 1, 5000);
     } else {
         rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"}, 5);
-        QTRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice);
+        TU_TRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice, 5000);
     }
     rig.dispatch({"seek_image 3", ":end"}, 6);
     rig.dispatch({"seek_image 4", ":end"});
@@ -482,15 +482,15 @@ void BatchDispatcherTest::stopEndsBatchWorkWhenItsLineHasReported()
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received.size(), 1);
     rig.report(rig.executor.tokens.first());
-    QTRY_COMPARE(rig.executor.received.size(), 2);
+    TU_TRY_COMPARE(rig.executor.received.size(), 2, 5000);
     QVERIFY(rig.isRunningAfterQueue());
     QCOMPARE(rig.workEnded, (QList<quint64>{6, 5}));
     QCOMPARE(rig.dispatcher->abandonedCount(), 0);
     QCOMPARE(rig.executor.received, (QStringList{"seek_image 1", "seek_image 7"}));
     rig.report(rig.executor.tokens.last());
-    QTRY_COMPARE(rig.executor.received.size(), 3);
+    TU_TRY_COMPARE(rig.executor.received.size(), 3, 5000);
     rig.report(rig.executor.tokens.last());
-    QTRY_COMPARE(rig.workEnded, (QList<quint64>{6, 5, 8}));
+    TU_TRY_COMPARE(rig.workEnded, (QList<quint64>{6, 5, 8}), 5000);
 }
 
 void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay_data()
@@ -517,7 +517,7 @@ void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay()
     Rig rig;
     rig.executor.answerAtOnce = false;
     rig.dispatch({"load_I1_files NEW a.tif", "seek_image 2", ":end"}, stopped);
-    QTRY_COMPARE(rig.executor.received.size(), 1);
+    TU_TRY_COMPARE(rig.executor.received.size(), 1, 5000);
     const quint64 underWay = rig.executor.tokens.first();
     rig.stop();
     rig.dispatch({"seek_image 3", ":end"}, next);
@@ -546,12 +546,12 @@ void BatchDispatcherTest::batchesAfterStopWaitForTheLineUnderWay()
     QCOMPARE(rig.workEnded, stopAgain ? QList<quint64>{next} : QList<quint64>());
 
     rig.executor.answer();
-    QTRY_COMPARE(rig.executor.received.size(), 2);
+    TU_TRY_COMPARE(rig.executor.received.size(), 2, 5000);
     QCOMPARE(rig.executor.received.last(), first);
     QCOMPARE(rig.dispatcher->abandonedCount(), 0);
     rig.executor.answerAtOnce = true;
     rig.executor.answer();
-    QTRY_COMPARE(rig.ends, stopAgain ? 1 : 2);
+    TU_TRY_COMPARE(rig.ends, stopAgain ? 1 : 2, 5000);
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received,
              stopAgain ? (QStringList{"load_I1_files NEW a.tif", "seek_image 5"})
@@ -568,7 +568,7 @@ void BatchDispatcherTest::stopReachesALongLoopOfControlLines()
 {
     Rig rig;
     rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"});
-    QTRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice);
+    TU_TRY_VERIFY(rig.log.count(QLatin1Char('\n')) > 3 * BatchDispatcher::linesPerSlice, 5000);
     rig.stop();
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.ends, 0);
@@ -648,7 +648,7 @@ void BatchDispatcherTest::substitutionBound()
 
     Rig rig;
     rig.dispatch(lets + QStringList{line, "seek_image done", ":end"});
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     const bool echo = line.startsWith(QLatin1Char(':'));
     if (expanded < 0) {
         const QStringList sent =
@@ -672,7 +672,7 @@ void BatchDispatcherTest::letInALoopKeepsTheStoreFlat()
 {
     Rig rig;
     rig.dispatch({":for a $i$ 1 5000", ":let v x", ":let w y", ":next a", "seek_image $v$$w$", ":end"});
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     QVERIFY(!rig.isRunningAfterQueue());
     QCOMPARE(rig.executor.received, QStringList{"seek_image xy"});
     const ConfigStore &store = rig.dispatcher->variableStore();
@@ -692,7 +692,7 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
     QObject::connect(rig.dispatcher, &BatchDispatcher::Log, &rig.executor, [&pieces] { ++pieces; },
                      Qt::QueuedConnection);
     rig.dispatch({":for a $i$ 1 5000", ":next a", ":end"});
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     QCOMPARE(rig.log.count(QLatin1Char('\n')), 5002);
     QVERIFY(rig.log.endsWith(QStringLiteral("next a : $i$ = 5000\nend\n")));
     // Two lines a pass, at most one piece a slice, "end" on its own.
@@ -700,7 +700,7 @@ void BatchDispatcherTest::longLoopLogsInFewPiecesAndWaitsForTheReader()
 
     pieces = 0;
     rig.dispatch({":for a $i$ 1 2000000000", ":next a", ":end"});
-    QTRY_VERIFY(pieces > 0);
+    TU_TRY_VERIFY(pieces > 0, 5000);
     const int seen = pieces;
     QThread::msleep(300);
     QCoreApplication::processEvents();
@@ -721,7 +721,7 @@ void BatchDispatcherTest::echoThatEndsAPieceKeepsItsLine()
                      Qt::QueuedConnection);
     const int passes = 3 * BatchDispatcher::linesPerSlice;
     rig.dispatch({QStringLiteral(":for a $i$ 1 %1").arg(passes), ":echo $i$", ":next a", ":end"});
-    QTRY_COMPARE(rig.ends, 1);
+    TU_TRY_COMPARE(rig.ends, 1, 5000);
     QVERIFY(openPieces > 0);
     QString expected = QStringLiteral("for a : $i$ = 1\n");
     for (int i = 1; i <= passes; ++i)

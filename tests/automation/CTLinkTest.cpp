@@ -49,7 +49,7 @@ public:
     // Every line received so far after waiting for n of them.
     QList<QByteArray> lines(int n)
     {
-        (void)QTest::qWaitFor([&] {
+        (void)TestUtil::waitFor([&] {
             while (socket.canReadLine())
                 got << socket.readLine();
             return got.size() >= n;
@@ -72,7 +72,7 @@ bool fillConnections(const TcpServer &server, std::vector<std::unique_ptr<Contro
         if (!peers.back()->connected)
             return false;
     }
-    return QTest::qWaitFor([&] { return server.connectionList().size() == TcpServer::MaxConnections; }, WaitMs);
+    return TestUtil::waitFor([&] { return server.connectionList().size() == TcpServer::MaxConnections; }, WaitMs);
 }
 
 // The token of batch i the link handed on.
@@ -237,7 +237,7 @@ void CTLinkTest::lines()
     // A probe after the line shows whether the line itself was taken.
     ctrl.send(line + "analyzer_exec_2da probe\n");
     const int expected = handed.isEmpty() ? 1 : 2;
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), expected, WaitMs);
+    TU_TRY_COMPARE(spy.count(), expected, WaitMs);
     if (!handed.isEmpty())
         QCOMPARE(spy.at(0).at(0).toStringList(), handed);
     QCOMPARE(spy.last().at(0).toStringList(), (QStringList{"analyzer_exec_2da probe", "select_disp_image 3"}));
@@ -303,7 +303,7 @@ void CTLinkTest::twoCommandsInOneWrite()
     Controller ctrl(link);
     QVERIFY(ctrl.connected);
     ctrl.send("load_I1_files new a.tif\nanalyzer_exec_2da r2\n");
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    TU_TRY_COMPARE(spy.count(), 2, WaitMs);
     QVERIFY(batchOf(spy, 0) != batchOf(spy, 1));
     QCOMPARE(link.pendingCount(), 4);
     QCOMPARE(ctrl.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 1\n"}));
@@ -326,16 +326,16 @@ void CTLinkTest::lineSplitOverTwoWrites()
     QTest::qWait(100);
     QCOMPARE(spy.count(), 0);
     ctrl.send("les new a.tif\nanalyzer_exec");
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, WaitMs);
+    TU_TRY_COMPARE(spy.count(), 1, WaitMs);
     QCOMPARE(spy.at(0).at(0).toStringList(), (QStringList{"select_disp_image 0", "load_I1_files new a.tif"}));
     ctrl.send("_2da r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    TU_TRY_COMPARE(spy.count(), 2, WaitMs);
     QCOMPARE(spy.at(1).at(0).toStringList(), (QStringList{"analyzer_exec_2da r", "select_disp_image 3"}));
 
     // A line cut short by the controller hanging up is never taken.
     ctrl.send("load_I1_files new b.tif");
     ctrl.socket.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 0, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 0, WaitMs);
     QCOMPARE(spy.count(), 2);
 }
 
@@ -350,7 +350,7 @@ void CTLinkTest::twoControllers()
     Controller a(link);
     Controller b(link);
     QVERIFY(a.connected && b.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 2, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 2, WaitMs);
     QCOMPARE(connectedSpy.count(), 2);
     a.send("load_I1_files_of_pattern new C:/d *.tif\n");
     QCOMPARE(a.lines(1), QList<QByteArray>{"IsBusy 1\n"});
@@ -370,7 +370,7 @@ void CTLinkTest::twoControllers()
     b.send("analyzer_exec_2da again\n");
     QCOMPARE(b.lines(3).size(), 3);
     b.socket.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 1, WaitMs);
     QCOMPARE(link.pendingCount(), 2);
     link.batchWorkEnded(batchOf(spy, 2));
     QCOMPARE(link.pendingCount(), 0);
@@ -386,16 +386,16 @@ void CTLinkTest::namedConnectionClosing()
     Controller ctrl(link);
     QVERIFY(ctrl.connected);
     ctrl.send("myName ctrl1\n");
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("ctrl1"), WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 1, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().first()->name, QString("ctrl1"), WaitMs);
     ctrl.send("myName\n"); // no parameter: the name becomes empty
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString(), WaitMs);
+    TU_TRY_COMPARE(link.connectionList().first()->name, QString(), WaitMs);
     ctrl.send("myName \"ctrl 2\"\n");
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("ctrl 2"), WaitMs);
+    TU_TRY_COMPARE(link.connectionList().first()->name, QString("ctrl 2"), WaitMs);
 
     MessageCapture capture;
     ctrl.socket.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, WaitMs);
+    TU_TRY_COMPARE(gone.count(), 1, WaitMs);
     QVERIFY(link.connectionList().isEmpty());
     QCOMPARE(capture.count("tcpServer : disconnecting"), 1);
     QCOMPARE(capture.count("ctrl 2"), 1);
@@ -427,7 +427,7 @@ void CTLinkTest::lineLength()
     QByteArray line = "load_I1_files new a.tif ";
     line += QByteArray(length - line.size() - 1, 'x') + '\n';
     ctrl.send(line + "analyzer_exec_2da probe\n");
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), taken ? 2 : 1, WaitMs);
+    TU_TRY_COMPARE(spy.count(), taken ? 2 : 1, WaitMs);
     QCOMPARE(spy.last().at(0).toStringList().first(), QString("analyzer_exec_2da probe"));
     if (taken)
         QCOMPARE(spy.first().at(0).toStringList().last().size(), length - 1);
@@ -446,16 +446,16 @@ void CTLinkTest::connectionsAreCapped()
 
     // One more is closed as soon as it is accepted.
     Controller extra(link);
-    QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    TU_TRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
-    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many connections"), 1, TimerWaitMs);
+    TU_TRY_COMPARE(quiet.count("too many connections"), 1, TimerWaitMs);
 
     // A place that frees up takes a new controller, which is heard.
     ctrls.front()->socket.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections - 1, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), TcpServer::MaxConnections - 1, WaitMs);
     Controller late(link);
     QVERIFY(late.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), TcpServer::MaxConnections, WaitMs);
     late.send("analyzer_exec_2da r\n");
     QCOMPARE(late.lines(1), QList<QByteArray>{"IsBusy 1\n"});
 }
@@ -468,7 +468,7 @@ void CTLinkTest::peerThatReadsNothingIsDropped()
     deaf.socket.setReadBufferSize(1); // the rest stays with the system
     Controller reader(link);
     QVERIFY(deaf.connected && reader.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 2, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 2, WaitMs);
     TcpSocket *deafRecord = link.connectionList().first();
     MessageCapture quiet;
 
@@ -496,7 +496,7 @@ void CTLinkTest::peerThatReadsNothingIsDropped()
     QCOMPARE(link.connectionList().first()->socket->peerPort(), reader.socket.localPort());
     link.sendAll("end\n");
     sent += 4;
-    (void)QTest::qWaitFor([&] {
+    (void)TestUtil::waitFor([&] {
         heard += reader.socket.readAll().size();
         return heard >= sent;
     }, WaitMs);
@@ -517,20 +517,20 @@ void CTLinkTest::waitingCommandsAreCapped()
     for (int i = 0; i < most + 5; ++i)
         many += "analyzer_exec_2da r" + QByteArray::number(i) + '\n';
     ctrl.send(many + "myName last\n");
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("last"), WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 1, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().first()->name, QString("last"), WaitMs);
     QCOMPARE(spy.count(), most);
     QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
     QCOMPARE(link.lastCommand(), QString("analyzer_exec_2da"));
     QCOMPARE(ctrl.lines(most).size(), most);
     // The refusals of the burst are written once, with their count.
-    QTRY_COMPARE_WITH_TIMEOUT(quiet.count("too many commands waiting"), 1, TimerWaitMs);
+    TU_TRY_COMPARE(quiet.count("too many commands waiting"), 1, TimerWaitMs);
     QCOMPARE(quiet.count("(5 times, the last analyzer_exec_2da)"), 1);
 
     // Once one is done there is room for another.
     link.batchWorkEnded(batchOf(spy, 0));
     ctrl.send("load_I1_files new a.tif\n");
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), most + 1, WaitMs);
+    TU_TRY_COMPARE(spy.count(), most + 1, WaitMs);
     QCOMPARE(link.pendingCount(), CTLink::MaxPendingLines);
 }
 
@@ -551,8 +551,8 @@ void CTLinkTest::floodOfRefusedCommands()
     for (int i = 0; i < most + refused; ++i)
         flood += "load_I1_files new a" + QByteArray::number(i) + ".tif\n";
     ctrl.send(flood + "myName last\n");
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().size(), 1, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("last"), WaitMs);
+    TU_TRY_COMPARE(link.connectionList().size(), 1, WaitMs);
+    TU_TRY_COMPARE(link.connectionList().first()->name, QString("last"), WaitMs);
     QCOMPARE(spy.count(), most);
     // Every refusal is counted in a line written once its burst has ended (a
     // slow delivery may split the flood into a few bursts).
@@ -565,7 +565,7 @@ void CTLinkTest::floodOfRefusedCommands()
         }
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(counted(), qint64(refused), WaitMs);
+    TU_TRY_COMPARE(counted(), qint64(refused), WaitMs);
     qsizetype written = 0;
     for (const QString &m : capture.messages())
         written += m.size() + 1;
@@ -587,7 +587,7 @@ void CTLinkTest::oddQuotingWritesNoDebugLines()
     for (int i = 0; i < 20000; ++i)
         items += "a\" ";
     ctrl.send("load_I1_files NEW " + items + "\nhello " + items + "\"open\nanalyzer_exec_2da probe\n");
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, WaitMs);
+    TU_TRY_COMPARE(spy.count(), 2, WaitMs);
     QCOMPARE(spy.first().at(0).toStringList().last().size(), qsizetype(18 + items.size() - 1));
     QCOMPARE(capture.messages(), QStringList());
 }
@@ -609,11 +609,11 @@ void CTLinkTest::idlePeerMakesRoom()
     QTest::qWait(500);
     // The first peer speaks: the second is now the one idle longest.
     idle.front()->send("myName first\n");
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().first()->name, QString("first"), WaitMs);
+    TU_TRY_COMPARE(link.connectionList().first()->name, QString("first"), WaitMs);
 
     Controller ctrl(link);
     QVERIFY(ctrl.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(idle.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    TU_TRY_COMPARE(idle.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
     ctrl.send("analyzer_exec_2da r\n");
     QCOMPARE(ctrl.lines(1), QList<QByteArray>{"IsBusy 1\n"});
@@ -624,7 +624,7 @@ void CTLinkTest::idlePeerMakesRoom()
     // Every peer left was heard within the limit: one more is refused.
     link.setIdleLimit(TcpServer::IdleLimitMs);
     Controller extra(link);
-    QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    TU_TRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
 }
@@ -648,13 +648,13 @@ void CTLinkTest::peerWaitingForItsReportIsNotIdle()
     QCOMPARE(a.lines(1), QList<QByteArray>{"IsBusy 1\n"});
     for (int i = 1; i < TcpServer::MaxConnections; ++i)
         peers.at(size_t(i))->send(QStringLiteral("myName p%1\n").arg(i).toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(link.connectionList().last()->name, QString("p%1").arg(TcpServer::MaxConnections - 1),
-                              WaitMs);
+    TU_TRY_COMPARE(link.connectionList().last()->name, QString("p%1").arg(TcpServer::MaxConnections - 1),
+                   WaitMs);
     QTest::qWait(500);
 
     Controller next(link);
     QVERIFY(next.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(peers.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    TU_TRY_COMPARE(peers.at(1)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
     QCOMPARE(a.socket.state(), QAbstractSocket::ConnectedState);
     link.batchWorkEnded(batchOf(spy, 0));
     QCOMPARE(a.lines(2), (QList<QByteArray>{"IsBusy 1\n", "IsBusy 0 analyzer_exec_2da\n"}));
@@ -662,7 +662,7 @@ void CTLinkTest::peerWaitingForItsReportIsNotIdle()
     // Just told of its command's end, it is not the one idle longest.
     Controller last(link);
     QVERIFY(last.connected);
-    QTRY_COMPARE_WITH_TIMEOUT(peers.at(2)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    TU_TRY_COMPARE(peers.at(2)->socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
     QCOMPARE(a.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
 }
@@ -702,7 +702,7 @@ void CTLinkTest::linesNotTakenKeepAPeerIdle()
     // A peer that was heard leaves the one accepted after it idle longest.
     Controller &goes = taken ? *peers.at(1) : *peers.front();
     Controller &stays = taken ? *peers.front() : *peers.at(1);
-    QTRY_COMPARE_WITH_TIMEOUT(goes.socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
+    TU_TRY_COMPARE(goes.socket.state(), QAbstractSocket::UnconnectedState, TimerWaitMs);
     QCOMPARE(stays.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
@@ -714,12 +714,12 @@ void CTLinkTest::destroyedWithOpenConnections()
     auto link = std::make_unique<CTLink>();
     Controller a(*link);
     Controller b(*link);
-    QTRY_COMPARE_WITH_TIMEOUT(link->connectionList().size(), 2, WaitMs);
+    TU_TRY_COMPARE(link->connectionList().size(), 2, WaitMs);
     a.send("analyzer_exec_2da r\n");
     QCOMPARE(a.lines(1).size(), 1);
     link.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(a.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(b.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    TU_TRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
+    TU_TRY_COMPARE(b.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
 }
 
 void CTLinkTest::baseServerLogsLines()
@@ -730,7 +730,7 @@ void CTLinkTest::baseServerLogsLines()
     QVERIFY(ctrl.connected);
     MessageCapture capture;
     ctrl.send("load_I1_files a\nhalf");
-    QTRY_COMPARE_WITH_TIMEOUT(capture.count("TcpServer ::"), 1, WaitMs);
+    TU_TRY_COMPARE(capture.count("TcpServer ::"), 1, WaitMs);
     QCOMPARE(capture.count("load_I1_files a"), 1);
 
     server.sendAll(QString("note ") + QChar(0xe9) + QChar(0x3042) + "\n");

@@ -1,4 +1,5 @@
 #include "automation/Client.h"
+#include "common/TestUtil.h"
 #include "frame/ConfigStore.h"
 
 #include <QTcpServer>
@@ -22,7 +23,7 @@ public:
 
     QTcpSocket *accept()
     {
-        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, WaitMs))
+        if (!TestUtil::waitFor([&] { return server.hasPendingConnections(); }, WaitMs))
             return nullptr;
         QTcpSocket *s = server.nextPendingConnection();
         return s;
@@ -32,7 +33,7 @@ public:
     static QByteArray read(QTcpSocket *s, qsizetype n)
     {
         QByteArray got;
-        (void)QTest::qWaitFor([&] {
+        (void)TestUtil::waitFor([&] {
             got += s->readAll();
             return got.size() >= n;
         }, WaitMs);
@@ -133,7 +134,7 @@ void ClientTest::reconnectsAfterTheReceiverCloses()
     QVERIFY(first);
     QCOMPARE(Receiver::read(first.get(), 8), QByteArray("one\n---\n"));
     first->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(client.socketState(), QAbstractSocket::UnconnectedState, WaitMs);
+    TU_TRY_COMPARE(client.socketState(), QAbstractSocket::UnconnectedState, WaitMs);
 
     client.sendData("two\n---\n");
     std::unique_ptr<QTcpSocket> second(receiver.accept());
@@ -177,7 +178,7 @@ void ClientTest::receiverBytesAreDiscarded()
     QVERIFY(conn);
     const QByteArray chatter(1 << 20, 'z');
     conn->write(chatter);
-    QTRY_VERIFY_WITH_TIMEOUT(conn->bytesToWrite() == 0, WaitMs);
+    TU_TRY_VERIFY(conn->bytesToWrite() == 0, WaitMs);
     QTest::qWait(100);
     QCOMPARE(client.unreadBytes(), 0);
     // The link still works after the chatter.
@@ -206,7 +207,7 @@ void ClientTest::receiverThatReadsNothingIsCutOff()
     QCOMPARE(client.socketState(), QAbstractSocket::UnconnectedState);
     QVERIFY(mostUnsent <= Client::MaxUnsentBytes + block.size());
     deaf->setReadBufferSize(0);
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(TestUtil::waitFor([&] {
         deaf->readAll();
         return deaf->state() == QAbstractSocket::UnconnectedState;
     }, WaitMs));
@@ -227,7 +228,7 @@ void ClientTest::destroyedWhileConnected()
     std::unique_ptr<QTcpSocket> conn(receiver.accept());
     QVERIFY(conn);
     client.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(conn->state(), QAbstractSocket::UnconnectedState, WaitMs);
+    TU_TRY_COMPARE(conn->state(), QAbstractSocket::UnconnectedState, WaitMs);
 }
 
 QTEST_GUILESS_MAIN(ClientTest)

@@ -8,6 +8,7 @@
 #include "automation/CmdLine.h"
 #include "automation/CmdTables.h"
 #include "common/BodyFixture.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "display/DispA.h"
 #include "display/ImgDispA.h"
@@ -90,7 +91,7 @@ void CmdExecutorNumbersTest::initTestCase()
     Body &b = *body;
     b.resize(900, 700);
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(TestUtil::waitForExposed(&b));
     reload(b);
     // A residual-absorption map of every pixel, so that each repaint walks
     // the scan area for the statistics.
@@ -100,9 +101,9 @@ void CmdExecutorNumbersTest::initTestCase()
                              "analyzer_set_ra_energy 250", "analyzer_set_ra_factor 1", "analyzer_exec_2da",
                              "select_disp_image_analyzed", "stats_show_window 1"})
         exec(b, QLatin1String(line));
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(spy.cbegin(), spy.cend(),
-                                         [](const QList<QVariant> &r) { return r.first().toInt() == 116; }),
-                             180000);
+    TU_TRY_VERIFY(std::any_of(spy.cbegin(), spy.cend(),
+                              [](const QList<QVariant> &r) { return r.first().toInt() == 116; }),
+                  180000);
     QVERIFY(b.analyzer->currentMap());
 }
 
@@ -160,7 +161,7 @@ void CmdExecutorNumbersTest::extremeNumbers()
     exec(b, line);
     // A report that waits for a loader or the analysis worker may take
     // longer on a loaded machine; the GUI thread's own share may not.
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+    TU_TRY_VERIFY(!spy.isEmpty(), 10000);
     // The window is drawn with what the command left: the cursor, the
     // selection, the statistics of the scan area.
     b.dispA->grab();

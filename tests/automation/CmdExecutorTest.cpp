@@ -656,7 +656,7 @@ void CmdExecutorTest::movePositionShowsTheSpectrumThere()
     addStack(b);
     b.resize(900, 700);
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(TestUtil::waitForExposed(&b));
     b.showData(0);
     b.dispA->repaint();
     QSignalSpy spy(&b, &Body::finishBatchExec);

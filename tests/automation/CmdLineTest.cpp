@@ -356,7 +356,7 @@ void CmdLineTest::travelsThroughQueuedSignals()
         },
         Qt::QueuedConnection);
     emit carrier.send(CmdLine("save_image \"x y\""), save_image);
-    QTRY_COMPARE(gotId, save_image);
+    TU_TRY_COMPARE(gotId, save_image, 5000);
     QCOMPARE(got.params, QStringList{"x y"});
 }
 

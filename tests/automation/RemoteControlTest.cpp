@@ -509,7 +509,9 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
     TU_TRY_COMPARE(b.ctLink.connectionList().size(), 2, Wait);
     const auto lineSent = [&b](const char *text) { return logOf(b).contains(QLatin1String(text)); };
     // What the window holds when the end of each batch is told to its
-    // controller (the link is told first, then this).
+    // controller (the link is told first, then this; the controller may hear
+    // it before this has run, the interpreter's thread handing the signal to
+    // its receivers one after the other).
     struct End
     {
         qsizetype images = 0;
@@ -537,7 +539,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         scans.open();
         TU_TRY_COMPARE(other.heard, busy + busy + loadIdle + scanIdle, Wait);
         TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
-        QCOMPARE(ends.size(), 3);
+        TU_TRY_COMPARE(ends.size(), qsizetype(3), Wait);
         QVERIFY(!ends.at(0).scanning);
         QVERIFY(ends.at(0).maps == mapsS);
         QCOMPARE(ends.at(1).images, qsizetype(8));
@@ -559,7 +561,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         TU_TRY_COMPARE(other.heard, busy + loadIdle, Wait);
         TU_TRY_COMPARE(a.heard, busy + loadIdle, Wait);
         // The stopped load brought all its images before the next replaced them.
-        QCOMPARE(ends.size(), 2);
+        TU_TRY_COMPARE(ends.size(), qsizetype(2), Wait);
         QCOMPARE(ends.at(0).images, qsizetype(16));
         QCOMPARE(ends.at(1).images, qsizetype(8));
         QVERIFY(b.i1Data.first()->fileName.contains(QLatin1String("t_8960")));
@@ -580,7 +582,7 @@ void RemoteControlTest::workStopLeftRunningEndsFirst()
         QVERIFY(b.analyzing);
         scans.open();
         TU_TRY_COMPARE(a.heard, busy + scanIdle, Wait);
-        QCOMPARE(ends.size(), 1);
+        TU_TRY_COMPARE(ends.size(), qsizetype(1), Wait);
         QVERIFY(ends.at(0).maps == mapsS);
         // The window shows the new stack: the spectrum under the pointer is its.
         QCOMPARE(b.spectrumView->raw.points.first().x(), 8960.0);

@@ -31,7 +31,7 @@ public:
 
     bool accept()
     {
-        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, WaitMs))
+        if (!TestUtil::waitFor([&] { return server.hasPendingConnections(); }, WaitMs))
             return false;
         conn.reset(server.nextPendingConnection());
         conn->setParent(nullptr);
@@ -47,14 +47,14 @@ public:
     // The next line the node wrote, line end included; empty on time-out.
     QByteArray line()
     {
-        if (!QTest::qWaitFor([&] { return conn->canReadLine(); }, WaitMs))
+        if (!TestUtil::waitFor([&] { return conn->canReadLine(); }, WaitMs))
             return QByteArray();
         return conn->readLine();
     }
 
     bool waitClosed()
     {
-        return QTest::qWaitFor([&] { return conn->state() == QAbstractSocket::UnconnectedState; }, WaitMs);
+        return TestUtil::waitFor([&] { return conn->state() == QAbstractSocket::UnconnectedState; }, WaitMs);
     }
 
     QTcpServer server;
@@ -146,7 +146,7 @@ bool StarsTest::handshake(Stars &stars, Peer &peer)
     if (peer.line() != "node k0\n")
         return false;
     peer.send("System>node Ok: welcome\n");
-    return QTest::qWaitFor([&] { return stars.isConnected(); }, WaitMs);
+    return TestUtil::waitFor([&] { return stars.isConnected(); }, WaitMs);
 }
 
 // ---- ConnectStat ----
@@ -271,7 +271,7 @@ void StarsTest::missingKeyFile()
     stars->connectToStars();
     QVERIFY(peer.accept());
     peer.send("3\n");
-    QTRY_COMPARE_WITH_TIMEOUT(stars->state(), 1, WaitMs);
+    TU_TRY_COMPARE(stars->state(), 1, WaitMs);
     const QString path = QFileInfo("absent.key").absoluteFilePath();
     QCOMPARE(logSpy.count(), 3);
     QCOMPARE(logSpy.at(0).at(0).toString(), QString("opening key file [%1]").arg(path));
@@ -282,7 +282,7 @@ void StarsTest::missingKeyFile()
     // The server's next line is no acceptance: the node hangs up.
     peer.send("System>node Er: who are you\n");
     QVERIFY(peer.waitClosed());
-    QTRY_COMPARE_WITH_TIMEOUT(stars->state(), 0, WaitMs);
+    TU_TRY_COMPARE(stars->state(), 0, WaitMs);
 }
 
 void StarsTest::acceptance_data()
@@ -312,7 +312,7 @@ void StarsTest::acceptance()
     QCOMPARE(peer.line(), QByteArray("node k2\n"));
     peer.send(reply);
     if (accepted) {
-        QTRY_VERIFY_WITH_TIMEOUT(stars->isConnected(), WaitMs);
+        TU_TRY_VERIFY(stars->isConnected(), WaitMs);
         QCOMPARE(readySpy.count(), 1);
         QCOMPARE(logSpy.last().at(0).toString(), QString("Connected To Stars"));
         QCOMPARE(stars->connectB->text(), QString("Disconnect"));
@@ -322,7 +322,7 @@ void StarsTest::acceptance()
         QCOMPARE(stars->state(), 0);
     } else {
         QVERIFY(peer.waitClosed());
-        QTRY_COMPARE_WITH_TIMEOUT(notReadySpy.count(), 1, WaitMs);
+        TU_TRY_COMPARE(notReadySpy.count(), 1, WaitMs);
         QCOMPARE(readySpy.count(), 0);
         QCOMPARE(stars->state(), 0);
     }
@@ -346,7 +346,7 @@ void StarsTest::keyLineNeverLogged()
     peer.send("4\n");
     QCOMPARE(peer.line(), QByteArray("node secret-key-line\n"));
     peer.send("System>node Ok:\n");
-    QTRY_VERIFY_WITH_TIMEOUT(stars->isConnected(), WaitMs);
+    TU_TRY_VERIFY(stars->isConnected(), WaitMs);
     peer.send("term>node Hello\n");
     QVERIFY(!peer.line().isEmpty());
     QVERIFY(!seen.isEmpty());
@@ -569,7 +569,7 @@ void StarsTest::droppedAndClosedConnections()
     QSignalSpy notReady(stars.get(), &Stars::starsIsNotReady);
     QVERIFY(handshake(*stars, peer));
     peer.conn->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(notReady.count(), 1, WaitMs);
+    TU_TRY_COMPARE(notReady.count(), 1, WaitMs);
     QCOMPARE(stars->state(), 0);
     QCOMPARE(stars->statusL->text(), QString("Disconnected"));
     QCOMPARE(stars->connectB->text(), QString("Connect"));
@@ -615,7 +615,7 @@ void StarsTest::serverThatReadsNothingIsCutOff()
     QVERIFY(sent.last().at(0).toString().startsWith("Stars is not ready (node>System _SendXafsData x"));
     QCOMPARE(quiet.count("reads nothing"), 1);
     peer.conn->setReadBufferSize(0);
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(TestUtil::waitFor([&] {
         peer.conn->readAll();
         return peer.conn->state() == QAbstractSocket::UnconnectedState;
     }, WaitMs));

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace Digests {
@@ -71,9 +72,13 @@ public:
 class Ledger
 {
 public:
-    // Inputs whose first values the table keeps, and how many of each field.
-    static constexpr int keptInputs = 6;
+    // How many of each field's first values the table keeps, for the first
+    // keptInputs inputs: 6 unless the ledger is made with another count
+    // (everyInput, so that the old value is there wherever a value moved
+    // first, for a table small enough to keep whole).
     static constexpr int keptValues = 16;
+    static constexpr int everyInput = std::numeric_limits<int>::max();
+    explicit Ledger(int kept = 6) : keptInputs(kept) {}
 
     // What follows belongs to a new input, named for the messages.
     void input(const QString &label)
@@ -327,16 +332,16 @@ private:
                                        .arg(place(*f, k), shown(old, f->values[k].integer),
                                             shown(f->values[k].bits, f->values[k].integer));
         }
-        if (i >= size_t(keptInputs))
-            return s + where + QStringLiteral("%1 (the table keeps the values of the first %2 inputs only): now %3")
+        if (was.isEmpty())
+            return s + where + QStringLiteral("%1 (the table keeps no value of this input): now %2")
                                    .arg(name)
-                                   .arg(keptInputs)
                                    .arg(f->values.empty() ? QStringLiteral("no value")
                                                           : place(*f, 0) + QStringLiteral(" = ")
                                                                 + shown(f->values[0].bits, f->values[0].integer));
         return s + where + QStringLiteral("%1: its first %2 values kept, a later one moved").arg(name).arg(was.size());
     }
 
+    int keptInputs;
     Hash hash;
     std::vector<Input> inputs;
     Field *current = nullptr;

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -27,6 +29,16 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         if (deadline.hasExpired())
             return false;
     }
+}
+
+bool waitForExposed(QWidget *w, int timeoutMs)
+{
+    return waitFor(
+        [w] {
+            const QWindow *shown = w->window()->windowHandle();
+            return shown && shown->isExposed();
+        },
+        timeoutMs);
 }
 
 bool writeTextFile(const QString &path, const QByteArray &content)

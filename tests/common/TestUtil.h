@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 
+class QWidget;
+
 namespace TestUtil {
 
 // Relative-or-absolute closeness for doubles; NaN never compares close.
@@ -45,6 +47,10 @@ inline bool sameBits(double a, double b)
 // each block in turn) is not held up by the clock; a state that changes in
 // another thread without an event here is looked at every 10 ms.
 bool waitFor(const std::function<bool()> &done, int timeoutMs);
+
+// Waits as waitFor until the window of w is shown on the screen (exposed),
+// as QTest::qWaitForWindowExposed does, without its sleeps; whether it is.
+bool waitForExposed(QWidget *w, int timeoutMs = 5000);
 
 // Writes text to a file; returns false when the file cannot be written.
 bool writeTextFile(const QString &path, const QByteArray &content);

@@ -1,5 +1,6 @@
 #include "display/PictureArea.h"
 
+#include "common/TestUtil.h"
 #include "display/ColorBar.h"
 #include "display/CrossSView.h"
 #include "display/ColorTables.h"
@@ -187,7 +188,7 @@ private slots:
         Panel p;
         p.frame.resize(1199, 321);
         p.frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p.frame));
+        QVERIFY(TestUtil::waitForExposed(&p.frame));
         QCOMPARE(p.view->geometry(), QRect(878, 0, 321, 321));
         QCOMPARE(p.view->minimumSize(), QSize(300, 300));
 
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(p.view->minimumSize(), QSize(270, 204));
 
         p.frame.resize(1325, 624);
-        QTRY_COMPARE(p.view->geometry(), QRect(515, 12, 810, 612));
+        TU_TRY_COMPARE(p.view->geometry(), QRect(515, 12, 810, 612), 5000);
         QVERIFY(exactly(p.view->viewWindow(), 45, 34));
 
         // A stack cleared keeps the shape until the next image.
@@ -230,7 +231,7 @@ private slots:
         Form f;
         f.window.resize(1366, 500);
         f.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QVERIFY(TestUtil::waitForExposed(&f.window));
         std::unique_ptr<TiffData> d(makeRecord(image.width(), image.height(), [](int x, int) { return quint16(x); }));
         f.picture->view->setImageData(d.get());
         for (const QSize &size : {QSize(1366, 500), QSize(1600, 1100), QSize(1000, 700), QSize(1366, 500)}) {
@@ -260,7 +261,7 @@ private slots:
         plain.picture->view->setImageData(d.get());
         plain.window.resize(1366, 500);
         plain.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&plain.window));
+        QVERIFY(TestUtil::waitForExposed(&plain.window));
         QCOMPARE(f.window.minimumSizeHint(), plain.window.minimumSizeHint());
         plain.picture->view->clearImage();
         f.picture->view->clearImage();

@@ -1,6 +1,7 @@
 #include "display/Stats.h"
 
 #include "analysis/Analyzed2DRes.h"
+#include "common/TestUtil.h"
 #include "display/ChCoord.h"
 #include "display/ColorTables.h"
 
@@ -66,7 +67,7 @@ struct Window
     {
         s.resize(926, 872);
         s.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QVERIFY(TestUtil::waitForExposed(&s));
         paint();
     }
     void paint() { s.DA->repaint(); }

@@ -1,6 +1,7 @@
 #include "analysis/Analyzer.h"
 #include "analysis/Analyzer2.h"
 #include "analysis/LCFReference.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "earlier/Edition.h"
 #include "frame/FieldWidth.h"
@@ -81,7 +82,7 @@ void EarlierAnalyzerTest::formSizeAndOpenSections()
     QCOMPARE(a.windowTitle(), QStringLiteral("Analyzer"));
     QSignalSpy shrink(&a, &Analyzer::minimizeMe);
     a.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    QVERIFY(TestUtil::waitForExposed(&a));
     const QList<QWidget *> params{a.DEdgeMidRatio, a.DEdgeCWFullRangeEV, a.ShowZ,      a.LCFRange1, a.AddRef,
                                   a.AElemNames,    a.AElemsCds,          a.CorTh,      a.ShowElemsROI,
                                   a.RAAtEV,        a.FVeStep,            a.AskSumUp,   a.SumUpC,
@@ -138,7 +139,7 @@ void EarlierAnalyzerTest::formWidgets()
     QFETCH(QString, text);
     Analyzer a;
     a.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    QVERIFY(TestUtil::waitForExposed(&a));
     QWidget *shown = formWidget(a, name);
     if (className.isEmpty()) {
         QVERIFY(!shown);

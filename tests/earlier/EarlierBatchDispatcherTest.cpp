@@ -25,7 +25,7 @@ struct Rig : QObject
     }
     void runUntilIdle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!dispatcher.isRunning(), 180000);
+        TU_TRY_VERIFY(!dispatcher.isRunning(), 180000);
     }
 
     BatchDispatcher dispatcher;

@@ -5,6 +5,7 @@
 #include "automation/BatchDispatcher.h"
 #include "automation/CmdLine.h"
 #include "common/BodyFixture.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "earlier/Edition.h"
 #include "frame/ConfigStore.h"
@@ -133,7 +134,7 @@ void EarlierBodyTest::startupBatchWithoutSettings()
 {
     Lines lines;
     Body b;
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 180000);
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 180000);
     syncBatchThread(b);
     const QStringList all = lines.all();
     const qsizetype first = all.indexOf(banner);
@@ -142,7 +143,7 @@ void EarlierBodyTest::startupBatchWithoutSettings()
     QVERIFY(all.contains(QStringLiteral("dispacher :: do dispach cmds 0 false")));
 
     b.batchCtrl->dispatchCmds({QStringLiteral(":echo later")});
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("echo later")), 180000);
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("echo later")), 180000);
     syncBatchThread(b);
 }
 
@@ -195,7 +196,7 @@ void EarlierBodyTest::startupBatchWithoutEnd()
     configStore.setValue(QStringLiteral("batch"), QStringLiteral(":echo"), QStringLiteral(":echo second"));
     Lines lines;
     Body b;
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 180000);
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("end")), 180000);
     syncBatchThread(b);
     const QStringList all = lines.all();
     const qsizetype first = all.indexOf(banner);
@@ -224,7 +225,7 @@ void EarlierBodyTest::scanStartLine()
     enableOnly(*b.analyzer, lcf);
     Lines lines;
     b.start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     const QString expected =
         QStringLiteral("setup for LCF/MLCF \"Area(6,6), Bin(1,1), x(0,6,3), y(0,6,3), idx(1,1)\"");
     QCOMPARE(lines.all().count(expected), lcf ? 1 : 0);
@@ -247,7 +248,7 @@ void EarlierBodyTest::scanEndKeepsTheResultMap()
             atReport = b.dispA->overlay;
     });
     b.start2DAnalysis0();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QTest::qWait(50);
     QCOMPARE(atReport, &b.analyzer->raDMutMap);
     QCOMPARE(b.dispA->overlay, &b.analyzer->raDMutMap);
@@ -285,7 +286,7 @@ void EarlierBodyTest::analysisCommandTakesNoTag()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da tagA")), false);
     QVERIFY(b.analyzing);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.first().first().toInt(), 116);
     QVERIFY(b.analyzer->twoDASaveAdditionalTag().isEmpty());

@@ -139,7 +139,7 @@ void EarlierInputDebugLinesTest::liveImagesIgnored()
         connect(&loader, &LoadTiff::finishLoadFiles, this, [&done](EX_CMD_ID) { done = true; });
         TestUtil::MessageCapture capture;
         loader.loadTiffs(files, ignoreLive, 1, 0, 0, nullptr, EX_CMD_ID::load_I1_files);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 180000);
+        TU_TRY_VERIFY(done, 180000);
         QCOMPARE(loaded, ignoreLive ? 2 : 4);
         const QStringList expect = earlier && ignoreLive
             ? QStringList{QStringLiteral("ignoe \"%1\"").arg(files.at(0)),

@@ -1,5 +1,6 @@
 #include "frame/ScreenScrollArea.h"
 
+#include "common/TestUtil.h"
 #include "frame/FieldWidth.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ void ScreenScrollAreaTest::windowAsBeforeWhereTheScreenHasRoom()
     QCOMPARE(wrapped.window.minimumSizeHint(), plain.window.minimumSizeHint());
     QCOMPARE(wrapped.window.sizeHint(), plain.window.sizeHint());
     wrapped.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wrapped.window));
+    QVERIFY(TestUtil::waitForExposed(&wrapped.window));
     wrapped.window.resize(1, 1);
     settle();
     QCOMPARE(wrapped.window.size(), plain.window.minimumSizeHint());
@@ -114,7 +115,7 @@ void ScreenScrollAreaTest::minimumStopsAtTheScreen()
     Window w(least);
     ScreenScrollArea *area = ScreenScrollArea::wrap(&w.window);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(TestUtil::waitForExposed(&w.window));
     w.window.resize(1, 1);
     settle();
     const QSize min = w.window.minimumSize();
@@ -151,7 +152,7 @@ void ScreenScrollAreaTest::mainWindowKeepsItsStatusBarInView()
     QCOMPARE(main.centralWidget(), area);
     QCOMPARE(area->widget(), central);
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(TestUtil::waitForExposed(&main));
     main.resize(1, 1);
     settle();
     QVERIFY(main.minimumSize().height() <= room.height());
@@ -173,7 +174,7 @@ void ScreenScrollAreaTest::followsItsContent()
     static_cast<QGridLayout *>(w.window.layout())->addWidget(page, 2, 0);
     ScreenScrollArea::wrap(&w.window);
     w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QVERIFY(TestUtil::waitForExposed(&w.window));
     settle();
     const QSize before = w.window.minimumSize();
     QVERIFY(before.width() < 300);

@@ -307,6 +307,15 @@ private slots:
     // and more, as ScanTablesBench measures them. Bins of 21 over 800 x 800
     // take as long either way, within its noise: there the rows win the
     // near tie.
+    //
+    // The rows from "one-pixel blocks, 15 x 15 bins over 700 x 700" on are
+    // each decided by a lead of half again or more (one way's modelled time
+    // at least 1.5 times the other's, the 10 % counted), more than the
+    // figures' errors of up to 30 % can move, in the ways of reading the
+    // figures were measured on: whichever two of the figures were taken for
+    // each other, one of these rows would change, but for three pairs
+    // (tableBuildPixel and boxRow, columnBlock and boxBlock, columnAdd and
+    // boxPixel) that no decision with such a lead tells apart.
     void tablesPay_data()
     {
         QTest::addColumn<qint64>("blocks");
@@ -329,6 +338,12 @@ private slots:
         QTest::newRow("area spectra, 21 x 21 over 800 x 800") << qint64(800 * 800) << 10 << 2048 << 0 << true;
         QTest::newRow("boxes larger than the image count the image") << qint64(5) << 1000 << 100 << 0 << false;
         QTest::newRow("boxes larger than the image, many") << qint64(50) << -1000 << 100 << 0 << true;
+        QTest::newRow("one-pixel blocks, 15 x 15 bins over 700 x 700") << qint64(700 * 700) << 7 << 2048 << 1 << false;
+        QTest::newRow("one-pixel blocks, 101 x 101 bins over 100 x 100 of 1024 x 1024")
+            << qint64(100 * 100) << 50 << 1024 << 1 << false;
+        QTest::newRow("area spectra, 7 x 7 over 550 x 550") << qint64(550 * 550) << 3 << 2048 << 0 << false;
+        QTest::newRow("area spectra, 51 x 51 over 100 x 100 of 1024 x 1024")
+            << qint64(100 * 100) << 25 << 1024 << 0 << true;
     }
     void tablesPay()
     {

@@ -73,10 +73,7 @@ struct LoaderRig
     }
     bool waitFinishes(int n)
     {
-        QElapsedTimer t;
-        t.start();
-        while (finishes.size() < n && t.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        TestUtil::waitFor([&] { return finishes.size() >= n; }, 20000);
         // Whatever else is still on its way would land now.
         QTest::qWait(50);
         return finishes.size() == n;
@@ -252,7 +249,7 @@ private slots:
         auto letGo = qScopeGuard([&gate] { gate.release.release(); });
         rig.request({blocker, ten.at(0), ten.at(1), later, ten.at(2)}, false, 1, 0, 0, I1);
         QVERIFY(gate.entered.tryAcquire(1, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(gate.lines().contains("Can not open (1) " + later), 20000);
+        TU_TRY_VERIFY(gate.lines().contains("Can not open (1) " + later), 20000);
         QTest::qWait(50);
         QVERIFY(rig.fileNos.isEmpty());
         QVERIFY(rig.finishes.isEmpty());
@@ -434,7 +431,7 @@ private slots:
             rig.loader->stop();
             QVERIFY(rig.waitFinishes(1));
             QVERIFY(rig.fileNos.isEmpty());
-            QTRY_VERIFY(!rig.loader->isBusy());
+            TU_TRY_VERIFY(!rig.loader->isBusy(), 5000);
             return;
         }
         QVERIFY(rig.waitFinishes(1));

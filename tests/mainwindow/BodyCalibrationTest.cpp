@@ -60,7 +60,7 @@ void setStandard(Body &b)
 // Runs the event loop until the run ends or the time is up.
 bool waitIdle(Body &b)
 {
-    return QTest::qWaitFor([&b] { return !b.calibrating; }, 180000);
+    return TestUtil::waitFor([&b] { return !b.calibrating; }, 180000);
 }
 
 // The test takes the run's turns itself (turns), so that what it does
@@ -455,8 +455,8 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
         load.job = 5;
         b.execCmdSlot(load, false);
     }
-    QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
-    QTRY_COMPARE_WITH_TIMEOUT(b.i1Data.size(), qsizetype(3), 180000);
+    QVERIFY(TestUtil::waitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
+    TU_TRY_COMPARE(b.i1Data.size(), qsizetype(3), 180000);
     b.batchCtrl->BatchLogs->clear();
     startCalibration(b, byCommand);
     QVERIFY(b.calibrationUnderWay());
@@ -485,9 +485,9 @@ void BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack()
     }
     letGo.dismiss();
     gate.release.release();
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(reports.cbegin(), reports.cend(),
-                                         [](const QList<QVariant> &r) { return r.first().toInt() == 4; }),
-                             180000);
+    TU_TRY_VERIFY(std::any_of(reports.cbegin(), reports.cend(),
+                              [](const QList<QVariant> &r) { return r.first().toInt() == 4; }),
+                  180000);
     QCOMPARE(b.i1Data.size(), qsizetype(140));
     turns(b, kW * kH);
     QVERIFY(!b.calibrationUnderWay());

@@ -844,7 +844,7 @@ void BodyOverlayTest::viewFollowsAStackOfAnotherSize()
 
     Body &b = fresh();
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(TestUtil::waitForExposed(&b));
     QVERIFY(BodyFixture::load(b, true, {square}, true) >= 0);
     QCoreApplication::processEvents();
     ImgDispA &v = *b.dispA;

@@ -167,7 +167,7 @@ void BodySaveTest::initTestCase()
     configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
     body = std::make_unique<Body>();
     // The start-up batch ends ("end" in the log) before a test reads the log.
-    QTRY_VERIFY_WITH_TIMEOUT(body->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
+    TU_TRY_VERIFY(body->batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
 }
 
 void BodySaveTest::cleanupTestCase()
@@ -508,10 +508,10 @@ void BodySaveTest::spectrumBlockToStarsAndLink()
     QCOMPARE(eventsOf(events),
              QStringList{QStringLiteral("_SendXafsData ") + QString::fromUtf8(block).replace('\n', '|')});
     // The outgoing link gets the block unchanged.
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasPendingConnections(), 180000);
+    TU_TRY_VERIFY(receiver.hasPendingConnections(), 180000);
     QTcpSocket *peer = receiver.nextPendingConnection();
     QByteArray got;
-    QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()).size() >= block.size(), 180000);
+    TU_TRY_VERIFY((got += peer->readAll()).size() >= block.size(), 180000);
     QCOMPARE(got, block);
 
     // With Stars switched off no event goes out.
@@ -719,7 +719,7 @@ void BodySaveTest::autoSaveAfterScan()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     // A tag that names a path still lands inside the base folder.
     b.start2DAnalysis(QStringLiteral("../t1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QCOMPARE(reports.size(), 1);
     const QStringList files = filesBelow(tmp->path());
     QCOMPARE(files.size(), 3);
@@ -756,7 +756,7 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
     QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
     b.batchCtrl->BatchLogs->clear();
     b.start2DAnalysis(QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QCOMPARE(filesBelow(tmp->path()),
              (QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}));
     const QString told = QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write ")
@@ -783,7 +783,7 @@ void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
     b.batchCtrl->BatchLogs->clear();
     b.statusBar()->clearMessage();
     b.start2DAnalysis(QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QCOMPARE(filesBelow(tmp->path()), QStringList{"blocked"});
     QCOMPARE(readAll(at(QStringLiteral("blocked"))), QByteArray("a file"));
     const QString told =
@@ -802,7 +802,7 @@ void BodySaveTest::autoSaveAfterAScanThatRecordedNothing()
     b.batchCtrl->BatchLogs->clear();
     b.statusBar()->clearMessage();
     b.start2DAnalysis(QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!b.analyzing, 180000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
     QCOMPARE(filesBelow(tmp->path()), QStringList());
     const QString told = QStringLiteral("Auto-save: the maps hold no value; no picture written");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
@@ -997,8 +997,8 @@ void BodySaveTest::savesOfAStackStillLoadingWriteNothing()
         emit b.SelectI0Files->filesSelected(held, true);
     else
         emit b.SelectI1Files->filesSelected(held, true);
-    QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
-    QTRY_COMPARE_WITH_TIMEOUT((i0 ? b.i0Data : b.i1Data).size(), qsizetype(2), 180000);
+    QVERIFY(TestUtil::waitFor([&gate] { return gate.entered.tryAcquire(); }, 180000));
+    TU_TRY_COMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(2), 180000);
     selectArea(b, QRect(0, 0, W, H), 1, 1);
     const auto saveNow = [&] {
         switch (save) {
@@ -1025,7 +1025,7 @@ void BodySaveTest::savesOfAStackStillLoadingWriteNothing()
 
     letGo.dismiss();
     gate.release.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 180000);
+    TU_TRY_VERIFY(!reports.isEmpty(), 180000);
     QCOMPARE((i0 ? b.i0Data : b.i1Data).size(), qsizetype(4));
     saveNow();
     QVERIFY(filesBelow(tmp->path()).contains(written));
@@ -1054,7 +1054,7 @@ void BodySaveTest::savedPictureIsTheView()
     Body &b = *body;
     // Shown, so that the picture takes the image's shape as on a desktop.
     b.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(TestUtil::waitForExposed(&b));
     const auto hide = qScopeGuard([&b] { b.hide(); });
     const auto exec = [&b](const QString &line) { b.execCmdSlot(CmdLine(line), false); };
 
@@ -1069,7 +1069,7 @@ void BodySaveTest::savedPictureIsTheView()
     QVERIFY(TiffWriter().writeTiff16(file, w, h, pixels.data()));
     b.ShowData->setChecked(true);
     QVERIFY(BodyFixture::load(b, true, {file}, true) >= 0);
-    QTRY_COMPARE(b.dispA->data, b.i1Data.value(0));
+    TU_TRY_COMPARE(b.dispA->data, b.i1Data.value(0), 5000);
     Analyzed2DRes &map = b.analyzer->zansaMap;
     AnalyzeCond c = ScanArea::scanCond(w, h, 0, 0, QRectF(0, 0, w, h));
     map.setCond(c);
@@ -1081,7 +1081,7 @@ void BodySaveTest::savedPictureIsTheView()
 
     const QRect shown = zoom.isNull() ? QRect(0, 0, w, h) : zoom;
     if (zoom.isNull()) {
-        QTRY_COMPARE(b.dispA->viewWindow(), QRectF(0, 0, w, h));
+        TU_TRY_COMPARE(b.dispA->viewWindow(), QRectF(0, 0, w, h), 5000);
     } else {
         exec(QStringLiteral("select_region %1 %2 %3 %4")
                  .arg(zoom.left())

@@ -38,7 +38,7 @@ void BodyStartupBatchTest::batchLinesRunInFileOrder()
     QVERIFY(configStore.readConfigFile(dir + "outer.cfg"));
 
     Body b;
-    QTRY_VERIFY_WITH_TIMEOUT(b.batchCtrl->BatchLogs->toPlainText().endsWith(QLatin1String("end\n")), 180000);
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().endsWith(QLatin1String("end\n")), 180000);
     // The word that names no command is passed over, and said.
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
              QStringLiteral("set_view_w : 4\nset_view_w : 5\ncut_f_i1 : 7\nskip_i1 : 3\nErr: no_such_command\nend\n"));

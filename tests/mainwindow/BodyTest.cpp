@@ -543,7 +543,7 @@ void BodyTest::destroyedDuringALoad()
     QTest::qWait(10);
     const QStringList small = writeStack(dir, QStringLiteral("s"), 2, 3, 3);
     QVERIFY(load(b, true, small, true) || b.i1Data.size() <= 2);
-    QTRY_COMPARE(b.i1Loader->isBusy(), false);
+    TU_TRY_COMPARE(b.i1Loader->isBusy(), false, 5000);
     QTest::qWait(50);
     QCOMPARE(b.i1Data.size(), 2);
     for (const TiffData *d : std::as_const(b.i1Data))

@@ -9,6 +9,11 @@
 // The inputs are made with +, -, *, / only, and fluorescence's values are
 // quotients, so the hash does not hang on the maths library.
 //
+// The block's point formulas of StackAbsorption are held the same way, for
+// each divisor a block may take (the I0 stack's sums above; the measured
+// total I0, an I0 that counts as 1, the pixel count) and for transmission's
+// quotient, which comes before the logarithm.
+//
 // Where a digest differs, the test names what moved (the box sums or the
 // rectangle means of an image, the sums interpolated over a stack, the
 // blocks' values), the image or part where each first moved and the first
@@ -100,6 +105,8 @@ class BoxSumsDigestTest : public QObject
 private slots:
     void sumsKeepTheirBits_data();
     void sumsKeepTheirBits();
+    void pointFormulasKeepTheirBits_data();
+    void pointFormulasKeepTheirBits();
 };
 
 void BoxSumsDigestTest::sumsKeepTheirBits_data()
@@ -166,6 +173,84 @@ void BoxSumsDigestTest::sumsKeepTheirBits()
 
     clearImageStack(i1);
     clearImageStack(i0);
+    d.writeTable(set);
+    QVERIFY2(d.h() == expected,
+             qPrintable(QStringLiteral("digest %1: %2")
+                            .arg(d.h())
+                            .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/BoxSumsDigestTable.txt"), set,
+                                             expected))));
+}
+
+namespace {
+enum PointFormula { ByTotalI0, ByAnI0OfOne, ByPixelCount, TransmissionQuotient };
+}
+
+void BoxSumsDigestTest::pointFormulasKeepTheirBits_data()
+{
+    QTest::addColumn<int>("formula");
+    QTest::addColumn<quint64>("expected");
+    QTest::newRow("divided by the total I0") << int(ByTotalI0) << Q_UINT64_C(662284781416615408);
+    QTest::newRow("divided by an I0 of 1") << int(ByAnI0OfOne) << Q_UINT64_C(11210099469017862986);
+    QTest::newRow("divided by the pixel count") << int(ByPixelCount) << Q_UINT64_C(8577277384316997207);
+    QTest::newRow("quotients of transmission") << int(TransmissionQuotient) << Q_UINT64_C(2440091154917748205);
+}
+
+void BoxSumsDigestTest::pointFormulasKeepTheirBits()
+{
+    QFETCH(int, formula);
+    QFETCH(quint64, expected);
+    const QString set = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    Lcg r(20260316 + quint64(formula));
+    Digests::Ledger d;
+    if (formula == TransmissionQuotient) {
+        // Sums and divisors of either sign, zeros among them (no quotient
+        // then, -1).
+        for (int k = 0; k < 8; k++) {
+            d.input(QStringLiteral("quotients %1").arg(k));
+            d.field(QStringLiteral("transmissionQuotient"));
+            for (int j = 0; j < 16; j++) {
+                const double t = r.below(8) == 0 ? 0.0 : 70000 * r.uniform() - 5000;
+                const double dv = r.below(8) == 0 ? 0.0 : 90000 * r.uniform() - 5000;
+                d.num(StackAbsorption::transmissionQuotient(t, dv));
+            }
+        }
+    } else {
+        QList<TiffData *> i1 = stack(r, TiffData::ImgU16, 8950.25);
+        std::unique_ptr<TiffData> dark(image(r, TiffData::ImgU16, 0));
+        QList<double> d1, d0;
+        for (int k = 0; k < 5; k++) {
+            d1.append(3 * r.uniform());
+            d0.append(5 * r.uniform());
+        }
+        // A total I0 one point short of the stack: the last image's divisor
+        // is 0, and its value 1.
+        Spectrum total;
+        for (int k = 0; k < 4; k++)
+            total.append(QPointF(k, 60000 + 5000 * r.uniform()));
+        StackAbsorption a;
+        a.i1 = &i1;
+        a.imageWidth = width;
+        a.imageHeight = height;
+        a.fluorescence = true;
+        a.dark = dark.get();
+        a.darkExpMs = 13;
+        a.i1ExpMs = 0.75;
+        a.i0ExpMs = 0.5;
+        a.i1DarkValues = &d1;
+        a.i0DarkValues = &d0;
+        a.totalI0 = formula == ByTotalI0 ? &total : nullptr;
+        a.useI0 = formula != ByPixelCount;
+        for (int k = 0; k < 20; k++) {
+            const int x = r.below(width);
+            const int y = r.below(height);
+            const int hw = r.below(4);
+            const int hh = r.below(3);
+            d.input(QStringLiteral("block %1 at (%2, %3), half sizes %4 x %5").arg(k).arg(x).arg(y).arg(hw).arg(hh));
+            d.field(QStringLiteral("rawXafsAt"));
+            d.points(a.rawXafsAt(x, y, hw, hh).points);
+        }
+        clearImageStack(i1);
+    }
     d.writeTable(set);
     QVERIFY2(d.h() == expected,
              qPrintable(QStringLiteral("digest %1: %2")

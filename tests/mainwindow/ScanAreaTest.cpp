@@ -165,33 +165,46 @@ private slots:
     }
 
     // Blocks whose box around the centre holds an image pixel, counted
-    // against a walk that looks at every block.
+    // against a walk that looks at every block; boxes wider than tall and
+    // taller than wide, whose counts differ where the sides are taken for
+    // each other.
     void boxesMeetingTheImage_data()
     {
         QTest::addColumn<QRectF>("area");
         QTest::addColumn<int>("aw");    // analyze half size (the grid)
-        QTest::addColumn<int>("box");   // half size of the box around a centre
+        QTest::addColumn<int>("boxW");  // half sizes of the box around a centre
+        QTest::addColumn<int>("boxH");
         QTest::addColumn<qint64>("count");
-        QTest::newRow("inside") << QRectF(0, 0, 10, 8) << 1 << 1 << qint64(3 * 3);
-        QTest::newRow("view window past every edge") << QRectF(-9.5, -7, 30, 20) << 1 << 1 << qint64(4 * 3);
-        QTest::newRow("wide boxes reach in from outside") << QRectF(-9.5, -7, 30, 20) << 1 << 4
+        QTest::newRow("inside") << QRectF(0, 0, 10, 8) << 1 << 1 << 1 << qint64(3 * 3);
+        QTest::newRow("view window past every edge") << QRectF(-9.5, -7, 30, 20) << 1 << 1 << 1 << qint64(4 * 3);
+        QTest::newRow("wide boxes reach in from outside") << QRectF(-9.5, -7, 30, 20) << 1 << 4 << 4
                                                            << qint64(6 * 5);
-        QTest::newRow("one-pixel blocks") << QRectF(-2, -2, 14, 12) << 0 << 0 << qint64(10 * 8);
-        QTest::newRow("area beside the image") << QRectF(20, 0, 10, 8) << 0 << 3 << qint64(0);
-        QTest::newRow("negative box half size") << QRectF(20, 0, 10, 8) << 0 << -11 << qint64(1 * 8);
+        QTest::newRow("one-pixel blocks") << QRectF(-2, -2, 14, 12) << 0 << 0 << 0 << qint64(10 * 8);
+        QTest::newRow("area beside the image") << QRectF(20, 0, 10, 8) << 0 << 3 << 3 << qint64(0);
+        QTest::newRow("negative box half size") << QRectF(20, 0, 10, 8) << 0 << -11 << -11 << qint64(1 * 8);
+        QTest::newRow("beside the image, boxes reaching back") << QRectF(20, 0, 10, 8) << 0 << 11 << 0
+                                                                << qint64(1 * 8);
+        QTest::newRow("beside the image, tall boxes") << QRectF(20, 0, 10, 8) << 0 << 0 << 11 << qint64(0);
+        QTest::newRow("below the image, tall boxes reaching back") << QRectF(0, 12, 10, 8) << 0 << 0 << -6
+                                                                    << qint64(10 * 2);
+        QTest::newRow("below the image, wide boxes") << QRectF(0, 12, 10, 8) << 0 << 6 << 0 << qint64(0);
+        QTest::newRow("view window past every edge, flat boxes") << QRectF(-9.5, -7, 30, 20) << 1 << 4 << 1
+                                                                  << qint64(6 * 3);
     }
     void boxesMeetingTheImage()
     {
         QFETCH(QRectF, area);
         QFETCH(int, aw);
-        QFETCH(int, box);
+        QFETCH(int, boxW);
+        QFETCH(int, boxH);
         QFETCH(qint64, count);
         AnalyzeCond c = ScanArea::scanCond(10, 8, aw, aw, area);
-        QCOMPARE(ScanArea::boxesMeetingImage(c, box, box), count);
+        QCOMPARE(ScanArea::boxesMeetingImage(c, boxW, boxH), count);
         qint64 walked = 0;
-        const int b = std::abs(box);
+        const int bw = std::abs(boxW);
+        const int bh = std::abs(boxH);
         do
-            walked += c.ix + b >= 0 && c.ix - b < 10 && c.iy + b >= 0 && c.iy - b < 8;
+            walked += c.ix + bw >= 0 && c.ix - bw < 10 && c.iy + bh >= 0 && c.iy - bh < 8;
         while (c.step());
         QCOMPARE(walked, count);
     }

@@ -23,6 +23,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/Analyzer.h"
 #include "common/BodyFixture.h"
+#include "common/TestUtil.h"
 #include "earlier/Edition.h"
 #include "earlier/ResultReadout.h"
 #include "display/ColorTables.h"
@@ -366,7 +367,7 @@ void WindowFieldsTest::fieldsShowTheirTextsWhole()
     QVERIFY(windows.contains(&body->stats));
     for (QWidget *w : std::as_const(windows)) {
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestUtil::waitForExposed(w));
     }
     settle(windows);
     for (QWidget *w : std::as_const(windows)) {
@@ -583,7 +584,7 @@ void WindowFieldsTest::pictureShowsTheWholeImage()
     if (!picturesWindow) {
         picturesWindow = std::make_unique<Body>();
         picturesWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(picturesWindow.get()));
+        QVERIFY(TestUtil::waitForExposed(picturesWindow.get()));
     } else {
         picturesWindow->showNormal();
     }

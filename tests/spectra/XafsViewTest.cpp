@@ -329,7 +329,7 @@ private slots:
         XafsView v;
         v.resize(626, 452);
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(TestUtil::waitForExposed(&v));
         v.setNormalize(false);
         XafsSpectrum s = edgeSpectrum(20);
         s.midx = 8910; // keeps the red edge line off the curve's steep part
@@ -385,7 +385,7 @@ private slots:
         XafsView v;
         v.resize(626, 452);
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(TestUtil::waitForExposed(&v));
         XafsSpectrum s = edgeSpectrum();
         s.midx = 8910; // keeps the target's own edge line away
         v.setXafsSpectrum(s);

@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "automation/BatchCtrl.h"
+#include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -61,11 +62,11 @@ void DemoRunTest::batchRunsToItsEnd()
     Body &b = *body;
     BatchCtrl *batch = b.batchCtrl;
     // The start-up batch first.
-    QTRY_COMPARE_WITH_TIMEOUT(batch->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
+    TU_TRY_COMPARE(batch->BatchLogs->toPlainText(), QStringLiteral("end\n"), 180000);
     batch->clearLog();
     batch->setBatchFile(folder + QStringLiteral("demo.bat"));
     batch->execCmdsSlot();
-    QTRY_VERIFY_WITH_TIMEOUT(batch->BatchLogs->toPlainText().endsWith(QLatin1String("\nend\n")), 240000);
+    TU_TRY_VERIFY(batch->BatchLogs->toPlainText().endsWith(QLatin1String("\nend\n")), 240000);
     const QString log = batch->BatchLogs->toPlainText();
     QVERIFY2(!log.contains(QLatin1String("Err:")), qPrintable(log));
     QVERIFY(!b.analyzing);
