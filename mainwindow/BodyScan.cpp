@@ -170,8 +170,7 @@ void Body::beginScan(const QString &additionalTag)
     // Every block's spectrum would be one point per image in stack order.
     const QString disorder = energyOrderFault();
     if (!disorder.isEmpty()) {
-        tellUser(tr("2D analysis not started: %1").arg(disorder), scanByCommand);
-        emit finishBatchExec(int(scanEndReportId), scanJob);
+        refuseScan(tr("2D analysis not started: %1").arg(disorder));
         return;
     }
     if (!additionalTag.isEmpty())
