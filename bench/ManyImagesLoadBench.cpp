@@ -124,9 +124,10 @@ void clearStack(Body &b)
     QCoreApplication::processEvents();
 }
 
-void BM_PatternLoad(benchmark::State &state)
+// Loads n images as the pattern load does, as often as the state asks,
+// each into an empty stack; `inOrder` tells whether the stack came whole.
+template<class InOrder> void timeLoads(benchmark::State &state, int n, InOrder inOrder)
 {
-    const int n = int(state.range(0));
     Body &b = *setup->body;
     double cpu = 0;
     double wall = 0;
@@ -137,12 +138,17 @@ void BM_PatternLoad(benchmark::State &state)
         cpu += processCpuSeconds() - cpu0;
         wall += s;
         state.SetIterationTime(s);
-        if (b.i1Data.size() != n)
-            state.SkipWithError("images missing");
+        if (b.i1Data.size() != n || !inOrder(b))
+            state.SkipWithError("images missing or out of order");
     }
     const double loads = double(state.iterations());
     state.counters["cpu_s"] = cpu / loads;
     state.counters["us_per_image"] = wall / loads / n * 1e6;
+}
+
+void BM_PatternLoad(benchmark::State &state)
+{
+    timeLoads(state, int(state.range(0)), [](const Body &) { return true; });
 }
 BENCHMARK(BM_PatternLoad)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -150,29 +156,16 @@ BENCHMARK(BM_PatternLoad)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->UseM
 void BM_FallingLoad(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    Body &b = *setup->body;
-    SelectDataFiles &panel = *b.SelectI1Files;
+    SelectDataFiles &panel = *setup->body->SelectI1Files;
     panel.setEngByCalc(true);
     panel.setDispUnit(0);
     panel.setEvenInEng(true);
     panel.setEngCalcStart(n);
     panel.setEngCalcDelta(-1);
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        clearStack(b);
-        const double cpu0 = processCpuSeconds();
-        const double s = loadOnce(b, n);
-        cpu += processCpuSeconds() - cpu0;
-        wall += s;
-        state.SetIterationTime(s);
-        if (b.i1Data.size() != n || b.i1Data.first()->energy != 1 || b.i1Data.last()->energy != n)
-            state.SkipWithError("images missing or out of order");
-    }
+    timeLoads(state, n, [n](const Body &b) {
+        return b.i1Data.first()->energy == 1 && b.i1Data.last()->energy == n;
+    });
     panel.setEngByName(true);
-    const double loads = double(state.iterations());
-    state.counters["cpu_s"] = cpu / loads;
-    state.counters["us_per_image"] = wall / loads / n * 1e6;
 }
 BENCHMARK(BM_FallingLoad)->Arg(1000)->Arg(4000)->Arg(16000)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);

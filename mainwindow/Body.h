@@ -835,6 +835,9 @@ private:
     // The recorder stopped: the blocks handed over recorded, the rest given
     // up, the maps back in the window's.
     void settleRecording();
+    // No maps laid, no run or point waiting for the recorder, no picture
+    // asked: as before a scan's recording begins and after it is settled.
+    void forgetRecordingState();
     // The shown map's picture as it stands, rendered by the recorder (one
     // at a time), and shown once it comes.
     void askShownPicture();

@@ -287,12 +287,7 @@ std::shared_ptr<Body::ScanImages> Body::takeScanImages(ScanInputs inputs)
 void Body::beginRecording(std::unique_ptr<MemoryClaim> mapsClaim)
 {
     resultMaps.number();
-    mapsLaid = false;
-    pictureAsked = false;
-    recordingEnding = false;
-    runsUnrecorded = 0;
-    heldPoint.reset();
-    pointAsked = false;
+    forgetRecordingState();
     if (!recorderThread)
         recorderThread = std::make_unique<TaskThread>();
     // The window's maps hand their buffers over now and hold none until the
@@ -355,6 +350,11 @@ void Body::settleRecording()
     recorderThread->waitIdle();
     recording->handBack();
     recording.reset();
+    forgetRecordingState();
+}
+
+void Body::forgetRecordingState()
+{
     mapsLaid = false;
     pictureAsked = false;
     recordingEnding = false;

@@ -106,14 +106,10 @@ void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
 {
     if (lcf) {
         const qsizetype slotCount = lcfMaps.size() / 2;
-        qsizetype k = 0;  // the k-th counting slot takes the k-th answers
-        for (qsizetype j = 0; j < slotCount; ++j) {
-            if (j >= lcfSlotCounts.size() || !lcfSlotCounts.at(j))
-                continue;
+        forEachCountingLcfSlot([&](qsizetype j, qsizetype k) {
             setAt(lcfMaps.at(j), c, a.lcfAmounts, k);
             setAt(lcfMaps.at(slotCount + j), c, a.lcfFractions, k);
-            ++k;
-        }
+        });
         setAt(zansa, c, a.z);
     }
     if (dEdge)
@@ -170,17 +166,12 @@ qint64 ResultMaps::recordRun(AnalyzeCond &cursor, const BlockRun::Answers &run, 
     };
     if (lcf) {
         const qsizetype slotCount = lcfMaps.size() / 2;
-        qsizetype k = 0;  // the k-th counting slot takes the k-th answers
-        for (qsizetype j = 0; j < slotCount; ++j) {
-            if (j >= lcfSlotCounts.size() || !lcfSlotCounts.at(j))
-                continue;
-            if (run.sel.lcf) {
+        if (run.sel.lcf)
+            forEachCountingLcfSlot([&](qsizetype j, qsizetype k) {
                 fill(lcfMaps.at(j), [&](const BlockRun::Answer &r, double &v) { return entry(r.lcfAmounts, k, v); });
                 fill(lcfMaps.at(slotCount + j),
                      [&](const BlockRun::Answer &r, double &v) { return entry(r.lcfFractions, k, v); });
-            }
-            ++k;
-        }
+            });
         fill(zansa, [&](const BlockRun::Answer &r, double &v) {
             v = run.sel.lcf ? r.z : 0.0;
             return true;

@@ -127,4 +127,19 @@ public:
     // nothing written anywhere (folderUnusable := true, when given).
     QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
                            QStringList *unwritten = nullptr, bool *folderUnusable = nullptr) const;
+
+private:
+    // Calls f(j, k) for every LCF slot j that counts, k its rank among
+    // them: the k-th counting slot takes the k-th answers of a fit.
+    template<class F> void forEachCountingLcfSlot(F f) const
+    {
+        const qsizetype slotCount = lcfMaps.size() / 2;
+        qsizetype k = 0;
+        for (qsizetype j = 0; j < slotCount; ++j) {
+            if (j >= lcfSlotCounts.size() || !lcfSlotCounts.at(j))
+                continue;
+            f(j, k);
+            ++k;
+        }
+    }
 };
