@@ -96,6 +96,46 @@ void boxes(Lcg &r, const QList<TiffData *> &images, Digests::Ledger &d)
     }
 }
 
+// What both tests read their stacks with: fluorescence, a dark image and
+// exposures of their own.
+void setDarkAndExposures(StackAbsorption &a, const TiffData *dark, const QList<double> &d1, const QList<double> &d0)
+{
+    a.imageWidth = width;
+    a.imageHeight = height;
+    a.fluorescence = true;
+    a.dark = dark;
+    a.darkExpMs = 13;
+    a.i1ExpMs = 0.75;
+    a.i0ExpMs = 0.5;
+    a.i1DarkValues = &d1;
+    a.i0DarkValues = &d0;
+}
+
+// The spectra of `count` blocks at generated places and half sizes.
+void blockSpectra(Lcg &r, const StackAbsorption &a, int count, Digests::Ledger &d)
+{
+    for (int k = 0; k < count; k++) {
+        const int x = r.below(width);
+        const int y = r.below(height);
+        const int hw = r.below(4);
+        const int hh = r.below(3);
+        d.input(QStringLiteral("block %1 at (%2, %3), half sizes %4 x %5").arg(k).arg(x).arg(y).arg(hw).arg(hh));
+        d.field(QStringLiteral("rawXafsAt"));
+        d.points(a.rawXafsAt(x, y, hw, hh).points);
+    }
+}
+
+// The table of the set written when asked for; a digest that moved says
+// what moved.
+QByteArray digestMessage(Digests::Ledger &d, const QString &set, quint64 expected)
+{
+    d.writeTable(set);
+    return QStringLiteral("digest %1: %2")
+        .arg(d.h())
+        .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/BoxSumsDigestTable.txt"), set, expected))
+        .toLocal8Bit();
+}
+
 } // namespace
 
 class BoxSumsDigestTest : public QObject
@@ -152,33 +192,13 @@ void BoxSumsDigestTest::sumsKeepTheirBits()
     StackAbsorption a;
     a.i1 = &i1;
     a.i0 = &i0;
-    a.imageWidth = width;
-    a.imageHeight = height;
-    a.fluorescence = true;
-    a.dark = dark.get();
-    a.darkExpMs = 13;
-    a.i1ExpMs = 0.75;
-    a.i0ExpMs = 0.5;
-    a.i1DarkValues = &d1;
-    a.i0DarkValues = &d0;
-    for (int k = 0; k < 40; k++) {
-        const int x = r.below(width);
-        const int y = r.below(height);
-        const int hw = r.below(4);
-        const int hh = r.below(3);
-        d.input(QStringLiteral("block %1 at (%2, %3), half sizes %4 x %5").arg(k).arg(x).arg(y).arg(hw).arg(hh));
-        d.field(QStringLiteral("rawXafsAt"));
-        d.points(a.rawXafsAt(x, y, hw, hh).points);
-    }
+    setDarkAndExposures(a, dark.get(), d1, d0);
+    blockSpectra(r, a, 40, d);
 
     clearImageStack(i1);
     clearImageStack(i0);
-    d.writeTable(set);
-    QVERIFY2(d.h() == expected,
-             qPrintable(QStringLiteral("digest %1: %2")
-                            .arg(d.h())
-                            .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/BoxSumsDigestTable.txt"), set,
-                                             expected))));
+    const QByteArray message = digestMessage(d, set, expected);
+    QVERIFY2(d.h() == expected, message.constData());
 }
 
 namespace {
@@ -229,34 +249,14 @@ void BoxSumsDigestTest::pointFormulasKeepTheirBits()
             total.append(QPointF(k, 60000 + 5000 * r.uniform()));
         StackAbsorption a;
         a.i1 = &i1;
-        a.imageWidth = width;
-        a.imageHeight = height;
-        a.fluorescence = true;
-        a.dark = dark.get();
-        a.darkExpMs = 13;
-        a.i1ExpMs = 0.75;
-        a.i0ExpMs = 0.5;
-        a.i1DarkValues = &d1;
-        a.i0DarkValues = &d0;
+        setDarkAndExposures(a, dark.get(), d1, d0);
         a.totalI0 = formula == ByTotalI0 ? &total : nullptr;
         a.useI0 = formula != ByPixelCount;
-        for (int k = 0; k < 20; k++) {
-            const int x = r.below(width);
-            const int y = r.below(height);
-            const int hw = r.below(4);
-            const int hh = r.below(3);
-            d.input(QStringLiteral("block %1 at (%2, %3), half sizes %4 x %5").arg(k).arg(x).arg(y).arg(hw).arg(hh));
-            d.field(QStringLiteral("rawXafsAt"));
-            d.points(a.rawXafsAt(x, y, hw, hh).points);
-        }
+        blockSpectra(r, a, 20, d);
         clearImageStack(i1);
     }
-    d.writeTable(set);
-    QVERIFY2(d.h() == expected,
-             qPrintable(QStringLiteral("digest %1: %2")
-                            .arg(d.h())
-                            .arg(d.whatMoved(QStringLiteral(LUMETRA_TEST_DATA_DIR "/BoxSumsDigestTable.txt"), set,
-                                             expected))));
+    const QByteArray message = digestMessage(d, set, expected);
+    QVERIFY2(d.h() == expected, message.constData());
 }
 
 QTEST_GUILESS_MAIN(BoxSumsDigestTest)

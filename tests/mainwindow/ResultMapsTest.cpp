@@ -1,6 +1,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "common/TestUtil.h"
 #include "mainwindow/ResultMaps.h"
+#include "mainwindow/ResultMapsFixtures.h"
 #include "display/ColorTables.h"
 #include "mainwindow/ScanArea.h"
 
@@ -16,33 +17,7 @@
 
 namespace {
 
-// Owns the maps a ResultMaps points to: R reference slots, E elements.
-struct MapStore {
-    std::vector<std::unique_ptr<Analyzed2DRes>> owned;
-    ResultMaps maps;
-
-    Analyzed2DRes *make(const QString &name)
-    {
-        owned.push_back(std::make_unique<Analyzed2DRes>(name));
-        return owned.back().get();
-    }
-    MapStore(int slotCount, int elements)
-    {
-        for (int k = 0; k < 2 * slotCount; ++k)
-            maps.lcfMaps.append(make(QStringLiteral("lcf%1").arg(k)));
-        maps.lcfSlotCounts = QList<bool>(slotCount, false);
-        maps.zansa = make("a2d Zansa");
-        maps.dEdgeMap = make("a2d dEdge");
-        for (int k = 0; k < 7 * elements; ++k)
-            maps.elemMaps.append(make(QStringLiteral("elem%1").arg(k)));
-        maps.elemMaps.append(make("a2d ElemsCor"));
-        maps.elemMaps.append(make("a2d ElemsCorTh"));
-        maps.raDMut = make("a2d DMut");
-        maps.raRest = make("a2d Rest");
-        maps.raRatio = make("a2d Rati");
-        maps.fvMap = make("a2d FV");
-    }
-};
+using ResultMapsFixtures::MapStore;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "display/ColorTables.h"
 #include "frame/MemoryBudget.h"
 #include "mainwindow/ResultMaps.h"
+#include "mainwindow/ResultMapsFixtures.h"
 #include "mainwindow/ScanArea.h"
 
 #include <QImage>
@@ -19,30 +20,11 @@ namespace {
 
 // The maps a scan of R reference slots and E elements fills, with every
 // analysis taking part but the feature values.
-struct MapStore
+struct MapStore : ResultMapsFixtures::MapStore
 {
-    std::vector<std::unique_ptr<Analyzed2DRes>> owned;
-    ResultMaps maps;
-
-    Analyzed2DRes *make(const QString &name)
-    {
-        owned.push_back(std::make_unique<Analyzed2DRes>(name));
-        return owned.back().get();
-    }
     explicit MapStore(int slotCount = 3, int elements = 2)
+        : ResultMapsFixtures::MapStore(slotCount, elements)
     {
-        for (int k = 0; k < 2 * slotCount; ++k)
-            maps.lcfMaps.append(make(QStringLiteral("lcf%1").arg(k)));
-        maps.lcfSlotCounts = QList<bool>(slotCount, false);
-        maps.zansa = make("a2d Zansa");
-        maps.dEdgeMap = make("a2d dEdge");
-        for (int k = 0; k < 7 * elements; ++k)
-            maps.elemMaps.append(make(QStringLiteral("elem%1").arg(k)));
-        maps.elemMaps.append(make("a2d ElemsCor"));
-        maps.elemMaps.append(make("a2d ElemsCorTh"));
-        maps.raDMut = make("a2d DMut");
-        maps.raRest = make("a2d Rest");
-        maps.raRatio = make("a2d Rati");
         maps.lcf = maps.dEdge = maps.elems = maps.ra = true;
     }
 };
@@ -88,22 +70,8 @@ void recordPlainly(ResultMaps &maps, const std::vector<BlockRun::Answers> &runs,
         if (run.sel.lcf)
             maps.takeLcfSlotsOf(run.lcfPanels);
         for (const BlockRun::Answer &r : run.blocks) {
-            if (r.hasPoints) {
-                ResultMaps::Answers a;
-                if (run.sel.lcf) {
-                    a.lcfAmounts = r.lcfAmounts;
-                    a.lcfFractions = r.lcfFractions;
-                    a.z = r.z;
-                }
-                a.dEdge = r.dEdge;
-                for (int k = 0; k < ElemData::ResultKinds; ++k)
-                    a.elem[k] = r.elem[k];
-                a.correlation = correlation;
-                a.correlationThreshold = threshold;
-                a.raDMut = r.raDMut;
-                a.raRest = r.raRest;
-                maps.record(c, a);
-            }
+            if (r.hasPoints)
+                maps.record(c, ResultMapsFixtures::answersOf(r, run.sel.lcf, correlation, threshold));
             c.step();
         }
     }
@@ -195,22 +163,9 @@ private slots:
                     rec.recordRun(run, correlation, threshold);
                     continue;
                 }
-                for (const BlockRun::Answer &r : run.blocks) {
-                    ResultMaps::Answers a;
-                    if (run.sel.lcf) {
-                        a.lcfAmounts = r.lcfAmounts;
-                        a.lcfFractions = r.lcfFractions;
-                        a.z = r.z;
-                    }
-                    a.dEdge = r.dEdge;
-                    for (int k = 0; k < ElemData::ResultKinds; ++k)
-                        a.elem[k] = r.elem[k];
-                    a.correlation = correlation;
-                    a.correlationThreshold = threshold;
-                    a.raDMut = r.raDMut;
-                    a.raRest = r.raRest;
-                    rec.recordBlock(r.hasPoints, a, run.sel.lcf ? &run.lcfPanels : nullptr);
-                }
+                for (const BlockRun::Answer &r : run.blocks)
+                    rec.recordBlock(r.hasPoints, ResultMapsFixtures::answersOf(r, run.sel.lcf, correlation, threshold),
+                                    run.sel.lcf ? &run.lcfPanels : nullptr);
             }
             QList<Analyzed2DRes::PictureSettings> settings;
             for (const Analyzed2DRes *m : maps.takingPart())
