@@ -169,7 +169,7 @@ public:
     // the blocks walked and those of the whole walk, kept until the buffers
     // are laid anew or freed (a copy takes them along). A map so left is not
     // saved (Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole,
-    // BodyCalibrationTest::mapAStopLeftIsNotSavedAsWhole).
+    // BodyCalibrationRunsTest::mapAStopLeftIsNotSavedAsWhole).
     struct StoppedWalk
     {
         qint64 walked = 0;

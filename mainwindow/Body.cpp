@@ -367,7 +367,7 @@ void Body::tellUser(const QString &line, bool fromCommand)
     const QString shown = escapedForLine(line);
     // A panel's line may land among the lines of a command under way: it
     // says whose it is (RemoteControlTest::linesForTheUserAtTheWindow,
-    // BodyCalibrationTest::stopsAreSaid).
+    // BodyCalibrationRunsTest::stopsAreSaid).
     const QString logged = fromCommand ? shown : tr("Panel: %1").arg(shown);
     // A text the interpreter left without a line end (an echo) keeps its line.
     const bool midLine = batchCtrl->BatchLogs->document()->lastBlock().length() > 1;

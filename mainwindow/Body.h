@@ -369,7 +369,7 @@ public slots:
     // nor while a 2D analysis runs (the user is told). A start while a load
     // into a stack it reads is under way waits for the load's end
     // (calibStart, mayBegin) and then begins as any start does
-    // (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack,
+    // (BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack,
     // calibrationWaitsForEveryLoadOfItsStacks). A run reads the
     // images, the view bin, the standard and the calibration's settings as
     // they stand when it begins, to its end (calibImages); whatever stops it
@@ -576,7 +576,7 @@ private:
     // or lost is said, its line reports, the stack is worked through
     // (finishedLoadI1Files / finishedLoadI0Files), and last the work that
     // waits for it may begin (beginWaitingWork), with the whole stack
-    // (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack: a start
+    // (BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack: a start
     // refused its memory at the load's end is said after the load's report).
     void loadEnded(bool i1, EX_CMD_ID id);
     // Work asked for that waits to begin: a scan or a calibration started
@@ -585,7 +585,7 @@ private:
     // kind of work; a stop or a second start while it waits ends the wait
     // and says so, and the work begins, as any start does, once mayBegin
     // holds (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
-    // BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack). A scan
+    // BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack). A scan
     // and a calibration exclude each other, waiting or not.
     enum class Work { Scan, Calibration };
     struct PendingStart
@@ -598,7 +598,7 @@ private:
     // Whether work of that kind may begin now: no load into a stack it
     // reads is under way, whoever asked for it, nor (a scan) an answer of
     // the analyzer pending. The one test of a start and of a wait's end:
-    // BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack and
+    // BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack and
     // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks end one load
     // while another still runs (an I0 load beside an I1 load, a cut load
     // followed by a New load) and fail when a wait ends on the first.
@@ -606,13 +606,13 @@ private:
     // The batch window's Stop drops the batches but no work under way: a
     // line's scan or calibration waiting for a load still begins when the
     // load has ended, which nothing on screen shows meanwhile, so the user
-    // reads it (BodyCalibrationTest::calibrationWaitsForTheLoadOfItsStack,
+    // reads it (BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack,
     // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks).
     void batchStopped();
     // Each pending start whose work may begin now begins: after a load's
     // end has been worked through and after the analyzer's answers
     // (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
-    // BodyCalibrationTest::calibrationWaitsForEveryLoadOfItsStacks).
+    // BodyCalibrationStartTest::calibrationWaitsForEveryLoadOfItsStacks).
     void beginWaitingWork();
     // The memory of a stack that a "New" load will free with its first
     // image, lent to that load's claims until then; none while a 2D analysis
@@ -733,7 +733,7 @@ private:
     // hold the blocks not yet reached as values under a header of the whole.
     // A scan in runs fills its maps until its last run is answered, not
     // sent (Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing, in
-    // runs and block by block; BodyCalibrationTest::savesOfTheMapStillFilledWriteNothing).
+    // runs and block by block; BodyCalibrationRunsTest::savesOfTheMapStillFilledWriteNothing).
     bool mapBeingFilled(const Analyzed2DRes *map) const;
     // Whether map may be saved now: not mapBeingFilled, nor left partial by
     // a stopped scan or calibration (Analyzed2DRes::leftPartial, the save

@@ -201,7 +201,7 @@ void Body::calibNextPoint()
         emit calibProgress(calibration.progress());
     // From the images and with the settings the run began with, whatever
     // the window has loaded, cleared or set since
-    // (BodyCalibrationTest::calibrationReadsWhatItBeganWith).
+    // (BodyCalibrationRunsTest::calibrationReadsWhatItBeganWith).
     const ScanInputs &inputs = calibImages->inputs;
     const Spectrum mu = calibImages->read.absorption.rawXafsAt(c.ix, c.iy, inputs.viewHalfW, inputs.viewHalfH);
     ++calibBlocksWalked;

@@ -1,0 +1,238 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "frame/MemoryBudget.h"
+#include "mainwindow/BodyCalibrationFixtures.h"
+#include "spectra/SpectrumFixtures.h"
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace BodyCalibrationFixtures;
+
+// The energy-shift map's files and memory: saved and read back, read into
+// another map, named for its standard, and claimed before it is laid.
+class BodyShiftMapTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void mapSavedAndLoadedBack();
+    void loadIntoOtherMapLeavesCalibrationAlone();
+    void savedMapNamesTheChosenStandard();
+    void shiftMapClaimsItsMemory_data();
+    void shiftMapClaimsItsMemory();
+
+private:
+    QTemporaryDir dir;
+};
+
+void BodyShiftMapTest::init()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void BodyShiftMapTest::mapSavedAndLoadedBack()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    const QString name = dir.filePath(QStringLiteral("shift"));
+    b.saveEMap(name);
+    QVERIFY(QFileInfo::exists(name + QStringLiteral(".emp")));
+    QCOMPARE(b.calibCtrl->EMPFileName->text(), name);
+
+    Body c;
+    QSignalSpy done(&c, &Body::finishBatchExec);
+    c.calibCtrl->loadEShiftMap(name + QStringLiteral(".emp"));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toInt(), 142);
+    QCOMPARE(c.eShiftMap.cond.width, kW);
+    QCOMPARE(c.eShiftMap.cond.height, kH);
+    for (int x = 0; x < kW; ++x)
+        QVERIFY(std::abs(c.eShiftMap.valueAt(x, 1) - b.eShiftMap.valueAt(x, 1)) < 1e-3);
+    QCOMPARE(c.eShiftMapX0, 3);
+    QCOMPARE(c.eShiftMapY0, 2);
+    QCOMPARE(c.calibCtrl->Width->text(), QStringLiteral("8"));
+    QCOMPARE(c.calibWalker.width, kW);
+
+    // A missing file: reported once, nothing moved.
+    done.clear();
+    c.calibCtrl->loadEShiftMap(dir.filePath(QStringLiteral("missing.emp")));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toInt(), 142);
+    QCOMPARE(c.eShiftMap.cond.width, kW);
+    QCOMPARE(c.eShiftMapX0, 3);
+
+    // A size that does not fit the images, with the size check on: refused,
+    // panel and origin as they were.
+    Body d;
+    fillStack(d);
+    d.imageWidth = 5;
+    d.calibCtrl->CheckSize->setChecked(true);
+    QSignalSpy doneD(&d, &Body::finishBatchExec);
+    d.calibCtrl->loadEShiftMap(name + QStringLiteral(".emp"));
+    QCOMPARE(doneD.size(), 1);
+    QCOMPARE(doneD.first().first().toInt(), 142);
+    QCOMPARE(d.calibCtrl->Width->text(), QStringLiteral("0"));
+    QCOMPARE(d.eShiftMapX0, 0);
+}
+
+void BodyShiftMapTest::loadIntoOtherMapLeavesCalibrationAlone()
+{
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    const QString name = dir.filePath(QStringLiteral("other.emp"));
+    b.saveEMap(name);
+
+    Body c;
+    Analyzed2DRes other(QStringLiteral("map 1"));
+    EMPHeader h;
+    QSignalSpy done(&c, &Body::finishBatchExec);
+    // The analyzer's map-processing page asks through its signal.
+    emit c.analyzer->loadMap(name, other, h);
+    QCOMPARE(done.size(), 1);
+    QVERIFY(h.valid);
+    QCOMPARE(other.cond.width, kW);
+    QCOMPARE(c.eShiftMapX0, 0);
+    QCOMPARE(c.calibCtrl->Width->text(), QStringLiteral("0"));
+    QVERIFY(c.eShiftMap.cond.width != kW);
+}
+
+// The header names the standard's file as chosen in the panel.
+void BodyShiftMapTest::savedMapNamesTheChosenStandard()
+{
+    SpectrumFixtures::Shape shape;
+    shape.edge = kE0;
+    QByteArray text;
+    for (const QPointF &p : SpectrumFixtures::edgeSeries(shape, kE0 - 60, 1.0, 140).points)
+        text += QByteArray::number(p.x(), 'g', 17) + ' ' + QByteArray::number(p.y(), 'g', 17) + '\n';
+    const QString stdFile = dir.filePath(QStringLiteral("fe-foil std.dat"));
+    QVERIFY(TestUtil::writeTextFile(stdFile, text));
+
+    Body b;
+    fillStack(b);
+    b.calibCtrl->loadStd(stdFile);
+    QVERIFY(!b.stdSpectrum.points.isEmpty());
+    b.execCalibration();
+    QVERIFY(waitIdle(b));
+    const QString name = dir.filePath(QStringLiteral("named.emp"));
+    b.saveEMap(name);
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(14), QStringLiteral("Std File Name           : ") + stdFile);
+}
+
+void BodyShiftMapTest::shiftMapClaimsItsMemory_data()
+{
+    QTest::addColumn<QString>("work");  // "file": a map file of 256 x 256 read; else a calibration
+    QTest::addColumn<bool>("calibratedBefore");
+    QTest::addColumn<bool>("byCommand");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("said");  // empty: the work is done; %1: the file
+    QTest::addColumn<qint64>("leftAfter");
+    constexpr qint64 KiB = 1024;
+    // A map of 256 x 256: 1.0625 MiB; the calibration's of 8 x 3: 408 bytes.
+    QTest::newRow("map file refused, from the panel; the map kept")
+        << "file" << true << false << 1024 * KiB << "%1 not loaded: not enough memory (the map needs 2 MB, 1 MB left)"
+        << 1024 * KiB;
+    QTest::newRow("map file read, by a command") << "file" << false << true << 1536 * KiB << QString() << 448 * KiB;
+    QTest::newRow("calibration refused, by a command")
+        << "calibration" << false << true << qint64(100)
+        << "Calibration not started: not enough memory (the energy-shift map needs 1 MB, 0 MB left)" << qint64(100);
+    QTest::newRow("calibration over the map it made before, from the panel")
+        << "calibration" << true << false << qint64(100) << QString() << qint64(0);
+}
+
+// The energy-shift map claims its memory before a map file is read into it
+// or a calibration lays it, what it holds counting as left; refused, the
+// work is not done, the map stays as it was, and the line says what was
+// wanted and what was left (on the status bar too when no command asked).
+void BodyShiftMapTest::shiftMapClaimsItsMemory()
+{
+    QFETCH(QString, work);
+    QFETCH(bool, calibratedBefore);
+    QFETCH(bool, byCommand);
+    QFETCH(qint64, budget);
+    QFETCH(QString, said);
+    QFETCH(qint64, leftAfter);
+    const QString mapFile = dir.filePath(QStringLiteral("large.emp"));
+    if (!QFileInfo::exists(mapFile)) {
+        Body w;
+        w.calibCtrl->setEdgeEV(QStringLiteral("9000"));
+        AnalyzeCond cells;
+        cells.init(256, 256, 0, 0, QRectF(0, 0, 256, 256), -1, -1);
+        w.eShiftMap.setCond(cells);
+        w.eShiftMap.setData(7, 9, 0, 0, -2.0);
+        w.saveEMap(mapFile);
+        QVERIFY(QFileInfo::exists(mapFile));
+    }
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    if (calibratedBefore) {
+        b.execCalibration();
+        QVERIFY(waitIdle(b));
+    }
+    const QByteArray before = calibrationResult(b);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    b.batchCtrl->BatchLogs->clear();
+    b.statusBar()->clearMessage();
+    MemoryBudget::setTestBudget(budget);
+    auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+    const bool file = work == QLatin1String("file");
+    if (byCommand) {
+        CmdLine line(file ? QStringLiteral("calib_load_map %1").arg(mapFile) : QStringLiteral("calib_exec"));
+        line.job = 5;
+        b.execCmdSlot(line, false);
+    } else if (file) {
+        b.loadEMap(mapFile);
+    } else {
+        b.execCalibration();
+    }
+    if (!file && said.isEmpty()) {
+        QVERIFY(b.calibrating);
+        QVERIFY(waitIdle(b));
+        QCOMPARE(b.calibration.calibCount, kW * kH);
+    }
+    QVERIFY(!b.calibrating);
+    QCOMPARE(MemoryBudget::available(), leftAfter);
+    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    if (said.isEmpty()) {
+        QVERIFY(!log.contains(QStringLiteral("memory")));
+        if (file)
+            QCOMPARE(b.eShiftMap.cellCount(), qsizetype(256 * 256));
+        return;
+    }
+    const QString line = said.arg(mapFile);
+    QCOMPARE(log.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList{byCommand ? line : "Panel: " + line});
+    QCOMPARE(b.statusBar()->currentMessage(), line);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().first().toInt(), file ? 142 : 141);
+    QVERIFY(calibrationResult(b) == before);
+    QCOMPARE(b.eShiftMap.cellCount(), calibratedBefore ? qsizetype(kW * kH) : qsizetype(0));
+    QCOMPARE(b.eShiftMapX0, calibratedBefore ? 3 : 0);
+}
+
+QTEST_MAIN(BodyShiftMapTest)
+#include "BodyShiftMapTest.moc"
