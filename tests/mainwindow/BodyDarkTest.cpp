@@ -18,6 +18,21 @@
 
 using namespace BodyWindowFixtures;
 
+namespace {
+
+// Two images in the I1 stack (as addImages lays them), taken at 100 ms and
+// read without I0, and a dark image of 3 per pixel.
+void withDarkImage(Body &b)
+{
+    addImages(b, b.i1Data, 2, 100);
+    b.UseI0->setChecked(false);
+    QList<double> dv(25, 3.0);
+    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU16, 5, 5, dv);
+    b.SelectI1Files->setExpTimeMS(100, true);
+}
+
+} // namespace
+
 // The dark image and the dark areas: how they are read, taken off the
 // spectra, and refused with their exposure times.
 class BodyDarkTest : public QObject
@@ -122,11 +137,7 @@ void BodyDarkTest::darkImageRead()
 void BodyDarkTest::zeroDarkExposureIsRefused()
 {
     Body b;
-    addImages(b, b.i1Data, 2, 100);
-    b.UseI0->setChecked(false);
-    QList<double> dv(25, 3.0);
-    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU16, 5, 5, dv);
-    b.SelectI1Files->setExpTimeMS(100, true);
+    withDarkImage(b);
     b.DarkExpTime->setText(QStringLiteral("50"));
     // Dark 3 per pixel scaled from 50 ms to 100 ms.
     QCOMPARE(b.rawXafsAt(2, 2, 0, 0).points.at(0).y(), std::log(1.0 / (112 - 6)));
@@ -220,11 +231,7 @@ void BodyDarkTest::darkImageWithARefusedExposureIsNotTaken()
 void BodyDarkTest::darkExposureScalingPastTheNumbersIsRefused()
 {
     Body b;
-    addImages(b, b.i1Data, 2, 100);
-    b.UseI0->setChecked(false);
-    QList<double> dv(25, 3.0);
-    b.darkData = ImageFixtures::makeRecord(TiffData::ImgU16, 5, 5, dv);
-    b.SelectI1Files->setExpTimeMS(100, true);
+    withDarkImage(b);
     // A positive time so small that 3 / t overflows: refused like 0, the
     // spectrum taken without the dark image.
     b.DarkExpTime->setText(QStringLiteral("1e-310"));

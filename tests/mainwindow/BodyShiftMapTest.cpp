@@ -20,6 +20,22 @@
 
 using namespace BodyCalibrationFixtures;
 
+namespace {
+
+// A whole calibration of the stack by the window, its map saved under name.
+bool calibratedAndSaved(Body &b, const QString &name)
+{
+    fillStack(b);
+    setStandard(b);
+    b.execCalibration();
+    if (!waitIdle(b))
+        return false;
+    b.saveEMap(name);
+    return true;
+}
+
+} // namespace
+
 // The energy-shift map's files and memory: saved and read back, read into
 // another map, named for its standard, and claimed before it is laid.
 class BodyShiftMapTest : public QObject
@@ -48,12 +64,8 @@ void BodyShiftMapTest::init()
 void BodyShiftMapTest::mapSavedAndLoadedBack()
 {
     Body b;
-    fillStack(b);
-    setStandard(b);
-    b.execCalibration();
-    QVERIFY(waitIdle(b));
     const QString name = dir.filePath(QStringLiteral("shift"));
-    b.saveEMap(name);
+    QVERIFY(calibratedAndSaved(b, name));
     QVERIFY(QFileInfo::exists(name + QStringLiteral(".emp")));
     QCOMPARE(b.calibCtrl->EMPFileName->text(), name);
 
@@ -96,12 +108,8 @@ void BodyShiftMapTest::mapSavedAndLoadedBack()
 void BodyShiftMapTest::loadIntoOtherMapLeavesCalibrationAlone()
 {
     Body b;
-    fillStack(b);
-    setStandard(b);
-    b.execCalibration();
-    QVERIFY(waitIdle(b));
     const QString name = dir.filePath(QStringLiteral("other.emp"));
-    b.saveEMap(name);
+    QVERIFY(calibratedAndSaved(b, name));
 
     Body c;
     Analyzed2DRes other(QStringLiteral("map 1"));
