@@ -22,6 +22,8 @@
 
 namespace CmdExecutorFixtures {
 
+using BodyFixture::addStack;
+
 // A flat 16-bit TIFF image of w x h samples of value v.
 inline bool writeFlatTiff(const QString &fname, int w, int h, quint16 v)
 {

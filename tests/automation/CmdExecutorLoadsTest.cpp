@@ -1,43 +1,21 @@
 #include "automation/CmdExecutor.h"
 
-#include "analysis/AElemsConds.h"
 #include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
-#include "automation/CmdLine.h"
-#include "calibration/CalibCtrl.h"
-#include "calibration/EShiftMapFile.h"
-#include "common/BodyFixture.h"
 #include "automation/CmdExecutorFixtures.h"
 #include "common/TestUtil.h"
-#include "display/ColorTables.h"
-#include "frame/ConfigStore.h"
-#include "frame/Globals.h"
 #include "frame/MemoryBudget.h"
-#include "frame/VictoreenTable.h"
-#include "input/EOFSetup.h"
 #include "input/LoadTiff.h"
-#include "input/ImageFixtures.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
-#include "input/TiffWriter.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/SaveDataCfg.h"
-#include "spectra/SpectrumFixtures.h"
-#include "spectra/XafsSpectrum.h"
 
-#include <QDirIterator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -45,12 +23,6 @@
 #endif
 
 using namespace CmdExecutorFixtures;
-
-namespace {
-
-using BodyFixture::addStack;
-
-} // namespace
 
 // Load lines, also in the command link's batches: each reports once, when
 // its loader has finished, and says what it refused or left out and where

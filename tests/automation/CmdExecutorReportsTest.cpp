@@ -4,45 +4,24 @@
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
-#include "automation/CmdLine.h"
-#include "calibration/CalibCtrl.h"
-#include "calibration/EShiftMapFile.h"
-#include "common/BodyFixture.h"
 #include "automation/CmdExecutorFixtures.h"
+#include "calibration/CalibCtrl.h"
 #include "common/TestUtil.h"
-#include "display/ColorTables.h"
-#include "frame/ConfigStore.h"
-#include "frame/Globals.h"
-#include "frame/MemoryBudget.h"
 #include "frame/VictoreenTable.h"
 #include "input/EOFSetup.h"
-#include "input/LoadTiff.h"
 #include "input/ImageFixtures.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
-#include "input/TiffWriter.h"
-#include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
-#include "spectra/SpectrumFixtures.h"
-#include "spectra/XafsSpectrum.h"
 
-#include <QDirIterator>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 // Reads one piece of widget state of the main window or one of its panels.
 using Probe = std::function<QVariant(Body &)>;
@@ -55,7 +34,6 @@ namespace {
 // The size of the images of addStack.
 constexpr int W = 6;
 constexpr int H = 6;
-using BodyFixture::addStack;
 
 } // namespace
 

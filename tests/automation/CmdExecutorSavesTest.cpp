@@ -1,54 +1,28 @@
 #include "automation/CmdExecutor.h"
 
-#include "analysis/AElemsConds.h"
 #include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
-#include "automation/CmdLine.h"
-#include "calibration/CalibCtrl.h"
-#include "calibration/EShiftMapFile.h"
-#include "common/BodyFixture.h"
 #include "automation/CmdExecutorFixtures.h"
 #include "common/TestUtil.h"
-#include "display/ColorTables.h"
-#include "frame/ConfigStore.h"
-#include "frame/Globals.h"
-#include "frame/MemoryBudget.h"
-#include "frame/VictoreenTable.h"
-#include "input/EOFSetup.h"
-#include "input/LoadTiff.h"
-#include "input/ImageFixtures.h"
-#include "input/SelectDataFiles.h"
-#include "input/TiffData.h"
-#include "input/TiffWriter.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/SaveDataCfg.h"
-#include "spectra/SpectrumFixtures.h"
-#include "spectra/XafsSpectrum.h"
 
 #include <QDirIterator>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <functional>
-#include <memory>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 using namespace CmdExecutorFixtures;
 
 namespace {
 
-using BodyFixture::addStack;
+// The stack of addStack on show, and the edge-position map the result map
+// shown.
+void showStackAndEdgeMap(Body &b)
+{
+    addStack(b);
+    b.showData(0);
+    b.analyzer->ShowDEdge->setChecked(true);
+}
 
 } // namespace
 
@@ -136,9 +110,7 @@ void CmdExecutorSavesTest::savesAfterAScanThatRecordedNothingWriteNothing()
     QVERIFY(out.isValid());
     const QString d = out.path() + QLatin1Char('/');
     Body b;
-    addStack(b);
-    b.showData(0);
-    b.analyzer->ShowDEdge->setChecked(true);
+    showStackAndEdgeMap(b);
     for (const char *line : {"select_region 20 20 26 26", "set_analyze_w 1", "set_analyze_h 1",
                              "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0", "analyzer_exec_2da",
                              "select_disp_image_analyzed"}) {
@@ -182,9 +154,7 @@ void CmdExecutorSavesTest::savesWithNothingToSaveWriteNothing()
     QVERIFY(out.isValid());
     const QString d = out.path() + QLatin1Char('/');
     Body b;
-    addStack(b);
-    b.showData(0);
-    b.analyzer->ShowDEdge->setChecked(true);
+    showStackAndEdgeMap(b);
     for (const QString &line : std::as_const(setup)) {
         QSignalSpy done(&b, &Body::finishBatchExec);
         exec(b, QString(line).replace(QLatin1String("$D"), d));

@@ -1,34 +1,13 @@
 #include "automation/CmdExecutor.h"
 
-#include "analysis/AElemsConds.h"
 #include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
-#include "automation/CmdLine.h"
+#include "automation/CmdExecutorFixtures.h"
 #include "calibration/CalibCtrl.h"
 #include "calibration/EShiftMapFile.h"
-#include "common/BodyFixture.h"
-#include "automation/CmdExecutorFixtures.h"
 #include "common/TestUtil.h"
-#include "display/ColorTables.h"
-#include "frame/ConfigStore.h"
-#include "frame/Globals.h"
-#include "frame/MemoryBudget.h"
-#include "frame/VictoreenTable.h"
-#include "input/EOFSetup.h"
-#include "input/LoadTiff.h"
-#include "input/ImageFixtures.h"
-#include "input/SelectDataFiles.h"
-#include "input/TiffData.h"
-#include "input/TiffWriter.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/SaveDataCfg.h"
-#include "spectra/SpectrumFixtures.h"
-#include "spectra/XafsSpectrum.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,21 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <functional>
-#include <memory>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 using namespace CmdExecutorFixtures;
-
-namespace {
-
-using BodyFixture::addStack;
-
-} // namespace
 
 // Lines that start a 2D analysis or a calibration: what each runs, when it
 // reports, and how the two refuse each other.

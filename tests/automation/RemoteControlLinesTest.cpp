@@ -78,20 +78,18 @@ void RemoteControlLinesTest::controllerLoadsAndAnalyses()
                              "analyzer_set_ra_factor 1"})
         b.execCmdSlot(CmdLine(QLatin1String(line)), false);
 
-    QTcpSocket controller;
-    QByteArray heard;
-    connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
-    controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
-    QVERIFY(controller.waitForConnected(5000));
+    Peer controller(b);
+    QVERIFY(controller.connected);
+    QByteArray &heard = controller.heard;
     TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, 180000);
 
     // A command the link does not take gets no reply and does nothing.
     // (Its silence shows in the exact replies to the next line, which follows
     // it on the same connection.)
-    controller.write("myName ctrl1\nload_I0_files NEW " + dir.toUtf8() + "s_8950.tif\n");
+    controller.socket.write("myName ctrl1\nload_I0_files NEW " + dir.toUtf8() + "s_8950.tif\n");
     TU_TRY_COMPARE(b.ctLink.connectionList().first()->name, QStringLiteral("ctrl1"), 180000);
 
-    controller.write("load_I1_files_of_pattern NEW " + dir.toUtf8() + " *.tif\n");
+    controller.socket.write("load_I1_files_of_pattern NEW " + dir.toUtf8() + " *.tif\n");
     TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 load_I1_files_of_pattern\n"), 180000);
     QVERIFY(b.i0Data.isEmpty());
     QCOMPARE(b.i1Data.size(), n);
@@ -100,10 +98,10 @@ void RemoteControlLinesTest::controllerLoadsAndAnalyses()
 
     // A line that arrives in two pieces is one command.
     heard.clear();
-    controller.write("analyzer_exec");
-    controller.flush();
+    controller.socket.write("analyzer_exec");
+    controller.socket.flush();
     QTest::qWait(100);
-    controller.write("_2da tcp\n");
+    controller.socket.write("_2da tcp\n");
     TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QVERIFY(!b.analyzing);
     QVERIFY(b.ShowResAnalysis->isChecked());
@@ -119,7 +117,7 @@ void RemoteControlLinesTest::controllerLoadsAndAnalyses()
     // A line that ends in a continuation mark is one command like any other:
     // every report comes and the link is idle again.
     heard.clear();
-    controller.write("analyzer_exec_2da tcp2 \\\n");
+    controller.socket.write("analyzer_exec_2da tcp2 \\\n");
     TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.analyzer->twoDASaveAdditionalTag(), QStringLiteral("tcp2"));
     QCOMPARE(b.ctLink.pendingCount(), 0);
@@ -171,16 +169,14 @@ void RemoteControlLinesTest::everyLineTakenIsReported()
     defaultsWithServerOn();
     Body b;
     QVERIFY(b.ctLink.isListening());
-    QTcpSocket controller;
-    QByteArray heard;
-    connect(&controller, &QTcpSocket::readyRead, &controller, [&] { heard += controller.readAll(); });
-    controller.connectToHost(QHostAddress::LocalHost, b.ctLink.listenPort());
-    QVERIFY(controller.waitForConnected(5000));
+    Peer controller(b);
+    QVERIFY(controller.connected);
+    QByteArray &heard = controller.heard;
     TU_TRY_COMPARE(b.ctLink.connectionList().size(), 1, 180000);
 
     if (!before.isEmpty())
         b.batchCtrl->dispatchCmds(before);
-    controller.write(line);
+    controller.socket.write(line);
     if (stop) {
         TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\n"), 180000);
         QTest::qWait(100);
@@ -191,7 +187,7 @@ void RemoteControlLinesTest::everyLineTakenIsReported()
     QCOMPARE(b.ctLink.pendingCount(), 0);
 
     heard.clear();
-    controller.write("analyzer_exec_2da probe\n");
+    controller.socket.write("analyzer_exec_2da probe\n");
     TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.ctLink.pendingCount(), 0);
 }
@@ -292,8 +288,7 @@ void RemoteControlLinesTest::linesForTheUserAtTheWindow()
     const QString dir = prepare(tmp, 8960);
     QVERIFY(!dir.isEmpty());
     Body b;
-    QVERIFY(b.ctLink.isListening());
-    setUpScan(b);
+    QVERIFY(listensWithScanSetUp(b));
     if (kind != ControllersScanWithoutImages) {
         b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
         TU_TRY_VERIFY(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);

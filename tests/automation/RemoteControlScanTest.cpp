@@ -109,8 +109,7 @@ void RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks()
     TestUtil::LineGate gate(QStringLiteral("hold.tif"));
     Body b;
     auto letGo = qScopeGuard([&gate] { gate.release.release(); });
-    QVERIFY(b.ctLink.isListening());
-    setUpScan(b);
+    QVERIFY(listensWithScanSetUp(b));
     const bool i0 = kind == PanelNewI0StackLinkScan || kind == I1LoadEndsBesideTheI0LoadLinkScan;
     const bool cut = kind == LinkLoadCutByPanelThenLinkScan || kind == LoadCutByAPanelStackLinkScan;
     const auto loaded = [&b](const QString &line) {
@@ -258,8 +257,7 @@ void RemoteControlScanTest::finishedScanKeepsItsMapsPastAnEdit()
     const QString dir = prepare(tmp, 8960);
     QVERIFY(!dir.isEmpty());
     Body b;
-    QVERIFY(b.ctLink.isListening());
-    setUpScan(b);
+    QVERIFY(listensWithScanSetUp(b));
     // Eight images over the copper K edge (8979 eV): a jump of 0.9 in
     // absorption, a little different at every pixel.
     for (int k = 0; k < 8; ++k) {

@@ -58,6 +58,14 @@ void setUpScan(Body &b)
         b.execCmdSlot(CmdLine(QLatin1String(line)), false);
 }
 
+bool listensWithScanSetUp(Body &b)
+{
+    if (!b.ctLink.isListening())
+        return false;
+    setUpScan(b);
+    return true;
+}
+
 void Gate::close()
 {
     if (closed)

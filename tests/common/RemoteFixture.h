@@ -36,6 +36,10 @@ void defaultsWithServerOn();
 // residual absorption only.
 void setUpScan(Body &b);
 
+// The window listens for controllers and has the scan settings of
+// setUpScan; false when it does not listen.
+bool listensWithScanSetUp(Body &b);
+
 // Holds the thread that target lives in from its next event on, until
 // opened: what is queued to that thread meanwhile (a load request to a
 // loader, the runs of a scan to the analyzer's worker) waits. The work
