@@ -44,17 +44,67 @@ enum Origin {
 
 } // namespace
 
-// "IsBusy 0" for a controller's line means the work of that line has ended,
-// whatever else runs, reports or is stopped meanwhile.
+// A line is over when its own work has ended: only then does the batch
+// interpreter go on with its batch, and only then does the controller that
+// sent it hear "IsBusy 0", whatever else runs, reports or is stopped
+// meanwhile.
 class RemoteControlIdleTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void interpreterWaitsForItsOwnLine();
     // Sets the start-up batch for the rest of the program: run last.
     void idleMeansTheLinesOwnWorkEnded_data();
     void idleMeansTheLinesOwnWorkEnded();
 };
+
+// The batch interpreter goes on with a batch only on the report of the work
+// of the line it sent: after Stop, the batches handed over start only with
+// the late report of the scan under way, and that report ends none of
+// their lines.
+void RemoteControlIdleTest::interpreterWaitsForItsOwnLine()
+{
+    QTemporaryDir tmp;
+    const QString dir = prepare(tmp, 9030);
+    QVERIFY(!dir.isEmpty());
+
+    Body b;
+    Gate loads(b.i1Loader);
+    Gate scans(b.analyzer->worker);
+    setUpScan(b);
+    b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
+    TU_TRY_VERIFY(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
+    settle(b);
+
+    BatchCtrl &w = *b.batchCtrl;
+    scans.close();
+    w.BatchCmds->setPlainText(QStringLiteral("analyzer_exec_2da w"));
+    w.Exec->click();
+    TU_TRY_VERIFY(b.analyzing, Wait);
+    w.Stop->click();
+    settle(b);
+
+    loads.close();
+    w.BatchCmds->setPlainText(QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n:echo Ydone").arg(dir));
+    w.Exec->click();
+    w.dispatchCmds({QStringLiteral(":echo Z"), QStringLiteral(":end")});
+    settle(b);
+    QVERIFY(logOf(b).endsWith(QLatin1String("waiting for the end of analyzer_exec_2da, under way at Stop\n")));
+    QVERIFY(!logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")));
+    scans.open();
+    TU_TRY_VERIFY(!b.analyzing, Wait);
+    TU_TRY_VERIFY(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
+    settle(b);
+    QVERIFY(!logOf(b).contains(QLatin1String("Ydone")));
+    QVERIFY(!logOf(b).contains(QLatin1String("echo Z")));
+    QCOMPARE(b.i1Data.size(), 8);
+
+    loads.open();
+    TU_TRY_VERIFY(logOf(b).contains(QLatin1String("echo Z")), Wait);
+    QCOMPARE(b.i1Data.size(), 16);
+    QVERIFY(logOf(b).indexOf(QLatin1String("echo Ydone")) < logOf(b).indexOf(QLatin1String("echo Z")));
+}
 
 void RemoteControlIdleTest::idleMeansTheLinesOwnWorkEnded_data()
 {

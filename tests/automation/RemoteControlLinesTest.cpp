@@ -43,7 +43,6 @@ private slots:
     void controllerLoadsAndAnalyses();
     void everyLineTakenIsReported_data();
     void everyLineTakenIsReported();
-    void interpreterWaitsForItsOwnLine();
     void linesForTheUserAtTheWindow_data();
     void linesForTheUserAtTheWindow();
 
@@ -190,53 +189,6 @@ void RemoteControlLinesTest::everyLineTakenIsReported()
     controller.socket.write("analyzer_exec_2da probe\n");
     TU_TRY_COMPARE(heard, QByteArray("IsBusy 1\nIsBusy 0 analyzer_exec_2da\n"), 180000);
     QCOMPARE(b.ctLink.pendingCount(), 0);
-}
-
-// The batch interpreter goes on with a batch only on the report of the work
-// of the line it sent: after Stop, the batches handed over start only with
-// the late report of the scan under way, and that report ends none of
-// their lines.
-void RemoteControlLinesTest::interpreterWaitsForItsOwnLine()
-{
-    QTemporaryDir tmp;
-    const QString dir = prepare(tmp, 9030);
-    QVERIFY(!dir.isEmpty());
-
-    Body b;
-    Gate loads(b.i1Loader);
-    Gate scans(b.analyzer->worker);
-    setUpScan(b);
-    b.execCmdSlot(CmdLine(QStringLiteral("load_I1_files_of_pattern NEW %1 s_*.tif").arg(dir)), false);
-    TU_TRY_VERIFY(b.i1Data.size() == 8 && !b.i1Loader->isBusy() && !b.analyzer->isPending(), Wait);
-    settle(b);
-
-    BatchCtrl &w = *b.batchCtrl;
-    scans.close();
-    w.BatchCmds->setPlainText(QStringLiteral("analyzer_exec_2da w"));
-    w.Exec->click();
-    TU_TRY_VERIFY(b.analyzing, Wait);
-    w.Stop->click();
-    settle(b);
-
-    loads.close();
-    w.BatchCmds->setPlainText(QStringLiteral("load_I1_files_of_pattern ADD %1 t_*.tif\n:echo Ydone").arg(dir));
-    w.Exec->click();
-    w.dispatchCmds({QStringLiteral(":echo Z"), QStringLiteral(":end")});
-    settle(b);
-    QVERIFY(logOf(b).endsWith(QLatin1String("waiting for the end of analyzer_exec_2da, under way at Stop\n")));
-    QVERIFY(!logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")));
-    scans.open();
-    TU_TRY_VERIFY(!b.analyzing, Wait);
-    TU_TRY_VERIFY(logOf(b).contains(QLatin1String("load_I1_files_of_pattern :")), Wait);
-    settle(b);
-    QVERIFY(!logOf(b).contains(QLatin1String("Ydone")));
-    QVERIFY(!logOf(b).contains(QLatin1String("echo Z")));
-    QCOMPARE(b.i1Data.size(), 8);
-
-    loads.open();
-    TU_TRY_VERIFY(logOf(b).contains(QLatin1String("echo Z")), Wait);
-    QCOMPARE(b.i1Data.size(), 16);
-    QVERIFY(logOf(b).indexOf(QLatin1String("echo Ydone")) < logOf(b).indexOf(QLatin1String("echo Z")));
 }
 
 namespace {
