@@ -366,7 +366,7 @@ void Body::tellUser(const QString &line, bool fromCommand)
     // the line nor forge another.
     const QString shown = escapedForLine(line);
     // A panel's line may land among the lines of a command under way: it
-    // says whose it is (RemoteControlTest::linesForTheUserAtTheWindow,
+    // says whose it is (RemoteControlLinesTest::linesForTheUserAtTheWindow,
     // BodyCalibrationRunsTest::stopsAreSaid).
     const QString logged = fromCommand ? shown : tr("Panel: %1").arg(shown);
     // A text the interpreter left without a line end (an echo) keeps its line.

@@ -265,7 +265,7 @@ public:
     // whoever asked for the work. fromCommand: a command line asked for the
     // work it reports on; otherwise a panel did, and the log's line begins
     // "Panel: ", so that it cannot pass for the line of a command under way
-    // (RemoteControlTest::linesForTheUserAtTheWindow). Control characters
+    // (RemoteControlLinesTest::linesForTheUserAtTheWindow). Control characters
     // in it are shown escaped (escapedForLine).
     void tellUser(const QString &line, bool fromCommand);
     bool inShowXafsSpectrum = false;
@@ -584,7 +584,7 @@ private:
     // analyzer's answers to requests of no scan are pending. One record per
     // kind of work; a stop or a second start while it waits ends the wait
     // and says so, and the work begins, as any start does, once mayBegin
-    // holds (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
+    // holds (RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks,
     // BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack). A scan
     // and a calibration exclude each other, waiting or not.
     enum class Work { Scan, Calibration };
@@ -599,7 +599,7 @@ private:
     // reads is under way, whoever asked for it, nor (a scan) an answer of
     // the analyzer pending. The one test of a start and of a wait's end:
     // BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack and
-    // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks end one load
+    // RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks end one load
     // while another still runs (an I0 load beside an I1 load, a cut load
     // followed by a New load) and fail when a wait ends on the first.
     bool mayBegin(Work work);
@@ -607,11 +607,11 @@ private:
     // line's scan or calibration waiting for a load still begins when the
     // load has ended, which nothing on screen shows meanwhile, so the user
     // reads it (BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack,
-    // RemoteControlTest::scanWaitsForTheLoadsOfItsStacks).
+    // RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks).
     void batchStopped();
     // Each pending start whose work may begin now begins: after a load's
     // end has been worked through and after the analyzer's answers
-    // (RemoteControlTest::scanWaitsForTheLoadsOfItsStacks,
+    // (RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks,
     // BodyCalibrationStartTest::calibrationWaitsForEveryLoadOfItsStacks).
     void beginWaitingWork();
     // The memory of a stack that a "New" load will free with its first

@@ -10,6 +10,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "common/BodyFixture.h"
+#include "common/RemoteFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -33,15 +34,7 @@
 
 namespace {
 
-// A 6 x 6 16-bit TIFF image whose pixel (x, y) is v + 10 x + 30 y.
-bool writeRampTiff(const QString &fname, quint16 v)
-{
-    QList<quint16> samples;
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x)
-            samples.append(quint16(v + 10 * x + 30 * y));
-    return TiffWriter().writeTiff16(fname, 6, 6, samples.constData());
-}
+using RemoteFixture::writeRampTiff;
 
 enum Work {
     PanelLoad,               // a New I1 stack from the panel, its reader held
@@ -65,12 +58,7 @@ private slots:
 
 void ProgramEndTest::initTestCase()
 {
-    initGlobalDefaults();
-    buildColorTables();
-    configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
-    configStore.setValue(QStringLiteral("USE_TCP"), QStringLiteral("0"));
-    configStore.setValue(QStringLiteral("USE_SERVER"), QStringLiteral("1"));
-    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+    RemoteFixture::defaultsWithServerOn();
 }
 
 void ProgramEndTest::closingEndsTheProgram_data()
