@@ -103,6 +103,8 @@ QList<MapShot> mapShots(Body &b, const QList<int> &realBlocks)
 
 } // namespace
 
+// The area a 2D analysis walks: the display's view or selection, past the
+// image or wholly off it, its blocks and rows.
 class Body2DAnalysisAreaTest : public QObject
 {
     Q_OBJECT

@@ -60,6 +60,9 @@ enum StackChange { NewStacks, ImagesAppended, DarkLetGo, DarkAreaOff, I0Cleared 
 
 } // namespace
 
+// A 2D analysis and the images it reads: the stacks' box sums follow every
+// load, and a scan reads the images it began with to its end, whatever the
+// window loads, clears or lets go of meanwhile.
 class Body2DAnalysisImagesTest : public QObject
 {
     Q_OBJECT

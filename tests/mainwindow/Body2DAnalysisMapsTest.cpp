@@ -22,6 +22,8 @@
 
 using namespace Body2DAnalysisFixtures;
 
+// A 2D analysis's maps: claimed before it begins, laid, filled and drawn
+// beside the window, each block's element correlation the analyzer's.
 class Body2DAnalysisMapsTest : public QObject
 {
     Q_OBJECT

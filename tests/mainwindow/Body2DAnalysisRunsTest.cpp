@@ -27,6 +27,8 @@
 
 using namespace Body2DAnalysisFixtures;
 
+// A 2D analysis in block runs and through summed-area tables, against one
+// request set per block; its starts, stops and tables beside the window.
 class Body2DAnalysisRunsTest : public QObject
 {
     Q_OBJECT

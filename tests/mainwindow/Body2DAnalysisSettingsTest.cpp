@@ -68,6 +68,9 @@ void fillShiftMap(Body &b, double a)
 
 } // namespace
 
+// A 2D analysis and the settings it reads: those it began with, whatever is
+// set meanwhile; target element names edited during a scan are the next
+// scan's, and names confirmed unchanged keep the scan's maps.
 class Body2DAnalysisSettingsTest : public QObject
 {
     Q_OBJECT

@@ -91,6 +91,8 @@ struct TurnedScan
 
 } // namespace
 
+// A 2D analysis stopped or still under way: every stop is said, and no map
+// is saved as whole while a scan fills it or after a stop left it partial.
 class Body2DAnalysisStopsTest : public QObject
 {
     Q_OBJECT
