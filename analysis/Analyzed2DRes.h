@@ -168,7 +168,7 @@ public:
     // the blocks it did not reach at 0, which a file would hold as values:
     // the blocks walked and those of the whole walk, kept until the buffers
     // are laid anew or freed (a copy takes them along). A map so left is not
-    // saved (Body2DAnalysisTest::mapsAStopLeftAreNotSavedAsWhole,
+    // saved (Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole,
     // BodyCalibrationRunsTest::mapAStopLeftIsNotSavedAsWhole).
     struct StoppedWalk
     {

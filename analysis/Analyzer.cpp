@@ -359,8 +359,8 @@ void Analyzer::analyzeBlock(XafsSpectrum &s, const BlockRun &values)
 void Analyzer::sendRequests(const XafsSpectrum &s, const BlockRun &r)
 {
     // r's values only, never the form's: a scan's blocks keep the conditions
-    // it began with (Body2DAnalysisTest::scanReadsTheSettingsItBeganWith, a
-    // row per condition).
+    // it began with (a row per condition in
+    // Body2DAnalysisSettingsTest::scanReadsTheSettingsItBeganWith).
     const AnalysisSelection &sel = r.sel;
     if (!sel.any()) {
         // Nothing is in flight, so the panel stays idle: the answer comes on

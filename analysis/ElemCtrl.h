@@ -61,7 +61,7 @@ public:
     // Every setting is held by ElemCtrlTest::takeSettingsOfCarriesEverySetting,
     // and through an edit during a scan by
     // AnalyzerTest::namesEditedDuringAScanAreTheNextScans and
-    // Body2DAnalysisTest::finishedScanKeepsItsElementMaps.
+    // Body2DAnalysisSettingsTest::finishedScanKeepsItsElementMaps.
     void takeSettingsOf(const ElemCtrl &other);
 
     // Map of kind 0..6; null for any other kind.

@@ -732,7 +732,7 @@ private:
     // calibration (eShiftMap) still fills map: saved now, its file would
     // hold the blocks not yet reached as values under a header of the whole.
     // A scan in runs fills its maps until its last run is answered, not
-    // sent (Body2DAnalysisTest::savesOfAMapStillFilledWriteNothing, in
+    // sent (Body2DAnalysisStopsTest::savesOfAMapStillFilledWriteNothing, in
     // runs and block by block; BodyCalibrationRunsTest::savesOfTheMapStillFilledWriteNothing).
     bool mapBeingFilled(const Analyzed2DRes *map) const;
     // Whether map may be saved now: not mapBeingFilled, nor left partial by
@@ -781,7 +781,7 @@ private:
     // in the log under the line whose scan it was; the maps it was filling
     // are marked as left partial (Analyzed2DRes::stoppedWalk), so that none
     // is saved as whole; then its line reports
-    // (Body2DAnalysisTest::stopsOfAScanAreSaid).
+    // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid).
     void stopScan(const QString &cause);
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
@@ -907,8 +907,8 @@ private:
     // panels and the energy-shift map when it begins. The background type
     // and the element suggestion a scan holds in its requests, which carry
     // them to every block; a calibration in its settings (calibSettings).
-    // Body2DAnalysisTest::scanReadsTheSettingsItBeganWith changes each of
-    // them, alone, while a scan runs.
+    // Body2DAnalysisSettingsTest::scanReadsTheSettingsItBeganWith changes
+    // each of them, alone, while a scan runs.
     struct ScanInputs
     {
         int viewHalfW = 0;  // the view bin every block's spectrum is read over

@@ -503,7 +503,8 @@ void Body::sendRun()
     // Every block's spectrum over the view bin, as analyzeAPoint takes it,
     // from the images and with the settings the scan began with, through
     // the scan's tables when it has them.
-    // Body2DAnalysisTest::scanReadsTheSettingsItBeganWith holds each setting.
+    // Body2DAnalysisSettingsTest::scanReadsTheSettingsItBeganWith holds each
+    // setting.
     const ScanInputs &inputs = scanImages->inputs;
     const int hw = inputs.viewHalfW;
     const int hh = inputs.viewHalfH;
@@ -745,7 +746,8 @@ void Body::analyzeAPoint(const AnalyzeCond &ac)
     const ScanInputs &inputs = scanImages->inputs;
     // The map blocks follow the analyze bin; the spectrum is taken over the
     // view bin, from the images and with the settings the scan began with
-    // (Body2DAnalysisTest::scanReadsTheSettingsItBeganWith holds each).
+    // (Body2DAnalysisSettingsTest::scanReadsTheSettingsItBeganWith holds
+    // each).
     const Spectrum mu = scanImages->read.absorption.rawXafsAt(ac.ix, ac.iy, inputs.viewHalfW, inputs.viewHalfH);
     sentBlockHasPoints = !mu.points.isEmpty();
     XafsSpectrum spectrum(mu, inputs.requests.name, inputs.requests.bgType, inputs.energyShifts.at(ac.ix, ac.iy),

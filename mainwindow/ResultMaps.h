@@ -68,7 +68,7 @@ public:
     // The memory the maps that take part take laid over cond
     // (Analyzed2DRes::bytesFor), and what they hold now, which the scan
     // frees before it lays them: a claim of the one may count the other as
-    // free. Body2DAnalysisTest::scanClaimsItsMemory holds both, over every
+    // free. Body2DAnalysisMapsTest::scanClaimsItsMemory holds both, over every
     // kind of map a scan lays.
     qint64 bytesFor(const AnalyzeCond &cond) const;
     qint64 heldBytes() const;
@@ -100,7 +100,7 @@ public:
     // threshold are those given for every block. Each map takes its blocks
     // in walk order, one map after another: every map's values, range and
     // surface fit are record's, bit for bit
-    // (Body2DAnalysisTest::runsGiveThePlainMaps). Returns the count of
+    // (Body2DAnalysisRunsTest::runsGiveThePlainMaps). Returns the count of
     // blocks with points.
     qint64 recordRun(AnalyzeCond &cursor, const BlockRun::Answers &run, double correlation,
                      double correlationThreshold);

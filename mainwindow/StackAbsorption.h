@@ -98,7 +98,7 @@ public:
     // for bit; held by StackAbsorptionTest::blockValuesThroughTables (runs
     // cut from a scan's walk, starting and ending mid-row, over areas inside
     // the image and past its edges) and ::matchesTheArithmetic, and for
-    // whole scans by Body2DAnalysisTest::runsGiveThePlainMaps.
+    // whole scans by Body2DAnalysisRunsTest::runsGiveThePlainMaps.
     void valuesOfBlocks(const int *xs, const int *ys, int count, int hw, int hh, double *out, char *ok) const;
     // Whether valuesOfBlocks reads bins of these half sizes straight from
     // the images' rows (small bins, or no tables in use), never through the

@@ -1,0 +1,376 @@
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "mainwindow/Body2DAnalysisFixtures.h"
+
+#include <QDirIterator>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Body2DAnalysisFixtures;
+
+namespace {
+
+// Every file written below out, in its subfolders too.
+QStringList filesIn(const QTemporaryDir &out)
+{
+    QStringList names;
+    QDirIterator it(out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next();
+    return names;
+}
+
+// A window with the edge stacks and every analysis, one-pixel blocks, whose
+// scan the test walks block by block itself (turn: the answers of the
+// block in flight recorded, or a waiting start begun); or, inRuns, whose
+// scan goes in runs of three blocks, one at a time.
+struct TurnedScan
+{
+    QTemporaryDir dir;
+    Body b;
+    const bool inRuns;
+    explicit TurnedScan(bool runs = false)
+        : inRuns(runs)
+    {
+        setUpShownScan(b, dir);
+        b.scanInRuns = inRuns;
+        b.runBlocks = 3;
+        b.runsAhead = 1;
+        b.scanTablesChoice = Body::TablesChoice::Never;
+        if (!inRuns)
+            QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+    }
+    bool turn() { return takeTurn(b); }
+    // The start begun, and `blocks` blocks recorded (in runs: a multiple
+    // of three, the rest of the runs not yet answered).
+    bool scanned(int blocks)
+    {
+        if (inRuns)
+            return TestUtil::waitFor([this, blocks] { return b.scanCond.blocksBefore() >= blocks; }, 180000)
+                   && b.analyzing && b.scanCond.blocksBefore() == blocks;
+        while (!b.analyzing)
+            if (!turn())
+                return false;
+        for (int k = 0; k < blocks; ++k)
+            if (!turn())
+                return false;
+        return b.analyzing && b.scanCond.blocksBefore() == blocks;
+    }
+    // The scan under way run to its end.
+    bool toTheEnd()
+    {
+        if (inRuns)
+            return TestUtil::waitFor([this] { return !b.scanUnderWay(); }, 180000);
+        while (b.scanUnderWay())
+            if (!turn())
+                return false;
+        return true;
+    }
+    void start(bool byCommand, JobToken job)
+    {
+        if (!byCommand) {
+            emit b.analyzer->askAnalyze();
+            return;
+        }
+        CmdLine line(QStringLiteral("analyzer_exec_2da run"));
+        line.job = job;
+        b.execCmdSlot(line, false);
+    }
+};
+
+} // namespace
+
+// A 2D analysis stopped or still under way: every stop is said, and no map
+// is saved as whole while a scan fills it or after a stop left it partial.
+class Body2DAnalysisStopsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void savesOfAMapStillFilledWriteNothing_data();
+    void savesOfAMapStillFilledWriteNothing();
+    void stopsOfAScanAreSaid_data();
+    void stopsOfAScanAreSaid();
+    void mapsAStopLeftAreNotSavedAsWhole_data();
+    void mapsAStopLeftAreNotSavedAsWhole();
+};
+
+void Body2DAnalysisStopsTest::init()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void Body2DAnalysisStopsTest::savesOfAMapStillFilledWriteNothing_data()
+{
+    QTest::addColumn<bool>("inRuns");  // the scan in runs, else block by block
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("save");   // $D: the folder written into
+    QTest::addColumn<QStringList>("told");
+    const QString filling = QStringLiteral(" not saved: the 2D analysis under way is still filling the map");
+    QTest::newRow("text data of the map shown") << false << QStringList{"saveDataCfg_save_as_text"}
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + filling};
+    QTest::newRow("TIFF data of the map shown") << false << QStringList{"saveDataCfg_save_as_tiff"}
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("TIFF data of the first map checked")
+        << false << QStringList() << "save_data_as_tiff $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("picture of the map shown") << false << QStringList{"select_disp_image_analyzed"}
+                                              << "save_image $Dpic.png" << QStringList{"$Dpic.png" + filling};
+    QTest::newRow("numbered picture of the map shown")
+        << false << QStringList{"select_disp_image_analyzed"} << "save_image_w_num $Dpic.png 3"
+        << QStringList{"$Dpic-3.png" + filling};
+    // The amounts of reference 0 shown, drawn as the scan goes.
+    QTest::newRow("pictures of the LCF maps")
+        << false << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + filling, "$Dlcf-2-0.png" + filling, "$Dlcf-0-1.png" + filling,
+                       "$Dlcf-2-1.png" + filling};
+    // In runs, the default: every run sent, the last not yet answered.
+    QTest::newRow("text data of the map shown, in runs") << true << QStringList{"saveDataCfg_save_as_text"}
+                                                         << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + filling};
+    QTest::newRow("TIFF data of the map shown, in runs") << true << QStringList{"saveDataCfg_save_as_tiff"}
+                                                         << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + filling};
+    QTest::newRow("pictures of the LCF maps, in runs")
+        << true << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + filling, "$Dlcf-2-0.png" + filling, "$Dlcf-0-1.png" + filling,
+                       "$Dlcf-2-1.png" + filling};
+}
+
+// A save of a map that the running scan still fills writes nothing (its
+// file would hold the blocks not yet reached as values under a header of
+// the whole) and says so in the batch window's log and on the status bar,
+// also when a command asked for it; once the scan has ended the same save
+// writes. A scan in runs fills its maps until its last run is answered.
+void Body2DAnalysisStopsTest::savesOfAMapStillFilledWriteNothing()
+{
+    QFETCH(bool, inRuns);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, save);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    const QString d = out.path() + QLatin1Char('/');
+    Body b;
+    setUpShownScan(b, dir);
+    for (const QString &line : std::as_const(setup))
+        b.execCmdSlot(CmdLine(line), false);
+    // Block by block, the test takes the scan's turns itself.
+    b.scanInRuns = inRuns;
+    if (!inRuns)
+        QObject::disconnect(b.analyzer, &Analyzer::finished, &b, &Body::analyzeASpectrumFinished);
+    if (inRuns) {
+        // One run holds every block of the area, sent as the scan begins;
+        // its answer comes through the event loop, which the saves below do
+        // not run.
+        b.scanTablesChoice = Body::TablesChoice::Never;
+        TU_TRY_VERIFY(!b.analyzer->isPending(), 180000);
+        QSignalSpy sent(b.analyzer, &Analyzer::analyzeRun0);
+        b.start2DAnalysis0();
+        QVERIFY(b.analyzing);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(b.runBlocks >= edgeW * edgeH);
+    } else {
+        b.start2DAnalysis0();
+        while (!b.analyzing)
+            QVERIFY(takeTurn(b));
+        // Past the first row of blocks: the map shown is drawn.
+        for (int k = 0; k < edgeW + 1; ++k)
+            QVERIFY(takeTurn(b));
+    }
+    QVERIFY(b.analyzing);
+
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    b.execCmdSlot(CmdLine(QString(save).replace(QLatin1String("$D"), d)), false);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(filesIn(out), QStringList());
+    for (QString &l : told)
+        l.replace(QLatin1String("$D"), d);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+
+    if (inRuns)
+        TU_TRY_VERIFY(!b.analyzing, 180000);
+    while (b.analyzing)
+        QVERIFY(takeTurn(b));
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(QString(save).replace(QLatin1String("$D"), d)), false);
+    QVERIFY(!filesIn(out).isEmpty());
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
+}
+
+void Body2DAnalysisStopsTest::stopsOfAScanAreSaid_data()
+{
+    QTest::addColumn<bool>("byCommand");      // a command's scan (job 7), else the panel's
+    QTest::addColumn<bool>("stopByCommand");  // stopped by a command's start (job 9), else by the panel's Analyze
+    QTest::addColumn<bool>("waiting");        // stopped while it waits to begin
+    QTest::addColumn<QString>("told");        // in the log
+    const QString after = QStringLiteral("2D analysis stopped after 8 of 35 blocks: ");
+    QTest::newRow("the panel's Analyze stops the panel's scan")
+        << false << false << false << "Panel: " + after + "Analyze clicked in the analyzer panel";
+    QTest::newRow("a command stops the panel's scan")
+        << false << true << false << after + "a 2D analysis command, which starts no new one";
+    QTest::newRow("the panel's Analyze stops a command's scan")
+        << true << false << false << after + "Analyze clicked in the analyzer panel";
+    QTest::newRow("the panel's Analyze stops its scan waiting to begin")
+        << false << false << true
+        << "Panel: 2D analysis stopped before its first block: Analyze clicked in the analyzer panel";
+}
+
+// Every stop of a scan is said, whoever stopped whose scan: how many of
+// its blocks it had walked and why, in the batch window's log (as the
+// panel's when neither the scan nor the stop was a command's) and on the
+// status bar; then the stopped scan's line reports, and the stopping
+// request's own after it (a panel's with no line's token).
+void Body2DAnalysisStopsTest::stopsOfAScanAreSaid()
+{
+    QFETCH(bool, byCommand);
+    QFETCH(bool, stopByCommand);
+    QFETCH(bool, waiting);
+    QFETCH(QString, told);
+    TurnedScan t;
+    Body &b = t.b;
+    if (waiting) {
+        // Answers to a request of no scan are pending: the start waits.
+        TU_TRY_VERIFY(!b.analyzer->isPending(), 180000);
+        XafsSpectrum s(b.rawXafsAt(3, 2, 0, 0), "p", 0, 0, SuggestElm());
+        b.analyzer->analyzeSpectrum(s, SuggestElm());
+        QVERIFY(b.analyzer->isPending());
+    }
+    t.start(byCommand, 7);
+    if (waiting)
+        QVERIFY(b.scanUnderWay() && !b.analyzing);
+    else
+        QVERIFY(t.scanned(8));
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    t.start(stopByCommand, 9);
+    QVERIFY(!b.scanUnderWay());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), QString(told).remove(QRegularExpression(QStringLiteral("^Panel: "))));
+    const quint64 scanJob = byCommand ? 7 : 0;
+    const quint64 stopJob = stopByCommand ? 9 : 0;
+    QList<QList<QVariant>> expected{{116, scanJob}};
+    if (stopJob != scanJob)
+        expected.append({116, stopJob});
+    QCOMPARE(QList<QList<QVariant>>(reports), expected);
+}
+
+void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole_data()
+{
+    // The scan in runs of three blocks, stopped after the first; else block
+    // by block, stopped after 8.
+    QTest::addColumn<bool>("inRuns");
+    QTest::addColumn<QStringList>("setup");
+    // After the stop: "correlation", the element correlation map recalculated
+    // and shown; "capture", the map shown captured as map 1 and shown.
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("save");      // $D: the folder written into
+    QTest::addColumn<QStringList>("told");
+    const QString partial =
+        QStringLiteral(" not saved: the 2D analysis was stopped after 8 of 35 blocks; the map holds no value for the others");
+    const QString partialOfRuns =
+        QStringLiteral(" not saved: the 2D analysis was stopped after 3 of 35 blocks; the map holds no value for the others");
+    QTest::newRow("text data of the map shown") << false << QStringList{"saveDataCfg_save_as_text"} << QString()
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + partial};
+    QTest::newRow("TIFF data of the map shown") << false << QStringList{"saveDataCfg_save_as_tiff"} << QString()
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + partial};
+    QTest::newRow("picture of the map shown") << false << QStringList{"select_disp_image_analyzed"} << QString()
+                                              << "save_image $Dpic.png" << QStringList{"$Dpic.png" + partial};
+    QTest::newRow("pictures of the LCF maps")
+        << false << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + partial, "$Dlcf-2-0.png" + partial, "$Dlcf-0-1.png" + partial,
+                       "$Dlcf-2-1.png" + partial};
+    QTest::newRow("text data of the element correlation map recalculated")
+        << false << QStringList{"saveDataCfg_save_as_text"} << "correlation" << "save_data $Dcor"
+        << QStringList{"$Dcor-0.dat" + partial};
+    QTest::newRow("text data of the map shown captured as map 1")
+        << false << QStringList{"saveDataCfg_save_as_text"} << "capture" << "save_data $Dcap"
+        << QStringList{"$Dcap-0.dat" + partial};
+    QTest::newRow("text data of the map shown, in runs")
+        << true << QStringList{"saveDataCfg_save_as_text"} << QString() << "save_data $Dmap"
+        << QStringList{"$Dmap-0.dat" + partialOfRuns};
+    QTest::newRow("pictures of the LCF maps, in runs")
+        << true << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << "save_all_images $Dlcf.png"
+        << QStringList{"$Dlcf-0-0.png" + partialOfRuns, "$Dlcf-2-0.png" + partialOfRuns,
+                       "$Dlcf-0-1.png" + partialOfRuns, "$Dlcf-2-1.png" + partialOfRuns};
+}
+
+// The maps a stopped scan left hold values for the blocks it walked only,
+// and 0 for the others, which a saved file would hold as values under the
+// header of the whole: their saves (data as text or TIFF, pictures) write
+// nothing and say how far the scan had come, also after the element
+// correlation is recalculated from such maps and of a copy of such a map.
+// A whole scan after it lays the maps anew, and the same save writes.
+void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
+{
+    QFETCH(bool, inRuns);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, after);
+    QFETCH(QString, save);
+    QFETCH(QStringList, told);
+    QTemporaryDir out;
+    const QString d = out.path() + QLatin1Char('/');
+    save.replace(QLatin1String("$D"), d);
+    for (QString &l : told)
+        l.replace(QLatin1String("$D"), d);
+    TurnedScan t(inRuns);
+    Body &b = t.b;
+    for (const QString &line : std::as_const(setup))
+        b.execCmdSlot(CmdLine(line), false);
+    b.start2DAnalysis0();
+    // Block by block past the first row of blocks: the map shown is drawn.
+    QVERIFY(t.scanned(inRuns ? 3 : edgeW + 1));
+    b.start2DAnalysis0();
+    QVERIFY(!b.scanUnderWay());
+    const auto afterTheScan = [&b, &after] {
+        Analyzer &a = *b.analyzer;
+        if (after == QLatin1String("correlation")) {
+            a.recalcCorMap();
+            a.ShowResElemsA->setChecked(true);
+            a.ShowElemsCorr->setChecked(true);
+            return a.currentMap() == &a.elemCorMap;
+        }
+        if (after == QLatin1String("capture")) {
+            // The map-processing page takes the panel out of the 2D analysis.
+            a.Sel2DA->setChecked(true);
+            a.captureAsMap1();
+            a.SelZZImgProc2_ProcMaps->setChecked(true);
+            a.ShowMap1->setChecked(true);
+            return a.currentMap() == &a.map1 && a.map1.holdsValues();
+        }
+        return true;
+    };
+    QVERIFY(afterTheScan());
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(save), false);
+    QCOMPARE(filesIn(out), QStringList());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+
+    b.analyzer->Sel2DA->setChecked(true);
+    b.start2DAnalysis0();
+    QVERIFY(t.toTheEnd());
+    QVERIFY(afterTheScan());
+    b.batchCtrl->BatchLogs->clear();
+    b.execCmdSlot(CmdLine(save), false);
+    QVERIFY(!filesIn(out).isEmpty());
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
+}
+
+QTEST_MAIN(Body2DAnalysisStopsTest)
+#include "Body2DAnalysisStopsTest.moc"
