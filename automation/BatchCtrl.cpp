@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -78,7 +79,25 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     connect(Load, &QPushButton::clicked, loadDialog.get(), &QWidget::show);
     connect(loadDialog.get(), &QFileDialog::fileSelected, this, &BatchCtrl::load);
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
+    BatchCmds->installEventFilter(this);
     FieldWidth::openAtSizeHint(this);
+}
+
+bool BatchCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    // With Shift the editor would put a line separator there: it shows as
+    // a line break, but the two lines would run as one command (a separator
+    // stays within its line) and the second would never run.
+    if (watched == BatchCmds && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers().testFlag(Qt::ShiftModifier) && !BatchCmds->isReadOnly()) {
+            BatchCmds->textCursor().insertBlock();
+            BatchCmds->ensureCursorVisible();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 BatchCtrl::~BatchCtrl() = default;

@@ -78,6 +78,11 @@ public slots:
     // "Err: <cleanLine>\n" in the log, for a command the executor cannot carry out.
     void showCmdErr(CmdLine cmd);
 
+protected:
+    // The editor's keys: a line break typed with Shift held ends the line
+    // as Return does (BatchEditorTypingTest::typedLineBreaksEndLines).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The editor's lines, a line separator within a line kept there (the
     // editor's plain text makes it a line break), a no-break space a blank.
