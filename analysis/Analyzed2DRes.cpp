@@ -149,6 +149,11 @@ Analyzed2DRes::HeldBuffers::~HeldBuffers()
     pictureClaim.reset();
 }
 
+qint64 Analyzed2DRes::HeldBuffers::claimedBytes() const
+{
+    return (bufferClaim ? bufferClaim->bytes() : 0) + (pictureClaim ? pictureClaim->bytes() : 0);
+}
+
 std::unique_ptr<Analyzed2DRes::HeldBuffers> Analyzed2DRes::emptiedFor(const AnalyzeCond &ac)
 {
     auto held = std::make_unique<HeldBuffers>();

@@ -94,6 +94,8 @@ public:
         HeldBuffers(const HeldBuffers &) = delete;
         HeldBuffers &operator=(const HeldBuffers &) = delete;
         ~HeldBuffers();
+        // What the claims of these buffers hold.
+        qint64 claimedBytes() const;
     };
     // The map laid over ac elsewhere: cond := ac, no buffers, no picture,
     // the ranges and the surface fit cleared as setCond clears them; what it

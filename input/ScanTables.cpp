@@ -22,9 +22,9 @@ ScanTables::~ScanTables()
     held.reset();
 }
 
-bool ScanTables::claim()
+bool ScanTables::claim(qint64 freedFirst)
 {
-    auto c = std::make_unique<MemoryClaim>(wanted);
+    auto c = std::make_unique<MemoryClaim>(wanted, freedFirst);
     if (!c->granted())
         return false;
     held = std::move(c);

@@ -33,8 +33,10 @@ public:
     ScanTables &operator=(const ScanTables &) = delete;
 
     // Claims the memory of every table now; false, with nothing claimed,
-    // when it does not fit (MemoryBudget). Owner's thread, before build.
-    bool claim();
+    // when it does not fit (MemoryBudget); freedFirst: bytes held now that
+    // are on their way to being freed, counted as free (MemoryClaim). Owner's
+    // thread, before build.
+    bool claim(qint64 freedFirst = 0);
     // The bytes that the tables take.
     qint64 bytes() const { return wanted; }
 

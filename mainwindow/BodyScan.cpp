@@ -421,7 +421,9 @@ void Body::startRuns()
         // build ends within a few rows): waited for a fraction of a second
         // at most, the window's answers before all.
         tablePool->waitForDone(250);
-        if (tables->claim()) {
+        // The maps' old buffers, which the recorder frees first, count as
+        // free here as they did for the maps' claim.
+        if (tables->claim(recording ? recording->oldBytesHeld() : 0)) {
             scanTables = tables;
             tablesBuilding = true;
             tables->beforeFill = tablesBuildHook;

@@ -12,6 +12,7 @@ ScanRecorder::ScanRecorder(const ResultMaps &maps, const AnalyzeCond &c, std::un
     for (Analyzed2DRes *m : maps.takingPart()) {
         targets.append(m);
         old.push_back(m->emptiedFor(cond));
+        oldHeld += old.back()->claimedBytes();
         own.push_back(std::make_unique<Analyzed2DRes>(m->name));
         Analyzed2DRes &r = *own.back();
         r.cond = cond;
@@ -42,7 +43,14 @@ Analyzed2DRes *ScanRecorder::windowMap(int k) const
 
 bool ScanRecorder::lay()
 {
-    // The window's old buffers first: the claim counted them as free.
+    // The window's old buffers first: the claim counted them as free. Each
+    // leaves the count once it is freed, so that a claim weighed meanwhile
+    // never finds them neither held nor counted.
+    for (auto &h : old) {
+        const qint64 bytes = h->claimedBytes();
+        h.reset();
+        oldHeld -= bytes;
+    }
     old.clear();
     if (stopping.load()) {
         claim.reset();

@@ -86,6 +86,12 @@ public:
     // Any thread: set, the lay, the pictures and the rendering give up; the
     // blocks handed over are still recorded.
     std::atomic<bool> stopping{false};
+    // Any thread: the bytes the window's old buffers still hold, claimed
+    // until lay() has freed them. The maps' claim counted them as free, and
+    // so does the claim of the scan's tables, weighed in the window's thread
+    // while the recorder may not have freed them yet
+    // (Body2DAnalysisRunsTest::tablesOfAScanBegunAgainCountTheOldMapsFreed).
+    qint64 oldBytesHeld() const { return oldHeld.load(); }
 
     // Window's thread, after TaskThread::waitIdle: each window map takes
     // the content of its recorder's map (Analyzed2DRes::takeContentOf).
@@ -101,5 +107,6 @@ private:
     AnalyzeCond cond;
     std::unique_ptr<MemoryClaim> claim;
     std::vector<std::unique_ptr<Analyzed2DRes::HeldBuffers>> old;
+    std::atomic<qint64> oldHeld{0};
     bool laid = false;
 };

@@ -41,6 +41,7 @@ private slots:
     void stopWithRunsInFlight();
     void tablesAreBuiltBesideTheWindow();
     void stopWhileTablesAreBuilt();
+    void tablesOfAScanBegunAgainCountTheOldMapsFreed();
     void areaSpectraBesideAScanLeaveItsTables();
     void secondStartStopsTheScan();
     void nothingToDoEndsAtOnce_data();
@@ -355,6 +356,46 @@ void Body2DAnalysisRunsTest::stopWhileTablesAreBuilt()
     held.go.release(1000);
     b.reset();
     QCOMPARE(MemoryBudget::available(), budget + mapBytes);
+}
+
+// A scan begun again over the maps of the one before lays them anew in
+// their memory, and weighs its tables with that memory counted as free, as
+// its maps were: the recorder frees the old buffers in its own thread,
+// which may come to them only after the tables are claimed (here: held).
+// With memory for exactly the maps and the tables, the tables are granted.
+void Body2DAnalysisRunsTest::tablesOfAScanBegunAgainCountTheOldMapsFreed()
+{
+    QTemporaryDir dir;
+    // (Before the window, so that on a failure too its recorder goes first.)
+    HeldBuild held;
+    Body b;
+    setUpTableScan(b, dir);
+    qint64 tablesBytes = 0;
+    for (const QList<TiffData *> *stack : {&b.i1Data, &b.i0Data})
+        for (const TiffData *d : *stack)
+            tablesBytes += BoxSumTable::sumsBytes(d);
+    AnalyzeCond whole;
+    QVERIFY(b.askAnalyzeCond(whole));
+    b.analyzer->initAnalyzeSpectrum();
+    const qint64 mapBytes = b.scanMaps(b.analyzer->scanSelection()).bytesFor(whole);
+    MemoryBudget::setTestBudget(mapBytes + tablesBytes);
+    auto noBudget = qScopeGuard([] { MemoryBudget::setTestBudget(-1); });
+    const QByteArray alone = scanWithoutTables(b);
+    QVERIFY(alone.size() > 1000);
+
+    b.recordHook = held.hook();
+    auto release = qScopeGuard([&] { held.go.release(100000); });
+    b.scanTablesChoice = Body::TablesChoice::Always;
+    b.batchCtrl->BatchLogs->clear();
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    QVERIFY(b.runningScanTables());
+    QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("no memory for the summed-area tables")));
+    held.go.release(100000);
+    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QVERIFY(scanResult(b, false) == alone);
+    // The old maps gone, the new ones kept, the tables freed.
+    TU_TRY_COMPARE(MemoryBudget::available(), tablesBytes, 60000);
 }
 
 // The spectra of an area saved while a scan reads through its tables sum
