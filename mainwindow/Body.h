@@ -446,7 +446,6 @@ public slots:
     void recordResForAPoint();
     void generateResImages();
     void setupResAnalysisImage();
-    void saveResImages();
     // Saves img as dir/subDir/<name>.png, the name from baseName and addTag
     // joined by "-"; subDir is created. A null picture, or a name part that
     // would lead out of dir, is skipped silently.

@@ -838,17 +838,6 @@ void Body::setupResAnalysisImage()
         m->genImg();
 }
 
-void Body::saveResImages()
-{
-    if (!analyzer->is2DAAutoSave())
-        return;
-    ScanRecorder::Saved saved;
-    const QString folder = analyzer->twoDASaveFolder();
-    saved.written = resultMaps.saveImages(folder, analyzer->twoDASaveBaseName(), analyzer->twoDASaveAdditionalTag(),
-                                          &saved.unwritten, &saved.folderUnusable);
-    tellAutoSaved(saved, folder);
-}
-
 void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder)
 {
     if (saved.folderUnusable)
