@@ -149,6 +149,8 @@ void Body::stopScan(const QString &cause)
     settleRecording();
     // The blocks not reached hold 0, which no save may pass off as values.
     // Marked once the maps are back: their hand-back lays them anew.
+    // Held by Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole, a
+    // stop in the last row of blocks among its rows.
     if (wasRunning && walk.walked < walk.inAll)
         for (Analyzed2DRes *m : resultMaps.takingPart())
             m->stoppedWalk = walk;

@@ -460,6 +460,8 @@ void Body::showLoadedImage(bool i1)
 
 void Body::numberI1ImageUnderMap()
 {
+    // Under either kind of map: the energy-shift map as a result map
+    // (BodyDisplayTest::loadShowsWhatItsPanelAsks, its rows over each).
     if (!ShowShiftMap->isChecked() && !ShowResAnalysis->isChecked())
         return;
     const int no = SelectI1Files->Selected->currentIndex();

@@ -67,9 +67,11 @@ struct TurnedScan
                 return false;
         return b.analyzing && b.scanCond.blocksBefore() == blocks;
     }
-    // The scan under way run to its end.
+    // The scan under way run to its end; false when none is under way.
     bool toTheEnd()
     {
+        if (!b.scanUnderWay())
+            return false;
         if (inRuns)
             return TestUtil::waitFor([this] { return !b.scanUnderWay(); }, 180000);
         while (b.scanUnderWay())
@@ -270,55 +272,63 @@ void Body2DAnalysisStopsTest::stopsOfAScanAreSaid()
 
 void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole_data()
 {
-    // The scan in runs of three blocks, stopped after the first; else block
-    // by block, stopped after 8.
+    // The scan in runs of three blocks, else block by block, stopped after
+    // `walked` blocks.
     QTest::addColumn<bool>("inRuns");
+    QTest::addColumn<int>("walked");
     QTest::addColumn<QStringList>("setup");
     // After the stop: "correlation", the element correlation map recalculated
     // and shown; "capture", the map shown captured as map 1 and shown.
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("save");      // $D: the folder written into
     QTest::addColumn<QStringList>("told");
-    const QString partial =
-        QStringLiteral(" not saved: the 2D analysis was stopped after 8 of 35 blocks; the map holds no value for the others");
-    const QString partialOfRuns =
-        QStringLiteral(" not saved: the 2D analysis was stopped after 3 of 35 blocks; the map holds no value for the others");
-    QTest::newRow("text data of the map shown") << false << QStringList{"saveDataCfg_save_as_text"} << QString()
-                                                << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + partial};
-    QTest::newRow("TIFF data of the map shown") << false << QStringList{"saveDataCfg_save_as_tiff"} << QString()
-                                                << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + partial};
-    QTest::newRow("picture of the map shown") << false << QStringList{"select_disp_image_analyzed"} << QString()
-                                              << "save_image $Dpic.png" << QStringList{"$Dpic.png" + partial};
+    const auto partial = [](int walked) {
+        return QStringLiteral(" not saved: the 2D analysis was stopped after %1 of 35 blocks; the map holds no value "
+                              "for the others")
+            .arg(walked);
+    };
+    QTest::newRow("text data of the map shown") << false << 8 << QStringList{"saveDataCfg_save_as_text"} << QString()
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.dat" + partial(8)};
+    QTest::newRow("TIFF data of the map shown") << false << 8 << QStringList{"saveDataCfg_save_as_tiff"} << QString()
+                                                << "save_data $Dmap" << QStringList{"$Dmap-0.tif" + partial(8)};
+    QTest::newRow("picture of the map shown") << false << 8 << QStringList{"select_disp_image_analyzed"} << QString()
+                                              << "save_image $Dpic.png" << QStringList{"$Dpic.png" + partial(8)};
     QTest::newRow("pictures of the LCF maps")
-        << false << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << false << 8 << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
         << "save_all_images $Dlcf.png"
-        << QStringList{"$Dlcf-0-0.png" + partial, "$Dlcf-2-0.png" + partial, "$Dlcf-0-1.png" + partial,
-                       "$Dlcf-2-1.png" + partial};
+        << QStringList{"$Dlcf-0-0.png" + partial(8), "$Dlcf-2-0.png" + partial(8), "$Dlcf-0-1.png" + partial(8),
+                       "$Dlcf-2-1.png" + partial(8)};
     QTest::newRow("text data of the element correlation map recalculated")
-        << false << QStringList{"saveDataCfg_save_as_text"} << "correlation" << "save_data $Dcor"
-        << QStringList{"$Dcor-0.dat" + partial};
+        << false << 8 << QStringList{"saveDataCfg_save_as_text"} << "correlation" << "save_data $Dcor"
+        << QStringList{"$Dcor-0.dat" + partial(8)};
     QTest::newRow("text data of the map shown captured as map 1")
-        << false << QStringList{"saveDataCfg_save_as_text"} << "capture" << "save_data $Dcap"
-        << QStringList{"$Dcap-0.dat" + partial};
+        << false << 8 << QStringList{"saveDataCfg_save_as_text"} << "capture" << "save_data $Dcap"
+        << QStringList{"$Dcap-0.dat" + partial(8)};
+    // The last block alone not reached: a stop in the last row of blocks.
+    QTest::newRow("text data of the map shown, stopped in the last row of blocks")
+        << false << edgeW * edgeH - 1 << QStringList{"saveDataCfg_save_as_text"} << QString() << "save_data $Dmap"
+        << QStringList{"$Dmap-0.dat" + partial(edgeW * edgeH - 1)};
     QTest::newRow("text data of the map shown, in runs")
-        << true << QStringList{"saveDataCfg_save_as_text"} << QString() << "save_data $Dmap"
-        << QStringList{"$Dmap-0.dat" + partialOfRuns};
+        << true << 3 << QStringList{"saveDataCfg_save_as_text"} << QString() << "save_data $Dmap"
+        << QStringList{"$Dmap-0.dat" + partial(3)};
     QTest::newRow("pictures of the LCF maps, in runs")
-        << true << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
+        << true << 3 << QStringList{"analyzer_select_image 0", "select_disp_image_analyzed"} << QString()
         << "save_all_images $Dlcf.png"
-        << QStringList{"$Dlcf-0-0.png" + partialOfRuns, "$Dlcf-2-0.png" + partialOfRuns,
-                       "$Dlcf-0-1.png" + partialOfRuns, "$Dlcf-2-1.png" + partialOfRuns};
+        << QStringList{"$Dlcf-0-0.png" + partial(3), "$Dlcf-2-0.png" + partial(3), "$Dlcf-0-1.png" + partial(3),
+                       "$Dlcf-2-1.png" + partial(3)};
 }
 
 // The maps a stopped scan left hold values for the blocks it walked only,
 // and 0 for the others, which a saved file would hold as values under the
 // header of the whole: their saves (data as text or TIFF, pictures) write
-// nothing and say how far the scan had come, also after the element
-// correlation is recalculated from such maps and of a copy of such a map.
+// nothing and say how far the scan had come, also when the stop came in the
+// last row of blocks, after the element correlation is recalculated from
+// such maps and of a copy of such a map.
 // A whole scan after it lays the maps anew, and the same save writes.
 void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
 {
     QFETCH(bool, inRuns);
+    QFETCH(int, walked);
     QFETCH(QStringList, setup);
     QFETCH(QString, after);
     QFETCH(QString, save);
@@ -333,8 +343,8 @@ void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
     for (const QString &line : std::as_const(setup))
         b.execCmdSlot(CmdLine(line), false);
     b.start2DAnalysis0();
-    // Block by block past the first row of blocks: the map shown is drawn.
-    QVERIFY(t.scanned(inRuns ? 3 : edgeW + 1));
+    // Past the first row of blocks (block by block): the map shown is drawn.
+    QVERIFY(t.scanned(walked));
     b.start2DAnalysis0();
     QVERIFY(!b.scanUnderWay());
     const auto afterTheScan = [&b, &after] {

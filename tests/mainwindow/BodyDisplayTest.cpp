@@ -114,7 +114,9 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks_data()
     QTest::addColumn<bool>("newFile");
     QTest::addColumn<bool>("byCommand");
     QTest::addColumn<bool>("latest");      // the panel's "Show Latest"
-    QTest::addColumn<QString>("before");   // on show before: "map" or "other" (the other stack)
+    // On show before: "map" (a result map), "shift map" (the energy-shift
+    // map), "other" (the other stack) or "own" (the stack's own).
+    QTest::addColumn<QString>("before");
     for (const bool i1 : {true, false}) {
         const char *stack = i1 ? "I1" : "I0";
         for (const bool newFile : {true, false})
@@ -130,6 +132,10 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks_data()
         QTest::addRow("%s New without Show Latest over the other stack", stack)
             << i1 << true << true << false << QStringLiteral("other");
     }
+    QTest::addRow("I1 New without Show Latest over the energy-shift map")
+        << true << true << false << false << QStringLiteral("shift map");
+    QTest::addRow("I1 Add without Show Latest over the energy-shift map")
+        << true << false << true << false << QStringLiteral("shift map");
     QTest::addRow("I0 New over its own stack") << false << true << false << true << QStringLiteral("own");
     QTest::addRow("I0 Add without Show Latest over its own stack")
         << false << false << true << false << QStringLiteral("own");
@@ -141,8 +147,9 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks_data()
 // stack is on show); otherwise what was on show (a map, the other stack's
 // image, or the panel's current image of its own stack) with its button;
 // under a map the image number and the slider name the I1 panel's current
-// image, the one Data shows, never one of a stack replaced or cleared.
-// Loading the same stack again does the same.
+// image, the one Data shows, never one of a stack replaced or cleared,
+// under the energy-shift map as under a result map. Loading the same stack
+// again does the same.
 void BodyDisplayTest::loadShowsWhatItsPanelAsks()
 {
     QFETCH(bool, i1);
@@ -169,13 +176,25 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks()
     while (c.step());
     map.genImg();
     b.analyzer->ShowDEdge->click();
+    const bool shiftMap = before == QLatin1String("shift map");
+    const bool underMap = shiftMap || before == QLatin1String("map");
+    if (shiftMap) {
+        AnalyzeCond cells = ScanArea::scanCond(4, 4, 0, 0, QRectF(0, 0, 4, 4));
+        b.eShiftMap.setCond(cells);
+        do
+            b.eShiftMap.setData(cells.ix, cells.iy, cells.xw, cells.yw, 0.5 * cells.ix - cells.iy);
+        while (cells.step());
+        b.eShiftMap.genImg();
+    }
     const bool own = before == QLatin1String("own");
-    QAbstractButton *wasOn = before == QLatin1String("map") ? b.ShowResAnalysis
-                             : own                          ? (i1 ? b.ShowData : b.ShowI0)
-                             : i1                           ? b.ShowI0
-                                                            : b.ShowData;
+    QAbstractButton *wasOn = shiftMap  ? b.ShowShiftMap
+                             : underMap ? b.ShowResAnalysis
+                             : own      ? (i1 ? b.ShowData : b.ShowI0)
+                             : i1       ? b.ShowI0
+                                        : b.ShowData;
+    Analyzed2DRes *const overlay = shiftMap ? &b.eShiftMap : &map;
     wasOn->click();
-    if (before != QLatin1String("map"))
+    if (!underMap)
         b.showData(2);
     const TiffData *shownBefore = b.dispA->data;
     const auto pointAt = [&b] {
@@ -183,8 +202,9 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks()
         b.onMouseMovedInDispA();
     };
     pointAt();
-    QCOMPARE(b.Value->text(), before == QLatin1String("map") ? ImageOverlay::mapValueText(map, 2, 1)
-                                                             : ImageOverlay::pixelValueText(*shownBefore, 2, 1));
+    if (!shiftMap)
+        QCOMPARE(b.Value->text(), underMap ? ImageOverlay::mapValueText(map, 2, 1)
+                                           : ImageOverlay::pixelValueText(*shownBefore, 2, 1));
 
     for (int round = 0; round < 2; ++round) {
         QSignalSpy done(&b, &Body::finishBatchExec);
@@ -214,11 +234,12 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks()
             QCOMPARE(panel->Selected->currentIndex(), newest);
             QCOMPARE(b.ImgNo->text(), QString::number(newest));
             QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*stack.at(newest), 2, 1));
-        } else if (before == QLatin1String("map")) {
-            QVERIFY2(b.ShowResAnalysis->isChecked(), qPrintable(state));
+        } else if (underMap) {
+            QVERIFY2(wasOn->isChecked(), qPrintable(state));
             QVERIFY2(b.dispA->showOverLayer, qPrintable(state));
-            QVERIFY2(b.dispA->overlay == &map, qPrintable(state));
-            QCOMPARE(b.Value->text(), ImageOverlay::mapValueText(map, 2, 1));
+            QVERIFY2(b.dispA->overlay == overlay, qPrintable(state));
+            if (!shiftMap)
+                QCOMPARE(b.Value->text(), ImageOverlay::mapValueText(map, 2, 1));
             const int current = b.SelectI1Files->Selected->currentIndex();
             QVERIFY2(current >= 0 && current < b.i1Data.size(), qPrintable(state));
             QCOMPARE(b.ImgNo->text(), QString::number(current));
@@ -238,9 +259,9 @@ void BodyDisplayTest::loadShowsWhatItsPanelAsks()
             QCOMPARE(b.Value->text(), ImageOverlay::pixelValueText(*shownBefore, 2, 1));
         }
     }
-    if (before == QLatin1String("map") && !latest) {
+    if (underMap && !latest) {
         b.clearI1Files();
-        QVERIFY(b.ShowResAnalysis->isChecked());
+        QVERIFY(wasOn->isChecked());
         QCOMPARE(b.ImgNo->text(), QString());
     }
 }
