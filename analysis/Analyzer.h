@@ -333,7 +333,10 @@ private:
     // (sorted by atomic number when SortByANo is on).
     QList<AnalyzerMath::TargetElement> namedElems() const;
     // Whether the controls are those namedElems gives, element, edge and
-    // name, in order: confirming the names then changes nothing.
+    // name, in order: confirming the names then changes nothing. Held by
+    // AnalyzerTest::unchangedNamesKeepTheControls,
+    // AnalyzerTest::changedNamesRebuildTheControls and
+    // Body2DAnalysisSettingsTest::unchangedNamesKeepTheScansMaps.
     bool elemsAsNamed() const;
     // The control named name (exact), else the one at the index the text
     // reads as; -1 when none.

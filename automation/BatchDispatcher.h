@@ -81,12 +81,16 @@ public:
     // What begins a line of the log that goes on from the line before (a
     // line broken for its length) or whose beginning went with older text:
     // only the program's own texts begin a line unmarked, so no name in a
-    // long line can pass for one of them.
+    // long line can pass for one of them. Held by
+    // BatchCtrlTest::longLinesGoOnInMarkedLines and
+    // BatchCtrlTest::lineWhoseBeginningWentIsMarked (the window's log).
     static constexpr QStringView logGoesOn = u"\u21aa ";
     // Drops at least the oldest chars characters of a log text (all when it
     // is shorter); a line cut there begins with logGoesOn, in the room of
     // characters dropped, so the text is never longer than before less
-    // chars. Returns the line breaks dropped.
+    // chars. Returns the line breaks dropped. Held by
+    // BatchDispatcherTest::lineWhoseBeginningWentIsMarked (the texts the
+    // interpreter holds back) and BatchCtrlTest::lineWhoseBeginningWentIsMarked.
     static qsizetype dropOldestLogText(QString &text, qsizetype chars);
     static constexpr int logInterval = 50;
 

@@ -66,7 +66,8 @@ public:
     QRectF selectedArea() const { return QRectF(areaX, areaY, areaW, areaH); }
     // A selected area with width and height. A plain click leaves the area
     // at the pointer with neither (and areaSet as it was), as does a region
-    // given by two equal corners: no area, whatever areaSet says.
+    // given by two equal corners: no area, whatever areaSet says. Held by
+    // BodyOverlayTest::selectionLabelNamesTheScannedArea.
     bool hasArea() const { return areaSet && areaW != 0 && areaH != 0; }
     // What a scan, a calibration, the spectra of an area and the statistics
     // cover: the selected area, or the view window where there is none.

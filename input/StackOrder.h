@@ -13,7 +13,9 @@ namespace StackOrder {
 
 // Whether an image at energy e (eV) can take its place on a spectrum: a
 // number, and not the "no energy" mark of the energy assignment
-// (EOFSetup::NoEnergy).
+// (EOFSetup::NoEnergy). Held by
+// StackOrderTest::imagesTakeTheirPlaceInRisingEnergy (its rows without
+// energy, not a number, infinite).
 bool hasEnergy(double e);
 
 // Where an image at energy e goes in a stack kept in energy order (every
@@ -24,12 +26,14 @@ bool hasEnergy(double e);
 // not in energy order, or when an image at e came with an earlier load
 // (not in sameLoad, the images its own load has brought): an Add whose
 // energies restart (energies by position) stays after the stack, as it
-// came.
+// came. Held by StackOrderTest::imagesTakeTheirPlaceInRisingEnergy; in the
+// window, by BodyEnergyOrderTest::stackKeptInRisingEnergy.
 qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const TiffData *> &sameLoad);
 
 // The first image that keeps the stack's energies from rising strictly:
 // one without energy, or one not above the image before it; -1 when they
-// rise (an empty stack or one of one image with energy does).
+// rise (an empty stack or one of one image with energy does). Held by
+// StackOrderTest::imagesTakeTheirPlaceInRisingEnergy (its last column).
 qsizetype firstOutOfOrder(const QList<TiffData *> &stack);
 
 } // namespace StackOrder

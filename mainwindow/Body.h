@@ -82,7 +82,9 @@ public:
     // server stops listening and cuts its peers off, so that its port is
     // another program's at once; every window closes and the event loop
     // returns, whatever runs or waits (a load, a scan, a calibration, a
-    // batch) and whatever a later event would show.
+    // batch) and whatever a later event would show. Held by
+    // ProgramEndTest::closingEndsTheProgram (the window closed) and
+    // EditionsStartTest::starts (the command quit, in both programs).
     void endProgramAtFinishing();
 
     // Form readers; each reads its field when called. Half sizes in pixels
@@ -123,7 +125,8 @@ public:
     // analysed then: the spectrum under the pointer is shown empty, its
     // windows showing this line, and a 2D analysis, a calibration or the
     // XAFS spectra of an area are refused with it. rawXafsAt itself reads
-    // any stack.
+    // any stack. Held by
+    // BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise.
     QString energyOrderFault();
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
@@ -657,11 +660,14 @@ private:
     // rising energy (StackOrder::placeOf), the panel's list, the box sums
     // and the dark-area values following; an image out of order moves the
     // images after it, and the image number shown follows the image on
-    // show. Returns the place.
+    // show. Returns the place. Held by BodyEnergyOrderTest's
+    // stackKeptInRisingEnergy, imageNumberFollowsTheImageOnShow and
+    // darkAreaValuesFollowTheirImages.
     qsizetype placeLoadedImage(bool i1, TiffData *data);
     qsizetype takenAt = -1;  // where takeLoadedImage put the last image it took
     // energyOrderFault of the I1 (i1) or I0 stack alone, whether the spectra
-    // read it or not.
+    // read it or not. Held by
+    // BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise.
     QString stackOrderFault(bool i1) const;
     // Shows image no of the I1 (i1) or I0 stack, out of map mode; the
     // display-kind buttons and the stack's panel then name that image, so

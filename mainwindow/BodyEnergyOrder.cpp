@@ -1,5 +1,8 @@
 // Body: the stacks kept in rising energy as they load, and no spectrum read
-// over energies that do not rise strictly.
+// over energies that do not rise strictly. Held by BodyEnergyOrderTest:
+// stackKeptInRisingEnergy, imageNumberFollowsTheImageOnShow and
+// darkAreaValuesFollowTheirImages (placeLoadedImage),
+// analysesRefusedOverEnergiesThatDoNotRise (energyOrderFault).
 
 #include "mainwindow/Body.h"
 

@@ -79,7 +79,9 @@ public:
     // of a spectrum bisect over: the file's order where it never falls, else
     // the file's points put in that order (points at one energy in the
     // file's order, the I0 and I1 series of a 9809 file moved with them),
-    // and readNote says so.
+    // and readNote says so. Held by
+    // XafsSpectrumFilesTest::pointsReadInRisingEnergy and, for the files
+    // commands name, BodyEnergyOrderTest::spectrumFilesReadInRisingEnergy.
     // Reads a 9809 or two-column file (not analysed); sets fileKind, 1 for a
     // file that is not read.
     bool readXafsFile(const QString &fname);
@@ -87,7 +89,8 @@ public:
     // reference, a standard): a file two of whose points lie at one energy
     // is refused like one that cannot be read, the spectrum left without
     // points (a 9809 file's I0 and I1 too), with a debug line and the
-    // reason in readRefusal.
+    // reason in readRefusal. Held by
+    // BodyEnergyOrderTest::spectrumFilesReadInRisingEnergy.
     bool readForAnalysis(const QString &fname);
     // readForAnalysis, then analyzeSpectrum(bgType) when it succeeded.
     bool readAndAnalyze(const QString &fname);

@@ -111,7 +111,8 @@ int kindOfText(const QByteArray &bytes)
 // point by point (a 9809 file's I0 and I1, as long as the points): left as
 // they are where the energies never fall, else put in order by a stable sort,
 // so that points at one energy keep the file's order. True when they moved.
-// The parsers take finite energies only, so the order is total.
+// The parsers take finite energies only, so the order is total. Held by
+// XafsSpectrumFilesTest::pointsReadInRisingEnergy.
 bool putInRisingEnergy(QList<QPointF> &points, std::initializer_list<QList<QPointF> *> alongside)
 {
     const qsizetype n = points.size();
@@ -139,7 +140,9 @@ bool putInRisingEnergy(QList<QPointF> &points, std::initializer_list<QList<QPoin
 }
 
 // The first point that does not lie above the point before it; -1 when the
-// energies rise strictly.
+// energies rise strictly. Held, through readForAnalysis, by
+// BodyEnergyOrderTest::spectrumFilesReadInRisingEnergy (a file with two
+// points at one energy).
 qsizetype firstPointNotRising(const QList<QPointF> &points)
 {
     for (qsizetype k = 1; k < points.size(); ++k)

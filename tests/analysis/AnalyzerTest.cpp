@@ -126,6 +126,8 @@ private slots:
     void namesEditedDuringAScanAreTheNextScans();
     void unchangedNamesKeepTheControls_data();
     void unchangedNamesKeepTheControls();
+    void changedNamesRebuildTheControls_data();
+    void changedNamesRebuildTheControls();
     void genDEdgeStep();
     void currentMap_data();
     void currentMap();
@@ -615,6 +617,41 @@ void AnalyzerTest::unchangedNamesKeepTheControls()
     // An edit taken back says so no more than the one it took back: the
     // line said at the edit stands alone.
     QCOMPARE(notes.size(), confirmed.contains(QLatin1Char('|')) ? 1 : 0);
+}
+
+void AnalyzerTest::changedNamesRebuildTheControls_data()
+{
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<bool>("sorted");  // by atomic number
+    QTest::addColumn<QString>("confirmed");
+    QTest::addColumn<QStringList>("controls");  // their names after
+    QTest::newRow("another edge") << "Cu Zn" << true << "Cu-L3 Zn" << QStringList{"Cu-L3", "Zn-K"};
+    QTest::newRow("the edge written another way")
+        << "Cu-L3 Zn" << true << "Cu-LIII Zn" << QStringList{"Cu-LIII", "Zn-K"};
+    QTest::newRow("another order, not sorted") << "Cu Zn" << false << "Zn Cu" << QStringList{"Zn-K", "Cu-K"};
+}
+
+// Names that differ from the controls' only in an edge, in how an edge is
+// written, or in their order where they are not sorted are not the
+// controls' names: the controls are built anew as the names read.
+void AnalyzerTest::changedNamesRebuildTheControls()
+{
+    QFETCH(QString, names);
+    QFETCH(bool, sorted);
+    QFETCH(QString, confirmed);
+    QFETCH(QStringList, controls);
+    Analyzer &a = *panel;
+    a.setElemsSortByAN(sorted);
+    a.setTargetElements(names);
+    QCOMPARE(a.elemCtrls.size(), 2);
+    const QList<QPointer<ElemCtrl>> before{a.elemCtrls.at(0), a.elemCtrls.at(1)};
+    a.setTargetElements(confirmed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList built;
+    for (const ElemCtrl *c : std::as_const(a.elemCtrls))
+        built << c->Name->text();
+    QCOMPARE(built, controls);
+    QVERIFY(!before.at(0) && !before.at(1));
 }
 
 void AnalyzerTest::genDEdgeStep()

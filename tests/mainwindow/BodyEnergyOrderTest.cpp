@@ -7,6 +7,7 @@
 #include "calibration/CalibCtrl.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
+#include "input/ImageFixtures.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
@@ -149,6 +150,7 @@ private slots:
     void stackKeptInRisingEnergy_data();
     void stackKeptInRisingEnergy();
     void imageNumberFollowsTheImageOnShow();
+    void darkAreaValuesFollowTheirImages();
     void analysesRefusedOverEnergiesThatDoNotRise_data();
     void analysesRefusedOverEnergiesThatDoNotRise();
     void spectrumFilesReadInRisingEnergy_data();
@@ -272,6 +274,46 @@ void BodyEnergyOrderTest::imageNumberFollowsTheImageOnShow()
     QCOMPARE(b.ImgNo->text(), QString::number(current));
     QCOMPARE(b.SeekBar->value(), current);
     QCOMPARE(b.ImgNo->toolTip(), b.i1Data.at(current)->fileName);
+}
+
+// An image put before images whose dark-area values were taken moves their
+// values on with them: the spectrum read while the load runs, with the I1
+// dark area on, is the one the values taken afresh give.
+void BodyEnergyOrderTest::darkAreaValuesFollowTheirImages()
+{
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    // Energies by calculation: 9000 eV + 2 eV per file number.
+    SelectDataFiles &panel = *b.SelectI1Files;
+    panel.setEngByCalc(true);
+    panel.setDispUnit(0);
+    panel.setEvenInEng(true);
+    panel.setEngCalcStart(9000);
+    panel.setEngCalcDelta(2);
+    b.dispA->setSelectedArea(0, 0, 1, 1);
+    b.setI1DarkArea();
+    // A load under way until its end reaches the window; its images come
+    // here, each with a dark area of its own.
+    b.readI1Files({}, false);
+    const auto arrive = [&b](int fNo) {
+        QList<double> px;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                px << (x < 2 && y < 2 ? 40 + 30 * fNo : 1000 + 250 * fNo);
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, 4, 4, px);
+        d->fileName = QStringLiteral("i1_%1.tif").arg(fNo);
+        b.loadedI1(d, fNo, 3);
+    };
+    arrive(0);
+    arrive(2);
+    // The dark-area values of both taken.
+    QCOMPARE(b.rawXafsAt(3, 3, 0, 0).points.size(), 2);
+    arrive(1);
+    QCOMPARE(b.i1Data.at(1)->fileName, QStringLiteral("i1_1.tif"));
+    const Spectrum during = b.rawXafsAt(3, 3, 0, 0);
+    b.clearUpdateI1DarkArea();
+    QCOMPARE(during.points, b.rawXafsAt(3, 3, 0, 0).points);
 }
 
 // Where the images cannot be put in strictly rising energy (two at one

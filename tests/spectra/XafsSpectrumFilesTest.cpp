@@ -209,35 +209,45 @@ private slots:
     // The points are read in rising energy whatever the file's order (a 9809
     // file whose angles rise falls in energy); the I0 and I1 series of a
     // 9809 file stay with their points, and points at one energy keep the
-    // file's order.
+    // file's order. The read notes that it moved the file's points, and
+    // only then.
     void pointsReadInRisingEnergy_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<QPointF>>("points");
         QTest::addColumn<QList<double>>("i0");  // of a 9809 file
+        QTest::addColumn<bool>("moved");
         const double a = energy(12.5, 3.13553);
         const double b = energy(12.4, 3.13553);
         const double c = energy(12.3, 3.13553);
         QTest::newRow("9809, angles rising")
             << QByteArray("9809\nOffset\n1 12.3 0 3000 1000\n2 12.4 0 2000 1000\n3 12.5 0 1000 1000\n")
-            << QList<QPointF>{{a, 0}, {b, std::log(2.0)}, {c, std::log(3.0)}} << QList<double>{1000, 2000, 3000};
+            << QList<QPointF>{{a, 0}, {b, std::log(2.0)}, {c, std::log(3.0)}} << QList<double>{1000, 2000, 3000}
+            << true;
         QTest::newRow("9809, one angle out of order")
             << QByteArray("9809\nOffset\n1 12.5 0 1000 1000\n2 12.3 0 3000 1000\n3 12.4 0 2000 1000\n")
-            << QList<QPointF>{{a, 0}, {b, std::log(2.0)}, {c, std::log(3.0)}} << QList<double>{1000, 2000, 3000};
+            << QList<QPointF>{{a, 0}, {b, std::log(2.0)}, {c, std::log(3.0)}} << QList<double>{1000, 2000, 3000}
+            << true;
         QTest::newRow("two columns falling")
             << QByteArray("8902 3\n8901 2\n8900 1\n") << QList<QPointF>{{8900, 1}, {8901, 2}, {8902, 3}}
-            << QList<double>();
+            << QList<double>() << true;
         QTest::newRow("two columns, two at one energy")
             << QByteArray("8901 2\n8900 1\n8901 3\n") << QList<QPointF>{{8900, 1}, {8901, 2}, {8901, 3}}
-            << QList<double>();
+            << QList<double>() << true;
+        QTest::newRow("two columns never falling, two at one energy")
+            << QByteArray("8900 1\n8901 2\n8901 3\n") << QList<QPointF>{{8900, 1}, {8901, 2}, {8901, 3}}
+            << QList<double>() << false;
     }
     void pointsReadInRisingEnergy()
     {
         QFETCH(QByteArray, text);
         QFETCH(QList<QPointF>, points);
         QFETCH(QList<double>, i0);
+        QFETCH(bool, moved);
         XafsSpectrum s;
-        QVERIFY(s.readXafsFile(write("order.dat", text)));
+        const QString name = write("order.dat", text);
+        QVERIFY(s.readXafsFile(name));
+        QCOMPARE(s.readNote, moved ? name + ": points put in rising energy order" : QString());
         QCOMPARE(s.points.size(), points.size());
         for (qsizetype k = 0; k < points.size(); ++k) {
             QVERIFY(TestUtil::sameBits(s.points.at(k).x(), points.at(k).x()));
