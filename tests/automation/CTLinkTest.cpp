@@ -446,6 +446,7 @@ void CTLinkTest::connectionsAreCapped()
 
     // One more is closed as soon as it is accepted.
     Controller extra(link);
+    QVERIFY(extra.connected);
     TU_TRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);
     TU_TRY_COMPARE(quiet.count("too many connections"), 1, TimerWaitMs);
@@ -624,6 +625,7 @@ void CTLinkTest::idlePeerMakesRoom()
     // Every peer left was heard within the limit: one more is refused.
     link.setIdleLimit(TcpServer::IdleLimitMs);
     Controller extra(link);
+    QVERIFY(extra.connected);
     TU_TRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState, WaitMs);
     QCOMPARE(ctrl.socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(link.connectionList().size(), TcpServer::MaxConnections);

@@ -120,7 +120,9 @@ void CmdExecutorScansTest::commandThatStopsThePanelsScanSaysSo()
     QCOMPARE(b.analyzing, scanning);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told);
     QCOMPARE(b.statusBar()->currentMessage(), told.trimmed().remove(QRegularExpression(QStringLiteral("^Panel: "))));
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    // The stopped scan's report, or the end of the command's own.
+    TU_TRY_COMPARE(spy.size(), 1, 180000);
+    QVERIFY(!b.analyzing);
     QTest::qWait(50);
     QCOMPARE(idsOf(spy), QList<int>{116});
 }
@@ -158,9 +160,9 @@ void CmdExecutorScansTest::calibrationReportsWhenItEnds()
         b.execCalibration();
     else if (!interrupt.isEmpty())
         exec(b, interrupt);
-    TU_TRY_VERIFY(!b.calibrating, 180000);
+    TU_TRY_VERIFY(!seen.isEmpty(), 180000);
+    QVERIFY(!b.calibrating);
     QTest::qWait(50);
-    QVERIFY(!seen.isEmpty());
     QCOMPARE(seen.first().id, 141);
     QVERIFY(!seen.first().calibrating);
     QCOMPARE(seen.count(), interrupt.startsWith(QLatin1String("calib_")) ? 2 : 1);

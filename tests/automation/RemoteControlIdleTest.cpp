@@ -186,6 +186,7 @@ void RemoteControlIdleTest::idleMeansTheLinesOwnWorkEnded()
         TU_TRY_VERIFY(lineSent(), Wait);
         a.send(scan);
         TU_TRY_COMPARE(a.heard, busy, Wait);
+        QVERIFY(!logOf(b).contains(QLatin1String("analyzer_exec_2da : lk")));
         loads.open();
         // The scan's line is under way: its scan runs, or waits for the
         // analyzer's answers about the new images.

@@ -224,8 +224,10 @@ void EarlierBodyTest::scanStartLine()
     addStack(b);
     enableOnly(*b.analyzer, lcf);
     Lines lines;
+    QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis0();
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QVERIFY(b.analyzing);
+    TU_TRY_COMPARE(reports.size(), 1, 180000);
     const QString expected =
         QStringLiteral("setup for LCF/MLCF \"Area(6,6), Bin(1,1), x(0,6,3), y(0,6,3), idx(1,1)\"");
     QCOMPARE(lines.all().count(expected), lcf ? 1 : 0);
@@ -248,7 +250,9 @@ void EarlierBodyTest::scanEndKeepsTheResultMap()
             atReport = b.dispA->overlay;
     });
     b.start2DAnalysis0();
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QVERIFY(b.analyzing);
+    TU_TRY_VERIFY(atReport, 180000);
+    QVERIFY(!b.analyzing);
     QTest::qWait(50);
     QCOMPARE(atReport, &b.analyzer->raDMutMap);
     QCOMPARE(b.dispA->overlay, &b.analyzer->raDMutMap);

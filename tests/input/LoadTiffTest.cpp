@@ -431,7 +431,11 @@ private slots:
             rig.loader->stop();
             QVERIFY(rig.waitFinishes(1));
             QVERIFY(rig.fileNos.isEmpty());
-            TU_TRY_VERIFY(!rig.loader->isBusy(), 5000);
+            QVERIFY(!rig.loader->isBusy());
+            // The loader's thread has left its wait: a call queued to it runs.
+            std::atomic<bool> ran{false};
+            QMetaObject::invokeMethod(rig.loader, [&ran] { ran = true; }, Qt::QueuedConnection);
+            TU_TRY_VERIFY(ran.load(), 5000);
             return;
         }
         QVERIFY(rig.waitFinishes(1));

@@ -289,8 +289,8 @@ void Body2DAnalysisAreaTest::areaOffTheImageRecordsNothing()
     enableResidualAbsorption(*b.analyzer, true);
     QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis0();
-    TU_TRY_VERIFY(!b.analyzing, 180000);
-    QCOMPARE(count116(reports), 1);
+    TU_TRY_COMPARE(count116(reports), 1, 180000);
+    QVERIFY(!b.analyzing);
     const QString said = QStringLiteral("2D analysis: no block of the area lies on the image; the maps hold no value");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().count(said), 1);
     QCOMPARE(b.statusBar()->currentMessage(), said);  // no command asked for the scan

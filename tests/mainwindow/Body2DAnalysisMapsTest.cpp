@@ -105,8 +105,10 @@ void Body2DAnalysisMapsTest::correlationIsTheAnalyzersAtEachBlock()
         connect(&a, &Analyzer::analyzeRun0, this, next);
     else
         connect(&a, &Analyzer::analyzeSpectrumElems0, this, next);
+    QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis0();
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    TU_TRY_COMPARE(count116(reports), 1, 180000);
+    QVERIFY(!b.analyzing);
     QCOMPARE(asked, edgeW * edgeH);
     for (int k = 0; k < edgeW * edgeH; ++k) {
         const double c = 0.9 + 0.004 * k;
@@ -216,8 +218,8 @@ void Body2DAnalysisMapsTest::scanClaimsItsMemory()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     if (scannedBefore) {
         b.start2DAnalysis0();
-        TU_TRY_VERIFY(!b.analyzing, 180000);
-        QCOMPARE(count116(reports), 1);
+        TU_TRY_COMPARE(count116(reports), 1, 180000);
+        QVERIFY(!b.analyzing);
         reports.clear();
     }
     const QByteArray mapsBefore = scanResult(b, false);

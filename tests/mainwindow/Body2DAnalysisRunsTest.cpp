@@ -254,8 +254,8 @@ void Body2DAnalysisRunsTest::stopWithRunsInFlight()
     b->start2DAnalysis0();
     b->stop2DAnalysis();
     b->start2DAnalysis0();
-    TU_TRY_VERIFY(!b->analyzing, 180000);
-    QCOMPARE(count116(reports), 4);
+    TU_TRY_COMPARE(count116(reports), 4, 180000);
+    QVERIFY(!b->analyzing);
     QVERIFY(b->analyzer->dEdgeMap.valueAt(edgeW - 1, edgeH - 1) != 0);
 
     // The window goes while runs are in flight.
@@ -342,8 +342,8 @@ void Body2DAnalysisRunsTest::stopWhileTablesAreBuilt()
     QCOMPARE(reports.size(), 1);
 
     b->start2DAnalysis0();
-    TU_TRY_VERIFY(!b->analyzing, 180000);
-    QCOMPARE(count116(reports), 2);
+    TU_TRY_COMPARE(count116(reports), 2, 180000);
+    QVERIFY(!b->analyzing);
     QVERIFY(scanResult(*b, false) == alone);
     TU_TRY_COMPARE(MemoryBudget::available(), budget, 60000);
 

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSignalSpy>
 
 namespace BodyCalibrationFixtures {
 
@@ -45,10 +46,15 @@ inline void setStandard(Body &b)
                                  SuggestElm());
 }
 
-// Runs the event loop until the run ends or the time is up.
-inline bool waitIdle(Body &b)
+// Runs the event loop until the run under way has walked its last block
+// and ended (doFinishCalib), or the time is up; whether it did. A run
+// stopped before its end, or none under way, never does.
+inline bool ranToItsEnd(Body &b)
 {
-    return TestUtil::waitFor([&b] { return !b.calibrating; }, 180000);
+    if (!b.calibrating)
+        return false;
+    QSignalSpy ended(&b, &Body::doFinishCalib);
+    return TestUtil::waitFor([&] { return !ended.isEmpty() && !b.calibrating; }, 180000);
 }
 
 // The test takes the run's turns itself (turns), so that what it does

@@ -108,7 +108,7 @@ void BodyCalibrationRunsTest::runGivesTheShiftPerBlock()
     QVERIFY(b.calibrating);
     // One block per event-loop turn: nothing is calibrated before the loop runs.
     QCOMPARE(b.calibration.calibCount, 0);
-    QVERIFY(waitIdle(b));
+    QVERIFY(ranToItsEnd(b));
     QCOMPARE(b.calibration.calibCount, kW * kH);
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().first().toDouble(), 100.0);
@@ -134,9 +134,11 @@ void BodyCalibrationRunsTest::secondStartStopsTheRun()
     QCoreApplication::processEvents();
     const int done = b.calibration.calibCount;
     QVERIFY(done > 0 && done < kW * kH);
-    // The panel's button reaches the window through a queued connection.
+    // The panel's button reaches the window through a queued connection:
+    // the stop is said when it comes.
     emit b.calibCtrl->execCalibration();
-    QVERIFY(waitIdle(b));
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("Calibration stopped after")), 180000);
+    QVERIFY(!b.calibrating);
     for (int k = 0; k < 5; ++k)
         QCoreApplication::processEvents();
     QVERIFY(b.calibration.calibCount < kW * kH);
@@ -367,7 +369,7 @@ void BodyCalibrationRunsTest::runAndNormalizeLogOnce()
     setStandard(b);
     TestUtil::MessageCapture log;
     b.execCalibration();
-    QVERIFY(waitIdle(b));
+    QVERIFY(ranToItsEnd(b));
     b.NormalizeEShift->click();
     QCOMPARE(log.count(QStringLiteral("Start Calibration")), 1);
     QCOMPARE(log.count(QStringLiteral("End Calibration   ")), 1);

@@ -271,12 +271,15 @@ void BodyLoadsTest::destroyedDuringALoad()
     }
     // A stop in the middle of a load: nothing of it lands in the new stack.
     Body b;
+    QSignalSpy ends(&b, &Body::finishBatchExec);
     b.readI1Files(files, true);
     QTest::qWait(10);
     const QStringList small = writeStack(dir, QStringLiteral("s"), 2, 3, 3);
-    QVERIFY(load(b, true, small, true) || b.i1Data.size() <= 2);
-    TU_TRY_COMPARE(b.i1Loader->isBusy(), false, 5000);
+    b.readI1Files(small, true);
+    // The end of the load cut off, then that of the new one.
+    TU_TRY_COMPARE(ends.size(), 2, 180000);
     QTest::qWait(50);
+    QCOMPARE(ends.size(), 2);
     QCOMPARE(b.i1Data.size(), 2);
     for (const TiffData *d : std::as_const(b.i1Data))
         QVERIFY(d->fileName.contains(QStringLiteral("/s")));

@@ -719,8 +719,8 @@ void BodySaveTest::autoSaveAfterScan()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     // A tag that names a path still lands inside the base folder.
     b.start2DAnalysis(QStringLiteral("../t1"));
-    TU_TRY_VERIFY(!b.analyzing, 180000);
-    QCOMPARE(reports.size(), 1);
+    TU_TRY_COMPARE(reports.size(), 1, 180000);
+    QVERIFY(!b.analyzing);
     const QStringList files = filesBelow(tmp->path());
     QCOMPARE(files.size(), 3);
     const QString name = QFileInfo(files.first()).fileName();
@@ -755,8 +755,10 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
     QVERIFY(QDir().mkpath(QStringLiteral("runs/r2")));
     QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
     b.batchCtrl->BatchLogs->clear();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis(QString());
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    TU_TRY_COMPARE(reports.size(), 1, 180000);
+    QVERIFY(!b.analyzing);
     QCOMPARE(filesBelow(tmp->path()),
              (QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}));
     const QString told = QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write ")
@@ -782,8 +784,10 @@ void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
     QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("blocked")), "a file"));
     b.batchCtrl->BatchLogs->clear();
     b.statusBar()->clearMessage();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis(QString());
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    TU_TRY_COMPARE(reports.size(), 1, 180000);
+    QVERIFY(!b.analyzing);
     QCOMPARE(filesBelow(tmp->path()), QStringList{"blocked"});
     QCOMPARE(readAll(at(QStringLiteral("blocked"))), QByteArray("a file"));
     const QString told =
@@ -801,8 +805,10 @@ void BodySaveTest::autoSaveAfterAScanThatRecordedNothing()
     selectArea(b, QRect(20, 20, 6, 6), 1, 1);
     b.batchCtrl->BatchLogs->clear();
     b.statusBar()->clearMessage();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis(QString());
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    TU_TRY_COMPARE(reports.size(), 1, 180000);
+    QVERIFY(!b.analyzing);
     QCOMPARE(filesBelow(tmp->path()), QStringList());
     const QString told = QStringLiteral("Auto-save: the maps hold no value; no picture written");
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),

@@ -28,7 +28,7 @@ bool calibratedAndSaved(Body &b, const QString &name)
     fillStack(b);
     setStandard(b);
     b.execCalibration();
-    if (!waitIdle(b))
+    if (!ranToItsEnd(b))
         return false;
     b.saveEMap(name);
     return true;
@@ -141,7 +141,7 @@ void BodyShiftMapTest::savedMapNamesTheChosenStandard()
     b.calibCtrl->loadStd(stdFile);
     QVERIFY(!b.stdSpectrum.points.isEmpty());
     b.execCalibration();
-    QVERIFY(waitIdle(b));
+    QVERIFY(ranToItsEnd(b));
     const QString name = dir.filePath(QStringLiteral("named.emp"));
     b.saveEMap(name);
     QFile f(name);
@@ -199,7 +199,7 @@ void BodyShiftMapTest::shiftMapClaimsItsMemory()
     setStandard(b);
     if (calibratedBefore) {
         b.execCalibration();
-        QVERIFY(waitIdle(b));
+        QVERIFY(ranToItsEnd(b));
     }
     const QByteArray before = calibrationResult(b);
     QSignalSpy reports(&b, &Body::finishBatchExec);
@@ -219,7 +219,7 @@ void BodyShiftMapTest::shiftMapClaimsItsMemory()
     }
     if (!file && said.isEmpty()) {
         QVERIFY(b.calibrating);
-        QVERIFY(waitIdle(b));
+        QVERIFY(ranToItsEnd(b));
         QCOMPARE(b.calibration.calibCount, kW * kH);
     }
     QVERIFY(!b.calibrating);
