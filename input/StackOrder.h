@@ -3,6 +3,9 @@
 #include <QList>
 #include <QSet>
 
+#include <utility>
+#include <vector>
+
 class TiffData;
 
 // An image stack kept in rising energy as its images arrive, and what keeps
@@ -11,12 +14,14 @@ class TiffData;
 // bisect over rising energies. Window-free; GUI thread (the stacks').
 namespace StackOrder {
 
-// Whether an image at energy e (eV) can take its place on a spectrum: a
-// number, and not the "no energy" mark of the energy assignment
-// (EOFSetup::NoEnergy).
-bool hasEnergy(double e);
+// Whether an image can take its place on a spectrum: its energy (eV) a
+// finite number the energy assignment gave, not its "no energy" mark
+// (EOFSetup::NoEnergy, TiffData::energyAssigned false), while a calculated
+// energy of -1 eV is one like any other.
+// (StackOrderTest::calculatedMinusOneIsAnEnergy)
+bool hasEnergy(const TiffData *image);
 
-// Where an image at energy e goes in a stack kept in energy order (every
+// Where image, at energy e, goes in a stack kept in energy order (every
 // image with energy, the energies never falling): after every image at e or
 // below, so that images at one energy stay in the order they came (at or
 // above the last energy: the end, in constant time). It goes last instead,
@@ -25,11 +30,19 @@ bool hasEnergy(double e);
 // (not in sameLoad, the images its own load has brought): an Add whose
 // energies restart (energies by position) stays after the stack, as it
 // came.
-qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const TiffData *> &sameLoad);
+qsizetype placeOf(const QList<TiffData *> &stack, const TiffData *image, const QSet<const TiffData *> &sameLoad);
 
 // The first image that keeps the stack's energies from rising strictly:
 // one without energy, or one not above the image before it; -1 when they
 // rise (an empty stack or one of one image with energy does).
 qsizetype firstOutOfOrder(const QList<TiffData *> &stack);
+
+// Whether the images of one load came in another order than rising energy:
+// their energies (eV), given with the numbers of their files in the load's
+// list, fall somewhere in the order of those files, after an image of the
+// stack at energy `before` (an Add's; NaN: none). The order in which the
+// readers handed them over does not count; images at one energy do not
+// fall. (StackOrderTest::filesFall)
+bool filesFall(double before, std::vector<std::pair<int, double>> energyByFile);
 
 } // namespace StackOrder

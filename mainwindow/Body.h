@@ -41,9 +41,11 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Analyzer;
@@ -550,6 +552,12 @@ private:
         // An image of it took its place in rising energy before images
         // already in the stack (placeLoadedImage).
         bool reordered = false;
+        // The energies of its images taken, with the numbers of their files,
+        // and that of the stack's last image with energy as its first image
+        // was taken (NaN: none): whether its files came in another order than
+        // rising energy (StackOrder::filesFall), which the load's end says.
+        std::vector<std::pair<int, double>> energyByFile;
+        double energyBefore = std::numeric_limits<double>::quiet_NaN();
         QSet<const TiffData *> images;  // its images the stack took
         // Both refusals as one, in file order, for tellLoadRefused.
         LoadRefusals refusals() const;
