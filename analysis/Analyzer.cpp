@@ -229,7 +229,8 @@ void Analyzer::setupResAbsSection()
 
 void Analyzer::connectPanelButtons()
 {
-    connectDoubleClickAsOne(AskAnalyze, this, [this] { emit askAnalyze(); });
+    connectDoubleClickAsOne(
+        AskAnalyze, this, [this] { emit askAnalyze(); }, [this] { return scanUnderWay && scanUnderWay(); });
     connect(AskSumUp, &QAbstractButton::clicked, this, &Analyzer::askSumUp);
     WindowPlacement::showOnClick(TwoDASaveCondsB, &saveConds);
     connect(ShowAnalyzer2, &QAbstractButton::clicked, this, &Analyzer::showAnalyzer2);

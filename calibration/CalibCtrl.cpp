@@ -66,7 +66,9 @@ CalibCtrl::CalibCtrl(QWidget *parent)
     SelectStd->Select->setText(tr("Select Std."));
 
     connect(SelectStd, &XafsFileSelect::newFile, this, &CalibCtrl::newFile);
-    connectDoubleClickAsOne(ExecCalib, this, [this] { emit execCalibration(); });
+    connectDoubleClickAsOne(
+        ExecCalib, this, [this] { emit execCalibration(); },
+        [this] { return calibrationUnderWay && calibrationUnderWay(); });
     connect(StdBGVictreen, &QRadioButton::toggled, this, &CalibCtrl::stdBGToggled);
     connect(ClearMap, &QPushButton::clicked, this, &CalibCtrl::clearMap);
     FieldWidth::openAtSizeHint(this);

@@ -283,6 +283,7 @@ void Body::setupCalibration()
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
     // Queued: a click during a run is handled after the block in flight.
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
+    calibCtrl->calibrationUnderWay = [this] { return calibrationUnderWay(); };
     // Queued to itself: one block per event-loop turn.
     connect(this, &Body::doCalibNextPoint, this, &Body::calibNextPoint, Qt::QueuedConnection);
     connect(this, &Body::calibProgress, calibCtrl, &CalibCtrl::progress);
@@ -305,6 +306,7 @@ void Body::connectAnalyzer()
     // Direct: the analyzer reads the filled condition on return.
     connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond, Qt::DirectConnection);
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::start2DAnalysis0);
+    analyzer->scanUnderWay = [this] { return scanUnderWay(); };
     connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
     connect(analyzer, &Analyzer::elementsRebuilt, this, [this] {
         resultMaps.elemMaps.clear();
