@@ -78,6 +78,12 @@ QString Body::stackOrderFault(bool i1) const
         .arg(energyText(stack.at(k - 1)->energy));
 }
 
+QString Body::spectraUnreadable()
+{
+    const QString mismatch = i0SizeMismatch();
+    return mismatch.isEmpty() ? energyOrderFault() : mismatch;
+}
+
 QString Body::energyOrderFault()
 {
     const QString i1 = stackOrderFault(true);

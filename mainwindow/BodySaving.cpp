@@ -374,11 +374,9 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     if (!askAnalyzeCond(ac))
         return;
     if (k != AreaSpectraWriter::Raw) {
-        QString mismatch = i0SizeMismatch();
-        if (mismatch.isEmpty())
-            mismatch = energyOrderFault();
-        if (!mismatch.isEmpty()) {
-            tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), mismatch), executingCommand);
+        const QString unreadable = spectraUnreadable();
+        if (!unreadable.isEmpty()) {
+            tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), unreadable), executingCommand);
             return;
         }
     }
