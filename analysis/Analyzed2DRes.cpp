@@ -197,13 +197,8 @@ void Analyzed2DRes::takeContentOf(Analyzed2DRes &from)
     bufferClaim = std::move(from.bufferClaim);
     pictureClaim = std::move(from.pictureClaim);
     imgValid = from.imgValid;
-    min = from.min;
-    max = from.max;
-    minAt = from.minAt;
-    maxAt = from.maxAt;
-    procMin = from.procMin;
-    procMax = from.procMax;
-    surfaceFit = from.surfaceFit;
+    copiedRecord() = from.copiedRecord();
+    walkRecord() = from.walkRecord();
     from.clearRecorded();
     from.imgValid = false;
 }
@@ -313,12 +308,8 @@ void Analyzed2DRes::restartRecord()
 
 void Analyzed2DRes::clearRecorded()
 {
-    procMin = 0;
-    procMax = 1;
-    min = 1e300;
-    max = -1e300;
-    minAt = maxAt = QPoint();
-    surfaceFit.clear();
+    copiedRecord() = std::make_tuple(1e300, -1e300, 0.0, 1.0);
+    walkRecord() = std::make_tuple(QPoint(), QPoint(), QuadSurfaceFit());
 }
 
 void Analyzed2DRes::layBuffers(MemoryClaim *from, bool zeroLater)
@@ -583,13 +574,10 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *other)
     cond = other->cond;
     imgValid = other->imgValid;
     imageFormat = other->imageFormat;
-    min = other->min;
-    max = other->max;
+    copiedRecord() = other->copiedRecord();
     fixedMin = other->fixedMin;
     fixedMax = other->fixedMax;
     fixedScale = other->fixedScale;
-    procMin = other->procMin;
-    procMax = other->procMax;
     deglitchFactor = other->deglitchFactor;
     deglitchRatio = other->deglitchRatio;
     useProc = other->useProc;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -271,4 +272,15 @@ private:
     void layBuffers(MemoryClaim *from, bool zeroLater);
     // The ranges, the processed range and the surface fit as a fresh map's.
     void clearRecorded();
+    // What a walk records beside the buffers, listed once: the part a copy
+    // takes with the values (copyFrom: the value range and the processed
+    // range), and the part that belongs to the walk that wrote them (where
+    // the extremes lie, the surface fit), which a copy leaves. takeContentOf
+    // carries both, clearRecorded resets both, so that a field added to a
+    // list is carried and reset everywhere (Analyzed2DResTest::contentHandedOverWhole,
+    // Analyzed2DResTest::copyFromCopiesEverythingItShould).
+    auto copiedRecord() { return std::tie(min, max, procMin, procMax); }
+    auto copiedRecord() const { return std::tie(min, max, procMin, procMax); }
+    auto walkRecord() { return std::tie(minAt, maxAt, surfaceFit); }
+    auto walkRecord() const { return std::tie(minAt, maxAt, surfaceFit); }
 };

@@ -9,9 +9,11 @@
 #include "display/ColorTables.h"
 #include "earlier/EarlierAnalyzerForm.h"
 #include "earlier/Edition.h"
+#include "frame/DoubleClickAsOne.h"
 #include "frame/FieldWidth.h"
 #include "frame/Logging.h"
 #include "frame/ScreenScrollArea.h"
+#include "frame/WindowPlacement.h"
 #include "spectra/XafsView.h"
 
 #include <QButtonGroup>
@@ -117,7 +119,7 @@ void Analyzer::setupSpectrumView()
     spectrumView->setWindowTitle(tr("Analyzing Spectrum"));
     spectrumView->addReference(&fitCurve);
     spectrumView->pens.append(QPen(QColor(255, 128, 192), 2));
-    connect(ShowView, &QAbstractButton::clicked, spectrumView, &QWidget::show);
+    WindowPlacement::showOnClick(ShowView, spectrumView);
 }
 
 void Analyzer::setupReferenceSection()
@@ -158,7 +160,7 @@ void Analyzer::setupFeatureValueSection()
     fvView.setAccumulator(&fvAccumulator);
     connect(FVeStep, &QLineEdit::editingFinished, this, &Analyzer::setFVEStep);
     connect(FVElimReg, &QLineEdit::editingFinished, this, &Analyzer::setFVElimReg);
-    connect(showFVMap_, &QAbstractButton::clicked, &fvView, &QWidget::show);
+    WindowPlacement::showOnClick(showFVMap_, &fvView);
 }
 
 void Analyzer::setupColorScale()
@@ -227,9 +229,10 @@ void Analyzer::setupResAbsSection()
 
 void Analyzer::connectPanelButtons()
 {
-    connect(AskAnalyze, &QAbstractButton::clicked, this, &Analyzer::askAnalyze);
+    connectDoubleClickAsOne(
+        AskAnalyze, this, [this] { emit askAnalyze(); }, [this] { return scanUnderWay && scanUnderWay(); });
     connect(AskSumUp, &QAbstractButton::clicked, this, &Analyzer::askSumUp);
-    connect(TwoDASaveCondsB, &QAbstractButton::clicked, &saveConds, &QWidget::show);
+    WindowPlacement::showOnClick(TwoDASaveCondsB, &saveConds);
     connect(ShowAnalyzer2, &QAbstractButton::clicked, this, &Analyzer::showAnalyzer2);
 }
 
@@ -679,8 +682,9 @@ void Analyzer::minimizeUi()
 
 void Analyzer::show()
 {
-    QFrame::show();
-    spectrumView->show();
+    // The panel in front of its spectrum, both over the main window.
+    WindowPlacement::bringForward(spectrumView);
+    WindowPlacement::bringForward(this);
 }
 
 void Analyzer::showXv()

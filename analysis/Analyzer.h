@@ -22,6 +22,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -56,6 +57,11 @@ class Analyzer : public QFrame, public Ui_Analyzer
 public:
     explicit Analyzer(QWidget *parent = nullptr);
     ~Analyzer() override;
+
+    // Set by the owner: whether a 2D analysis is under way (waiting to
+    // begin too), so that Analyze takes a double-click as one click
+    // (connectDoubleClickAsOne); empty, every click counts.
+    std::function<bool()> scanUnderWay;
 
     // The panel's current map, or null when the selection names none. The map
     // stays owned by the panel, a reference panel or an element control.

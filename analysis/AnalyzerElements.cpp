@@ -205,6 +205,9 @@ void Analyzer::setCorrelation(double cor)
         return;
     settingCorrelation = true;
     ElemsCorrelation->setText(sixDigits(cor));
+    // Strictly above, where the thresholded map takes a correlation that
+    // reaches it (AnalyzerMath::correlationReachingThreshold): at the
+    // threshold the read-out is grey and the map keeps the value.
     const bool above = cor > corThreshold;
     if (above != corAbove) {
         ElemsCorrelation->setStyleSheet(above ? QStringLiteral("background-color: rgb(211, 255, 241);")
@@ -237,7 +240,7 @@ void Analyzer::recalcCorMap()
         }
         const double cor = sums.value();
         elemCorMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, cor);
-        elemCorThMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, cor >= corThreshold ? cor : 0.0);
+        elemCorThMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, AnalyzerMath::correlationReachingThreshold(cor, corThreshold));
     } while (walk.step());
     setProgress(100);
     elemCorMap.genImg();

@@ -12,6 +12,7 @@
 #include "earlier/EarlierAnalyzerForm.h"
 #include "earlier/Edition.h"
 #include "spectra/XafsView.h"
+#include "frame/WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -52,8 +53,8 @@ void Analyzer::setupMapProcessing()
         d->setFileMode(QFileDialog::ExistingFile);
         d->setAcceptMode(QFileDialog::AcceptOpen);
     }
-    connect(SelMap1, &QAbstractButton::clicked, &map1Dialog, &QWidget::show);
-    connect(SelMap2, &QAbstractButton::clicked, &map2Dialog, &QWidget::show);
+    WindowPlacement::showOnClick(SelMap1, &map1Dialog);
+    WindowPlacement::showOnClick(SelMap2, &map2Dialog);
     connect(&map1Dialog, &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(1, f); });
     connect(&map2Dialog, &QFileDialog::fileSelected, this, [this](const QString &f) { loadMapFile(2, f); });
     connect(CaptureAsMap1, &QAbstractButton::clicked, this, &Analyzer::captureAsMap1);

@@ -50,6 +50,19 @@ struct CorrelationSums
     double value() const;
 };
 
+// The value of the thresholded correlation map ("a2d ElemsCorTh") for a
+// correlation cor: cor where it reaches the threshold (at or above), else
+// 0. The one home of that rule for every fill of the map: a scan's blocks,
+// a run's, and the map recalculated (AnalyzerMathTest::correlationReachingThreshold,
+// AnalyzerTest::correlationThresholdBoundary).
+// The panel's read-out is coloured for a correlation strictly above the
+// threshold (Analyzer::setCorrelation): a value at the threshold is kept in
+// the map and read out grey, as the two were laid down.
+inline double correlationReachingThreshold(double cor, double threshold)
+{
+    return cor >= threshold ? cor : 0.0;
+}
+
 // Largest number of points the generated step reference may hold.
 inline constexpr int kMaxStepPoints = 1 << 20;
 

@@ -6,6 +6,7 @@
 #include "frame/Logging.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
+#include "frame/WindowPlacement.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -74,9 +75,9 @@ BatchCtrl::BatchCtrl(QWidget *parent)
 
     saveDialog = batchFileDialog(QFileDialog::AcceptSave);
     loadDialog = batchFileDialog(QFileDialog::AcceptOpen);
-    connect(Save, &QPushButton::clicked, saveDialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(Save, saveDialog.get());
     connect(saveDialog.get(), &QFileDialog::fileSelected, this, &BatchCtrl::save);
-    connect(Load, &QPushButton::clicked, loadDialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(Load, loadDialog.get());
     connect(loadDialog.get(), &QFileDialog::fileSelected, this, &BatchCtrl::load);
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
     BatchCmds->installEventFilter(this);

@@ -95,20 +95,23 @@ QString handedLine(QStringView line)
             ++i;
             continue;
         }
+        // A word begins at the line's start or after a blank; one that
+        // begins with "#" begins the comment. Within a word (a folder
+        // "run#3", a filter "I1_*#1.tif") it is a character of the name,
+        // as a batch line reads it.
+        const bool wordStart = blank || out.isEmpty();
         if (blank && !out.isEmpty())
             out += QLatin1Char(' ');
         blank = false;
+        if (wordStart && c == QLatin1Char('#'))
+            return out;
         qsizetype end = i;
         if (c == QLatin1Char('"')) {
             const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
             end = close < 0 ? n : close + 1;
         } else {
-            while (end < n && !isAsciiSpace(line.at(end)) && line.at(end) != QLatin1Char('#'))
+            while (end < n && !isAsciiSpace(line.at(end)))
                 ++end;
-            if (end < n && line.at(end) == QLatin1Char('#')) {
-                out += line.mid(i, end - i);
-                return out;
-            }
         }
         out += line.mid(i, end - i);
         i = end;

@@ -57,15 +57,17 @@ void parseCmdLine(CmdLine &cmdLine, const QString &line);
 void parseCmdLine(CmdLine &cmdLine, const QString &line, QuoteTally &tally);
 
 // A controller's line as the TCP link hands it on to the interpreter: cut
-// before the first "#" that stands outside the items in double quotes (an
-// item that begins with a double quote runs to the next one, or to the
-// line's end, as takeItem reads it), every run of ASCII whitespace outside
-// them made one blank, those at the line's ends dropped (a blank before the
-// "#" stays). The quoted items are kept as sent, their blanks, tabs,
-// carriage returns and line separators too, so the interpreter reads the
-// items the controller sent. A line without double quotes and without
-// other whitespace than ASCII gives its cleanLine. Costs the line's length.
-// Held by CmdLineTest::handedLines.
+// before the first "#" that begins a word outside the items in double
+// quotes (at the line's start or after whitespace; an item that begins with
+// a double quote runs to the next one, or to the line's end, as takeItem
+// reads it), every run of ASCII whitespace outside them made one blank,
+// those at the line's ends dropped (a blank before the "#" stays). A "#"
+// within a word stays, as a batch line keeps it. The quoted items are kept
+// as sent, their blanks, tabs, carriage returns and line separators too, so
+// the interpreter reads the items the controller sent. A line without
+// double quotes, without a "#" within a word and without other whitespace
+// than ASCII gives its cleanLine. Costs the line's length.
+// Held by CmdLineTest::handedLines and CTLinkTest::lines.
 QString handedLine(QStringView line);
 
 // Parameter i, or "" when there is none.

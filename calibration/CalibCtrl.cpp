@@ -1,7 +1,9 @@
 #include "calibration/CalibCtrl.h"
 
 #include "calibration/EShiftMapDialog.h"
+#include "frame/DoubleClickAsOne.h"
 #include "frame/FieldWidth.h"
+#include "frame/WindowPlacement.h"
 #include "spectra/XafsSpectrum.h"
 
 #include <QButtonGroup>
@@ -52,19 +54,21 @@ CalibCtrl::CalibCtrl(QWidget *parent)
     InnerPCtrl->setVisible(true);
 
     loadDialog = std::make_unique<EShiftMapDialog>();
-    connect(LoadMap, &QPushButton::clicked, loadDialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(LoadMap, loadDialog.get());
     connect(loadDialog.get(), &QFileDialog::fileSelected, this, &CalibCtrl::loadEMap);
 
     saveDialog = std::make_unique<EShiftMapDialog>();
     saveDialog->setFileMode(QFileDialog::AnyFile);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    connect(SaveMap, &QPushButton::clicked, saveDialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(SaveMap, saveDialog.get());
     connect(saveDialog.get(), &QFileDialog::fileSelected, this, &CalibCtrl::saveEMap);
 
     SelectStd->Select->setText(tr("Select Std."));
 
     connect(SelectStd, &XafsFileSelect::newFile, this, &CalibCtrl::newFile);
-    connect(ExecCalib, &QPushButton::clicked, this, &CalibCtrl::execCalibration);
+    connectDoubleClickAsOne(
+        ExecCalib, this, [this] { emit execCalibration(); },
+        [this] { return calibrationUnderWay && calibrationUnderWay(); });
     connect(StdBGVictreen, &QRadioButton::toggled, this, &CalibCtrl::stdBGToggled);
     connect(ClearMap, &QPushButton::clicked, this, &CalibCtrl::clearMap);
     FieldWidth::openAtSizeHint(this);

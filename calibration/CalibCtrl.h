@@ -3,6 +3,7 @@
 #include "ui_CalibCtrl.h"
 
 #include <QFrame>
+#include <functional>
 #include <memory>
 
 class EShiftMapDialog;
@@ -52,6 +53,10 @@ public:
     std::unique_ptr<EShiftMapDialog> saveDialog;
     std::unique_ptr<EShiftMapDialog> loadDialog;
     QButtonGroup *calibTypeGroup = nullptr;
+    // Set by the owner: whether a calibration is under way (waiting to
+    // begin too), so that Exec Calib. takes a double-click as one click
+    // (connectDoubleClickAsOne); empty, every click counts.
+    std::function<bool()> calibrationUnderWay;
 
 signals:
     // A standard spectrum was read and analysed.

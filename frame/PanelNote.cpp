@@ -1,6 +1,7 @@
 #include "frame/PanelNote.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,32 @@ namespace {
 
 const QString kNoteName = QStringLiteral("panelNote");
 const QString kWatcherName = QStringLiteral("PanelNoteWatcher");
+const QString kOpenerName = QStringLiteral("panelNoteOpener");
+
+// The window the user pressed in last when a window was shown: the panel
+// whose button opened a dialog. A child of the window shown, so it goes
+// with it.
+class Opener : public QObject
+{
+public:
+    explicit Opener(QWidget *shown)
+        : QObject(shown)
+    {
+        setObjectName(kOpenerName);
+    }
+    QPointer<QWidget> window;
+};
+
+Opener *openerOf(const QWidget *window)
+{
+    return window->findChild<Opener *>(kOpenerName, Qt::FindDirectChildrenOnly);
+}
+
+bool isTopWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
 
 QLabel *noteOf(const QWidget *window)
 {
@@ -51,10 +78,16 @@ protected:
         if (t == QEvent::MouseButtonPress || t == QEvent::KeyPress) {
             QWidget *window = w->window();
             last = window;
-            // The user reads the line where it was and goes on.
+            // The user reads the line where it was and goes on; the press
+            // itself reaches the control under the note.
             if (t == QEvent::MouseButtonPress)
                 if (QLabel *note = noteOf(window))
                     note->hide();
+        } else if (t == QEvent::Show && isTopWindow(w) && last && last != w && last->isVisible()) {
+            Opener *opener = openerOf(w);
+            if (!opener)
+                opener = new Opener(w);
+            opener->window = last;
         } else if (t == QEvent::Resize && w->isWindow()) {
             if (QLabel *note = noteOf(w); note && !note->isHidden())
                 place(note);
@@ -81,7 +114,16 @@ QWidget *lastInputWindow()
 {
     const Watcher *w = watcher();
     QWidget *window = w ? w->last.data() : nullptr;
-    return window && window->isVisible() ? window : nullptr;
+    // A dialog closes as its choice is taken: what follows the choice is
+    // said in the window that opened it. The chain is short; the bound
+    // keeps two windows that opened each other from turning forever.
+    for (int hops = 0; window && hops < 8; ++hops) {
+        if (window->isVisible() && !qobject_cast<QDialog *>(window))
+            return window;
+        const Opener *opener = openerOf(window);
+        window = opener ? opener->window.data() : nullptr;
+    }
+    return nullptr;
 }
 
 void show(QWidget *window, const QString &line)
@@ -97,6 +139,9 @@ void show(QWidget *window, const QString &line)
         note->setWordWrap(true);
         note->setMargin(4);
         note->setAutoFillBackground(true);
+        // It may lie over controls along the bottom edge: a press there is
+        // the control's (and takes the note away).
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
         note->setStyleSheet(QStringLiteral("QLabel#panelNote { background-color: rgb(255, 255, 222); "
                                            "border-top: 1px solid rgb(160, 160, 160); }"));
     }

@@ -5,8 +5,14 @@
 // asked; a panel window that lies over the main window hides that bar, so a
 // panel whose button was refused shows the line itself: along its bottom
 // edge, over its content, as plain text, until the next press of a mouse
-// button in it or its next line. The window the user works in is the one
-// that took the last press of a mouse button or of a key. GUI thread only.
+// button in it or its next line. The note takes no press: one on it reaches
+// the control under it (and takes the note away). The window the user works
+// in is the one that took the last press of a mouse button or of a key; for
+// a dialog (which closes as its choice is taken), the window whose press
+// opened it. GUI thread only. (PanelNoteTest::noteInTheWindowOfTheLastPress,
+// PanelNoteTest::pressOnTheNoteReachesTheControl,
+// PanelNoteTest::dialogsSayTheirLinesInTheirOpener,
+// PanelLinesTest::refusalAfterAPanelsDialogIsSaidInThePanel)
 
 class QString;
 class QWidget;
@@ -20,7 +26,9 @@ namespace PanelNote {
 void watchInput();
 
 // The window (a widget without parent) of the last press while it is
-// shown; null before any press, and once it is hidden or gone.
+// shown, or, when that is a dialog or hidden, the window that opened it (the
+// window of the last press when it was shown); null before any press, and
+// once the window and its openers are hidden or gone.
 QWidget *lastInputWindow();
 
 // Shows line in window (a widget without parent), in place of a line it

@@ -2,6 +2,7 @@
 
 #include "frame/FieldWidth.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
@@ -85,6 +86,22 @@ void keepWindowsOnScreen()
     if (!qApp || qApp->findChild<Keeper *>(QStringLiteral("WindowPlacementKeeper"), Qt::FindDirectChildrenOnly))
         return;
     qApp->installEventFilter(new Keeper(qApp));
+}
+
+void bringForward(QWidget *w)
+{
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void showOnClick(QAbstractButton *button, QWidget *window)
+{
+    QObject::connect(button, &QAbstractButton::clicked, window, [window] { bringForward(window); });
 }
 
 } // namespace WindowPlacement

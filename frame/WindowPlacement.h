@@ -15,6 +15,7 @@
 #include <QPoint>
 #include <QRect>
 
+class QAbstractButton;
 class QWidget;
 
 namespace WindowPlacement {
@@ -39,5 +40,16 @@ void keepOnScreen(QWidget *w);
 // is shown and as it is resized (an event filter on the application, which
 // owns it). Asking for it again does nothing more.
 void keepWindowsOnScreen();
+
+// Shows window w over the other windows, restored when it was minimized,
+// and makes it the active window: a panel asked for by a button is wanted
+// in front, also when a click in the main window has covered it since or
+// it was minimized (a plain show() leaves such a window where it lies).
+// (WindowPlacementTest::broughtForward, BodyWindowTest::buttonsOpenWindows)
+void bringForward(QWidget *w);
+
+// Every click of button brings window forward (bringForward), for as long
+// as both live.
+void showOnClick(QAbstractButton *button, QWidget *window);
 
 } // namespace WindowPlacement

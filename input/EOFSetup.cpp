@@ -2,6 +2,7 @@
 
 #include "frame/FieldWidth.h"
 #include "frame/Logging.h"
+#include "frame/WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -76,7 +77,7 @@ EOFSetup::EOFSetup(QWidget *parent)
     refFileDialog.setNameFilters({QStringLiteral("XAFS Data File (*.dat)"),
                                   QStringLiteral("Any Files (* *.*)")});
     refFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    connect(SelRefFile, &QPushButton::clicked, &refFileDialog, &QWidget::show);
+    WindowPlacement::showOnClick(SelRefFile, &refFileDialog);
     connect(&refFileDialog, &QFileDialog::fileSelected, this, &EOFSetup::refFileSelected);
     FieldWidth::openAtSizeHint(this);
 }
@@ -173,13 +174,25 @@ void EOFSetup::setEngByRef(const QString &fname)
         refFileSelected(fname);
 }
 
-double EOFSetup::energyOf(const QString &fname, int i, int n)
+double EOFSetup::energyOf(const QString &fname, int i, int n, bool *assigned)
 {
+    noEnergyGiven = false;
+    double e;
     if (FromFileName->isChecked())
-        return energyFromName(fname, i);
-    if (FromFileNum->isChecked() || !FromRefFile->isChecked())
-        return energyOfPoint(i);
-    return energyFromRef(i, n);
+        e = energyFromName(fname, i);
+    else if (FromFileNum->isChecked() || !FromRefFile->isChecked())
+        e = energyOfPoint(i);
+    else
+        e = energyFromRef(i, n);
+    if (assigned)
+        *assigned = !noEnergyGiven;
+    return e;
+}
+
+double EOFSetup::noEnergy() const
+{
+    noEnergyGiven = true;
+    return NoEnergy;
 }
 
 double EOFSetup::braggEnergy(double deg) const
@@ -187,7 +200,7 @@ double EOFSetup::braggEnergy(double deg) const
     const double e = units.angleToEnergy(deg);
     if (!std::isfinite(e) || e <= 0.0) {
         qCDebug(lcInput) << "No energy for the Bragg angle" << deg;
-        return NoEnergy;
+        return noEnergy();
     }
     return e;
 }
@@ -212,7 +225,7 @@ double EOFSetup::energyOfPoint(int i)
     if (num == 0 || thetaS < 0.0 || thetaE < 0.0) {
         qCDebug(lcInput) << "No Bragg angle range for" << start * scale << "to" << endValue() * scale
                  << "eV in" << num << "steps";
-        return NoEnergy;
+        return noEnergy();
     }
     return braggEnergy(thetaS + i * (thetaE - thetaS) / num);
 }
@@ -248,7 +261,7 @@ double EOFSetup::energyFromRef(int i, int n)
     const int c = refEnergies.size();
     if (c == 0) {
         qCDebug(lcInput) << "No reference energies for file" << i;
-        return NoEnergy;
+        return noEnergy();
     }
     qint64 k = i;
     if (CorrespondFromEnd->isChecked())

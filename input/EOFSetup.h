@@ -31,8 +31,11 @@ public:
 
     // Energy in eV of file number i (0-based, counted in the full chosen list
     // before cutting or skipping) of a load request of n files; fname is the
-    // name as the request carried it.
-    double energyOf(const QString &fname, int i, int n);
+    // name as the request carried it. assigned (when given) tells whether an
+    // energy could be assigned: false where NoEnergy stands for none, true
+    // for every value calculated, also one of exactly -1 eV.
+    // (EOFSetupTest::calculatedMinusOneIsAnEnergy)
+    double energyOf(const QString &fname, int i, int n, bool *assigned = nullptr);
     double energyOfPoint(int i);
     double energyFromName(const QString &fname, int i);
     double energyFromRef(int i, int n);
@@ -70,6 +73,8 @@ private:
     void readRefFile(QTextStream &in, const QString &marker, int col);
     // Bragg conversion that refuses angles without a finite positive energy.
     double braggEnergy(double deg) const;
+    // NoEnergy, noting that no energy was assigned.
+    double noEnergy() const;
 
     Units units;
     QList<double> refEnergies;
@@ -82,4 +87,6 @@ private:
     QString compiledPatternText;
     QRegularExpression compiledPattern;
     bool patternCompiled = false;
+    // Set where an energy could not be assigned, since energyOf began.
+    mutable bool noEnergyGiven = false;
 };

@@ -2,6 +2,7 @@
 
 #include "frame/FieldWidth.h"
 #include "frame/SelectImgDialog.h"
+#include "frame/WindowPlacement.h"
 #include "input/EOFSetup.h"
 
 #include <QButtonGroup>
@@ -39,12 +40,12 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
 
     connect(Selected, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &SelectDataFiles::newImageSelected);
-    connect(Select, &QPushButton::clicked, selectDialog, &QWidget::show);
+    WindowPlacement::showOnClick(Select, selectDialog);
     connect(selectDialog, &QFileDialog::filesSelected, this,
             [this](const QStringList &files) { emit filesSelected(files, LoadNewFiles->isChecked()); });
     connect(Clear, &QPushButton::clicked, this, &SelectDataFiles::clear);
-    connect(EngOfFilesSetup, &QPushButton::clicked, eofSetup, &QWidget::show);
-    connect(AdditionalSetup, &QPushButton::clicked, &additionalSetup, &QWidget::show);
+    WindowPlacement::showOnClick(EngOfFilesSetup, eofSetup);
+    WindowPlacement::showOnClick(AdditionalSetup, &additionalSetup);
     connect(&additionalSetup, &SelectDataFilesAdditionalSetup::setDarkArea, this,
             &SelectDataFiles::setDarkArea);
     connect(&additionalSetup, &SelectDataFilesAdditionalSetup::updateDarkArea, this,
@@ -59,9 +60,9 @@ SelectDataFiles::~SelectDataFiles()
     eofSetup->deleteLater();
 }
 
-double SelectDataFiles::addLoadedFile(const QString &fname, int fNo, int totalFiles)
+double SelectDataFiles::addLoadedFile(const QString &fname, int fNo, int totalFiles, bool *assigned)
 {
-    const double energy = eofSetup->energyOf(fname, fNo, totalFiles);
+    const double energy = eofSetup->energyOf(fname, fNo, totalFiles, assigned);
     Selected->addItem(fname, energy);
     Count->setText(QString::number(Selected->count()));
     return energy;

@@ -24,8 +24,9 @@ public:
     ~SelectDataFiles() override;
 
     // Lists one loaded image and returns its energy in eV; fNo is the file's
-    // position in its load request's list of totalFiles names.
-    double addLoadedFile(const QString &fname, int fNo, int totalFiles);
+    // position in its load request's list of totalFiles names; assigned as
+    // EOFSetup::energyOf gives it.
+    double addLoadedFile(const QString &fname, int fNo, int totalFiles, bool *assigned = nullptr);
     // Moves the last item of the list (the image just listed) to position
     // at, as its image took that place in the stack; the current item stays
     // on the image it names. Quietly: no currentIndexChanged.

@@ -2,6 +2,7 @@
 
 #include "frame/ConfigStore.h"
 #include "frame/FieldWidth.h"
+#include "frame/WindowPlacement.h"
 
 #include <cmath>
 #include <limits>
@@ -36,7 +37,7 @@ SelectDataFilesAdditionalSetup::SelectDataFilesAdditionalSetup(QWidget *parent)
 
     errPsDialog.setFileMode(QFileDialog::ExistingFile);
     errPsDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    connect(SelectErrPsDef, &QPushButton::clicked, &errPsDialog, &QWidget::show);
+    WindowPlacement::showOnClick(SelectErrPsDef, &errPsDialog);
     connect(&errPsDialog, &QFileDialog::fileSelected, this,
             &SelectDataFilesAdditionalSetup::errPsDefSelected);
     connect(UseErrPs, &QCheckBox::toggled, this, &SelectDataFilesAdditionalSetup::toggledUseErrPs);

@@ -1,29 +1,30 @@
 #include "input/StackOrder.h"
 
 #include "frame/Formulas.h"
-#include "input/EOFSetup.h"
 #include "input/TiffData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace StackOrder {
 
-bool hasEnergy(double e)
+bool hasEnergy(const TiffData *image)
 {
-    return std::isfinite(e) && e != EOFSetup::NoEnergy;
+    return image->energyAssigned && std::isfinite(image->energy);
 }
 
-qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const TiffData *> &sameLoad)
+qsizetype placeOf(const QList<TiffData *> &stack, const TiffData *image, const QSet<const TiffData *> &sameLoad)
 {
     const qsizetype n = stack.size();
-    if (!hasEnergy(e) || n == 0)
+    if (!hasEnergy(image) || n == 0)
         return n;
-    const double last = stack.last()->energy;
-    if (hasEnergy(last) && last < e)
+    const double e = image->energy;
+    const TiffData *last = stack.last();
+    if (hasEnergy(last) && last->energy < e)
         return n;
     for (qsizetype k = 0; k < n; ++k) {
-        const double ek = stack.at(k)->energy;
-        if (!hasEnergy(ek) || (k > 0 && ek < stack.at(k - 1)->energy))
+        const TiffData *d = stack.at(k);
+        if (!hasEnergy(d) || (k > 0 && d->energy < stack.at(k - 1)->energy))
             return n;
     }
     const qsizetype above = firstHolding(n, [&](qsizetype k) { return stack.at(k)->energy > e; });
@@ -35,11 +36,27 @@ qsizetype placeOf(const QList<TiffData *> &stack, double e, const QSet<const Tif
 qsizetype firstOutOfOrder(const QList<TiffData *> &stack)
 {
     for (qsizetype k = 0; k < stack.size(); ++k) {
-        const double e = stack.at(k)->energy;
-        if (!hasEnergy(e) || (k > 0 && !(e > stack.at(k - 1)->energy)))
+        const TiffData *d = stack.at(k);
+        if (!hasEnergy(d) || (k > 0 && !(d->energy > stack.at(k - 1)->energy)))
             return k;
     }
     return -1;
+}
+
+bool filesFall(double before, std::vector<std::pair<int, double>> energyByFile)
+{
+    const auto byFile = [](const std::pair<int, double> &a, const std::pair<int, double> &b) {
+        return a.first < b.first;
+    };
+    if (!std::is_sorted(energyByFile.begin(), energyByFile.end(), byFile))
+        std::stable_sort(energyByFile.begin(), energyByFile.end(), byFile);
+    double last = before;
+    for (const auto &f : energyByFile) {
+        if (f.second < last)
+            return true;
+        last = f.second;
+    }
+    return false;
 }
 
 } // namespace StackOrder

@@ -41,6 +41,7 @@ TiffData::TiffData()
       min(rangeStart),
       max(-rangeStart),
       energy(0),
+      energyAssigned(true),
       colorBar(nullptr),
       displayBuffer(nullptr),
       image(nullptr),

@@ -116,6 +116,9 @@ public:
     double max;
     QList<void *> rows;     // height rows of width elements of pixelKind
     double energy;          // eV
+    // False when the energy assignment gave none (energy is then
+    // EOFSetup::NoEnergy, -1, as listed); a calculated -1 eV is an energy.
+    bool energyAssigned;
     ColorBar *colorBar;     // bar that shows this image's range; not owned
     uchar *displayBuffer;   // display image pixels (owned; from allocLargeBuffer)
     QImage *image;          // display image over displayBuffer (owned)

@@ -137,7 +137,7 @@ Body::Body(QWidget *parent)
     // Direct: the analyzer reads its map right after the signal returns.
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap, Qt::DirectConnection);
 
-    connect(ShowImgProc, &QAbstractButton::clicked, &imgProc, &QWidget::show);
+    WindowPlacement::showOnClick(ShowImgProc, &imgProc);
     connect(dispA, &ImgDispA::mouseMoved, &stats, &Stats::pointedAt);
     connectChecks();
 
@@ -268,7 +268,7 @@ void Body::setupBatch()
     batchThread->start(QThread::InheritPriority);
     batchCtrl = new BatchCtrl(nullptr);
     batchCtrl->setDispatcher(batchDispatcher);
-    connect(BatchCtrlB, &QAbstractButton::clicked, batchCtrl, &QWidget::show);
+    WindowPlacement::showOnClick(BatchCtrlB, batchCtrl);
     connect(batchCtrl->Stop, &QAbstractButton::clicked, this, &Body::batchStopped);
     // Across threads, so queued.
     connect(this, &Body::finishBatchExec, batchDispatcher, &BatchDispatcher::finishBatchExec);
@@ -279,10 +279,11 @@ void Body::setupCalibration()
     calibrating = false;
     eShiftMap.setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
-    connect(OpenCalibCtrl, &QAbstractButton::clicked, calibCtrl, &QWidget::show);
+    WindowPlacement::showOnClick(OpenCalibCtrl, calibCtrl);
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
     // Queued: a click during a run is handled after the block in flight.
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
+    calibCtrl->calibrationUnderWay = [this] { return calibrationUnderWay(); };
     // Queued to itself: one block per event-loop turn.
     connect(this, &Body::doCalibNextPoint, this, &Body::calibNextPoint, Qt::QueuedConnection);
     connect(this, &Body::calibProgress, calibCtrl, &CalibCtrl::progress);
@@ -305,6 +306,7 @@ void Body::connectAnalyzer()
     // Direct: the analyzer reads the filled condition on return.
     connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond, Qt::DirectConnection);
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::start2DAnalysis0);
+    analyzer->scanUnderWay = [this] { return scanUnderWay(); };
     connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
     connect(analyzer, &Analyzer::elementsRebuilt, this, [this] {
         resultMaps.elemMaps.clear();
@@ -327,8 +329,8 @@ void Body::setupAnalyzer2()
 {
     analyzer2 = new Analyzer2(nullptr);
     ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
-    connect(ShowAnalyzer2, &QAbstractButton::clicked, analyzer2, &QWidget::show);
-    connect(analyzer, &Analyzer::showAnalyzer2, analyzer2, &QWidget::show);
+    WindowPlacement::showOnClick(ShowAnalyzer2, analyzer2);
+    connect(analyzer, &Analyzer::showAnalyzer2, analyzer2, [this] { WindowPlacement::bringForward(analyzer2); });
     connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
 }
 
@@ -400,7 +402,7 @@ void Body::setupSpectrumWindow()
     spectrumView->setWindowTitle(tr("Spectrum at the position"));
     spectrumView->toStars_->setVisible(
         isFlagOne(configStore.configValue(QStringLiteral("SHOW_SEND_TO_STARS_ON_XAFS_VIEW"), QStringLiteral("0"))));
-    connect(ShowXafsView, &QAbstractButton::clicked, spectrumView, &QWidget::show);
+    WindowPlacement::showOnClick(ShowXafsView, spectrumView);
     connect(this, &Body::currentPosition, spectrumView, &XafsView::currentPosition);
     ownedWindows.append(spectrumView);
 }
@@ -452,7 +454,7 @@ void Body::setupLoaders()
     });
 
     darkData = nullptr;
-    connect(SelectDark, &QAbstractButton::clicked, &darkDialog, &QWidget::show);
+    WindowPlacement::showOnClick(SelectDark, &darkDialog);
     connect(ClearDark, &QAbstractButton::clicked, this, &Body::clearDark);
     connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
     darkExpTimeInForce = DarkExpTime->text();
@@ -496,8 +498,8 @@ void Body::setupBackgroundWindows()
     bgView.autoXRange = true;
     bgView.Normalized->setChecked(false);
     bgLoaded = false;
-    connect(SelectBG, &QAbstractButton::clicked, &bgFileSelect, &QWidget::show);
-    connect(ShowBG, &QAbstractButton::clicked, &bgView, &QWidget::show);
+    WindowPlacement::showOnClick(SelectBG, &bgFileSelect);
+    WindowPlacement::showOnClick(ShowBG, &bgView);
     connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
     connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
 }

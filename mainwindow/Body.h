@@ -41,9 +41,11 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Analyzer;
@@ -128,6 +130,12 @@ public:
     // any stack. Held by
     // BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise.
     QString energyOrderFault();
+    // Why the spectra may not be analysed now: i0SizeMismatch, else
+    // energyOrderFault; empty when they may. The one test of a 2D analysis,
+    // a calibration and the XAFS spectra of an area before they read them
+    // (BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise,
+    // CmdExecutorLoadsTest::stacksOfOtherSizesGiveNoSpectrum).
+    QString spectraUnreadable();
     // Energy shift (eV) of image pixel (ix, iy) from the energy-shift map;
     // 0 where the map does not reach.
     double energyShiftAt(int ix, int iy) const;
@@ -221,7 +229,10 @@ public:
     // before each of its steps (the lay, each run or block, each picture).
     std::function<void()> recordHook;
     AnalyzeCond scanCond;
-    ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
+    // The analyzer's maps (not owned) that the last 2D analysis filled or
+    // the running one will hand back filled: during a scan they hold no
+    // buffers, as the scan's recorder fills maps of its own (ScanRecorder).
+    ResultMaps resultMaps;
     // The analyzer's maps a scan of the selection fills (not yet laid).
     ResultMaps scanMaps(const AnalysisSelection &sel) const;
     // Save dialogs and the data-save options; deleted through ownedWindows.
@@ -447,12 +458,7 @@ public slots:
     // The analyzer answered every request of the block in flight.
     void analyzeASpectrumFinished();
     void recordResForAPoint();
-    void generateResImages();
     void setupResAnalysisImage();
-    // Saves img as dir/subDir/<name>.png, the name from baseName and addTag
-    // joined by "-"; subDir is created. A null picture, or a name part that
-    // would lead out of dir, is skipped silently.
-    void saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img);
 
     // Saving. Names are derived from the chosen name fname (SaveDataFiles);
     // the Stars events "SavedImage", "SavedScreen" and "SavedDataAsText"
@@ -521,8 +527,12 @@ private:
     // started it reports now.
     void calibrationEnded();
     // The start of a calibration once no load into its stacks is under way:
-    // refused (the user is told; calibrating ends) or begun.
+    // refused (refuseCalibration) or begun.
     void beginCalibration();
+    // Every refusal of a calibration's start: the user is told, as the line
+    // that asked for it (also one that waited for a load) or the panel, and
+    // the start ends there (calibrationEnded).
+    void refuseCalibration(const QString &line);
     // Stops the calibration under way, if any, before its end: the user
     // reads how far it came and why (cause) first, then its line reports.
     // mapKept: the energy-shift map keeps what the run wrote, and is marked
@@ -553,6 +563,12 @@ private:
         // An image of it took its place in rising energy before images
         // already in the stack (placeLoadedImage).
         bool reordered = false;
+        // The energies of its images taken, with the numbers of their files,
+        // and that of the stack's last image with energy as its first image
+        // was taken (NaN: none): whether its files came in another order than
+        // rising energy (StackOrder::filesFall), which the load's end says.
+        std::vector<std::pair<int, double>> energyByFile;
+        double energyBefore = std::numeric_limits<double>::quiet_NaN();
         QSet<const TiffData *> images;  // its images the stack took
         // Both refusals as one, in file order, for tellLoadRefused.
         LoadRefusals refusals() const;
@@ -788,6 +804,12 @@ private:
     // is saved as whole; then its line reports
     // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid).
     void stopScan(const QString &cause);
+    // The line of every stop of a scan or a calibration: how far it came
+    // ("... stopped after N of M blocks", walked of inAll; or, not begun,
+    // "... stopped before its first block") and why (cause, when not
+    // empty) (Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
+    // BodyCalibrationRunsTest::stopsAreSaid).
+    static QString stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause);
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the

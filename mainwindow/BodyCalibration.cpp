@@ -80,15 +80,14 @@ void Body::stopCalibration(const QString &cause, bool mapKept)
     if (calibStart.waiting) {
         // It waited for a load and has touched nothing.
         calibStart.waiting = false;
-        tellUser(tr("Calibration stopped before its first block: %1").arg(cause), calibCmdPending);
+        tellUser(stopLine(Work::Calibration, false, 0, 0, cause), calibCmdPending);
         calibrationEnded();
         return;
     }
     if (!calibrating)
         return;
     const qint64 blocks = calibration.cond().blocksInAll();
-    tellUser(tr("Calibration stopped after %1 of %2 blocks: %3").arg(calibBlocksWalked).arg(blocks).arg(cause),
-             calibCmdPending);
+    tellUser(stopLine(Work::Calibration, true, calibBlocksWalked, blocks, cause), calibCmdPending);
     // The block in flight has finished; the next turn does nothing.
     calibration.stop();
     calibrating = false;
@@ -108,7 +107,7 @@ void Body::execCalibration()
     // Both walks would share eShiftMap: the scan reads what the calibration
     // writes.
     if (scanUnderWay()) {
-        tellUser(tr("Calibration not started: a 2D analysis is running"), executingCommand);
+        refuseCalibration(tr("Calibration not started: a 2D analysis is running"));
         return;
     }
     // A load into a stack the calibration reads is under way, whoever asked
@@ -120,27 +119,23 @@ void Body::execCalibration()
     beginCalibration();
 }
 
-void Body::beginCalibration()
+void Body::refuseCalibration(const QString &line)
 {
     // A start that waited is its line's work (calibCmdPending): its refusal
     // goes where that line's would have gone, and ends it.
-    const bool byCommand = executingCommand || calibCmdPending;
-    const auto refuse = [this, byCommand](const QString &line) {
-        tellUser(line, byCommand);
-        calibrationEnded();
-    };
+    tellUser(line, executingCommand || calibCmdPending);
+    calibrationEnded();
+}
+
+void Body::beginCalibration()
+{
     if (i1Data.isEmpty()) {
-        refuse(tr("Calibration not started: no image"));
+        refuseCalibration(tr("Calibration not started: no image"));
         return;
     }
-    const QString mismatch = i0SizeMismatch();
-    if (!mismatch.isEmpty()) {
-        refuse(tr("Calibration not started: %1").arg(mismatch));
-        return;
-    }
-    const QString disorder = energyOrderFault();
-    if (!disorder.isEmpty()) {
-        refuse(tr("Calibration not started: %1").arg(disorder));
+    const QString unreadable = spectraUnreadable();
+    if (!unreadable.isEmpty()) {
+        refuseCalibration(tr("Calibration not started: %1").arg(unreadable));
         return;
     }
     const QRectF area = dispA->coveredArea();
@@ -151,18 +146,18 @@ void Body::beginCalibration()
         debugLog(QStringLiteral("Calibration refused: no standard spectrum or no image"));
         switch (refusal) {
         case EnergyCalibration::Refusal::NoStandard:
-            refuse(tr("Calibration not started: no standard spectrum"));
+            refuseCalibration(tr("Calibration not started: no standard spectrum"));
             break;
         case EnergyCalibration::Refusal::AreaOffImage:
-            refuse(tr("Calibration not started: the area lies wholly off the image"));
+            refuseCalibration(tr("Calibration not started: the area lies wholly off the image"));
             break;
         case EnergyCalibration::Refusal::NoMemory:
-            refuse(tr("Calibration not started: %1")
-                       .arg(MemoryBudget::shortfallLine(tr("the energy-shift map needs"), shortfall.wanted,
-                                                        shortfall.left)));
+            refuseCalibration(tr("Calibration not started: %1")
+                                  .arg(MemoryBudget::shortfallLine(tr("the energy-shift map needs"),
+                                                                   shortfall.wanted, shortfall.left)));
             break;
         default:
-            refuse(tr("Calibration not started: no image"));
+            refuseCalibration(tr("Calibration not started: no image"));
             break;
         }
         return;

@@ -28,6 +28,7 @@
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "frame/WindowPlacement.h"
 #include "frame/_FileDialog.h"
 #include "mainwindow/AreaSpectraWriter.h"
 #include "mainwindow/BodyFormFields.h"
@@ -80,7 +81,7 @@ void Body::connectChecks()
     connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
     // The window opens on the figures of the current map.
     connect(ShowStatistics, &QAbstractButton::clicked, this, &Body::showStatistics);
-    connect(ShowStatistics, &QAbstractButton::clicked, &stats, &QWidget::show);
+    WindowPlacement::showOnClick(ShowStatistics, &stats);
     connect(&stats, &Stats::rangeSelected, this, &Body::selectedRangeInStats);
     connect(DeGlitch, &QAbstractButton::clicked, this, &Body::deglitch);
     statsRangeOn = false;

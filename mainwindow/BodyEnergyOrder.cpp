@@ -28,7 +28,7 @@ qsizetype Body::placeLoadedImage(bool i1, TiffData *data)
     QList<StackLoad> &loads = i1 ? i1Loads : i0Loads;
     StackLoad *load = loads.isEmpty() ? nullptr : &loads.first();
     static const QSet<const TiffData *> noLoad;
-    const qsizetype at = StackOrder::placeOf(stack, data->energy, load ? load->images : noLoad);
+    const qsizetype at = StackOrder::placeOf(stack, data, load ? load->images : noLoad);
     if (load)
         load->images.insert(data);
     if (at == stack.size()) {
@@ -71,7 +71,7 @@ QString Body::stackOrderFault(bool i1) const
     const QString name = i1 ? QStringLiteral("I1") : QStringLiteral("I0");
     const TiffData *d = stack.at(k);
     const QString file = QFileInfo(d->fileName).fileName();
-    if (!StackOrder::hasEnergy(d->energy))
+    if (!StackOrder::hasEnergy(d))
         return tr("the energies of the %1 stack do not rise: image %2 (%3) has no energy").arg(name).arg(k).arg(file);
     return tr("the energies of the %1 stack do not rise: image %2 (%3) at %4 eV does not lie above image %5 at %6 eV")
         .arg(name)
@@ -79,6 +79,12 @@ QString Body::stackOrderFault(bool i1) const
         .arg(file, energyText(d->energy))
         .arg(k - 1)
         .arg(energyText(stack.at(k - 1)->energy));
+}
+
+QString Body::spectraUnreadable()
+{
+    const QString mismatch = i0SizeMismatch();
+    return mismatch.isEmpty() ? energyOrderFault() : mismatch;
 }
 
 QString Body::energyOrderFault()

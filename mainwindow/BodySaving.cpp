@@ -30,6 +30,7 @@
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
 #include "input/TiffData.h"
+#include "frame/WindowPlacement.h"
 #include "frame/_FileDialog.h"
 #include "mainwindow/AreaSpectraWriter.h"
 #include "mainwindow/BodyFormFields.h"
@@ -64,7 +65,7 @@ void Body::setupSaveDialogs()
     imageSaveDialog->setFileMode(QFileDialog::AnyFile);
     imageSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     imageSaveDialog->setNameFilters({QStringLiteral("Image File (*.png *.jpg)"), QStringLiteral("Any Files (* *.*)")});
-    connect(SaveImage, &QAbstractButton::clicked, imageSaveDialog, &QWidget::show);
+    WindowPlacement::showOnClick(SaveImage, imageSaveDialog);
     connect(imageSaveDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
 
     dataSaveDialog = new _FileDialog(QString(), nullptr);
@@ -72,7 +73,7 @@ void Body::setupSaveDialogs()
     dataSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
 
     saveDataCfg = new SaveDataCfg(nullptr);
-    connect(SaveDataCfgB, &QAbstractButton::clicked, saveDataCfg, &QWidget::show);
+    WindowPlacement::showOnClick(SaveDataCfgB, saveDataCfg);
     connect(SaveData, &QAbstractButton::clicked, this, &Body::showSaveDataDialog);
     connect(dataSaveDialog, &QFileDialog::fileSelected, this, &Body::saveData);
     connect(SaveFlatDark, &QAbstractButton::clicked, this, &Body::saveFlatDark);
@@ -99,7 +100,7 @@ void Body::setupEachSpectrumDialog()
     eachSpectrumSaveDialog->setFileMode(QFileDialog::AnyFile);
     eachSpectrumSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     eachSpectrumSaveDialog->setNameFilters({QStringLiteral("XAFS Spectra (*.dat)"), QStringLiteral("Any Files (* *.*)")});
-    connect(SaveEachSpectrum, &QAbstractButton::clicked, eachSpectrumSaveDialog, &QWidget::show);
+    WindowPlacement::showOnClick(SaveEachSpectrum, eachSpectrumSaveDialog);
     connect(eachSpectrumSaveDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
     ownedWindows << eachSpectrumSaveDialog;
 }
@@ -373,11 +374,9 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     if (!askAnalyzeCond(ac))
         return;
     if (k != AreaSpectraWriter::Raw) {
-        QString mismatch = i0SizeMismatch();
-        if (mismatch.isEmpty())
-            mismatch = energyOrderFault();
-        if (!mismatch.isEmpty()) {
-            tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), mismatch), executingCommand);
+        const QString unreadable = spectraUnreadable();
+        if (!unreadable.isEmpty()) {
+            tellUser(tr("%1 not saved: %2").arg(AreaSpectraWriter::fileName(fname), unreadable), executingCommand);
             return;
         }
     }

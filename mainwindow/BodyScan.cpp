@@ -127,11 +127,8 @@ void Body::stopScan(const QString &cause)
     // Said whoever stopped it, in the log under the line whose scan it was
     // (or the line that stopped it): the report alone would pass for a
     // whole map.
-    const QString head = analyzing ? tr("2D analysis stopped after %1 of %2 blocks")
-                                         .arg(scanCond.blocksBefore())
-                                         .arg(scanCond.blocksInAll())
-                                   : tr("2D analysis stopped before its first block");
-    tellUser(cause.isEmpty() ? head : tr("%1: %2").arg(head, cause), scanByCommand || executingCommand);
+    tellUser(stopLine(Work::Scan, analyzing, scanCond.blocksBefore(), scanCond.blocksInAll(), cause),
+             scanByCommand || executingCommand);
     scanStart.waiting = false;
     const bool wasRunning = analyzing;
     const Analyzed2DRes::StoppedWalk walk{scanCond.blocksBefore(), scanCond.blocksInAll()};
@@ -157,22 +154,29 @@ void Body::stopScan(const QString &cause)
     emit finishBatchExec(int(scanEndReportId), scanJob);
 }
 
+QString Body::stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause)
+{
+    const bool scan = work == Work::Scan;
+    const QString head = !begun ? (scan ? tr("2D analysis stopped before its first block")
+                                        : tr("Calibration stopped before its first block"))
+                                : (scan ? tr("2D analysis stopped after %1 of %2 blocks")
+                                        : tr("Calibration stopped after %1 of %2 blocks"))
+                                      .arg(walked)
+                                      .arg(inAll);
+    return cause.isEmpty() ? head : tr("%1: %2").arg(head, cause);
+}
+
 void Body::beginScan(const QString &additionalTag)
 {
     if (!askAnalyzeCond(scanCond)) {
         refuseScan(noImageToScan());
         return;
     }
-    // Maps divided by I0 pixels that are not there would save like any other.
-    const QString mismatch = i0SizeMismatch();
-    if (!mismatch.isEmpty()) {
-        refuseScan(tr("2D analysis not started: %1").arg(mismatch));
-        return;
-    }
-    // Every block's spectrum would be one point per image in stack order.
-    const QString disorder = energyOrderFault();
-    if (!disorder.isEmpty()) {
-        refuseScan(tr("2D analysis not started: %1").arg(disorder));
+    // Maps divided by I0 pixels that are not there, or of spectra whose
+    // points are one per image in stack order, would save like any other.
+    const QString unreadable = spectraUnreadable();
+    if (!unreadable.isEmpty()) {
+        refuseScan(tr("2D analysis not started: %1").arg(unreadable));
         return;
     }
     if (!additionalTag.isEmpty())
@@ -826,14 +830,6 @@ void Body::handPoint(const PointAnswers &p)
     postRecord([rec, p] { rec->recordBlock(p.hasPoints, p.answers, p.lcf ? &p.lcfPanels : nullptr); });
 }
 
-void Body::generateResImages()
-{
-    resultMaps.generateImages();
-    if (resultMaps.fv)
-        analyzer->fvView.updateMap();
-    dispA->overlay = analyzer->currentMap();
-}
-
 void Body::setupResAnalysisImage()
 {
     if (Analyzed2DRes *m = analyzer->currentMap())
@@ -850,9 +846,4 @@ void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder
                      .arg(QString::number(saved.unwritten.size()),
                           QString::number(saved.written.size() + saved.unwritten.size()), saved.unwritten.first()),
                  scanByCommand);
-}
-
-void Body::saveAnImg(QDir dir, QString subDir, QString baseName, QString addTag, QImage *img)
-{
-    SaveDataFiles::saveAnImg(dir, subDir, baseName, addTag, img);
 }

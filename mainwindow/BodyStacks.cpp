@@ -28,6 +28,7 @@
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
+#include "input/StackOrder.h"
 #include "input/TiffData.h"
 #include "frame/_FileDialog.h"
 #include "mainwindow/AreaSpectraWriter.h"
@@ -213,7 +214,9 @@ void Body::tellLoadEnd(const QList<StackLoad> &loads, const QString &stack)
     const LoadRefusals refused = l.refusals();
     if (refused.refused > 0)
         tellLoadRefused(stack, refused, l.byCommand);
-    if (l.reordered && !l.dropped)
+    // Said where the files came in another order, not where the readers
+    // merely handed their images over in another.
+    if (l.reordered && !l.dropped && StackOrder::filesFall(l.energyBefore, l.energyByFile))
         tellUser(tr("%1 stack put in rising energy order (its images came in another order)").arg(stack),
                  l.byCommand);
     // The line's report alone would pass for a whole load.
@@ -393,16 +396,24 @@ bool Body::takeLoadedImage(bool i1, TiffData *data, int fNo, int totalFiles)
         delete data;
         return false;
     }
-    if (load)
-        ++load->taken;
+    if (load) {
+        if (load->taken++ == 0)
+            for (qsizetype k = stack.size() - 1; k >= 0; --k)
+                if (StackOrder::hasEnergy(stack.at(k))) {
+                    load->energyBefore = stack.at(k)->energy;
+                    break;
+                }
+    }
     data->colorBar = CBar;
     {
         // The first name in an empty list becomes its current item: the
         // window shows what a load brings itself (showLoadedImage).
         const QSignalBlocker quiet(panel->Selected);
-        data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles);
+        data->energy = panel->addLoadedFile(data->fileName, fNo, totalFiles, &data->energyAssigned);
     }
     takenAt = placeLoadedImage(i1, data);
+    if (load && StackOrder::hasEnergy(data))
+        load->energyByFile.emplace_back(fNo, data->energy);
 
     if ((i1 ? i1Loader : i0Loader)->isBusy() && !panel->showLatest())
         return false;

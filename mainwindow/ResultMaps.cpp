@@ -1,6 +1,7 @@
 #include "mainwindow/ResultMaps.h"
 
 #include "analysis/Analyzed2DRes.h"
+#include "analysis/AnalyzerMath.h"
 #include "mainwindow/SaveDataFiles.h"
 
 #include <QDir>
@@ -122,7 +123,7 @@ void ResultMaps::record(const AnalyzeCond &c, const Answers &a)
         if (elemMaps.size() >= 2) {
             setAt(elemMaps.at(elemMaps.size() - 2), c, a.correlation);
             setAt(elemMaps.at(elemMaps.size() - 1), c,
-                  a.correlation >= a.correlationThreshold ? a.correlation : 0.0);
+                  AnalyzerMath::correlationReachingThreshold(a.correlation, a.correlationThreshold));
         }
     }
     if (ra) {
@@ -194,7 +195,7 @@ qint64 ResultMaps::recordRun(AnalyzeCond &cursor, const BlockRun::Answers &run, 
                 return true;
             });
             fill(elemMaps.at(elemMaps.size() - 1), [&](const BlockRun::Answer &, double &v) {
-                v = correlation >= correlationThreshold ? correlation : 0.0;
+                v = AnalyzerMath::correlationReachingThreshold(correlation, correlationThreshold);
                 return true;
             });
         }

@@ -2,6 +2,7 @@
 
 #include "frame/FieldWidth.h"
 #include "frame/Logging.h"
+#include "frame/WindowPlacement.h"
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
@@ -16,7 +17,7 @@ TwoDASaveConds::TwoDASaveConds(QWidget *parent)
     folderDialog->setAcceptMode(QFileDialog::AcceptOpen);
     folderDialog->setNameFilter(QStringLiteral("Any Files (* *.*)"));
 
-    connect(SelBaseFolderB, &QPushButton::clicked, folderDialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(SelBaseFolderB, folderDialog.get());
     connect(folderDialog.get(), &QFileDialog::fileSelected, BaseFolder, &QLineEdit::setText);
     FieldWidth::openAtSizeHint(this);
 }

@@ -54,6 +54,10 @@ Points9809 parse9809(QTextStream &in)
             if (!(angle > 0))
                 continue;
             const double e = energyOfAngle(angle, d);
+            if (!std::isfinite(e)) {
+                ++out.withoutEnergy;
+                continue;
+            }
             out.mu.append(QPointF(e, absorptionOf(i0, i1)));
             out.i0.append(QPointF(e, i0));
             out.i1.append(QPointF(e, i1));

@@ -42,11 +42,17 @@ struct Points9809 {
     QList<QPointF> mu; // (E, ln(I0/I1))
     QList<QPointF> i0; // (E, I0)
     QList<QPointF> i1; // (E, I1)
+    // Data lines left out because their angle gives no finite energy.
+    int withoutEnergy = 0;
 };
 
 // Reads the whole stream from its current position as a 9809 file. Data lines
 // whose angle, I0 or I1 is not a finite number, or whose angle is not
-// positive, are skipped; a "D=" value that is not a positive number is ignored.
+// positive, are skipped; so are those whose angle gives no finite energy (an
+// angle of 1e308 or 1e-320 degrees), counted in withoutEnergy, since every
+// reader sorts and bisects the points by their energies; a "D=" value that
+// is not a positive number is ignored.
+// (XafsFileFormatTest::parse9809DropsAnglesOfNoFiniteEnergy)
 Points9809 parse9809(QTextStream &in);
 
 // Reads the whole stream from its current position as two-column text; lines

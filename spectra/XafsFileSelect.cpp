@@ -1,6 +1,7 @@
 #include "spectra/XafsFileSelect.h"
 
 #include "frame/FieldWidth.h"
+#include "frame/WindowPlacement.h"
 #include "frame/_FileDialog.h"
 
 #include <QFileInfo>
@@ -17,7 +18,7 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters({QStringLiteral("XAFS Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
 
-    connect(Select, &QPushButton::clicked, dialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(Select, dialog.get());
     connect(dialog.get(), &QFileDialog::fileSelected, this, &XafsFileSelect::fileSelected);
     connect(Use, &QCheckBox::toggled, this, &XafsFileSelect::changedUse);
     connect(Clear, &QPushButton::clicked, this, &XafsFileSelect::clear);

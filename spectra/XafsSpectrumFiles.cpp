@@ -166,7 +166,15 @@ QString take9809(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)
     replacePoints(s, read.mu);
     replacePoints(s.i0, read.i0);
     replacePoints(s.i1, read.i1);
-    return moved ? orderNote(fname) : QString();
+    QStringList notes;
+    if (read.withoutEnergy > 0)
+        notes << QCoreApplication::translate("XafsSpectrum",
+                                             "%1: data lines left out, as their angles give no energy: %2")
+                     .arg(fname)
+                     .arg(read.withoutEnergy);
+    if (moved)
+        notes << orderNote(fname);
+    return notes.join(QStringLiteral("; "));
 }
 
 QString takeTwoColumns(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)

@@ -7,6 +7,7 @@
 #include "frame/FieldWidth.h"
 #include "frame/Logging.h"
 #include "frame/Utils.h"
+#include "frame/WindowPlacement.h"
 #include "frame/_FileDialog.h"
 #include "spectra/XafsViewMath.h"
 
@@ -50,7 +51,7 @@ XafsView::XafsView(QWidget *parent)
     saveDialog->setNameFilters({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
 
     connect(Xafs, &DispA::drawImage1, this, &XafsView::draw);
-    connect(Save, &QPushButton::clicked, saveDialog.get(), &QWidget::show);
+    WindowPlacement::showOnClick(Save, saveDialog.get());
     connect(saveDialog.get(), &QFileDialog::fileSelected, this, &XafsView::saveData);
     connect(Xafs, &DispA::mouseMoved0, this, &XafsView::onMouseMoved);
     connect(Xafs, &DispA::wheelMoved0, this, &XafsView::onWheelMoved);

@@ -460,8 +460,8 @@
         <translation>校正を開始しません: %1</translation>
     </message>
     <message>
-        <source>Calibration stopped after %1 of %2 blocks: %3</source>
-        <translation>校正を %2 ブロック中 %1 ブロックで中止しました: %3</translation>
+        <source>Calibration stopped after %1 of %2 blocks</source>
+        <translation>校正を %2 ブロック中 %1 ブロックで中止しました</translation>
     </message>
     <message>
         <source>a second start</source>
@@ -492,8 +492,8 @@
         <translation>I0 スタックはまだ読み込み中です</translation>
     </message>
     <message>
-        <source>Calibration stopped before its first block: %1</source>
-        <translation>校正を最初のブロックの前に中止しました: %1</translation>
+        <source>Calibration stopped before its first block</source>
+        <translation>校正を最初のブロックの前に中止しました</translation>
     </message>
     <message>
         <source>%1 not saved: the calibration under way is still filling the energy-shift map</source>

@@ -89,5 +89,9 @@
         <source>%1: points put in rising energy order</source>
         <translation>%1: 点をエネルギーの昇順に並べ替えました</translation>
     </message>
+    <message>
+        <source>%1: data lines left out, as their angles give no energy: %2</source>
+        <translation>%1: 角度からエネルギーが求まらないデータ行を除きました: %2</translation>
+    </message>
 </context>
 </TS>

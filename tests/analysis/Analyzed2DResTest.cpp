@@ -455,9 +455,18 @@ private slots:
         src.setNo(4);
         src.setCond(condOf(w, 3, 0, 0, QRectF(0, 0, w, 3)));
         fill(src, [](int x, int y) { return x * 7 + y; });
+        src.procMin = -2;
+        src.procMax = 5;
         src.genImg();
         Analyzed2DRes dst("dst");
         dst.copyFrom(&src);
+        // The ranges come with the values; where the extremes lie and the
+        // fit belong to the walk that wrote them.
+        QCOMPARE(dst.min, src.min);
+        QCOMPARE(dst.max, src.max);
+        QCOMPARE(dst.procMin, -2.0);
+        QCOMPARE(dst.procMax, 5.0);
+        QCOMPARE(dst.maxAt, QPoint());
         QCOMPARE(dst.name, QStringLiteral("src"));
         QCOMPARE(dst.no, 4);
         QVERIFY(dst.imgValid);

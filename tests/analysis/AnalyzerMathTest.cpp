@@ -28,6 +28,8 @@ private slots:
     void combinesBlocks();
     void progress_data();
     void progress();
+    void correlationReachingThreshold_data();
+    void correlationReachingThreshold();
 };
 
 void AnalyzerMathTest::parsesTargetNames_data()
@@ -246,6 +248,28 @@ void AnalyzerMathTest::progress()
     QFETCH(int, y1);
     QFETCH(QString, text);
     QCOMPARE(progressText(rowProgress(iy, y0, y1)), text);
+}
+
+void AnalyzerMathTest::correlationReachingThreshold_data()
+{
+    QTest::addColumn<double>("cor");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("below") << 0.8 << 0.9 << 0.0;
+    QTest::newRow("at the threshold, kept") << 0.999 << 0.999 << 0.999;
+    QTest::newRow("above") << 0.95 << 0.9 << 0.95;
+    QTest::newRow("negative above a negative threshold") << -0.5 << -0.6 << -0.5;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.9 << 0.0;
+}
+
+// The thresholded correlation map keeps a correlation that reaches the
+// threshold, the equal one too, and holds 0 for the others.
+void AnalyzerMathTest::correlationReachingThreshold()
+{
+    QFETCH(double, cor);
+    QFETCH(double, threshold);
+    QFETCH(double, kept);
+    QCOMPARE(AnalyzerMath::correlationReachingThreshold(cor, threshold), kept);
 }
 
 QTEST_GUILESS_MAIN(AnalyzerMathTest)

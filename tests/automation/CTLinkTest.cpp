@@ -215,6 +215,13 @@ void CTLinkTest::lines_data()
     QTest::newRow("a \"#\" in a quoted folder")
         << QByteArray("load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif # c\n")
         << QStringList{"select_disp_image 0", "load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif "};
+    // A "#" within a word is part of the name, as a batch line reads it.
+    QTest::newRow("a \"#\" in an unquoted folder")
+        << QByteArray("load_I1_files_of_pattern NEW /data/run#3/ *.tif\n")
+        << QStringList{"select_disp_image 0", "load_I1_files_of_pattern NEW /data/run#3/ *.tif"};
+    QTest::newRow("a \"#\" in a filter, a comment after it")
+        << QByteArray("load_I1_files_of_pattern NEW /data/hx/ I1_*#1.tif #c\n")
+        << QStringList{"select_disp_image 0", "load_I1_files_of_pattern NEW /data/hx/ I1_*#1.tif "};
     QTest::newRow("tab, carriage return and line separator in quotes")
         << QByteArray("load_I1_files NEW \"/d/a\tb\rc\xe2\x80\xa8" "d.tif\"\r\n")
         << QStringList{"select_disp_image 0",

@@ -1,6 +1,7 @@
 #include "automation/CmdLine.h"
 #include "common/TestUtil.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -241,35 +242,57 @@ void CmdLineTest::handedLines_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("handed");
     QTest::addColumn<QStringList>("params"); // as the interpreter reads the handed line
+    // The line holds no comment: the batch's interpreter reads the same
+    // parameters from the line as sent.
+    QTest::addColumn<bool>("asInABatch");
 
     QTest::newRow("comment after a command") << "analyzer_exec_2da run7 # note" << "analyzer_exec_2da run7 "
-                                             << QStringList{"run7"};
+                                             << QStringList{"run7"} << false;
+    QTest::newRow("comment after a tab") << "analyzer_exec_2da run7\t#note" << "analyzer_exec_2da run7 "
+                                         << QStringList{"run7"} << false;
     QTest::newRow("blanks outside quotes made one")
-        << "  load_I1_files \t NEW\t\t a.tif \v " << "load_I1_files NEW a.tif" << QStringList{"NEW", "a.tif"};
-    QTest::newRow("whole line a comment") << "  # load_I1_files a" << "" << QStringList{};
-    QTest::newRow("a \"#\" in an unquoted name cuts") << "load_I1_files NEW /d/run#3/a.tif"
-                                                    << "load_I1_files NEW /d/run" << QStringList{"NEW", "/d/run"};
+        << "  load_I1_files \t NEW\t\t a.tif \v " << "load_I1_files NEW a.tif" << QStringList{"NEW", "a.tif"} << true;
+    QTest::newRow("whole line a comment") << "  # load_I1_files a" << "" << QStringList{} << false;
+    QTest::newRow("whole line a comment, no blank") << "#load_I1_files a" << "" << QStringList{} << false;
+    // A "#" within a word is part of the name, as in a batch line.
+    QTest::newRow("a \"#\" in an unquoted folder") << "load_I1_files_of_pattern NEW /data/run#3/ *.tif"
+                                                  << "load_I1_files_of_pattern NEW /data/run#3/ *.tif"
+                                                  << QStringList{"NEW", "/data/run#3/", "*.tif"} << true;
+    QTest::newRow("a \"#\" in a filter") << "load_I1_files_of_pattern NEW /data/hx/ I1_*#1.tif"
+                                        << "load_I1_files_of_pattern NEW /data/hx/ I1_*#1.tif"
+                                        << QStringList{"NEW", "/data/hx/", "I1_*#1.tif"} << true;
+    QTest::newRow("a \"#\" in one of three names") << "load_I1_files NEW a.tif I1_9010_0#1.tif c.tif"
+                                                  << "load_I1_files NEW a.tif I1_9010_0#1.tif c.tif"
+                                                  << QStringList{"NEW", "a.tif", "I1_9010_0#1.tif", "c.tif"} << true;
+    QTest::newRow("a word ending in \"#\", then a comment") << "analyzer_exec_2da run# # note"
+                                                           << "analyzer_exec_2da run# " << QStringList{"run#"}
+                                                           << false;
     QTest::newRow("two blanks in a quoted folder")
         << "load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif"
-        << "load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif" << QStringList{"NEW", "/data/sp  two/", "*.tif"};
+        << "load_I1_files_of_pattern NEW \"/data/sp  two/\" *.tif" << QStringList{"NEW", "/data/sp  two/", "*.tif"}
+        << true;
     QTest::newRow("a \"#\" in a quoted folder, a comment after it")
         << "load_I1_files_of_pattern NEW \"/data/run#3/\"  *.tif # c"
-        << "load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif " << QStringList{"NEW", "/data/run#3/", "*.tif"};
+        << "load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif " << QStringList{"NEW", "/data/run#3/", "*.tif"}
+        << false;
     const QString ls(QChar(0x2028));
     QTest::newRow("tab, carriage return and line separator in quotes")
         << "load_I1_files NEW \"/d/a\tb\rc" + ls + "d.tif\"" << "load_I1_files NEW \"/d/a\tb\rc" + ls + "d.tif\""
-        << QStringList{"NEW", "/d/a\tb\rc" + ls + "d.tif"};
+        << QStringList{"NEW", "/d/a\tb\rc" + ls + "d.tif"} << true;
     // Not a blank to the interpreter, which splits at ASCII whitespace only.
     QTest::newRow("line separator outside quotes") << "load_I1_files NEW a" + ls + "b.tif"
                                                    << "load_I1_files NEW a" + ls + "b.tif"
-                                                   << QStringList{"NEW", "a" + ls + "b.tif"};
+                                                   << QStringList{"NEW", "a" + ls + "b.tif"} << true;
     // Quotes count where an item begins, as the interpreter reads them.
     QTest::newRow("quote within an unquoted item") << "load_I1_files NEW a\"b # c\""
-                                                   << "load_I1_files NEW a\"b " << QStringList{"NEW", "a\"b"};
+                                                   << "load_I1_files NEW a\"b " << QStringList{"NEW", "a\"b"} << false;
+    // No blank before it: the "#" begins no word, the interpreter's item
+    // after the quoted one.
     QTest::newRow("item right after a closing quote") << "load_I1_files NEW \"a  b\"#c"
-                                                      << "load_I1_files NEW \"a  b\"" << QStringList{"NEW", "a  b"};
+                                                      << "load_I1_files NEW \"a  b\"#c"
+                                                      << QStringList{"NEW", "a  b", "#c"} << true;
     QTest::newRow("unclosed quote") << "load_I1_files NEW \"/d/a  #b " << "load_I1_files NEW \"/d/a  #b "
-                                    << QStringList{"NEW", "/d/a  #b "};
+                                    << QStringList{"NEW", "/d/a  #b "} << true;
 }
 
 void CmdLineTest::handedLines()
@@ -277,10 +300,16 @@ void CmdLineTest::handedLines()
     QFETCH(QString, line);
     QFETCH(QString, handed);
     QFETCH(QStringList, params);
+    QFETCH(bool, asInABatch);
     MessageCapture quiet;
     QCOMPARE(handedLine(line), handed);
     QCOMPARE(CmdLine(handed).params, params);
-    if (!line.contains(QLatin1Char('"')) && !line.contains(QChar(0x2028)))
+    if (asInABatch)
+        QCOMPARE(CmdLine(line).params, params);
+    // What messages show of a plain line (no quotes, no "#" within a word)
+    // is the line as handed.
+    const bool hashInAWord = line.contains(QRegularExpression(QStringLiteral("\\S#")));
+    if (!line.contains(QLatin1Char('"')) && !line.contains(QChar(0x2028)) && !hashInAWord)
         QCOMPARE(handed, CmdLine(line).cleanLine);
 }
 

@@ -4,8 +4,10 @@
 
 #include "common/TestUtil.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -44,6 +46,8 @@ class PanelNoteTest : public QObject
 private slots:
     void initTestCase() { PanelNote::watchInput(); }
     void noteInTheWindowOfTheLastPress();
+    void pressOnTheNoteReachesTheControl();
+    void dialogsSayTheirLinesInTheirOpener();
 };
 
 // The window of the last press of a mouse button or a key is the one the
@@ -93,6 +97,59 @@ void PanelNoteTest::noteInTheWindowOfTheLastPress()
     a.reset();
     QVERIFY(!PanelNote::lastInputWindow());
     PanelNote::show(nullptr, line);
+}
+
+// A note over a control lets the press through: the first click on the
+// button under it is the button's, and takes the note away.
+void PanelNoteTest::pressOnTheNoteReachesTheControl()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addStretch();
+    auto *button = new QPushButton(QStringLiteral("Save"));
+    layout->addWidget(button);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(TestUtil::waitForExposed(&window));
+    // A line long enough to wrap over the button along the bottom edge.
+    PanelNote::show(&window, QStringLiteral("map.emp not saved: the calibration was stopped after 58601 of "
+                                            "419430 blocks; the map holds no value for the others"));
+    QLabel *note = noteOf(window);
+    QVERIFY(note && note->isVisible());
+    const QPoint at = button->geometry().center();
+    QVERIFY(note->geometry().contains(at));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    // Through the window, as the platform hands a press over.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(PanelNote::shown(&window), QString());
+}
+
+// A dialog closes as its choice is taken: a line that follows the choice
+// goes to the window whose press opened the dialog, not to the dialog nor
+// to no one.
+void PanelNoteTest::dialogsSayTheirLinesInTheirOpener()
+{
+    Panel a;
+    Panel b;
+    QDialog dialog;
+    auto *name = new QLineEdit(&dialog);
+    QObject::connect(a.button, &QPushButton::clicked, &dialog, &QWidget::show);
+    QTest::mouseClick(a.button, Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(name, Qt::Key_A);
+    // Still open, then closed: the panel that opened it either way.
+    QCOMPARE(PanelNote::lastInputWindow(), &a.window);
+    dialog.hide();
+    QCOMPARE(PanelNote::lastInputWindow(), &a.window);
+    // Opened again from the other panel, it says its lines there.
+    QObject::connect(b.button, &QPushButton::clicked, &dialog, &QWidget::show);
+    QTest::mouseClick(b.button, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_B);
+    QCOMPARE(PanelNote::lastInputWindow(), &b.window);
+    // With its opener hidden, no one's.
+    b.window.hide();
+    QVERIFY(!PanelNote::lastInputWindow());
 }
 
 QTEST_MAIN(PanelNoteTest)

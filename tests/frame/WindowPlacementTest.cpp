@@ -20,6 +20,8 @@ private slots:
     void keptInside();
     void windowsThatOpenOrGrowPastTheScreenComeBack_data();
     void windowsThatOpenOrGrowPastTheScreenComeBack();
+    void broughtForward_data();
+    void broughtForward();
 };
 
 void WindowPlacementTest::keptInside_data()
@@ -94,6 +96,40 @@ void WindowPlacementTest::windowsThatOpenOrGrowPastTheScreenComeBack()
         QCOMPARE(frame.right(), screen.right());
     if (w.pos().y() != opened.y())
         QVERIFY(frame.bottom() == screen.bottom() || frame.top() == screen.top());
+}
+
+void WindowPlacementTest::broughtForward_data()
+{
+    QTest::addColumn<QString>("before"); // how the window lies when asked for
+    QTest::newRow("never shown") << "hidden";
+    QTest::newRow("behind another") << "behind";
+    QTest::newRow("minimized") << "minimized";
+}
+
+void WindowPlacementTest::broughtForward()
+{
+    QFETCH(QString, before);
+    QWidget other;
+    QWidget panel;
+    panel.resize(200, 100);
+    other.resize(300, 200);
+    if (before != QLatin1String("hidden"))
+        panel.show();
+    other.show();
+    other.activateWindow();
+    TU_TRY_VERIFY(QApplication::activeWindow() == &other, 5000);
+    if (before == QLatin1String("minimized")) {
+        panel.showMinimized();
+        QVERIFY(panel.isMinimized());
+    }
+    WindowPlacement::bringForward(&panel);
+    QVERIFY(panel.isVisible());
+    QVERIFY(!panel.isMinimized());
+    TU_TRY_VERIFY(QApplication::activeWindow() == &panel, 5000);
+    // Asking again changes nothing.
+    WindowPlacement::bringForward(&panel);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(QApplication::activeWindow(), &panel);
 }
 
 QTEST_MAIN(WindowPlacementTest)

@@ -118,47 +118,53 @@ private slots:
         QTest::addColumn<QString>("fname");
         QTest::addColumn<int>("i");
         QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("assigned"); // false: the mark of no energy
 
         const QString p2 = "\\d\\d\\d\\d_\\d\\d\\d\\d";
         const QString p4 = "\\d\\d\\d\\d_\\d\\deV";
         const QString p9 = "\\d\\d_\\d\\d\\d\\d\\d\\dKeV";
         const double none = EOFSetup::NoEnergy;
         QTest::newRow("name: folder matches first")
-            << "name" << p2 << "1" << 0 << false << "" << "" << "" << "" << "/d/1234_5678/8979_0000.tif" << 3 << 1234.5678;
+            << "name" << p2 << "1" << 0 << false << "" << "" << "" << "" << "/d/1234_5678/8979_0000.tif" << 3 << 1234.5678 << true;
         QTest::newRow("name: eV with decimals")
-            << "name" << p4 << "1" << 0 << false << "" << "" << "" << "" << "/d/scan_8979_50eV.tif" << 0 << 8979.5;
+            << "name" << p4 << "1" << 0 << false << "" << "" << "" << "" << "/d/scan_8979_50eV.tif" << 0 << 8979.5 << true;
         QTest::newRow("name: keV times factor")
-            << "name" << p9 << "1000" << 0 << false << "" << "" << "" << "" << "/d/a_08_979000KeV.tif" << 0 << 8979.0;
+            << "name" << p9 << "1000" << 0 << false << "" << "" << "" << "" << "/d/a_08_979000KeV.tif" << 0 << 8979.0 << true;
         QTest::newRow("name: case-sensitive, no match gives i * factor")
-            << "name" << p9 << "2" << 0 << false << "" << "" << "" << "" << "/d/a_08_979000kev.tif" << 7 << 14.0;
+            << "name" << p9 << "2" << 0 << false << "" << "" << "" << "" << "/d/a_08_979000kev.tif" << 7 << 14.0 << true;
         QTest::newRow("name: factor 0 leaves the value")
-            << "name" << p2 << "0" << 0 << false << "" << "" << "" << "" << "x1234_5678" << 0 << 1234.5678;
+            << "name" << p2 << "0" << 0 << false << "" << "" << "" << "" << "x1234_5678" << 0 << 1234.5678 << true;
         QTest::newRow("name: negative factor leaves the value")
-            << "name" << p2 << "-3" << 0 << false << "" << "" << "" << "" << "none.tif" << 4 << 4.0;
+            << "name" << p2 << "-3" << 0 << false << "" << "" << "" << "" << "none.tif" << 4 << 4.0 << true;
         QTest::newRow("name: invalid pattern never matches")
-            << "name" << "(\\d" << "1" << 0 << false << "" << "" << "" << "" << "1234_5678" << 9 << 9.0;
+            << "name" << "(\\d" << "1" << 0 << false << "" << "" << "" << "" << "1234_5678" << 9 << 9.0 << true;
         QTest::newRow("name: D removed")
-            << "name" << "D\\d+" << "1" << 0 << false << "" << "" << "" << "" << "scanD8979" << 0 << 8979.0;
+            << "name" << "D\\d+" << "1" << 0 << false << "" << "" << "" << "" << "scanD8979" << 0 << 8979.0 << true;
         QTest::newRow("num: eV even in energy")
-            << "num" << "" << "" << 0 << true << "8000" << "1" << "9000" << "1000" << "" << 5 << 8005.0;
+            << "num" << "" << "" << 0 << true << "8000" << "1" << "9000" << "1000" << "" << 5 << 8005.0 << true;
         QTest::newRow("num: keV even in energy")
-            << "num" << "" << "" << 1 << true << "8" << "0.001" << "9" << "1000" << "" << 5 << 8005.0;
+            << "num" << "" << "" << 1 << true << "8" << "0.001" << "9" << "1000" << "" << 5 << 8005.0 << true;
         QTest::newRow("num: deg ignores even-in")
-            << "num" << "" << "" << 2 << false << "14" << "0.1" << "15" << "10" << "" << 3 << 8004.428387160135;
+            << "num" << "" << "" << 2 << false << "14" << "0.1" << "15" << "10" << "" << 3 << 8004.428387160135 << true;
         QTest::newRow("num: deg angle 0 has no energy")
-            << "num" << "" << "" << 2 << true << "0" << "1" << "10" << "10" << "" << 0 << none;
+            << "num" << "" << "" << 2 << true << "0" << "1" << "10" << "10" << "" << 0 << none << false;
         QTest::newRow("num: no unit takes the value as it is")
-            << "num" << "" << "" << -1 << false << "14" << "0.5" << "15" << "2" << "" << 2 << 15.0;
+            << "num" << "" << "" << -1 << false << "14" << "0.5" << "15" << "2" << "" << 2 << 15.0 << true;
         QTest::newRow("num: even in angle, first point is Start")
-            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "1000" << "" << 0 << 8000.0;
+            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "1000" << "" << 0 << 8000.0 << true;
         QTest::newRow("num: even in angle, point Num is End")
-            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "1000" << "" << 1000 << 9000.0;
+            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "1000" << "" << 1000 << 9000.0 << true;
         QTest::newRow("num: even in angle in keV")
-            << "num" << "" << "" << 1 << false << "8" << "1" << "9" << "10" << "" << 10 << 9000.0;
+            << "num" << "" << "" << 1 << false << "8" << "1" << "9" << "10" << "" << 10 << 9000.0 << true;
         QTest::newRow("num: even in angle below hc/2D")
-            << "num" << "" << "" << 0 << false << "1000" << "1" << "9000" << "10" << "" << 3 << none;
+            << "num" << "" << "" << 0 << false << "1000" << "1" << "9000" << "10" << "" << 3 << none << false;
         QTest::newRow("num: even in angle with 0 points")
-            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "0" << "" << 0 << none;
+            << "num" << "" << "" << 0 << false << "8000" << "1" << "9000" << "0" << "" << 0 << none << false;
+        // The value of the mark, calculated: an energy all the same.
+        QTest::newRow("num: eV calculated down through -1 eV")
+            << "num" << "" << "" << 0 << true << "0" << "-1" << "-10" << "10" << "" << 1 << -1.0 << true;
+        QTest::newRow("name: -1 read from the name")
+            << "name" << "-1" << "1" << 0 << false << "" << "" << "" << "" << "e-1_000.img" << 0 << -1.0 << true;
     }
     void energyOf()
     {
@@ -174,6 +180,7 @@ private slots:
         QFETCH(QString, fname);
         QFETCH(int, i);
         QFETCH(double, expected);
+        QFETCH(bool, assigned);
 
         EOFSetup w;
         if (method == "name") {
@@ -189,9 +196,11 @@ private slots:
             w.End->setText(end);
             w.NumOfPoints->setText(num);
         }
-        const double e = w.energyOf(fname, i, 1001);
+        bool given = !assigned;
+        const double e = w.energyOf(fname, i, 1001, &given);
         QVERIFY2(std::isfinite(e), "energies are always finite");
         QVERIFY2(TestUtil::near(e, expected, 1e-9), qPrintable(QString::number(e, 'g', 17)));
+        QCOMPARE(given, assigned);
     }
 
     void evenInAngleStepsGrowWithEnergy()
@@ -283,7 +292,9 @@ private slots:
         // No reference data: a debug line and no invented energy.
         {
             TestUtil::MessageCapture log;
-            QCOMPARE(w.energyOf("f", 3, 5), EOFSetup::NoEnergy);
+            bool assigned = true;
+            QCOMPARE(w.energyOf("f", 3, 5, &assigned), EOFSetup::NoEnergy);
+            QVERIFY(!assigned);
             QVERIFY(log.messages().size() >= 1);
         }
         w.setEngByRef(ref);

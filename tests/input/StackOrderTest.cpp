@@ -15,6 +15,8 @@ namespace {
 constexpr double noE = EOFSetup::NoEnergy;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinite = std::numeric_limits<double>::infinity();
+// (file number, energy) of a load's images, as the readers handed them over.
+using Files = QList<QPair<int, double>>;
 
 } // namespace
 
@@ -63,7 +65,9 @@ private slots:
                 load.clear();
             images.push_back(std::make_unique<TiffData>());
             images.back()->energy = e;
-            const qsizetype at = StackOrder::placeOf(s, e, load);
+            // The table's -1 is the mark of an energy not assigned.
+            images.back()->energyAssigned = e != noE;
+            const qsizetype at = StackOrder::placeOf(s, images.back().get(), load);
             QVERIFY(at >= 0 && at <= s.size());
             s.insert(at, images.back().get());
             load.insert(images.back().get());
@@ -74,6 +78,60 @@ private slots:
                            - images.begin());
         QCOMPARE(arrival, stack);
         QCOMPARE(StackOrder::firstOutOfOrder(s), qsizetype(outOfOrder));
+    }
+
+    // Whether a load's files came in another order than rising energy,
+    // taken in the order of their numbers, not of their arrival.
+    void filesFall_data()
+    {
+        QTest::addColumn<double>("before");
+        QTest::addColumn<Files>("arrived");
+        QTest::addColumn<bool>("fall");
+        QTest::newRow("rising, in order") << notANumber << Files{{0, 8900}, {1, 8901}, {2, 8902}} << false;
+        QTest::newRow("rising, handed over out of order")
+            << notANumber << Files{{0, 8900}, {2, 8902}, {1, 8901}, {4, 8904}, {3, 8903}} << false;
+        QTest::newRow("falling") << notANumber << Files{{0, 8902}, {1, 8901}} << true;
+        QTest::newRow("names across a power of ten")
+            << notANumber << Files{{0, 10000}, {1, 10002}, {2, 9996}, {3, 9998}} << true;
+        QTest::newRow("two at one energy") << notANumber << Files{{0, 8900}, {1, 8900}, {2, 8901}} << false;
+        QTest::newRow("an Add above the stack") << 8899.0 << Files{{0, 8900}, {1, 8901}} << false;
+        QTest::newRow("an Add between the stack's images") << 8904.0 << Files{{0, 8901}, {1, 8903}} << true;
+        QTest::newRow("none") << notANumber << Files{} << false;
+    }
+    void filesFall()
+    {
+        QFETCH(double, before);
+        QFETCH(Files, arrived);
+        QFETCH(bool, fall);
+        std::vector<std::pair<int, double>> files;
+        for (const auto &f : arrived)
+            files.emplace_back(f.first, f.second);
+        QCOMPARE(StackOrder::filesFall(before, files), fall);
+    }
+
+    // Energies calculated from 0 eV down by 1 eV: the -1 eV among them is an
+    // energy like the others, and the stack is put in rising order; the
+    // same value where the assignment gave no energy goes last, and keeps
+    // the stack from rising there.
+    void calculatedMinusOneIsAnEnergy()
+    {
+        for (const bool assigned : {true, false}) {
+            std::vector<std::unique_ptr<TiffData>> images;
+            QList<TiffData *> s;
+            QSet<const TiffData *> load;
+            for (const double e : {0.0, -1.0, -2.0}) {
+                images.push_back(std::make_unique<TiffData>());
+                images.back()->energy = e;
+                images.back()->energyAssigned = assigned || e != -1.0;
+                s.insert(StackOrder::placeOf(s, images.back().get(), load), images.back().get());
+                load.insert(images.back().get());
+            }
+            QList<double> energies;
+            for (const TiffData *d : std::as_const(s))
+                energies << d->energy;
+            QCOMPARE(energies, assigned ? QList<double>({-2, -1, 0}) : QList<double>({0, -1, -2}));
+            QCOMPARE(StackOrder::firstOutOfOrder(s), assigned ? qsizetype(-1) : qsizetype(1));
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include <QDirIterator>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -107,6 +108,7 @@ private slots:
     void stopsOfAScanAreSaid();
     void mapsAStopLeftAreNotSavedAsWhole_data();
     void mapsAStopLeftAreNotSavedAsWhole();
+    void doubleClickOnAnalyzeKeepsTheScan();
 };
 
 void Body2DAnalysisStopsTest::init()
@@ -380,6 +382,44 @@ void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
     b.execCmdSlot(CmdLine(save), false);
     QVERIFY(!filesIn(out).isEmpty());
     QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
+}
+
+// Analyze double-clicked after a whole scan starts one scan and leaves it
+// running (the second click would stop it before its first block, the
+// finished maps gone); a click after the double-click interval still stops
+// the scan.
+void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
+{
+    QApplication::setDoubleClickInterval(400);
+    TurnedScan t;
+    Body &b = t.b;
+    QPushButton *analyze = b.analyzer->AskAnalyze;
+    b.start2DAnalysis0();
+    QVERIFY(t.toTheEnd());
+    QVERIFY(b.analyzer->dEdgeMap.holdsValues());
+
+    b.batchCtrl->BatchLogs->clear();
+    QTest::mouseClick(analyze, Qt::LeftButton);
+    QTest::mouseClick(analyze, Qt::LeftButton);
+    QVERIFY(b.scanUnderWay());
+    QVERIFY(t.scanned(3));
+    QVERIFY(t.toTheEnd());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QString());
+    for (const Analyzed2DRes *m : b.resultMaps.takingPart()) {
+        QVERIFY(!m->leftPartial());
+        QVERIFY(m->values);
+    }
+    QVERIFY(b.analyzer->dEdgeMap.holdsValues());
+
+    // Time is what this shows: clicks past the interval of the click before.
+    QTest::qWait(450);
+    analyze->click();
+    QVERIFY(t.scanned(2));
+    QTest::qWait(450);
+    analyze->click();
+    QVERIFY(!b.scanUnderWay());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             QStringLiteral("Panel: 2D analysis stopped after 2 of 35 blocks: Analyze clicked in the analyzer panel\n"));
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)

@@ -323,7 +323,7 @@ void BodyEnergyOrderTest::darkAreaValuesFollowTheirImages()
 // with that line. An I0 stack so is refused only while it divides.
 void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise_data()
 {
-    QTest::addColumn<QString>("fault");   // "twice", "none", "I0 twice"
+    QTest::addColumn<QString>("fault");   // "twice", "none", "minus one", "I0 twice"
     QTest::addColumn<bool>("useI0");
     QTest::addColumn<QString>("told");    // after "... not started: " or "... not saved: "
     const QString twice = QStringLiteral("the energies of the %1 stack do not rise: image 9 (I1_9982_0000b.tif) at "
@@ -331,6 +331,10 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise_data()
     QTest::newRow("two images at one energy") << "twice" << false << twice.arg("I1");
     QTest::newRow("an image without energy")
         << "none" << false << "the energies of the I1 stack do not rise: image 0 (I1_10002_0000.tif) has no energy";
+    // Energies calculated from 0 eV down through -1 eV: energies that
+    // fall, every one of them, put in rising order, not a stack with an
+    // image without energy.
+    QTest::newRow("energies calculated down through -1 eV") << "minus one" << false << QString();
     QTest::newRow("two I0 images at one energy") << "I0 twice" << true << twice.arg("I0");
     QTest::newRow("two I0 images at one energy, Use I0 off") << "I0 twice" << false << QString();
 }
@@ -361,15 +365,21 @@ void BodyEnergyOrderTest::analysesRefusedOverEnergiesThatDoNotRise()
     exec(b, QStringLiteral("set_i1_energy_pattern ") + kPattern);
     exec(b, QStringLiteral("set_i0_energy_pattern ") + kPattern);
     if (fault == QLatin1String("none")) {
-        // Energies by calculation from -1 eV, the mark of no energy, up.
+        // Every angle 0 degrees: no energy for any image.
+        b.SelectI1Files->setEngByCalc(true);
+        b.SelectI1Files->setDispUnit(2);
+        b.SelectI1Files->setEvenInEng(true);
+        b.SelectI1Files->setEngCalcStart(0);
+        b.SelectI1Files->setEngCalcDelta(0);
+    } else if (fault == QLatin1String("minus one")) {
         b.SelectI1Files->setEngByCalc(true);
         b.SelectI1Files->setDispUnit(0);
         b.SelectI1Files->setEvenInEng(true);
-        b.SelectI1Files->setEngCalcStart(-1);
-        b.SelectI1Files->setEngCalcDelta(1);
+        b.SelectI1Files->setEngCalcStart(0);
+        b.SelectI1Files->setEngCalcDelta(-1);
     }
     const bool i0 = fault.startsWith(QLatin1String("I0"));
-    const QString withFault = fault == QLatin1String("none") ? QString() : QStringLiteral("twice/");
+    const QString withFault = fault == QLatin1String("twice") || i0 ? QStringLiteral("twice/") : QString();
     QVERIFY(execAndWait(b, loadLine(true, i0 ? QString() : withFault), 4));
     if (i0)
         QVERIFY(execAndWait(b, loadLine(false, withFault), 5));

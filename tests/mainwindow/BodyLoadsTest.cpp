@@ -233,17 +233,21 @@ void BodyLoadsTest::mixedExposureMarksTheStack()
 
 void BodyLoadsTest::imagesWithoutEnergyLoad()
 {
-    // An energy of -1 ("no energy") is kept, listed and used as it is.
+    // Images the energy assignment gives no energy (an angle of 0 degrees)
+    // load, listed with -1 ("no energy"), which is kept and used as it is.
     Body b;
-    b.SelectI1Files->setEngByName(true);
-    b.SelectI1Files->setEngByNameRegExp(QStringLiteral("-1"));
-    b.SelectI1Files->setEngByNameFactor(1);
+    b.SelectI1Files->setEngByCalc(true);
+    b.SelectI1Files->setDispUnit(2);
+    b.SelectI1Files->setEngCalcStart(0);
+    b.SelectI1Files->setEngCalcDelta(0);
     const QStringList files = writeStack(dir, QStringLiteral("e-1_"), 3, 4, 4);
     QVERIFY(load(b, true, files, true));
     QCOMPARE(b.i1Data.size(), 3);
     QCOMPARE(b.SelectI1Files->Selected->count(), 3);
-    for (const TiffData *d : std::as_const(b.i1Data))
+    for (const TiffData *d : std::as_const(b.i1Data)) {
         QCOMPARE(d->energy, -1.0);
+        QVERIFY(!d->energyAssigned);
+    }
     const Spectrum mu = b.rawXafsAt(1, 1, 0, 0);
     QCOMPARE(mu.points.size(), 3);
     QCOMPARE(mu.points.at(2).x(), -1.0);

@@ -136,7 +136,6 @@ private slots:
     void areaSpectraKindFromButtons_data();
     void areaSpectraKindFromButtons();
     void autoSaveAfterScan();
-    void saveAnImgUsesTypedNames();
     void autoSaveTellsWhatItCouldNotWrite();
     void autoSaveOnlyIntoTheNamedFolder_data();
     void autoSaveOnlyIntoTheNamedFolder();
@@ -727,21 +726,6 @@ void BodySaveTest::autoSaveAfterScan()
     QVERIFY(name.startsWith(QStringLiteral("res2DA-")));
     QVERIFY(name.endsWith(QStringLiteral("t1.png")));
     QCOMPARE(files, (QStringList{"runs/r1/RAADMuT/" + name, "runs/r1/RAARati/" + name, "runs/r1/RAARest/" + name}));
-}
-
-void BodySaveTest::saveAnImgUsesTypedNames()
-{
-    Body &b = *body;
-    QImage img(4, 3, QImage::Format_RGB888);
-    img.fill(Qt::red);
-    const QDir dir(tmp->path());
-    b.saveAnImg(dir, QStringLiteral("DEdge"), QString(), QString(), &img);
-    b.saveAnImg(dir, QStringLiteral("ZanSa"), QStringLiteral("v1..2"), QStringLiteral("run:3"), &img);
-    b.saveAnImg(dir, QStringLiteral("LCF0-0"), QStringLiteral("res2DA"), QString(), nullptr);
-    // A name that leads into a folder that is not there cannot be written.
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("Can't write " + dir.absoluteFilePath("LCF0-1/res2DA-x/y.png")));
-    b.saveAnImg(dir, QStringLiteral("LCF0-1"), QStringLiteral("res2DA"), QStringLiteral("x/y"), &img);
-    QCOMPARE(filesBelow(tmp->path()), (QStringList{"DEdge/.png", "ZanSa/v1..2-run:3.png"}));
 }
 
 // Pictures the auto-save cannot write are told in one line, with their

@@ -238,7 +238,20 @@ void BodyWindowTest::buttonsOpenWindows()
     QVERIFY(!w->isVisible());
     pb->click();
     QVERIFY(w->isVisible());
+    TU_TRY_VERIFY(QApplication::activeWindow() == w, 5000);
+    // Covered by the main window, then minimized: the button brings it
+    // forward again, not a show that leaves it where it lies.
+    b.show();
+    b.activateWindow();
+    TU_TRY_VERIFY(QApplication::activeWindow() == &b, 5000);
+    w->showMinimized();
+    QVERIFY(w->isMinimized());
+    pb->click();
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+    TU_TRY_VERIFY(QApplication::activeWindow() == w, 5000);
     w->hide();
+    b.hide();
 }
 
 void BodyWindowTest::scanHalfSizesOfAnyInt()

@@ -7,12 +7,14 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
+#include "calibration/EShiftMapDialog.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "frame/PanelNote.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -31,6 +33,7 @@ private slots:
     void initTestCase();
     void refusalSaidInThePanelClicked_data();
     void refusalSaidInThePanelClicked();
+    void refusalAfterAPanelsDialogIsSaidInThePanel();
 };
 
 void PanelLinesTest::initTestCase()
@@ -100,6 +103,39 @@ void PanelLinesTest::refusalSaidInThePanelClicked()
                        static_cast<QWidget *>(b.calibCtrl)})
         if (w != panel || !inThePanel)
             QCOMPARE(PanelNote::shown(w), QString());
+}
+
+// The calibration panel's note of a refusal lies over its Save row: the
+// first click on Save opens the dialog; the refusal of the file then chosen
+// is said in the panel, since the dialog has closed and the panel may lie
+// over the status bar.
+void PanelLinesTest::refusalAfterAPanelsDialogIsSaidInThePanel()
+{
+    Body b;
+    b.show();
+    CalibCtrl *panel = b.calibCtrl;
+    panel->show();
+    QVERIFY(TestUtil::waitForExposed(panel));
+    QTest::mouseClick(panel->ExecCalib, Qt::LeftButton);
+    TU_TRY_COMPARE(PanelNote::shown(panel), QStringLiteral("Calibration not started: no image"), 10000);
+
+    // Through the panel's window, where the note may lie.
+    const QPoint save = panel->SaveMap->mapTo(panel, panel->SaveMap->rect().center());
+    QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, save);
+    EShiftMapDialog *dialog = panel->saveDialog.get();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(PanelNote::shown(panel), QString());
+
+    // A name typed and taken; nothing has been calibrated.
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(field);
+    QTest::keyClicks(field, QStringLiteral("shift.emp"));
+    QTest::keyClick(field, Qt::Key_Return);
+    TU_TRY_VERIFY(!dialog->isVisible(), 5000);
+    const QString line = b.statusBar()->currentMessage();
+    QVERIFY2(line.endsWith(QStringLiteral("shift.emp not saved: no energy-shift map")), qPrintable(line));
+    QCOMPARE(PanelNote::shown(panel), line);
+    QCOMPARE(PanelNote::shown(dialog), QString());
 }
 
 QTEST_MAIN(PanelLinesTest)

@@ -123,6 +123,22 @@ private slots:
             QVERIFY(TestUtil::near(p.mu[0].y(), mu));
     }
 
+    // Angles whose energy is no finite number (an overflow to NaN, a
+    // division by a sine that underflows) are left out and counted: every
+    // reader sorts and bisects by energy.
+    void parse9809DropsAnglesOfNoFiniteEnergy()
+    {
+        const Points9809 p =
+            parse9809Text("9809\nOffset\n1 12.5 0 2 1\n2 1e308 0 2 1\n3 1e-320 0 2 1\n4 12.4 0 2 1\n");
+        QCOMPARE(p.withoutEnergy, 2);
+        QCOMPARE(p.mu.size(), 2);
+        QCOMPARE(p.i0.size(), 2);
+        QCOMPARE(p.i1.size(), 2);
+        QCOMPARE(p.mu[0].x(), energy(12.5, 3.13553));
+        QCOMPARE(p.mu[1].x(), energy(12.4, 3.13553));
+        QCOMPARE(parse9809Text("9809\nOffset\n1 12.5 0 2 1\n").withoutEnergy, 0);
+    }
+
     void withoutOffsetLineNothingIsData()
     {
         const Points9809 p = parse9809Text("9809\n1 12.5 0 1000 500\n2 12.6 0 1000 500\n");

@@ -261,6 +261,22 @@ private slots:
         }
     }
 
+    // A 9809 file whose angles give no finite energy is read without those
+    // points, and its note says so, beside the note of the order.
+    void pointsWithoutEnergyAreSaid()
+    {
+        XafsSpectrum s;
+        const QString name = write("angles.9809", "9809\nOffset\n1 12.4 0 2 1\n2 1e308 0 2 1\n3 12.5 0 2 1\n"
+                                                  "4 1e-320 0 2 1\n");
+        QVERIFY(s.readXafsFile(name));
+        QCOMPARE(s.points.size(), 2);
+        QVERIFY(std::isfinite(s.xMin) && std::isfinite(s.xMax));
+        QCOMPARE(s.readNote, name + QStringLiteral(": data lines left out, as their angles give no energy: 2; ") + name
+                                 + QStringLiteral(": points put in rising energy order"));
+        QVERIFY(s.readForAnalysis(name));
+        QVERIFY(s.readRefusal.isEmpty());
+    }
+
     void withoutOffsetLineReadsEmpty()
     {
         XafsSpectrum s;
