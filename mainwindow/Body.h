@@ -39,6 +39,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -217,6 +218,10 @@ public:
     // For tests: called in the thread that lays and fills a scan's maps,
     // before each of its steps (the lay, each run or block, each picture).
     std::function<void()> recordHook;
+    // For tests: handed to each scan's recorder (ScanRecorder::beforeEachMap),
+    // called there before each map its end renders and each picture its
+    // auto-save writes.
+    std::function<void(const std::atomic<bool> &stopping)> endMapHook;
     AnalyzeCond scanCond;
     ResultMaps resultMaps;  // the maps the running or last 2D analysis fills; not owned
     // The analyzer's maps a scan of the selection fills (not yet laid).

@@ -293,6 +293,7 @@ void Body::beginRecording(std::unique_ptr<MemoryClaim> mapsClaim)
     // The window's maps hand their buffers over now and hold none until the
     // recorder hands the maps back; gigabytes of zeros are written there.
     recording = std::make_shared<ScanRecorder>(resultMaps, scanCond, std::move(mapsClaim));
+    recording->beforeEachMap = endMapHook;
     const std::shared_ptr<ScanRecorder> rec = recording;
     postRecord([this, rec] {
         const bool laid = rec->lay();
