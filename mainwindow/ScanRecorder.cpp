@@ -78,6 +78,9 @@ bool ScanRecorder::lay()
 
 void ScanRecorder::recordRun(const BlockRun::Answers &run, double correlation, double correlationThreshold)
 {
+    // A run handed over before a stop is recorded after it too: the maps
+    // hold every block the stop's line counts
+    // (ScanRecorderTest::runsHandedOverBeforeAStopAreRecorded).
     if (!laid)
         return;
     // The slots that took part, the same for every block of the run.
