@@ -33,6 +33,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "bench/ProcStatus.h"
+#include "bench/WindowLines.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -142,22 +143,6 @@ struct Setup
 
 Setup *setup = nullptr;
 
-// Runs a line through the command executor until it reports.
-void runLine(Body &b, const QString &line)
-{
-    QEventLoop loop;
-    bool reported = false;
-    QObject::connect(&b, &Body::finishBatchExec, &loop, [&](int) {
-        reported = true;
-        loop.quit();
-    });
-    b.execCmdSlot(CmdLine(line), false);
-    // A line refused at once has reported already.
-    if (!reported)
-        loop.exec();
-    QCoreApplication::processEvents();
-}
-
 // Runs the load line through the command executor until it reports; with
 // `paint`, the image view then paints what it shows.
 void load(benchmark::State &state, const QString &line, bool paint = false)
@@ -167,7 +152,7 @@ void load(benchmark::State &state, const QString &line, bool paint = false)
     const qint64 before = statusKb("VmRSS");
     resetPeak();
     for (auto _ : state) {
-        runLine(b, line);
+        WindowLines::run(b, line);
         if (paint)
             b.dispA->grab();
     }
@@ -209,7 +194,7 @@ void BM_NewLoadAgain(benchmark::State &state)
     for (int k = 0; k < state.range(0); ++k)
         line += QLatin1Char(' ') + setup->squareImage();
     // The first load, not measured: the stack the second replaces.
-    runLine(*setup->body, line);
+    WindowLines::run(*setup->body, line);
     load(state, line);
 }
 BENCHMARK(BM_NewLoadAgain)->Arg(130)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -222,11 +207,12 @@ void BM_ScanOfLargeBins(benchmark::State &state)
                              "set_analyze_w 0", "set_analyze_h 0",
                              "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
                              "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
-        runLine(b, QLatin1String(line));
-    runLine(b, QStringLiteral("set_view_w %1").arg(state.range(2)));
-    runLine(b, QStringLiteral("set_view_h %1").arg(state.range(2)));
-    runLine(b, QStringLiteral("load_I1_files NEW ") + setup->edgeImages(int(state.range(0))).join(QLatin1Char(' ')));
-    runLine(b, QStringLiteral("select_region 0 0 %1 %1").arg(state.range(1) - 1));
+        WindowLines::run(b, QLatin1String(line));
+    WindowLines::run(b, QStringLiteral("set_view_w %1").arg(state.range(2)));
+    WindowLines::run(b, QStringLiteral("set_view_h %1").arg(state.range(2)));
+    WindowLines::run(b, QStringLiteral("load_I1_files NEW ")
+                            + setup->edgeImages(int(state.range(0))).join(QLatin1Char(' ')));
+    WindowLines::run(b, QStringLiteral("select_region 0 0 %1 %1").arg(state.range(1) - 1));
     b.batchCtrl->BatchLogs->clear();
     const qint64 before = statusKb("VmRSS");
     resetPeak();
@@ -236,7 +222,7 @@ void BM_ScanOfLargeBins(benchmark::State &state)
         tables = tables || (t && t->holdsTables());
     });
     for (auto _ : state)
-        runLine(b, QStringLiteral("analyzer_exec_2da bench"));
+        WindowLines::run(b, QStringLiteral("analyzer_exec_2da bench"));
     QObject::disconnect(watch);
     state.counters["images"] = double(b.i1Data.size());
     state.counters["peak"] = double(statusKb("VmHWM") - before) / 1024.0;

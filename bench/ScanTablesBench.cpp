@@ -38,6 +38,7 @@
 #include "automation/CmdLine.h"
 #include "automation/CmdTables.h"
 #include "bench/ProcStatus.h"
+#include "bench/WindowLines.h"
 #include "mainwindow/Body.h"
 
 #include <QApplication>
@@ -101,22 +102,6 @@ bool writeEdgeImage(const QString &path, int k)
     return ok;
 }
 
-// Runs a line through the command executor until it reports.
-void runLine(Body &b, const QString &line)
-{
-    QEventLoop loop;
-    bool reported = false;
-    const QMetaObject::Connection c = QObject::connect(&b, &Body::finishBatchExec, &loop, [&](int) {
-        reported = true;
-        loop.quit();
-    });
-    b.execCmdSlot(CmdLine(line), false);
-    if (!reported)
-        loop.exec();
-    QObject::disconnect(c);
-    QCoreApplication::processEvents();
-}
-
 // Whether the running scan reads through its tables (as a run is sent).
 bool scanReadsTables(const Body &b)
 {
@@ -147,8 +132,8 @@ struct Setup
                                  "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
                                  "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
                                  "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
-            runLine(b, QLatin1String(line));
-        runLine(b, QStringLiteral("load_I1_files NEW ") + names.join(QLatin1Char(' ')));
+            WindowLines::run(b, QLatin1String(line));
+        WindowLines::run(b, QStringLiteral("load_I1_files NEW ") + names.join(QLatin1Char(' ')));
         if (b.i1Data.size() != images)
             qFatal("%d of %d images loaded", int(b.i1Data.size()), images);
         // The files are read: their pages need not stay in the cache.
@@ -167,25 +152,14 @@ void BM_Scan(benchmark::State &state)
     const int area = std::min(int(state.range(0)), side);
     const int half = int(state.range(1));
     const int way = int(state.range(2));
-    runLine(b, QStringLiteral("set_view_w %1").arg(half));
-    runLine(b, QStringLiteral("set_view_h %1").arg(half));
-    runLine(b, QStringLiteral("select_region 0 0 %1 %1").arg(area - 1));
+    WindowLines::run(b, QStringLiteral("set_view_w %1").arg(half));
+    WindowLines::run(b, QStringLiteral("set_view_h %1").arg(half));
+    WindowLines::run(b, QStringLiteral("select_region 0 0 %1 %1").arg(area - 1));
     b.scanTablesChoice = way == 1   ? Body::TablesChoice::Always
                          : way == 2 ? Body::TablesChoice::Never
                                     : Body::TablesChoice::WherePaying;
 
-    // The window's answers: a tick every 5 ms, and the longest gap.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    });
+    WindowLines::Ticks ticks;
 
     bool tables = false;
     const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, &b, [&] {
@@ -196,13 +170,9 @@ void BM_Scan(benchmark::State &state)
         b.batchCtrl->BatchLogs->clear();
         const qint64 before = statusKb("VmRSS");
         resetPeak();
-        clock.start();
-        lastTick = 0;
-        longest = 0;
         ticks.start();
-        runLine(b, QStringLiteral("analyzer_exec_2da bench"));
+        WindowLines::run(b, QStringLiteral("analyzer_exec_2da bench"));
         ticks.stop();
-        longest = std::max(longest, clock.nsecsElapsed() - lastTick);
         peakMb = double(statusKb("VmHWM") - before) / 1024.0;
     }
     QObject::disconnect(watch);
@@ -217,7 +187,7 @@ void BM_Scan(benchmark::State &state)
     else if (first->second != bits)
         state.SkipWithError("the map differs from the case's first scan");
     state.counters["tables"] = tables ? 1 : 0;
-    state.counters["stall_ms"] = double(longest) / 1e6;
+    state.counters["stall_ms"] = ticks.longestMs();
     state.counters["peak_MB"] = peakMb;
     state.counters["blocks"] = double(area) * area;
     state.SetLabel(b.batchCtrl->BatchLogs->toPlainText().simplified().left(120).toStdString());

@@ -1,0 +1,201 @@
+// How long the window waits when a scan is stopped during its end: the
+// rendering of its maps and the auto-save of their pictures, which the
+// scan's recorder does beside the window while the window waits for it at a
+// stop (Body::settleRecording).
+//
+// 100 images of 2048 x 2048 over the Fe, Co, Ni and Cu K edges (16-bit TIFF
+// files written into a temporary folder, 8 MiB each; TMPDIR chooses where)
+// are loaded without I0 as a controller loads them (load_I1_files); the
+// element analysis of the four (30 maps of 2048 x 2048) scans one-pixel
+// blocks with one-pixel bins over the whole image, "Auto Save After
+// Analysis" on. As soon as the auto-save's first picture is in its folder
+// (looked for every 5 ms in the window's thread), the analyzer panel's
+// Analyze stops the scan (Body::start2DAnalysis0).
+//
+// Counters:
+//  - "stop_ms": the stop's own time, from the click to its return;
+//  - "stall_ms": the longest time the window's event loop did not answer
+//    from the scan's start to the stop's return: the largest gap between
+//    two ticks of a 5 ms timer of the GUI thread (the timer's own 5 ms
+//    included);
+//  - "pictures": the pictures in the auto-save's folder after the stop
+//    (the whole auto-save writes 30).
+// A scan that ends before a picture is seen is marked as an error.
+//
+// The machine's load matters (the scan's runs take every core but one):
+// note it and repeat (--benchmark_repetitions). SCAN_END_STOP_BENCH_IMAGES
+// and SCAN_END_STOP_BENCH_SIDE set other stacks (for a quick try). Each
+// repetition scans once; the stack is loaded once per process.
+
+#include "bench/OfflineProgram.h"
+#include "bench/WindowLines.h"
+#include "analysis/Analyzer.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+int envOr(const char *name, int fallback)
+{
+    const int v = qEnvironmentVariableIntValue(name);
+    return v > 0 ? v : fallback;
+}
+
+const int images = envOr("SCAN_END_STOP_BENCH_IMAGES", 100);
+const int side = envOr("SCAN_END_STOP_BENCH_SIDE", 2048);
+
+double energyOf(int k)
+{
+    return 6950 + 22 * k;
+}
+
+// A side x side 16-bit TIFF, one strip, of image k: every column a mixture
+// of the four edges, every row adds r % 7 (bench/link_answers.py's stack).
+bool writeImage(const QString &path, int k)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    const uint32_t n = uint32_t(side);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, n);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, n);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, n);
+    const double e = energyOf(k);
+    const double edges[4] = {7112, 7709, 8333, 8979};
+    std::vector<uint16_t> base(n);
+    for (uint32_t x = 0; x < n; ++x) {
+        double mu = 0.3;
+        for (int i = 0; i < 4; ++i)
+            mu += double((x * uint32_t(i + 1)) % 97) / 97 * 0.4 / (1 + std::exp(std::min(700.0, -(e - edges[i]) / 2.5)));
+        base[x] = uint16_t(std::lround(30000 * std::exp(-mu)));
+    }
+    std::vector<uint16_t> line(n);
+    bool ok = true;
+    for (uint32_t r = 0; r < n && ok; ++r) {
+        for (uint32_t x = 0; x < n; ++x)
+            line[x] = uint16_t(base[x] + r % 7);
+        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+int picturesIn(const QString &folder)
+{
+    int n = 0;
+    QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Body> body;
+    QString saved;  // the auto-save's base folder
+
+    Setup()
+    {
+        setUpOfflineProgram();
+        QStringList names;
+        for (int k = 0; k < images; ++k) {
+            names << dir.filePath(QStringLiteral("edge_%1_0000.tif").arg(int(energyOf(k))));
+            if (!writeImage(names.last(), k))
+                qFatal("cannot write %s", qPrintable(names.last()));
+        }
+        body = std::make_unique<Body>();
+        Body &b = *body;
+        letWindowSettle();
+        for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
+                                 "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
+                                 "set_view_w 0", "set_view_h 0", "analyzer_select_main_mode_2da",
+                                 "analyzer_sub_mode 0 0 0 1 0 0", "analyzer_target_elements Fe,Co,Ni,Cu"})
+            WindowLines::run(b, QLatin1String(line));
+        WindowLines::run(b, QStringLiteral("load_I1_files NEW ") + names.join(QLatin1Char(' ')));
+        if (b.i1Data.size() != images)
+            qFatal("%d of %d images loaded", int(b.i1Data.size()), images);
+        // The files are read: their pages need not stay in the cache.
+        for (const QString &n : std::as_const(names))
+            QFile::remove(n);
+        saved = dir.filePath(QStringLiteral("saved"));
+        b.analyzer->saveConds.setAutoSaveAfterAnalysis(true);
+        b.analyzer->saveConds.setBaseFolder(saved);
+        b.analyzer->saveConds.setBaseName(QStringLiteral("bench"));
+    }
+};
+
+Setup *setup = nullptr;
+
+void BM_StopDuringAutoSave(benchmark::State &state)
+{
+    Body &b = *setup->body;
+    const QString saved = setup->saved;
+    WindowLines::Ticks ticks;
+    double stopMs = 0;
+    int pictures = 0;
+    for (auto _ : state) {
+        QDir(saved).removeRecursively();
+        QEventLoop loop;
+        bool stopped = false;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (picturesIn(saved) == 0)
+                return;
+            look.stop();
+            QElapsedTimer click;
+            click.start();
+            b.start2DAnalysis0();
+            stopMs = double(click.nsecsElapsed()) / 1e6;
+            stopped = true;
+            loop.quit();
+        });
+        const QMetaObject::Connection ended = QObject::connect(&b, &Body::finishBatchExec, &loop, [&] {
+            if (!b.analyzing)
+                loop.quit();
+        });
+        ticks.start();
+        b.start2DAnalysis0();
+        look.start();
+        loop.exec();
+        ticks.stop();
+        QObject::disconnect(ended);
+        if (!stopped) {
+            state.SkipWithError("the scan ended before a picture was written");
+            break;
+        }
+        pictures = picturesIn(saved);
+    }
+    state.counters["stop_ms"] = stopMs;
+    state.counters["stall_ms"] = ticks.longestMs();
+    state.counters["pictures"] = pictures;
+}
+BENCHMARK(BM_StopDuringAutoSave)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runOffscreen(argc, argv, setup);
+}
