@@ -18,6 +18,8 @@
 //    from the scan's start to the stop's return: the largest gap between
 //    two ticks of a 5 ms timer of the GUI thread (the timer's own 5 ms
 //    included);
+//  - "stall_at_ms": when that longest gap ended, from the scan's start;
+//    "stop_at_ms": when the stop returned;
 //  - "pictures": the pictures in the auto-save's folder after the stop
 //    (the whole auto-save writes 30).
 // A scan that ends before a picture is seen is marked as an error.
@@ -28,6 +30,7 @@
 // repetition scans once; the stack is loaded once per process.
 
 #include "bench/OfflineProgram.h"
+#include "bench/ColumnTiff.h"
 #include "bench/WindowLines.h"
 #include "analysis/Analyzer.h"
 #include "mainwindow/Body.h"
@@ -40,8 +43,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -62,40 +65,20 @@ double energyOf(int k)
     return 6950 + 22 * k;
 }
 
-// A side x side 16-bit TIFF, one strip, of image k: every column a mixture
-// of the four edges, every row adds r % 7 (bench/link_answers.py's stack).
+// Image k, side x side (writeColumnTiff): every column a mixture of the
+// four edges (bench/link_answers.py's stack).
 bool writeImage(const QString &path, int k)
 {
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!t)
-        return false;
-    const uint32_t n = uint32_t(side);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, n);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, n);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, n);
     const double e = energyOf(k);
     const double edges[4] = {7112, 7709, 8333, 8979};
-    std::vector<uint16_t> base(n);
-    for (uint32_t x = 0; x < n; ++x) {
+    std::vector<uint16_t> base(static_cast<size_t>(side));
+    for (size_t x = 0; x < base.size(); ++x) {
         double mu = 0.3;
-        for (int i = 0; i < 4; ++i)
-            mu += double((x * uint32_t(i + 1)) % 97) / 97 * 0.4 / (1 + std::exp(std::min(700.0, -(e - edges[i]) / 2.5)));
+        for (size_t i = 0; i < 4; ++i)
+            mu += double(x * (i + 1) % 97) / 97 * 0.4 / (1 + std::exp(std::min(700.0, -(e - edges[i]) / 2.5)));
         base[x] = uint16_t(std::lround(30000 * std::exp(-mu)));
     }
-    std::vector<uint16_t> line(n);
-    bool ok = true;
-    for (uint32_t r = 0; r < n && ok; ++r) {
-        for (uint32_t x = 0; x < n; ++x)
-            line[x] = uint16_t(base[x] + r % 7);
-        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
-    }
-    TIFFClose(t);
-    return ok;
+    return writeColumnTiff(path, base);
 }
 
 int picturesIn(const QString &folder)
@@ -153,10 +136,12 @@ void BM_StopDuringAutoSave(benchmark::State &state)
     const QString saved = setup->saved;
     WindowLines::Ticks ticks;
     double stopMs = 0;
+    double stopAtMs = 0;
     int pictures = 0;
     for (auto _ : state) {
         QDir(saved).removeRecursively();
         QEventLoop loop;
+        QElapsedTimer scan;
         bool stopped = false;
         QTimer look;
         look.setInterval(5);
@@ -168,6 +153,7 @@ void BM_StopDuringAutoSave(benchmark::State &state)
             click.start();
             b.start2DAnalysis0();
             stopMs = double(click.nsecsElapsed()) / 1e6;
+            stopAtMs = double(scan.nsecsElapsed()) / 1e6;
             stopped = true;
             loop.quit();
         });
@@ -176,6 +162,7 @@ void BM_StopDuringAutoSave(benchmark::State &state)
                 loop.quit();
         });
         ticks.start();
+        scan.start();
         b.start2DAnalysis0();
         look.start();
         loop.exec();
@@ -189,6 +176,8 @@ void BM_StopDuringAutoSave(benchmark::State &state)
     }
     state.counters["stop_ms"] = stopMs;
     state.counters["stall_ms"] = ticks.longestMs();
+    state.counters["stall_at_ms"] = ticks.longestEndMs();
+    state.counters["stop_at_ms"] = stopAtMs;
     state.counters["pictures"] = pictures;
 }
 BENCHMARK(BM_StopDuringAutoSave)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

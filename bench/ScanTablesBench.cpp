@@ -37,6 +37,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "automation/CmdTables.h"
+#include "bench/ColumnTiff.h"
 #include "bench/ProcStatus.h"
 #include "bench/WindowLines.h"
 #include "mainwindow/Body.h"
@@ -49,7 +50,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,38 +68,18 @@ int envOr(const char *name, int fallback)
 const int images = envOr("SCAN_TABLES_BENCH_IMAGES", 100);
 const int side = envOr("SCAN_TABLES_BENCH_SIDE", 2048);
 
-// A side x side 16-bit TIFF, one strip, of image k over an edge: each
-// column mixes an edge at 8979 eV and one at 8985 eV, each row adds r % 7.
+// Image k over an edge, side x side (writeColumnTiff): each column mixes
+// an edge at 8979 eV and one at 8985 eV.
 bool writeEdgeImage(const QString &path, int k)
 {
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!t)
-        return false;
-    const uint32_t n = uint32_t(side);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, n);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, n);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, n);
     const double e = 8900 + 2 * k;
     const auto step = [e](double e0) { return 1 / (1 + std::exp(-(e - e0) / 2.5)); };
-    std::vector<uint16_t> base(n);
-    for (uint32_t x = 0; x < n; ++x) {
-        const double f = double(x) / n;
+    std::vector<uint16_t> base(static_cast<size_t>(side));
+    for (size_t x = 0; x < base.size(); ++x) {
+        const double f = double(x) / double(side);
         base[x] = uint16_t(std::lround(30000 * std::exp(-(0.3 + 0.8 * (f * step(8979) + (1 - f) * step(8985))))));
     }
-    std::vector<uint16_t> line(n);
-    bool ok = true;
-    for (uint32_t r = 0; r < n && ok; ++r) {
-        for (uint32_t x = 0; x < n; ++x)
-            line[x] = uint16_t(base[x] + r % 7);
-        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
-    }
-    TIFFClose(t);
-    return ok;
+    return writeColumnTiff(path, base);
 }
 
 // Whether the running scan reads through its tables (as a run is sent).

@@ -33,7 +33,7 @@ inline void run(Body &b, const QString &line)
 
 // The window's answers: a tick of the GUI thread every 5 ms from start()
 // to stop(), and the longest gap between two (the timer's own 5 ms
-// included), as ms.
+// included), as ms, with the time from start() at which it ended.
 class Ticks
 {
 public:
@@ -48,6 +48,7 @@ public:
         clock.start();
         last = 0;
         longest = 0;
+        longestEnd = 0;
         timer.start();
     }
     void stop()
@@ -56,18 +57,23 @@ public:
         tick();
     }
     double longestMs() const { return double(longest) / 1e6; }
+    double longestEndMs() const { return double(longestEnd) / 1e6; }
 
 private:
     void tick()
     {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+        }
         last = now;
     }
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestEnd = 0;
 };
 
 } // namespace WindowLines
