@@ -32,13 +32,17 @@ class MemoryClaim;
 //   until the window's thread has seen that thread run every task posted
 //   (TaskThread::waitIdle), and the window's thread's after: handBack, the
 //   destructor.
-// - `stopping` is the one thing both touch at once (an atomic).
+// - `stopping`, and `oldHeld` (the bytes of the old buffers not yet freed,
+//   which the window reads as it weighs the claim of a scan's tables), are
+//   what both touch at once (atomics).
 //
 // The window hands blocks over only once the maps are laid, so that a stop
 // during the lay leaves nothing recorded to undo: the lay gives up at once
 // and the maps come back without buffers. A stop once they are laid lets
 // the blocks handed over be recorded first (a few runs at most), so that
-// the maps hold exactly the blocks the window stepped past.
+// the maps hold exactly the blocks the window stepped past. A stop during
+// the end (the rendering, the auto-save) waits for the map under way at
+// most.
 class ScanRecorder
 {
 public:
