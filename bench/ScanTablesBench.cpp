@@ -59,12 +59,6 @@
 
 namespace {
 
-int envOr(const char *name, int fallback)
-{
-    const int v = qEnvironmentVariableIntValue(name);
-    return v > 0 ? v : fallback;
-}
-
 const int images = envOr("SCAN_TABLES_BENCH_IMAGES", 100);
 const int side = envOr("SCAN_TABLES_BENCH_SIDE", 2048);
 
