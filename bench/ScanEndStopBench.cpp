@@ -95,26 +95,15 @@ struct Setup
     Setup()
     {
         setUpOfflineProgram();
-        QStringList names;
-        for (int k = 0; k < images; ++k) {
-            names << dir.filePath(QStringLiteral("edge_%1_0000.tif").arg(int(energyOf(k))));
-            if (!writeImage(names.last(), k))
-                qFatal("cannot write %s", qPrintable(names.last()));
-        }
         body = std::make_unique<Body>();
         Body &b = *body;
         letWindowSettle();
-        for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
-                                 "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
-                                 "set_view_w 0", "set_view_h 0", "analyzer_select_main_mode_2da",
-                                 "analyzer_sub_mode 0 0 0 1 0 0", "analyzer_target_elements Fe,Co,Ni,Cu"})
-            WindowLines::run(b, QLatin1String(line));
-        WindowLines::run(b, QStringLiteral("load_I1_files NEW ") + names.join(QLatin1Char(' ')));
-        if (b.i1Data.size() != images)
-            qFatal("%d of %d images loaded", int(b.i1Data.size()), images);
-        // The files are read: their pages need not stay in the cache.
-        for (const QString &n : std::as_const(names))
-            QFile::remove(n);
+        WindowLines::loadWrittenStack(
+            b,
+            {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d", "eng_by_name_factor_i1 1",
+             "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0", "set_view_w 0", "set_view_h 0",
+             "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 0 0 1 0 0", "analyzer_target_elements Fe,Co,Ni,Cu"},
+            dir.path(), images, [](int k) { return int(energyOf(k)); }, writeImage);
         saved = dir.filePath(QStringLiteral("saved"));
         b.analyzer->saveConds.setAutoSaveAfterAnalysis(true);
         b.analyzer->saveConds.setBaseFolder(saved);
