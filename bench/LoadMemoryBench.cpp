@@ -33,6 +33,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "bench/ProcStatus.h"
+#include "bench/TiffFiles.h"
 #include "bench/WindowLines.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -49,43 +50,12 @@
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// A w x h 16-bit TIFF, one strip, ZSTD-compressed (zeros) or plain (a ramp,
-// or the rows `pixel` gives for each column).
-bool writeTiff(const QString &path, uint32_t w, uint32_t h, bool zstd,
-               const std::function<uint16_t(uint32_t)> &pixel = {})
-{
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "wl");
-    if (!t)
-        return false;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, zstd ? COMPRESSION_ZSTD : COMPRESSION_NONE);
-    if (zstd)
-        TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 19);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    std::vector<uint16_t> line(w);
-    bool ok = true;
-    for (uint32_t r = 0; r < h && ok; ++r) {
-        for (uint32_t i = 0; i < w; ++i)
-            line[i] = zstd ? 0 : pixel ? uint16_t(pixel(i) + r % 7) : uint16_t(1000 + ((r * 7 + i * 13) & 1023));
-        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
-    }
-    TIFFClose(t);
-    return ok;
-}
 
 struct Setup
 {

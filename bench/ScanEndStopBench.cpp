@@ -30,7 +30,7 @@
 // repetition scans once; the stack is loaded once per process.
 
 #include "bench/OfflineProgram.h"
-#include "bench/ColumnTiff.h"
+#include "bench/TiffFiles.h"
 #include "bench/WindowLines.h"
 #include "analysis/Analyzer.h"
 #include "mainwindow/Body.h"

@@ -37,7 +37,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "automation/CmdTables.h"
-#include "bench/ColumnTiff.h"
+#include "bench/TiffFiles.h"
 #include "bench/ProcStatus.h"
 #include "bench/WindowLines.h"
 #include "mainwindow/Body.h"
