@@ -73,7 +73,7 @@ bool ScanRecorder::lay()
     for (const auto &m : own)
         m->buffersZeroed();
     laid = true;
-    return !stopping.load();
+    return true;
 }
 
 void ScanRecorder::recordRun(const BlockRun::Answers &run, double correlation, double correlationThreshold)
