@@ -33,6 +33,8 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "bench/ProcStatus.h"
+#include "bench/TiffFiles.h"
+#include "bench/WindowLines.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
@@ -48,43 +50,12 @@
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// A w x h 16-bit TIFF, one strip, ZSTD-compressed (zeros) or plain (a ramp,
-// or the rows `pixel` gives for each column).
-bool writeTiff(const QString &path, uint32_t w, uint32_t h, bool zstd,
-               const std::function<uint16_t(uint32_t)> &pixel = {})
-{
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "wl");
-    if (!t)
-        return false;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, zstd ? COMPRESSION_ZSTD : COMPRESSION_NONE);
-    if (zstd)
-        TIFFSetField(t, TIFFTAG_ZSTD_LEVEL, 19);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    std::vector<uint16_t> line(w);
-    bool ok = true;
-    for (uint32_t r = 0; r < h && ok; ++r) {
-        for (uint32_t i = 0; i < w; ++i)
-            line[i] = zstd ? 0 : pixel ? uint16_t(pixel(i) + r % 7) : uint16_t(1000 + ((r * 7 + i * 13) & 1023));
-        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
-    }
-    TIFFClose(t);
-    return ok;
-}
 
 struct Setup
 {
@@ -142,22 +113,6 @@ struct Setup
 
 Setup *setup = nullptr;
 
-// Runs a line through the command executor until it reports.
-void runLine(Body &b, const QString &line)
-{
-    QEventLoop loop;
-    bool reported = false;
-    QObject::connect(&b, &Body::finishBatchExec, &loop, [&](int) {
-        reported = true;
-        loop.quit();
-    });
-    b.execCmdSlot(CmdLine(line), false);
-    // A line refused at once has reported already.
-    if (!reported)
-        loop.exec();
-    QCoreApplication::processEvents();
-}
-
 // Runs the load line through the command executor until it reports; with
 // `paint`, the image view then paints what it shows.
 void load(benchmark::State &state, const QString &line, bool paint = false)
@@ -167,7 +122,7 @@ void load(benchmark::State &state, const QString &line, bool paint = false)
     const qint64 before = statusKb("VmRSS");
     resetPeak();
     for (auto _ : state) {
-        runLine(b, line);
+        WindowLines::run(b, line);
         if (paint)
             b.dispA->grab();
     }
@@ -209,7 +164,7 @@ void BM_NewLoadAgain(benchmark::State &state)
     for (int k = 0; k < state.range(0); ++k)
         line += QLatin1Char(' ') + setup->squareImage();
     // The first load, not measured: the stack the second replaces.
-    runLine(*setup->body, line);
+    WindowLines::run(*setup->body, line);
     load(state, line);
 }
 BENCHMARK(BM_NewLoadAgain)->Arg(130)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -222,11 +177,12 @@ void BM_ScanOfLargeBins(benchmark::State &state)
                              "set_analyze_w 0", "set_analyze_h 0",
                              "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
                              "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
-        runLine(b, QLatin1String(line));
-    runLine(b, QStringLiteral("set_view_w %1").arg(state.range(2)));
-    runLine(b, QStringLiteral("set_view_h %1").arg(state.range(2)));
-    runLine(b, QStringLiteral("load_I1_files NEW ") + setup->edgeImages(int(state.range(0))).join(QLatin1Char(' ')));
-    runLine(b, QStringLiteral("select_region 0 0 %1 %1").arg(state.range(1) - 1));
+        WindowLines::run(b, QLatin1String(line));
+    WindowLines::run(b, QStringLiteral("set_view_w %1").arg(state.range(2)));
+    WindowLines::run(b, QStringLiteral("set_view_h %1").arg(state.range(2)));
+    WindowLines::run(b, QStringLiteral("load_I1_files NEW ")
+                            + setup->edgeImages(int(state.range(0))).join(QLatin1Char(' ')));
+    WindowLines::run(b, QStringLiteral("select_region 0 0 %1 %1").arg(state.range(1) - 1));
     b.batchCtrl->BatchLogs->clear();
     const qint64 before = statusKb("VmRSS");
     resetPeak();
@@ -236,7 +192,7 @@ void BM_ScanOfLargeBins(benchmark::State &state)
         tables = tables || (t && t->holdsTables());
     });
     for (auto _ : state)
-        runLine(b, QStringLiteral("analyzer_exec_2da bench"));
+        WindowLines::run(b, QStringLiteral("analyzer_exec_2da bench"));
     QObject::disconnect(watch);
     state.counters["images"] = double(b.i1Data.size());
     state.counters["peak"] = double(statusKb("VmHWM") - before) / 1024.0;

@@ -23,6 +23,14 @@ inline void setUpOfflineProgram()
     configStore.setValue(QStringLiteral("USE_STARS"), QStringLiteral("0"));
 }
 
+// A benchmark's setting from the environment: the positive whole number
+// of variable name, else fallback.
+inline int envOr(const char *name, int fallback)
+{
+    const int v = qEnvironmentVariableIntValue(name);
+    return v > 0 ? v : fallback;
+}
+
 // The window's file choosers read their folders in the background: their
 // answers are handled before anything is measured.
 inline void letWindowSettle()

@@ -37,7 +37,9 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "automation/CmdTables.h"
+#include "bench/TiffFiles.h"
 #include "bench/ProcStatus.h"
+#include "bench/WindowLines.h"
 #include "mainwindow/Body.h"
 
 #include <QApplication>
@@ -48,7 +50,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,63 +59,21 @@
 
 namespace {
 
-int envOr(const char *name, int fallback)
-{
-    const int v = qEnvironmentVariableIntValue(name);
-    return v > 0 ? v : fallback;
-}
-
 const int images = envOr("SCAN_TABLES_BENCH_IMAGES", 100);
 const int side = envOr("SCAN_TABLES_BENCH_SIDE", 2048);
 
-// A side x side 16-bit TIFF, one strip, of image k over an edge: each
-// column mixes an edge at 8979 eV and one at 8985 eV, each row adds r % 7.
+// Image k over an edge, side x side (writeColumnTiff): each column mixes
+// an edge at 8979 eV and one at 8985 eV.
 bool writeEdgeImage(const QString &path, int k)
 {
-    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!t)
-        return false;
-    const uint32_t n = uint32_t(side);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, n);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, n);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, n);
     const double e = 8900 + 2 * k;
     const auto step = [e](double e0) { return 1 / (1 + std::exp(-(e - e0) / 2.5)); };
-    std::vector<uint16_t> base(n);
-    for (uint32_t x = 0; x < n; ++x) {
-        const double f = double(x) / n;
+    std::vector<uint16_t> base(static_cast<size_t>(side));
+    for (size_t x = 0; x < base.size(); ++x) {
+        const double f = double(x) / double(side);
         base[x] = uint16_t(std::lround(30000 * std::exp(-(0.3 + 0.8 * (f * step(8979) + (1 - f) * step(8985))))));
     }
-    std::vector<uint16_t> line(n);
-    bool ok = true;
-    for (uint32_t r = 0; r < n && ok; ++r) {
-        for (uint32_t x = 0; x < n; ++x)
-            line[x] = uint16_t(base[x] + r % 7);
-        ok = TIFFWriteScanline(t, line.data(), r, 0) >= 0;
-    }
-    TIFFClose(t);
-    return ok;
-}
-
-// Runs a line through the command executor until it reports.
-void runLine(Body &b, const QString &line)
-{
-    QEventLoop loop;
-    bool reported = false;
-    const QMetaObject::Connection c = QObject::connect(&b, &Body::finishBatchExec, &loop, [&](int) {
-        reported = true;
-        loop.quit();
-    });
-    b.execCmdSlot(CmdLine(line), false);
-    if (!reported)
-        loop.exec();
-    QObject::disconnect(c);
-    QCoreApplication::processEvents();
+    return writeColumnTiff(path, base);
 }
 
 // Whether the running scan reads through its tables (as a run is sent).
@@ -134,26 +93,14 @@ struct Setup
     Setup()
     {
         setUpOfflineProgram();
-        QStringList names;
-        for (int k = 0; k < images; ++k) {
-            names << dir.filePath(QStringLiteral("edge_%1_0000.tif").arg(8900 + 2 * k));
-            if (!writeEdgeImage(names.last(), k))
-                qFatal("cannot write %s", qPrintable(names.last()));
-        }
         body = std::make_unique<Body>();
-        Body &b = *body;
         letWindowSettle();
-        for (const char *line : {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
-                                 "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
-                                 "analyzer_select_main_mode_2da", "analyzer_sub_mode 0 1 0 0 0 0",
-                                 "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"})
-            runLine(b, QLatin1String(line));
-        runLine(b, QStringLiteral("load_I1_files NEW ") + names.join(QLatin1Char(' ')));
-        if (b.i1Data.size() != images)
-            qFatal("%d of %d images loaded", int(b.i1Data.size()), images);
-        // The files are read: their pages need not stay in the cache.
-        for (const QString &n : std::as_const(names))
-            QFile::remove(n);
+        WindowLines::loadWrittenStack(
+            *body,
+            {"eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d", "eng_by_name_factor_i1 1",
+             "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0", "analyzer_select_main_mode_2da",
+             "analyzer_sub_mode 0 1 0 0 0 0", "analyzer_dEdge_select_mode_midp", "analyzer_dEdge_mid_point_ratio 0.5"},
+            dir.path(), images, [](int k) { return 8900 + 2 * k; }, writeEdgeImage);
     }
 };
 
@@ -167,25 +114,14 @@ void BM_Scan(benchmark::State &state)
     const int area = std::min(int(state.range(0)), side);
     const int half = int(state.range(1));
     const int way = int(state.range(2));
-    runLine(b, QStringLiteral("set_view_w %1").arg(half));
-    runLine(b, QStringLiteral("set_view_h %1").arg(half));
-    runLine(b, QStringLiteral("select_region 0 0 %1 %1").arg(area - 1));
+    WindowLines::run(b, QStringLiteral("set_view_w %1").arg(half));
+    WindowLines::run(b, QStringLiteral("set_view_h %1").arg(half));
+    WindowLines::run(b, QStringLiteral("select_region 0 0 %1 %1").arg(area - 1));
     b.scanTablesChoice = way == 1   ? Body::TablesChoice::Always
                          : way == 2 ? Body::TablesChoice::Never
                                     : Body::TablesChoice::WherePaying;
 
-    // The window's answers: a tick every 5 ms, and the longest gap.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    });
+    WindowLines::Ticks ticks;
 
     bool tables = false;
     const QMetaObject::Connection watch = QObject::connect(b.analyzer, &Analyzer::analyzeRun0, &b, [&] {
@@ -196,13 +132,9 @@ void BM_Scan(benchmark::State &state)
         b.batchCtrl->BatchLogs->clear();
         const qint64 before = statusKb("VmRSS");
         resetPeak();
-        clock.start();
-        lastTick = 0;
-        longest = 0;
         ticks.start();
-        runLine(b, QStringLiteral("analyzer_exec_2da bench"));
+        WindowLines::run(b, QStringLiteral("analyzer_exec_2da bench"));
         ticks.stop();
-        longest = std::max(longest, clock.nsecsElapsed() - lastTick);
         peakMb = double(statusKb("VmHWM") - before) / 1024.0;
     }
     QObject::disconnect(watch);
@@ -217,7 +149,7 @@ void BM_Scan(benchmark::State &state)
     else if (first->second != bits)
         state.SkipWithError("the map differs from the case's first scan");
     state.counters["tables"] = tables ? 1 : 0;
-    state.counters["stall_ms"] = double(longest) / 1e6;
+    state.counters["stall_ms"] = ticks.longestMs();
     state.counters["peak_MB"] = peakMb;
     state.counters["blocks"] = double(area) * area;
     state.SetLabel(b.batchCtrl->BatchLogs->toPlainText().simplified().left(120).toStdString());

@@ -109,6 +109,7 @@ class Peer:
     the time it arrived."""
 
     def __init__(self, port):
+        self.port = port
         self.sock = socket.create_connection((HOST, port), timeout=10)
         self.sock.settimeout(None)
         self.lines = []
@@ -168,9 +169,42 @@ def prober(port, empty, stop, sent):
     return peer
 
 
+def start_program(program, work, setup):
+    """Starts program in work (offscreen, its output into work/program.log)
+    with a settings file that opens the command server on a free loopback
+    port and no other link, and a start-up batch of the lines of setup;
+    returns the process and a controller connected to it (None when the
+    program does not listen within 2 minutes)."""
+    port = free_port()
+    cfg = os.path.join(work, "config.cfg")
+    with open(cfg, "w") as f:
+        f.write(f"USE_SERVER 1\nTcpServer_IP {HOST}\nTcpServer_PORT {port}\nUSE_TCP 0\nUSE_STARS 0\n")
+    bat = os.path.join(work, "setup.bat")
+    with open(bat, "w") as f:
+        f.write("\n".join(setup) + "\n:end\n")
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    with open(os.path.join(work, "program.log"), "w") as log:
+        proc = subprocess.Popen([program, "-e", "-c", cfg, "-b", bat, "-x"], cwd=work, env=env,
+                                stdout=log, stderr=log)
+    end = time.monotonic() + 120
+    controller = None
+    while controller is None and time.monotonic() < end and proc.poll() is None:
+        try:
+            controller = Peer(port)
+        except OSError:
+            time.sleep(0.2)
+    return proc, controller
+
+
+# The stack's energies from the file names, no I0, one-pixel blocks.
+SETUP = ["eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d", "eng_by_name_factor_i1 1",
+         "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0", "analyzer_select_main_mode_2da"]
+
 SCENARIOS = {
-    "elements": ["analyzer_sub_mode 0 0 0 1 0 0", "analyzer_target_elements Fe,Co,Ni,Cu"],
-    "lcf": ["analyzer_sub_mode 0 0 1 0 0 0"],
+    "elements": ["set_view_w 0", "set_view_h 0", "analyzer_sub_mode 0 0 0 1 0 0",
+                 "analyzer_target_elements Fe,Co,Ni,Cu"],
+    "lcf": ["set_view_w 0", "set_view_h 0", "analyzer_sub_mode 0 0 1 0 0 0"],
 }
 
 
@@ -189,29 +223,7 @@ def main():
         t = time.monotonic()
         write_stack(stack, images, side)
         print(f"stack: {images} images of {side} x {side} written in {time.monotonic() - t:.0f} s")
-        port = free_port()
-        cfg = os.path.join(work, "config.cfg")
-        with open(cfg, "w") as f:
-            f.write(f"USE_SERVER 1\nTcpServer_IP {HOST}\nTcpServer_PORT {port}\nUSE_TCP 0\nUSE_STARS 0\n")
-        setup = os.path.join(work, "setup.bat")
-        with open(setup, "w") as f:
-            for line in ["eng_by_name_i1", "set_i1_energy_pattern \\d\\d\\d\\d_\\d\\d\\d\\d",
-                         "eng_by_name_factor_i1 1", "Use_I0 0", "set_analyze_w 0", "set_analyze_h 0",
-                         "set_view_w 0", "set_view_h 0", "analyzer_select_main_mode_2da"] + SCENARIOS[scenario]:
-                f.write(line + "\n")
-            f.write(":end\n")
-        env = dict(os.environ)
-        env.setdefault("QT_QPA_PLATFORM", "offscreen")
-        with open(os.path.join(work, "program.log"), "w") as log:
-            proc = subprocess.Popen([program, "-e", "-c", cfg, "-b", setup, "-x"], cwd=work, env=env,
-                                    stdout=log, stderr=log)
-        end = time.monotonic() + 120
-        controller = None
-        while controller is None and time.monotonic() < end and proc.poll() is None:
-            try:
-                controller = Peer(port)
-            except OSError:
-                time.sleep(0.2)
+        proc, controller = start_program(program, work, SETUP + SCENARIOS[scenario])
         if controller is None:
             print("the program does not listen")
             return 1
@@ -226,7 +238,7 @@ def main():
             stop = threading.Event()
             sent = []
             holder = {}
-            thread = threading.Thread(target=lambda: holder.update(peer=prober(port, empty, stop, sent)))
+            thread = threading.Thread(target=lambda: holder.update(peer=prober(controller.port, empty, stop, sent)))
             thread.start()
             time.sleep(1)
             after = len(controller.lines)

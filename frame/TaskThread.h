@@ -15,7 +15,9 @@
 // object's mutex, so that every write of a task happens before the reads
 // after waitIdle). A task's function object is destroyed in this thread
 // before waitIdle can return, so that nothing it holds outlives it there.
-// Any thread may post and wait; no task may wait for its own thread.
+// Any thread may post and wait; no task may wait for its own thread
+// (TaskThreadTest::runsInOrderInAThreadOfItsOwn; the end,
+// TaskThreadTest::endsAfterWhatIsQueued).
 class TaskThread
 {
 public:

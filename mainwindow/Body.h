@@ -39,6 +39,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -209,9 +210,18 @@ public:
     // threads costs as much as a few hundred one-pixel blocks, hence long runs.
     bool scanInRuns = true;
     int runBlocks = 1024;
-    // Runs in flight while the scan lasts: enough to keep the pool busy
-    // while answers and new runs cross between the threads.
+    // Runs the pool analyses at once while the scan lasts: enough to keep
+    // it busy while answers and new runs cross between the threads. As many
+    // at most wait for the recorder, handed over and not yet recorded: what
+    // a stop waits for.
     int runsAhead = 4;
+    // Runs sent and not yet handed over to the recorder: in the pool, or
+    // answered and waiting in the window for their turn, for the maps' lay
+    // or for room at the recorder, while the pool goes on; at this many the
+    // pool waits. A bound on the answers' memory: 64 runs of 1024 blocks
+    // keep some 50 MB in a scan of four elements
+    // (Body2DAnalysisMapsTest::runsGoOnWhileTheRecorderIsHeld).
+    int runsKept = 64;
     // Whether a scan in runs sums its bins through summed-area tables:
     // where they pay (StackBoxSums::tablesPay), or always or never where
     // tests and benchmarks compare the two ways (the same bits).
@@ -228,6 +238,10 @@ public:
     // For tests: called in the thread that lays and fills a scan's maps,
     // before each of its steps (the lay, each run or block, each picture).
     std::function<void()> recordHook;
+    // For tests: handed to each scan's recorder (ScanRecorder::beforeEachMap),
+    // called there before each map its end renders and each picture its
+    // auto-save writes.
+    std::function<void(const std::atomic<bool> &stopping)> endMapHook;
     AnalyzeCond scanCond;
     // The analyzer's maps (not owned) that the last 2D analysis filled or
     // the running one will hand back filled: during a scan they hold no
@@ -813,17 +827,18 @@ private:
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the
-    // scan: answers that come early wait in runsEarly until the runs before
-    // them are recorded.
+    // scan: answered runs wait in runsEarly until the runs before them are
+    // handed over.
     void startRuns();
     void sendRun();
-    // Runs while fewer than runsAhead are in flight and fewer than
-    // runsAhead wait for the recorder.
+    // Runs while fewer than runsAhead are in the pool and fewer than
+    // runsKept are not yet handed over, whatever the recorder does.
     void sendRuns();
     void runAnswered(std::shared_ptr<const BlockRun::Answers> answers);
-    // The runs answered in order, once the maps are laid: each handed to
-    // the recorder (handRun), its blocks' feature values gathered and the
-    // cursor stepped past them.
+    // The runs answered in order, once the maps are laid and while fewer
+    // than runsAhead wait for the recorder: each handed over, its blocks'
+    // feature values gathered and the cursor stepped past them; then more
+    // runs sent.
     void recordAnsweredRuns();
     // After a block handed over: the step to the next one with its
     // row-change work; false when the scan has ended (its recording ends,
@@ -894,10 +909,18 @@ private:
     // meanwhile is rendered again here.
     QList<Analyzed2DRes::PictureSettings> renderedWith;
     quint64 runSerial = 0;
-    int runsInFlight = 0;
+    int runsInFlight = 0;    // runs sent and not yet answered
     quint64 runSeqSent = 0;  // runs sent in this scan
-    quint64 runSeqNext = 0;  // the run to record next
-    std::map<quint64, std::shared_ptr<const BlockRun::Answers>> runsEarly;
+    quint64 runSeqNext = 0;  // the run to hand over next
+    // An answered run, with the element correlation and its threshold of
+    // the analyzer as its answers came to the window.
+    struct AnsweredRun
+    {
+        std::shared_ptr<const BlockRun::Answers> answers;
+        double correlation = 0;
+        double correlationThreshold = 0;
+    };
+    std::map<quint64, AnsweredRun> runsEarly;  // answered, not yet handed over, by place
     AnalyzeCond runCursor;  // the next block to send
     bool runCursorDone = false;
     std::vector<int> runXs;  // block centres of the run being built

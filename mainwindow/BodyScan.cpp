@@ -299,6 +299,7 @@ void Body::beginRecording(std::unique_ptr<MemoryClaim> mapsClaim)
     // The window's maps hand their buffers over now and hold none until the
     // recorder hands the maps back; gigabytes of zeros are written there.
     recording = std::make_shared<ScanRecorder>(resultMaps, scanCond, std::move(mapsClaim));
+    recording->beforeEachMap = endMapHook;
     const std::shared_ptr<ScanRecorder> rec = recording;
     postRecord([this, rec] {
         const bool laid = rec->lay();
@@ -345,7 +346,7 @@ void Body::runRecordedBy(const std::shared_ptr<ScanRecorder> &rec)
         return;
     --runsUnrecorded;
     if (analyzing && !recordingEnding)
-        sendRuns();
+        recordAnsweredRuns();
 }
 
 void Body::settleRecording()
@@ -447,7 +448,11 @@ void Body::startRuns()
 
 void Body::sendRuns()
 {
-    while (!tablesBuilding && runsInFlight < runsAhead && runsUnrecorded < runsAhead && !runCursorDone)
+    // The pool is not held back by the recorder (its lay, a run it
+    // records, a picture it renders): the answers wait here, up to runsKept
+    // runs not yet handed over.
+    while (!tablesBuilding && runsInFlight < runsAhead
+           && runsInFlight + qsizetype(runsEarly.size()) < qMax(1, runsKept) && !runCursorDone)
         sendRun();
 }
 
@@ -562,30 +567,33 @@ void Body::runAnswered(std::shared_ptr<const BlockRun::Answers> answers)
 {
     if (!analyzing || !scanByRuns || answers->id != runSerial)
         return;
-    runsEarly.emplace(answers->seq, std::move(answers));
+    --runsInFlight;
+    // The element correlation of every block is the analyzer's value as
+    // its answers come to the window: read here, never in the recorder's
+    // thread.
+    const quint64 seq = answers->seq;
+    runsEarly.emplace(seq, AnsweredRun{std::move(answers), analyzer->correlation, analyzer->corThreshold});
     recordAnsweredRuns();
 }
 
 void Body::recordAnsweredRuns()
 {
     // Until the maps are laid the answers wait here: a stop meanwhile has
-    // handed nothing over.
-    if (!mapsLaid || recordingEnding)
-        return;
-    for (auto it = runsEarly.find(runSeqNext); it != runsEarly.end(); it = runsEarly.find(runSeqNext)) {
-        const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second);
+    // handed nothing over. Once they are, at most runsAhead runs wait for
+    // the recorder, so that a stop waits for those alone.
+    while (mapsLaid && !recordingEnding && runsUnrecorded < runsAhead) {
+        const auto it = runsEarly.find(runSeqNext);
+        if (it == runsEarly.end())
+            break;
+        const std::shared_ptr<const BlockRun::Answers> a = std::move(it->second.answers);
+        const double correlation = it->second.correlation;
+        const double threshold = it->second.correlationThreshold;
         runsEarly.erase(it);
         ++runSeqNext;
-        --runsInFlight;
         // The slots that took part, the same for every block of the run:
         // the window's layout names the pictures the auto-save writes.
         if (a->sel.lcf)
             resultMaps.takeLcfSlotsOf(a->lcfPanels);
-        // The element correlation of every block is the analyzer's current
-        // value as the block is handed over: read here, never in the
-        // recorder's thread.
-        const double correlation = analyzer->correlation;
-        const double threshold = analyzer->corThreshold;
         ++runsUnrecorded;
         const std::shared_ptr<ScanRecorder> rec = recording;
         postRecord([this, rec, a, correlation, threshold] {

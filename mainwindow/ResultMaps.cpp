@@ -239,27 +239,18 @@ void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dm
         }
 }
 
-void ResultMaps::generateImages()
+bool ResultMaps::generateImages(const std::function<bool()> &goOn)
 {
-    auto gen = [](Analyzed2DRes *m) {
-        if (m)
-            m->genImg();
-    };
-    if (lcf) {
-        std::for_each(lcfMaps.begin(), lcfMaps.end(), gen);
-        gen(zansa);
-    }
-    if (dEdge)
-        gen(dEdgeMap);
-    if (elems)
-        std::for_each(elemMaps.begin(), elemMaps.end(), gen);
-    if (ra) {
-        if (raRest && raDMut && raRatio)
+    for (Analyzed2DRes *m : takingPart()) {
+        if (m == fvMap)
+            continue;
+        if (goOn && !goOn())
+            return false;
+        if (m == raDMut && raRest && raRatio)
             computeRatio(*raRest, *raDMut, *raRatio);
-        gen(raDMut);
-        gen(raRest);
-        gen(raRatio);
+        m->genImg();
     }
+    return true;
 }
 
 void ResultMaps::generateShownImage(Analyzed2DRes *shown)
@@ -272,7 +263,8 @@ void ResultMaps::generateShownImage(Analyzed2DRes *shown)
 }
 
 QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
-                                   QStringList *unwritten, bool *folderUnusable) const
+                                   QStringList *unwritten, bool *folderUnusable,
+                                   const std::function<bool()> &goOn) const
 {
     if (folderUnusable)
         *folderUnusable = false;
@@ -286,6 +278,8 @@ QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &bas
     }
     QStringList written;
     for (const auto &e : autoSaveEntries()) {
+        if (goOn && !goOn())
+            break;
         QString failed;
         const QString path = SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img(), &failed);
         if (!path.isEmpty())

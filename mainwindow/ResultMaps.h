@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class Analyzed2DRes;
 class MemoryClaim;
 
@@ -111,8 +113,11 @@ public:
     // range and surface fit are this computation's alone. Nothing when the
     // Rest map holds no value.
     static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
-    // Renders every map that takes part (the ratio computed first).
-    void generateImages();
+    // Renders every map that takes part but the feature values' (the ratio
+    // computed before the first map of the residual absorption). goOn, when
+    // given, is asked before each map: false gives the rest up, and the
+    // call returns false; true when every map was rendered.
+    bool generateImages(const std::function<bool()> &goOn = {});
     // Renders only the map on show (the ratio computed first when it is the
     // ratio map): the refresh at row changes of a scan, which leaves the
     // final generateImages the same. Nothing for null.
@@ -124,9 +129,13 @@ public:
     // sub-folder/N.png (SaveDataFiles::saveAnImg). The paths written, in
     // order; those that could not be written go to unwritten, when given.
     // An empty baseFolder, or one that cannot be made or entered, gets
-    // nothing written anywhere (folderUnusable := true, when given).
+    // nothing written anywhere (folderUnusable := true, when given). goOn,
+    // when given, is asked before each picture: false leaves the rest
+    // unwritten and uncounted (a picture is written whole or not at all,
+    // WholeFile).
     QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
-                           QStringList *unwritten = nullptr, bool *folderUnusable = nullptr) const;
+                           QStringList *unwritten = nullptr, bool *folderUnusable = nullptr,
+                           const std::function<bool()> &goOn = {}) const;
 
 private:
     // Calls f(j, k) for every LCF slot j that counts, k its rank among

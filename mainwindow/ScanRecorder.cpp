@@ -78,6 +78,9 @@ bool ScanRecorder::lay()
 
 void ScanRecorder::recordRun(const BlockRun::Answers &run, double correlation, double correlationThreshold)
 {
+    // A run handed over before a stop is recorded after it too: the maps
+    // hold every block the stop's line counts
+    // (ScanRecorderTest::runsHandedOverBeforeAStopAreRecorded).
     if (!laid)
         return;
     // The slots that took part, the same for every block of the run.
@@ -108,20 +111,30 @@ std::unique_ptr<Analyzed2DRes::HeldBuffers> ScanRecorder::picture(int k, const A
     return m->takePictureOut();
 }
 
+bool ScanRecorder::goOnWithMap() const
+{
+    if (beforeEachMap)
+        beforeEachMap(stopping);
+    return !stopping.load();
+}
+
 void ScanRecorder::render(const QList<Analyzed2DRes::PictureSettings> &settings)
 {
     if (stopping.load())
         return;
     for (size_t k = 0; k < own.size() && qsizetype(k) < settings.size(); ++k)
         own[k]->setPictureSettings(settings.at(qsizetype(k)));
-    layout.generateImages();
+    // A stop at the scan's last step waits for one map at most
+    // (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
+    layout.generateImages([this] { return goOnWithMap(); });
 }
 
 ScanRecorder::Saved ScanRecorder::saveImages(const QString &baseFolder, const QString &baseName,
                                              const QString &addTag) const
 {
     Saved saved;
-    saved.written = layout.saveImages(baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable);
+    saved.written = layout.saveImages(baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable,
+                                      [this] { return goOnWithMap(); });
     return saved;
 }
 

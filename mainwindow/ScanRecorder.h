@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,13 +32,17 @@ class MemoryClaim;
 //   until the window's thread has seen that thread run every task posted
 //   (TaskThread::waitIdle), and the window's thread's after: handBack, the
 //   destructor.
-// - `stopping` is the one thing both touch at once (an atomic).
+// - `stopping`, and `oldHeld` (the bytes of the old buffers not yet freed,
+//   which the window reads as it weighs the claim of a scan's tables), are
+//   what both touch at once (atomics).
 //
 // The window hands blocks over only once the maps are laid, so that a stop
 // during the lay leaves nothing recorded to undo: the lay gives up at once
 // and the maps come back without buffers. A stop once they are laid lets
 // the blocks handed over be recorded first (a few runs at most), so that
-// the maps hold exactly the blocks the window stepped past.
+// the maps hold exactly the blocks the window stepped past. A stop during
+// the end (the rendering, the auto-save) waits for the map under way at
+// most.
 class ScanRecorder
 {
 public:
@@ -70,11 +75,14 @@ public:
     // stopping or without a picture.
     std::unique_ptr<Analyzed2DRes::HeldBuffers> picture(int k, const Analyzed2DRes::PictureSettings &settings);
     // The scan's end: the ratio computed and every map rendered, each with
-    // its settings (the order of takingPart); nothing when stopping.
+    // its settings (the order of takingPart). Stopping is looked at before
+    // each map: the maps after it are left without a picture, so that the
+    // window waits for one map at most.
     void render(const QList<Analyzed2DRes::PictureSettings> &settings);
     // The auto-save of the rendered pictures (ResultMaps::saveImages), as
     // the window would write them: encoding and writing tens of pictures
-    // takes seconds.
+    // takes seconds. Stopping is looked at before each picture: the one
+    // under way is written whole (WholeFile), the rest not at all.
     struct Saved
     {
         QStringList written;
@@ -83,9 +91,13 @@ public:
     };
     Saved saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
 
-    // Any thread: set, the lay, the pictures and the rendering give up; the
-    // blocks handed over are still recorded.
+    // Any thread: set, the lay, the pictures, the rendering and the
+    // auto-save give up; the blocks handed over are still recorded.
     std::atomic<bool> stopping{false};
+    // For tests: called in the recorder's thread before each map the end
+    // renders and each picture the auto-save writes, with `stopping`. Set
+    // before the first task is posted.
+    std::function<void(const std::atomic<bool> &stopping)> beforeEachMap;
     // Any thread: the bytes the window's old buffers still hold, claimed
     // until lay() has freed them. The maps' claim counted them as free, and
     // so does the claim of the scan's tables, weighed in the window's thread
@@ -109,4 +121,6 @@ private:
     std::vector<std::unique_ptr<Analyzed2DRes::HeldBuffers>> old;
     std::atomic<qint64> oldHeld{0};
     bool laid = false;
+    // Recorder's thread: before each map of the end, whether to go on.
+    bool goOnWithMap() const;
 };

@@ -337,6 +337,31 @@ inline QByteArray heldAfterScanAlone(Body &b, const QTemporaryDir &dir, HeldBuil
     return alone;
 }
 
+// A window set up for a table scan and scanned once alone (heldAfterScanAlone),
+// the threads of its next scan held at the hook given until released: at
+// the latest as this goes, before the window, which waits for them.
+struct HeldScan
+{
+    QTemporaryDir dir;
+    HeldBuild held;
+    Body b;
+    const QByteArray alone;
+    explicit HeldScan(std::function<void()> Body::*hook)
+        : alone(heldAfterScanAlone(b, dir, held, hook))
+    {
+    }
+    ~HeldScan() { held.go.release(100000); }
+    HeldScan(const HeldScan &) = delete;
+    HeldScan &operator=(const HeldScan &) = delete;
+    // Released: whether the scan under way ends with the maps of the scan
+    // alone.
+    bool endsAsAlone()
+    {
+        held.go.release(100000);
+        return TestUtil::waitFor([this] { return !b.analyzing; }, 180000) && scanResult(b, false) == alone;
+    }
+};
+
 // A turn of a scan point by point taken by hand (Analyzer::finished not
 // connected): the answers of the block asked for are recorded, then the
 // next block is asked for or the scan ends once its maps are back.

@@ -31,6 +31,7 @@ class Body2DAnalysisMapsTest : public QObject
 private slots:
     void init();
     void mapsAreLaidAndFilledBesideTheWindow();
+    void runsGoOnWhileTheRecorderIsHeld();
     void correlationIsTheAnalyzersAtEachBlock_data();
     void correlationIsTheAnalyzersAtEachBlock();
     void shownMapIsDrawnAsTheScanGoes();
@@ -52,14 +53,10 @@ void Body2DAnalysisMapsTest::init()
 // maps of the same scan run freely.
 void Body2DAnalysisMapsTest::mapsAreLaidAndFilledBesideTheWindow()
 {
-    QTemporaryDir dir;
-    // (Before the window, so that on a failure too its thread is let go
-    // first.)
-    HeldBuild held;
-    Body b;
-    const QByteArray alone = heldAfterScanAlone(b, dir, held, &Body::recordHook);
-    QVERIFY(alone.size() > 1000);
-    auto release = qScopeGuard([&] { held.go.release(100000); });
+    HeldScan s(&Body::recordHook);
+    Body &b = s.b;
+    HeldBuild &held = s.held;
+    QVERIFY(s.alone.size() > 1000);
     b.start2DAnalysis0();
     QVERIFY(b.analyzing);
     for (const Analyzed2DRes *m : b.resultMaps.takingPart())
@@ -69,11 +66,36 @@ void Body2DAnalysisMapsTest::mapsAreLaidAndFilledBesideTheWindow()
     TU_TRY_VERIFY(answered, 60000);
     TU_TRY_VERIFY(held.buildersSeen() > 0, 60000);
     QVERIFY(b.analyzing);
-    held.go.release(100000);
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QVERIFY(s.endsAsAlone());
     QVERIFY(held.buildersSeen() > 2);  // the lay, the runs, the rendering
     QVERIFY(!held.builtInTheWindowsThread());
-    QVERIFY(scanResult(b, false) == alone);
+}
+
+// The scan's runs are not held back by its recorder: held at its first
+// step (the lay of the maps), the pool still analyses runs, their answers
+// waiting in the window, up to the runs the window keeps, and no more;
+// released, the scan ends with the maps of the same scan run freely.
+void Body2DAnalysisMapsTest::runsGoOnWhileTheRecorderIsHeld()
+{
+    HeldScan s(&Body::recordHook);
+    Body &b = s.b;
+    QVERIFY(s.alone.size() > 1000);
+    b.runBlocks = 1;
+    b.runsAhead = 2;
+    b.runsKept = 5;
+    QSignalSpy sent(b.analyzer, &Analyzer::analyzeRun0);
+    QSignalSpy answered(b.analyzer, &Analyzer::runAnswered);
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    TU_TRY_COMPARE(answered.size(), 5, 60000);
+    TU_TRY_VERIFY(s.held.buildersSeen() > 0, 60000);
+    // Nothing more comes while the recorder is held.
+    QTest::qWait(200);
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(s.held.buildersSeen(), 1);
+    QVERIFY(b.analyzing);
+    QVERIFY(s.endsAsAlone());
+    QCOMPARE(sent.size(), edgeW * edgeH);
 }
 
 void Body2DAnalysisMapsTest::correlationIsTheAnalyzersAtEachBlock_data()

@@ -270,13 +270,10 @@ void Body2DAnalysisRunsTest::stopWithRunsInFlight()
 // the scan without them.
 void Body2DAnalysisRunsTest::tablesAreBuiltBesideTheWindow()
 {
-    QTemporaryDir dir;
-    // (Before the window, so that on a failure too its builds end first.)
-    HeldBuild held;
-    Body b;
-    const QByteArray alone = heldAfterScanAlone(b, dir, held, &Body::tablesBuildHook);
-    QVERIFY(alone.size() > 1000);
-    auto release = qScopeGuard([&] { held.go.release(1000); });
+    HeldScan s(&Body::tablesBuildHook);
+    Body &b = s.b;
+    HeldBuild &held = s.held;
+    QVERIFY(s.alone.size() > 1000);
     b.scanTablesChoice = Body::TablesChoice::Always;
     int runs = 0;
     connect(b.analyzer, &Analyzer::analyzeRun0, this, [&] { ++runs; });
@@ -289,11 +286,9 @@ void Body2DAnalysisRunsTest::tablesAreBuiltBesideTheWindow()
     // Answered with the tables still to be built, and nothing read yet.
     QVERIFY(!readsThroughTables(b));
     QCOMPARE(runs, 0);
-    held.go.release(1000);
-    TU_TRY_VERIFY(!b.analyzing, 180000);
+    QVERIFY(s.endsAsAlone());
     QVERIFY(runs > 0);
     QVERIFY(!held.builtInTheWindowsThread());
-    QVERIFY(scanResult(b, false) == alone);
 }
 
 // A scan stopped while its tables are built: the build ends, no run is sent

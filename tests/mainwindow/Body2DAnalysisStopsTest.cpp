@@ -10,13 +10,17 @@
 #include "mainwindow/Body2DAnalysisFixtures.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace Body2DAnalysisFixtures;
 
@@ -109,6 +113,8 @@ private slots:
     void mapsAStopLeftAreNotSavedAsWhole_data();
     void mapsAStopLeftAreNotSavedAsWhole();
     void doubleClickOnAnalyzeKeepsTheScan();
+    void stopAtTheScansEndWaitsForOneMapAtMost_data();
+    void stopAtTheScansEndWaitsForOneMapAtMost();
 };
 
 void Body2DAnalysisStopsTest::init()
@@ -420,6 +426,68 @@ void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
     QVERIFY(!b.scanUnderWay());
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
              QStringLiteral("Panel: 2D analysis stopped after 2 of 35 blocks: Analyze clicked in the analyzer panel\n"));
+}
+
+void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost_data()
+{
+    QTest::addColumn<bool>("duringSave");  // else during the rendering
+    QTest::newRow("stopped before its third map is rendered") << false;
+    QTest::newRow("stopped before its third picture is written") << true;
+}
+
+// A stop at the scan's last step, while its recorder renders the maps and
+// then auto-saves their pictures beside the window, waits for the map
+// under way at most: the recorder looks at the stop before each map, and
+// the maps after it are neither rendered nor written. Every file left in
+// the auto-save's folder is a whole picture of a map.
+void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
+{
+    QFETCH(bool, duringSave);
+    QTemporaryDir dir;
+    // The recorder's thread, held before its map `at` of the end until the
+    // stop is set (before the window, which waits for that thread as it
+    // goes).
+    std::atomic<int> maps{0};
+    std::atomic<bool> held{false};
+    int at = 0;
+    const auto hook = [&](const std::atomic<bool> &stopping) {
+        if (++maps != at)
+            return;
+        held = true;
+        for (int ms = 0; ms < 120000 && !stopping.load(); ++ms)
+            QThread::msleep(1);
+    };
+    Body b;
+    setUpCuScan(b, dir);
+    Analyzer &a = *b.analyzer;
+    const QString folder = dir.filePath(QStringLiteral("auto"));
+    a.saveConds.setAutoSaveAfterAnalysis(true);
+    a.saveConds.setBaseFolder(folder);
+    a.saveConds.setBaseName(QStringLiteral("stop"));
+    a.initAnalyzeSpectrum();
+    const int mapCount = int(b.scanMaps(a.scanSelection()).autoSaveEntries().size());
+    QCOMPARE(mapCount, 9);  // seven kinds of one element, the correlation and its threshold
+    at = duringSave ? mapCount + 3 : 3;
+    b.endMapHook = hook;
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    TU_TRY_VERIFY(held, 180000);
+    b.start2DAnalysis0();
+    QVERIFY(!b.scanUnderWay());
+    QCOMPARE(maps.load(), at);
+    int pictured = 0;
+    for (const Analyzed2DRes *m : b.resultMaps.takingPart())
+        pictured += m->image && !m->image->isNull();
+    QCOMPARE(pictured, duringSave ? mapCount : 2);
+    const QStringList files = filesIn(dir);
+    QStringList pictures;
+    for (const QString &f : files)
+        if (f.startsWith(folder + QLatin1Char('/'))) {
+            QVERIFY2(QImage(f).size() == QSize(edgeW, edgeH), qPrintable(f));
+            pictures << f;
+        }
+    QCOMPARE(pictures.size(), duringSave ? 2 : 0);
+    QCOMPARE(files.size() - pictures.size(), 2);  // the references
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)

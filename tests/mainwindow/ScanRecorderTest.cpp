@@ -183,6 +183,51 @@ private slots:
         }
     }
 
+    void runsHandedOverBeforeAStopAreRecorded_data()
+    {
+        QTest::addColumn<bool>("byBlock");  // a scan point by point, else in runs
+        QTest::newRow("runs") << false;
+        QTest::newRow("block by block") << true;
+    }
+
+    // What the window handed over before a stop is recorded, though the
+    // recorder comes to it only after the stop: the maps hold exactly the
+    // blocks the window stepped past, as many as its "stopped after N of M
+    // blocks" line says.
+    void runsHandedOverBeforeAStopAreRecorded()
+    {
+        QFETCH(bool, byBlock);
+        const AnalyzeCond cond = scanCond();
+        BlockRun::Answers run;
+        for (int b = 0; b < 4; ++b)
+            run.blocks.push_back(answerOf(b));
+        run.sel.lcf = true;
+        run.lcfPanels = {0, 1};
+        MapStore plain;
+        plain.maps.prepare(cond);
+        recordPlainly(plain.maps, {run}, 0.5, 0.9);
+
+        MapStore window;
+        window.maps.number();
+        const qint64 bytes = window.maps.bytesFor(cond);
+        ScanRecorder rec(window.maps, cond, std::make_unique<MemoryClaim>(bytes, window.maps.heldBytes()));
+        QVERIFY(rec.lay());
+        rec.stopping = true;
+        if (byBlock) {
+            for (const BlockRun::Answer &r : run.blocks)
+                rec.recordBlock(r.hasPoints, ResultMapsFixtures::answersOf(r, true, 0.5, 0.9), &run.lcfPanels);
+        } else {
+            rec.recordRun(run, 0.5, 0.9);
+        }
+        rec.handBack();
+        const QList<Analyzed2DRes *> got = window.maps.takingPart();
+        const QList<Analyzed2DRes *> want = plain.maps.takingPart();
+        QCOMPARE(got.size(), want.size());
+        for (qsizetype k = 0; k < got.size(); ++k)
+            QVERIFY2(shot(*got.at(k)) == shot(*want.at(k)), qPrintable(got.at(k)->name));
+        QVERIFY(window.maps.dEdgeMap->holdsValues());
+    }
+
     // Stopped before its maps are laid, the recorder lays none and records
     // nothing: the window's maps come back over the scan's area without
     // buffers or values, the old buffers and the claim's memory free.
