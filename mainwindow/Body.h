@@ -875,8 +875,10 @@ private:
     // rendered them (none when not asked for).
     void recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved);
     // The recorder stopped: the blocks handed over recorded, the rest given
-    // up, the maps back in the window's.
-    void settleRecording();
+    // up, the maps back in the window's. Returns what the auto-save of a
+    // scan stopped at its last step wrote, when one was due: cut short, or
+    // written whole before the window heard of it.
+    std::optional<ScanRecorder::Saved> settleRecording();
     // No maps laid, no run or point waiting for the recorder, no picture
     // asked: as before a scan's recording begins and after it is settled.
     void forgetRecordingState();

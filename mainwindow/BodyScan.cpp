@@ -143,7 +143,17 @@ void Body::stopScan(const QString &cause)
     runsEarly.clear();
     dropScanTables();
     scanImages.reset();
-    settleRecording();
+    const std::optional<ScanRecorder::Saved> saved = settleRecording();
+    // A stop during the scan's last step leaves its maps whole: what it
+    // left of their auto-save is said (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
+    if (saved) {
+        tellAutoSaved(*saved, autoSaveFolder);
+        if (saved->cutShort())
+            tellUser(tr("Auto-save stopped with the 2D analysis: %1 of %2 pictures written")
+                         .arg(saved->written.size())
+                         .arg(saved->pictures),
+                     scanByCommand || executingCommand);
+    }
     // The blocks not reached hold 0, which no save may pass off as values.
     // Marked once the maps are back: their hand-back lays them anew.
     // Held by Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole, a
@@ -349,15 +359,17 @@ void Body::runRecordedBy(const std::shared_ptr<ScanRecorder> &rec)
         recordAnsweredRuns();
 }
 
-void Body::settleRecording()
+std::optional<ScanRecorder::Saved> Body::settleRecording()
 {
     if (!recording)
-        return;
+        return std::nullopt;
     recording->stopping = true;
     recorderThread->waitIdle();
     recording->handBack();
+    const std::optional<ScanRecorder::Saved> saved = recording->endSaved;
     recording.reset();
     forgetRecordingState();
+    return saved;
 }
 
 void Body::forgetRecordingState()
@@ -703,8 +715,16 @@ void Body::endRecording()
     postRecord([this, rec, settings = renderedWith, save, folder = autoSaveFolder, baseName, tag] {
         rec->render(settings);
         std::optional<ScanRecorder::Saved> saved;
-        if (save && !rec->stopping.load())
-            saved = rec->saveImages(folder, baseName, tag);
+        if (save) {
+            if (!rec->stopping.load()) {
+                saved = rec->saveImages(folder, baseName, tag);
+            } else {
+                // Stopped while it rendered: nothing of the auto-save written.
+                saved = ScanRecorder::Saved();
+                saved->pictures = rec->autoSavePictures();
+            }
+        }
+        rec->endSaved = saved;
         QMetaObject::invokeMethod(
             this, [this, rec, saved] { recordingEnded(rec, saved); }, Qt::QueuedConnection);
     });

@@ -133,6 +133,7 @@ ScanRecorder::Saved ScanRecorder::saveImages(const QString &baseFolder, const QS
                                              const QString &addTag) const
 {
     Saved saved;
+    saved.pictures = autoSavePictures();
     saved.written = layout.saveImages(baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable,
                                       [this] { return goOnWithMap(); });
     return saved;

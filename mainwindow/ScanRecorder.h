@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MemoryClaim;
@@ -88,8 +89,18 @@ public:
         QStringList written;
         QStringList unwritten;
         bool folderUnusable = false;
+        // The pictures a whole auto-save writes: more than written and
+        // unwritten together where a stop cut it short.
+        int pictures = 0;
+        bool cutShort() const { return !folderUnusable && written.size() + unwritten.size() < pictures; }
     };
     Saved saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
+    // The pictures an auto-save of these maps writes when whole.
+    int autoSavePictures() const { return int(layout.autoSaveEntries().size()); }
+    // What the end's auto-save wrote: set in the recorder's thread by the
+    // task that wrote it, read in the window's after TaskThread::waitIdle
+    // (where a stop came before the window heard of it).
+    std::optional<Saved> endSaved;
 
     // Any thread: set, the lay, the pictures, the rendering and the
     // auto-save give up; the blocks handed over are still recorded.

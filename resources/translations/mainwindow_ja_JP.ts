@@ -336,6 +336,10 @@
         <translation>2D 解析を最初のブロックの前に停止しました</translation>
     </message>
     <message>
+        <source>Auto-save stopped with the 2D analysis: %1 of %2 pictures written</source>
+        <translation>自動保存は 2D 解析とともに停止しました: %2 枚中 %1 枚を書き込みました</translation>
+    </message>
+    <message>
         <source>Stop: the 2D analysis of the line under way waits, as %1, and runs when the load has ended; Analyze in the analyzer panel stops it</source>
         <translation>Stop: 実行中の行の 2D 解析は読み込みの終了を待っており (%1)、終了後に実行されます。解析パネルの Analyze で停止できます</translation>
     </message>

@@ -472,9 +472,19 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
     b.start2DAnalysis0();
     QVERIFY(b.analyzing);
     TU_TRY_VERIFY(held, 180000);
+    b.batchCtrl->BatchLogs->clear();
     b.start2DAnalysis0();
     QVERIFY(!b.scanUnderWay());
     QCOMPARE(maps.load(), at);
+    // Whole maps, and the auto-save that was cut short said.
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
+             QStringLiteral("Panel: 2D analysis stopped after %1 of %1 blocks: Analyze clicked in the analyzer panel\n"
+                            "Panel: Auto-save stopped with the 2D analysis: %2 of %3 pictures written\n")
+                 .arg(b.scanCond.blocksInAll())
+                 .arg(duringSave ? 2 : 0)
+                 .arg(mapCount));
+    for (const Analyzed2DRes *m : b.resultMaps.takingPart())
+        QVERIFY(!m->leftPartial());
     int pictured = 0;
     for (const Analyzed2DRes *m : b.resultMaps.takingPart())
         pictured += m->image && !m->image->isNull();
