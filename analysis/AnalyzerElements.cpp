@@ -240,7 +240,8 @@ void Analyzer::recalcCorMap()
         }
         const double cor = sums.value();
         elemCorMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, cor);
-        elemCorThMap.setData(walk.ix, walk.iy, walk.xw, walk.yw, AnalyzerMath::correlationReachingThreshold(cor, corThreshold));
+        elemCorThMap.setData(walk.ix, walk.iy, walk.xw, walk.yw,
+                             AnalyzerMath::correlationReachingThreshold(cor, corThreshold));
     } while (walk.step());
     setProgress(100);
     elemCorMap.genImg();

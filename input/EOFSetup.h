@@ -34,7 +34,7 @@ public:
     // name as the request carried it. assigned (when given) tells whether an
     // energy could be assigned: false where NoEnergy stands for none, true
     // for every value calculated, also one of exactly -1 eV.
-    // (EOFSetupTest::calculatedMinusOneIsAnEnergy)
+    // (EOFSetupTest::energyOf, its column "assigned")
     double energyOf(const QString &fname, int i, int n, bool *assigned = nullptr);
     double energyOfPoint(int i);
     double energyFromName(const QString &fname, int i);

@@ -850,8 +850,9 @@ private:
     // The end steps, once the recorder has handed the maps back (and
     // written the auto-save's pictures, saved).
     void finishScan(const std::optional<ScanRecorder::Saved> &saved);
-    // The user told what an auto-save into folder left unwritten.
-    void tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder);
+    // The user told what an auto-save into folder left unwritten, or, cut
+    // short by a stop, did not reach; byCommand as tellUser takes it.
+    void tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder, bool byCommand);
     QString autoSaveFolder;  // of the running scan's auto-save, as it was asked for
     bool scanByRuns = false;  // the running scan's way
 
@@ -871,9 +872,9 @@ private:
     void postRecord(std::function<void()> task);
     void mapsLaidBy(const std::shared_ptr<ScanRecorder> &rec);
     void runRecordedBy(const std::shared_ptr<ScanRecorder> &rec);
-    // saved: the auto-save's pictures, written by the recorder once it had
-    // rendered them (none when not asked for).
-    void recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved);
+    // The recorder's last task has run: what its auto-save wrote, once it had
+    // rendered the maps, is rec->endSaved (none when not asked for).
+    void recordingEnded(const std::shared_ptr<ScanRecorder> &rec);
     // The recorder stopped: the blocks handed over recorded, the rest given
     // up, the maps back in the window's. Returns what the auto-save of a
     // scan stopped at its last step wrote, when one was due: cut short, or

@@ -146,14 +146,8 @@ void Body::stopScan(const QString &cause)
     const std::optional<ScanRecorder::Saved> saved = settleRecording();
     // A stop during the scan's last step leaves its maps whole: what it
     // left of their auto-save is said (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
-    if (saved) {
-        tellAutoSaved(*saved, autoSaveFolder);
-        if (saved->cutShort())
-            tellUser(tr("Auto-save stopped with the 2D analysis: %1 of %2 pictures written")
-                         .arg(saved->written.size())
-                         .arg(saved->pictures),
-                     scanByCommand || executingCommand);
-    }
+    if (saved)
+        tellAutoSaved(*saved, autoSaveFolder, scanByCommand || executingCommand);
     // The blocks not reached hold 0, which no save may pass off as values.
     // Marked once the maps are back: their hand-back lays them anew.
     // Held by Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole, a
@@ -714,23 +708,13 @@ void Body::endRecording()
     const std::shared_ptr<ScanRecorder> rec = recording;
     postRecord([this, rec, settings = renderedWith, save, folder = autoSaveFolder, baseName, tag] {
         rec->render(settings);
-        std::optional<ScanRecorder::Saved> saved;
-        if (save) {
-            if (!rec->stopping.load()) {
-                saved = rec->saveImages(folder, baseName, tag);
-            } else {
-                // Stopped while it rendered: nothing of the auto-save written.
-                saved = ScanRecorder::Saved();
-                saved->pictures = rec->autoSavePictures();
-            }
-        }
-        rec->endSaved = saved;
-        QMetaObject::invokeMethod(
-            this, [this, rec, saved] { recordingEnded(rec, saved); }, Qt::QueuedConnection);
+        if (save)
+            rec->endSaved = rec->saveImages(folder, baseName, tag);
+        QMetaObject::invokeMethod(this, [this, rec] { recordingEnded(rec); }, Qt::QueuedConnection);
     });
 }
 
-void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::optional<ScanRecorder::Saved> &saved)
+void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec)
 {
     if (rec != recording || !recordingEnding)
         return;
@@ -743,6 +727,7 @@ void Body::recordingEnded(const std::shared_ptr<ScanRecorder> &rec, const std::o
         if (m && m->pictureSettings() != renderedWith.at(k))
             m->genImg();
     }
+    const std::optional<ScanRecorder::Saved> saved = rec->endSaved;
     recording.reset();
     recordingEnding = false;
     mapsLaid = false;
@@ -763,7 +748,7 @@ void Body::finishScan(const std::optional<ScanRecorder::Saved> &saved)
     // result.
     if (!Edition::isEarlier()) {
         if (saved)
-            tellAutoSaved(*saved, autoSaveFolder);
+            tellAutoSaved(*saved, autoSaveFolder, scanByCommand);
         else if (blocksRecorded == 0 && analyzer->is2DAAutoSave())
             tellUser(tr("Auto-save: the maps hold no value; no picture written"), scanByCommand);
     }
@@ -864,14 +849,23 @@ void Body::setupResAnalysisImage()
         m->genImg();
 }
 
-void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder)
+void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder, bool byCommand)
 {
-    if (saved.folderUnusable)
+    if (saved.folderUnusable) {
         tellUser(tr("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder),
-                 scanByCommand);
-    else if (!saved.unwritten.isEmpty())
+                 byCommand);
+        return;
+    }
+    if (!saved.unwritten.isEmpty())
         tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
                      .arg(QString::number(saved.unwritten.size()),
                           QString::number(saved.written.size() + saved.unwritten.size()), saved.unwritten.first()),
-                 scanByCommand);
+                 byCommand);
+    // A stop during the scan's last step leaves its maps whole, their
+    // auto-save not (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
+    if (saved.cutShort())
+        tellUser(tr("Auto-save stopped with the 2D analysis: %1 of %2 pictures written")
+                     .arg(saved.written.size())
+                     .arg(saved.pictures),
+                 byCommand);
 }

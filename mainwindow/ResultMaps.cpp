@@ -239,18 +239,17 @@ void ResultMaps::computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dm
         }
 }
 
-bool ResultMaps::generateImages(const std::function<bool()> &goOn)
+void ResultMaps::generateImages(const std::function<bool()> &goOn)
 {
     for (Analyzed2DRes *m : takingPart()) {
         if (m == fvMap)
             continue;
         if (goOn && !goOn())
-            return false;
+            return;
         if (m == raDMut && raRest && raRatio)
             computeRatio(*raRest, *raDMut, *raRatio);
         m->genImg();
     }
-    return true;
 }
 
 void ResultMaps::generateShownImage(Analyzed2DRes *shown)

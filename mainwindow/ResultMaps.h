@@ -115,9 +115,9 @@ public:
     static void computeRatio(const Analyzed2DRes &rest, const Analyzed2DRes &dmut, Analyzed2DRes &ratio);
     // Renders every map that takes part but the feature values' (the ratio
     // computed before the first map of the residual absorption). goOn, when
-    // given, is asked before each map: false gives the rest up, and the
-    // call returns false; true when every map was rendered.
-    bool generateImages(const std::function<bool()> &goOn = {});
+    // given, is asked before each map: false leaves the rest without a
+    // picture.
+    void generateImages(const std::function<bool()> &goOn = {});
     // Renders only the map on show (the ratio computed first when it is the
     // ratio map): the refresh at row changes of a scan, which leaves the
     // final generateImages the same. Nothing for null.

@@ -134,6 +134,9 @@ ScanRecorder::Saved ScanRecorder::saveImages(const QString &baseFolder, const QS
 {
     Saved saved;
     saved.pictures = autoSavePictures();
+    // Stopped while it rendered: nothing of the auto-save is written.
+    if (stopping.load())
+        return saved;
     saved.written = layout.saveImages(baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable,
                                       [this] { return goOnWithMap(); });
     return saved;

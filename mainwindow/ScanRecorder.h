@@ -83,7 +83,8 @@ public:
     // The auto-save of the rendered pictures (ResultMaps::saveImages), as
     // the window would write them: encoding and writing tens of pictures
     // takes seconds. Stopping is looked at before each picture: the one
-    // under way is written whole (WholeFile), the rest not at all.
+    // under way is written whole (WholeFile), the rest not at all; stopped
+    // before it began, it writes nothing.
     struct Saved
     {
         QStringList written;
@@ -97,9 +98,9 @@ public:
     Saved saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
     // The pictures an auto-save of these maps writes when whole.
     int autoSavePictures() const { return int(layout.autoSaveEntries().size()); }
-    // What the end's auto-save wrote: set in the recorder's thread by the
-    // task that wrote it, read in the window's after TaskThread::waitIdle
-    // (where a stop came before the window heard of it).
+    // What the end's auto-save wrote (none when not asked for): set in the
+    // recorder's thread by the task that wrote it, read in the window's
+    // after TaskThread::waitIdle, at the scan's end or at a stop.
     std::optional<Saved> endSaved;
 
     // Any thread: set, the lay, the pictures, the rendering and the
