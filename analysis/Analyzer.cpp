@@ -689,7 +689,7 @@ void Analyzer::show()
 
 void Analyzer::showXv()
 {
-    spectrumView->show();
+    WindowPlacement::bringForward(spectrumView);
 }
 
 XafsView *Analyzer::xafsView()

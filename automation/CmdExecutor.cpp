@@ -11,6 +11,7 @@
 #include "calibration/EMPHeader.h"
 #include "earlier/Edition.h"
 #include "frame/Logging.h"
+#include "frame/WindowPlacement.h"
 #include "input/SelectDataFiles.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
@@ -674,7 +675,7 @@ CmdExecutor::Report CmdExecutor::calibrationAction(EX_CMD_ID id, const QStringLi
     CalibCtrl *c = b.calibCtrl;
     switch (id) {
     case calib_show_window:
-        c->show();
+        WindowPlacement::bringForward(c);
         break;
     case calib_load_std:
         c->loadStd(text(p, 0));
@@ -724,7 +725,7 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
     switch (id) {
     case stats_show_window:
         if (text(p, 0).isEmpty() || flag(p, 0))
-            b.stats.show();
+            WindowPlacement::bringForward(&b.stats);
         else
             b.stats.hide();
         break;
@@ -738,7 +739,7 @@ CmdExecutor::Report CmdExecutor::statsAndSaveAction(EX_CMD_ID id, const QStringL
         b.stats.setCalcInSelectedRegion(flag(p, 0));
         break;
     case saveDataCfg_show_window:
-        b.saveDataCfg->show();
+        WindowPlacement::bringForward(b.saveDataCfg);
         break;
     case saveDataCfg_save_as_tiff:
         qCDebug(lcAutomation) << "setting save as tiff";

@@ -8,11 +8,13 @@
 #include "frame/WholeFile.h"
 #include "input/Units.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QRectF>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <algorithm>
@@ -25,6 +27,12 @@ namespace {
 const QString kFirstLine = QStringLiteral("###Lumetra::LMTR");
 const QString kOldFirstLine = QStringLiteral("###LMTR");
 const QString kEndLine = QStringLiteral("##-----------------");
+
+// The first line of a map file, of this program or an older one.
+bool beginsAsMapFile(const QString &firstLine)
+{
+    return firstLine.startsWith(kOldFirstLine) || firstLine.startsWith(kFirstLine);
+}
 
 // One labelled number of the header: what the writer puts out and the
 // reader takes back, in the order the writer puts them, after the record
@@ -163,21 +171,37 @@ bool hasBraggAngle(const Units &u, double e)
     return std::isfinite(e) && e > 0 && u.energyToAngle(e) > 0;
 }
 
+// The reasons of a refused load, in the user's language.
+QString refusalText(const char *text)
+{
+    return QCoreApplication::translate("EShiftMapFile", text);
+}
+
 // Why a file of fileSize bytes with the read header h is not loaded, with
 // the standard edge energy eStd and the crystal of u: Invalid, SizeMismatch
-// (said in a debug line), or Loaded when nothing stands against it.
-EShiftMapFile::LoadResult refusalOf(const EMPHeader &h, qint64 fileSize, bool checkSize, int imageWidth,
-                                    int imageHeight, const Units &u, double eStd)
+// (said in a debug line), or Loaded when nothing stands against it; reason
+// says it to the user. isMapFile: the file begins as a map file does.
+EShiftMapFile::LoadResult refusalOf(const EMPHeader &h, bool isMapFile, qint64 fileSize, bool checkSize,
+                                    int imageWidth, int imageHeight, const Units &u, double eStd, QString &reason)
 {
     using LoadResult = EShiftMapFile::LoadResult;
-    if (!h.valid)
+    if (!h.valid) {
+        // A spectrum or an image chosen by mistake, or a map file whose
+        // header was cut or edited.
+        reason = isMapFile ? refusalText(QT_TRANSLATE_NOOP("EShiftMapFile",
+                                                           "its header is incomplete or out of range"))
+                           : refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "not an energy-shift map file"));
         return LoadResult::Invalid;
+    }
     // Missing values read as 0, but a file far too short for a large map
     // must not buy that map's memory: beyond MaxShortFileCells every value
     // needs at least one byte of the file.
     const qint64 cells = qint64(h.width) * h.height;
     if (cells > EShiftMapFile::MaxShortFileCells && cells > fileSize) {
         qCDebug(lcCalibration) << "emp file too short for" << h.width << "x" << h.height << "values";
+        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "too short for its map of %1 x %2 values"))
+                     .arg(h.width)
+                     .arg(h.height);
         return LoadResult::Invalid;
     }
     const bool noImage = imageWidth < 0 && imageHeight < 0;
@@ -188,10 +212,19 @@ EShiftMapFile::LoadResult refusalOf(const EMPHeader &h, qint64 fileSize, bool ch
                                   .arg(h.height)
                                   .arg(imageWidth)
                                   .arg(imageHeight);
+        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "the map is %1 x %2, the images %3 x %4 (Chk. Size)"))
+                     .arg(h.width)
+                     .arg(h.height)
+                     .arg(imageWidth)
+                     .arg(imageHeight);
         return LoadResult::SizeMismatch;
     }
     if (!hasBraggAngle(u, eStd)) {
         qCDebug(lcCalibration) << "emp standard edge energy has no Bragg angle:" << eStd << "eV, d =" << h.spacing;
+        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile",
+                                               "the standard's edge energy %1 eV has no Bragg angle at the "
+                                               "crystal spacing %2 Å"))
+                     .arg(QString::number(eStd, 'g', 8), QString::number(h.spacing, 'g', 8));
         return LoadResult::Invalid;
     }
     return LoadResult::Loaded;
@@ -447,7 +480,7 @@ EMPHeader EShiftMapFile::readHeader(QTextStream &in)
 {
     EMPHeader h;
     const QString first = in.atEnd() ? QString() : in.readLine();
-    if (!first.startsWith(kOldFirstLine) && !first.startsWith(kFirstLine)) {
+    if (!beginsAsMapFile(first)) {
         qCDebug(lcCalibration) << "Not a emp file.";
         return h;
     }
@@ -458,14 +491,21 @@ EMPHeader EShiftMapFile::readHeader(QTextStream &in)
 EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRes &map,
                                               EMPHeader &empH, double panelEdgeEnergy,
                                               bool checkSize, int &imageWidth, int &imageHeight,
-                                              MemoryShortfall *shortfall)
+                                              LoadRefusal *refusal)
 {
+    QString reason;
+    const auto said = qScopeGuard([&] {
+        if (refusal)
+            refusal->reason = reason;
+    });
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCDebug(lcCalibration) << "Can not open" << qPrintable(fname);
+        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "cannot be opened (%1)")).arg(f.errorString());
         empH.valid = false;
         return LoadResult::CannotOpen;
     }
+    const bool isMapFile = beginsAsMapFile(QString::fromUtf8(f.peek(kFirstLine.size())));
     QTextStream in(&f);
     EMPHeader h = readHeader(in);
     auto refuse = [&](LoadResult r) {
@@ -476,7 +516,8 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     const double eStd = stdEdgeEnergyFor(panelEdgeEnergy, h.stdEdgeEnergy);
     Units u;
     u.D = h.spacing;
-    const LoadResult why = refusalOf(h, f.size(), checkSize, imageWidth, imageHeight, u, eStd);
+    const LoadResult why =
+        refusalOf(h, isMapFile, f.size(), checkSize, imageWidth, imageHeight, u, eStd, reason);
     if (why != LoadResult::Loaded) {
         if (why == LoadResult::Invalid)
             qCDebug(lcCalibration) << "Invalid Energy Map Data File : " << qPrintable(fname);
@@ -486,6 +527,7 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     const qint64 dataStart = in.pos();
     if (dataStart < 0 || !f.seek(dataStart)) {
         qCDebug(lcCalibration) << "emp: cannot find the data of" << qPrintable(fname);
+        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "its values cannot be read (%1)")).arg(f.errorString());
         return refuse(LoadResult::Invalid);
     }
 
@@ -494,8 +536,8 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     if (!memory.granted()) {
         qCDebug(lcCalibration) << "emp: no memory for a map of" << h.width << "x" << h.height << ":"
                                << memory.bytes() << "bytes wanted," << memory.availableWhenRefused() << "left";
-        if (shortfall)
-            *shortfall = MemoryShortfall{memory.bytes(), memory.availableWhenRefused()};
+        if (refusal)
+            refusal->shortfall = MemoryShortfall{memory.bytes(), memory.availableWhenRefused()};
         return refuse(LoadResult::NoMemory);
     }
 

@@ -16,7 +16,8 @@ class QTextStream;
 // of the header; the reader turns it back into B.
 //
 // Stateless; GUI thread (the map is a GUI-thread object). Nothing is shown to
-// the user: failures are debug lines and the return values.
+// the user here: failures are debug lines, the return values and, for a load,
+// the reason its caller says (LoadRefusal).
 class EShiftMapFile
 {
 public:
@@ -34,6 +35,17 @@ public:
         Invalid,       // not a map file, incomplete or absurd header: nothing changed
         SizeMismatch,  // checkSize and another image size: nothing changed
         NoMemory,      // the map's memory refused: nothing changed
+    };
+
+    // Why a load was refused: reason in the user's language for every
+    // refusal but NoMemory ("cannot be opened (No such file or directory)",
+    // "not an energy-shift map file", "the map is 6 x 4, the images 3 x 3
+    // (Chk. Size)", ...), whose bytes wanted and left go into shortfall.
+    // (EShiftMapFileTest::failedLoadChangesNothing, its column "reason")
+    struct LoadRefusal
+    {
+        QString reason;
+        MemoryShortfall shortfall;
     };
 
     // One header label: the name padded to 24 characters and ": ".
@@ -63,8 +75,8 @@ public:
     // whose file has fewer bytes than values is refused, as is a standard
     // edge energy without a Bragg angle. Then the memory of the map at the
     // header's size is claimed (what map holds now counting as free, since
-    // it goes first); where it is refused, nothing changes and the bytes
-    // wanted and left go into shortfall, when given. On success map takes the header's
+    // it goes first); where it is refused, nothing changes. Every refusal
+    // says why in refusal, when given. On success map takes the header's
     // size and scan record (map.cond, which the caller copies into its
     // calibration record when map is its energy-shift map), every pixel its
     // shift (eV), and its picture is rendered. Missing values read as an
@@ -72,7 +84,7 @@ public:
     // that are not numbers likewise.
     static LoadResult load(const QString &fname, Analyzed2DRes &map, EMPHeader &empH,
                            double panelEdgeEnergy, bool checkSize, int &imageWidth,
-                           int &imageHeight, MemoryShortfall *shortfall = nullptr);
+                           int &imageHeight, LoadRefusal *refusal = nullptr);
 
     // Writes map to withSuffix(fname, "emp", keep, absolute): the header
     // (size := the map's own, bin half sizes and area from calibCond, the

@@ -411,7 +411,9 @@ public slots:
     void clearShiftMap();
     // Energy-shift map files. loadMap reports 142 on every path; only a map
     // read into eShiftMap moves the panel's geometry, the map origin and the
-    // scan record, and only after a successful read.
+    // scan record, and only after a successful read. A refused load is said,
+    // with the file and the reason, in the panel that asked for it or, for a
+    // command, in the batch log (BodyShiftMapTest::refusedLoadsAreSaid).
     void saveEMap(QString fname);
     void loadEMap(QString fname);
     void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);

@@ -274,13 +274,18 @@ void Body::loadEMap(QString fname)
 
 void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 {
-    MemoryShortfall shortfall;
+    EShiftMapFile::LoadRefusal refusal;
     const auto r = EShiftMapFile::load(fname, map, empH, calibCtrl->edgeEnergy(),
-                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight, &shortfall);
+                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight, &refusal);
+    // Every refusal is said where the load was asked for: a map chosen in a
+    // panel would otherwise leave its field empty with no word of why.
     if (r == EShiftMapFile::LoadResult::NoMemory)
         tellUser(tr("%1 not loaded: %2")
-                     .arg(fname, MemoryBudget::shortfallLine(tr("the map needs"), shortfall.wanted, shortfall.left)),
+                     .arg(fname, MemoryBudget::shortfallLine(tr("the map needs"), refusal.shortfall.wanted,
+                                                             refusal.shortfall.left)),
                  executingCommand);
+    else if (r != EShiftMapFile::LoadResult::Loaded)
+        tellUser(tr("%1 not loaded: %2").arg(fname, refusal.reason), executingCommand);
     if (r == EShiftMapFile::LoadResult::Loaded) {
         if (&map == &eShiftMap) {
             // A run would go on writing blocks of its own size into the new map.

@@ -202,7 +202,7 @@ void Body::showSaveDataDialog()
         dataSaveDialog->setNameFilters({QStringLiteral("Tiff File (*.tif)"), QStringLiteral("Any Files (* *.*)")});
     else
         dataSaveDialog->setNameFilters({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
-    dataSaveDialog->show();
+    WindowPlacement::bringForward(dataSaveDialog);
 }
 
 bool Body::holdsValuesToSave(const Analyzed2DRes *map, const QString &path)

@@ -188,6 +188,37 @@
     </message>
 </context>
 <context>
+    <name>EShiftMapFile</name>
+    <message>
+        <source>cannot be opened (%1)</source>
+        <translation>開けません (%1)</translation>
+    </message>
+    <message>
+        <source>not an energy-shift map file</source>
+        <translation>エネルギーシフトマップのファイルではありません</translation>
+    </message>
+    <message>
+        <source>its header is incomplete or out of range</source>
+        <translation>ヘッダーが不完全か範囲外です</translation>
+    </message>
+    <message>
+        <source>too short for its map of %1 x %2 values</source>
+        <translation>%1 x %2 の値のマップには短すぎます</translation>
+    </message>
+    <message>
+        <source>the map is %1 x %2, the images %3 x %4 (Chk. Size)</source>
+        <translation>マップは %1 x %2、画像は %3 x %4 です (サイズ確認)</translation>
+    </message>
+    <message>
+        <source>the standard's edge energy %1 eV has no Bragg angle at the crystal spacing %2 Å</source>
+        <translation>標準の吸収端エネルギー %1 eV には結晶面間隔 %2 Å でのブラッグ角がありません</translation>
+    </message>
+    <message>
+        <source>its values cannot be read (%1)</source>
+        <translation>値を読めません (%1)</translation>
+    </message>
+</context>
+<context>
     <name>Analyzer2</name>
     <message>
         <source>Analyzer2</source>

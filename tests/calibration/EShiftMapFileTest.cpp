@@ -432,37 +432,46 @@ void EShiftMapFileTest::failedLoadChangesNothing_data()
     QTest::addColumn<bool>("checkSize");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");  // what the user is told
 
     const QString cur = "###Lumetra::LMTR";
     const QString ok = header(cur, standardLines()) + zeroData(6, 4);
     QTest::newRow("cannot open") << QString() << 0.0 << false
-                                 << int(EShiftMapFile::LoadResult::CannotOpen) << "Can not open";
+                                 << int(EShiftMapFile::LoadResult::CannotOpen) << "Can not open"
+                                 << "cannot be opened (No such file or directory)";
     QTest::newRow("not a map file") << "hello\n" + zeroData(6, 4) << 0.0 << false
                                     << int(EShiftMapFile::LoadResult::Invalid)
-                                    << "Invalid Energy Map Data File : ";
+                                    << "Invalid Energy Map Data File : " << "not an energy-shift map file";
     QStringList big = standardLines();
     big[5] = EShiftMapFile::label("Width [pix]") + "2147483647";
     QTest::newRow("absurd width") << header(cur, big) << 0.0 << false
                                   << int(EShiftMapFile::LoadResult::Invalid)
-                                  << "Invalid Energy Map Data File : ";
+                                  << "Invalid Energy Map Data File : "
+                                  << "its header is incomplete or out of range";
     // Above the size a short file may have, every value needs its byte.
     QStringList claimsMore = standardLines(4097, 4096);
     claimsMore[10] = EShiftMapFile::label("Area X1") + "4097";
     QTest::newRow("far more values than the file holds")
         << header(cur, claimsMore) + zeroData(6, 4) << 0.0 << false
-        << int(EShiftMapFile::LoadResult::Invalid) << "emp file too short";
+        << int(EShiftMapFile::LoadResult::Invalid) << "emp file too short"
+        << "too short for its map of 4097 x 4096 values";
     QTest::newRow("size mismatch with check") << ok << 0.0 << true
                                               << int(EShiftMapFile::LoadResult::SizeMismatch)
                                               << "Loading Energy Map size : 6 x 4 : is not matched "
-                                                 "to the current image size : 3 x 3";
+                                                 "to the current image size : 3 x 3"
+                                              << "the map is 6 x 4, the images 3 x 3 (Chk. Size)";
     QStringList noStd = standardLines();
     noStd[1] = EShiftMapFile::label("Std Edge Energy [eV]") + "0";
     QTest::newRow("standard without Bragg angle") << header(cur, noStd) + zeroData(6, 4) << 0.0
                                                   << false << int(EShiftMapFile::LoadResult::Invalid)
-                                                  << "no Bragg angle";
+                                                  << "no Bragg angle"
+                                                  << "the standard's edge energy 0 eV has no Bragg angle at the "
+                                                     "crystal spacing 3.13553 Å";
     QTest::newRow("panel edge below the Bragg limit") << ok << 1000.0 << false
                                                       << int(EShiftMapFile::LoadResult::Invalid)
-                                                      << "no Bragg angle";
+                                                      << "no Bragg angle"
+                                                      << "the standard's edge energy 1000 eV has no Bragg angle at "
+                                                         "the crystal spacing 3.13553 Å";
 }
 
 void EShiftMapFileTest::failedLoadChangesNothing()
@@ -472,6 +481,7 @@ void EShiftMapFileTest::failedLoadChangesNothing()
     QFETCH(bool, checkSize);
     QFETCH(int, result);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     const QString name = dir.filePath("f.emp");
@@ -486,8 +496,10 @@ void EShiftMapFileTest::failedLoadChangesNothing()
     h.valid = true;
     int iw = 3, ih = 3;
     TestUtil::MessageCapture log;
-    QCOMPARE(int(EShiftMapFile::load(name, map, h, panelEdge, checkSize, iw, ih)), result);
+    EShiftMapFile::LoadRefusal refusal;
+    QCOMPARE(int(EShiftMapFile::load(name, map, h, panelEdge, checkSize, iw, ih, &refusal)), result);
     QVERIFY2(log.count(message) >= 1, qPrintable(log.messages().join(" | ")));
+    QCOMPARE(refusal.reason, reason);
     QVERIFY(!h.valid);
     QCOMPARE(iw, 3);
     QCOMPARE(ih, 3);

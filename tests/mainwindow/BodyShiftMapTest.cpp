@@ -9,6 +9,7 @@
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
 #include "frame/MemoryBudget.h"
+#include "frame/PanelNote.h"
 #include "mainwindow/BodyCalibrationFixtures.h"
 #include "spectra/SpectrumFixtures.h"
 
@@ -49,6 +50,8 @@ private slots:
     void savedMapNamesTheChosenStandard();
     void shiftMapClaimsItsMemory_data();
     void shiftMapClaimsItsMemory();
+    void refusedLoadsAreSaid_data();
+    void refusedLoadsAreSaid();
 
 private:
     QTemporaryDir dir;
@@ -240,6 +243,85 @@ void BodyShiftMapTest::shiftMapClaimsItsMemory()
     QVERIFY(calibrationResult(b) == before);
     QCOMPARE(b.eShiftMap.cellCount(), calibratedBefore ? qsizetype(kW * kH) : qsizetype(0));
     QCOMPARE(b.eShiftMapX0, calibratedBefore ? 3 : 0);
+}
+
+
+void BodyShiftMapTest::refusedLoadsAreSaid_data()
+{
+    QTest::addColumn<QString>("asker");  // "calibration" or "analyzer" panel, or "command"
+    QTest::addColumn<QString>("file");   // "missing", "spectrum" or "other size"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file, from the calibration panel")
+        << "calibration" << "missing" << "cannot be opened (No such file or directory)";
+    QTest::newRow("a spectrum file, from the analyzer's map 1")
+        << "analyzer" << "spectrum" << "not an energy-shift map file";
+    QTest::newRow("another size with Chk. Size, from the calibration panel")
+        << "calibration" << "other size" << "the map is 8 x 3, the images 5 x 3 (Chk. Size)";
+    QTest::newRow("a spectrum file, by a command") << "command" << "spectrum" << "not an energy-shift map file";
+    QTest::newRow("missing file, by a command")
+        << "command" << "missing" << "cannot be opened (No such file or directory)";
+}
+
+// A map file the window does not load is said, with its name and why: in
+// the batch log and on the status bar, and in the panel whose dialog chose
+// it; a command's line in the log as the command's. Nothing is loaded.
+void BodyShiftMapTest::refusedLoadsAreSaid()
+{
+    QFETCH(QString, asker);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QString name = dir.filePath(QStringLiteral("missing.emp"));
+    if (file == QLatin1String("spectrum")) {
+        name = dir.filePath(QStringLiteral("cu-foil.dat"));
+        QVERIFY(TestUtil::writeTextFile(name, "8900 0.1\n8950 0.5\n9000 1.2\n"));
+    } else if (file == QLatin1String("other size")) {
+        name = dir.filePath(QStringLiteral("whole.emp"));
+        Body w;
+        QVERIFY(calibratedAndSaved(w, name));
+    }
+    Body b;
+    if (file == QLatin1String("other size")) {
+        fillStack(b);
+        b.imageWidth = 5;
+        b.calibCtrl->CheckSize->setChecked(true);
+    }
+    b.show();
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    QWidget *panel = nullptr;
+    // The start-up batch's end first: the log holds the load's line alone.
+    QVERIFY(TestUtil::waitFor([&b] { return b.batchCtrl->BatchLogs->toPlainText() == QLatin1String("end\n"); },
+                              180000));
+    b.batchCtrl->BatchLogs->clear();
+    if (asker == QLatin1String("command")) {
+        b.execCmdSlot(CmdLine(QStringLiteral("calib_load_map %1").arg(name)), false);
+    } else if (asker == QLatin1String("calibration")) {
+        panel = b.calibCtrl;
+        panel->show();
+        QVERIFY(TestUtil::waitForExposed(panel));
+        QTest::mouseClick(b.calibCtrl->LoadMap, Qt::LeftButton);
+        QVERIFY(b.calibCtrl->loadDialog->isVisible());
+        b.calibCtrl->loadDialog->hide();
+        emit b.calibCtrl->loadDialog->fileSelected(name);
+    } else {
+        panel = b.analyzer;
+        b.analyzer->show();
+        QVERIFY(TestUtil::waitForExposed(panel));
+        QTest::mouseClick(b.analyzer->SelMap1, Qt::LeftButton);
+        QVERIFY(b.analyzer->map1Dialog.isVisible());
+        b.analyzer->map1Dialog.hide();
+        emit b.analyzer->map1Dialog.fileSelected(name);
+    }
+    const QString line = QStringLiteral("%1 not loaded: %2").arg(name, reason);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (panel ? QStringLiteral("Panel: ") : QString()) + line + "\n");
+    QCOMPARE(b.statusBar()->currentMessage(), line);
+    if (panel)
+        QCOMPARE(PanelNote::shown(panel), line);
+    QCOMPARE(PanelNote::shown(b.calibCtrl), panel == b.calibCtrl ? line : QString());
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().first().toInt(), 142);
+    QVERIFY(!b.eShiftMap.holdsValues());
+    QCOMPARE(b.calibCtrl->EMPFileName->text(), QString());
+    QCOMPARE(b.analyzer->Map1Name->text(), QString());
 }
 
 QTEST_MAIN(BodyShiftMapTest)

@@ -4,6 +4,7 @@
 #include "analysis/Analyzer2.h"
 #include "automation/BatchCtrl.h"
 #include "automation/BatchDispatcher.h"
+#include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
@@ -12,6 +13,7 @@
 #include "frame/Globals.h"
 #include "frame/VictoreenTable.h"
 #include "mainwindow/BodyWindowFixtures.h"
+#include "mainwindow/SaveDataCfg.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -205,6 +207,13 @@ void BodyWindowTest::buttonsOpenWindows_data()
     QTest::newRow("calibration panel") << "OpenCalibCtrl" << "calibCtrl";
     QTest::newRow("auxiliary panel") << "ShowAnalyzer2" << "analyzer2";
     QTest::newRow("analyzer panel") << "ShowAnalyzer" << "analyzer";
+    QTest::newRow("save data dialog") << "SaveData" << "dataSaveDialog";
+    QTest::newRow("save data settings") << "SaveDataCfgB" << "saveDataCfg";
+    // A command that shows a window brings it forward as its button does.
+    QTest::newRow("analyzer panel by command") << "analyzer_show_window" << "analyzer";
+    QTest::newRow("calibration panel by command") << "calib_show_window" << "calibCtrl";
+    QTest::newRow("statistics by command") << "stats_show_window 1" << "stats";
+    QTest::newRow("save data settings by command") << "saveDataCfg_show_window" << "saveDataCfg";
 }
 
 void BodyWindowTest::buttonsOpenWindows()
@@ -231,12 +240,23 @@ void BodyWindowTest::buttonsOpenWindows()
         w = b.analyzer2;
     else if (window == QLatin1String("analyzer"))
         w = b.analyzer;
+    else if (window == QLatin1String("dataSaveDialog"))
+        w = b.dataSaveDialog;
+    else if (window == QLatin1String("saveDataCfg"))
+        w = b.saveDataCfg;
     else
         w = &b.darkDialog;
+    // A button of the main window, or else a command line.
     auto *pb = b.findChild<QAbstractButton *>(button);
-    QVERIFY(pb);
+    const auto ask = [&] {
+        if (pb)
+            pb->click();
+        else
+            b.execCmdSlot(CmdLine(button), false);
+    };
+    QVERIFY(pb || button.contains(QLatin1Char('_')));
     QVERIFY(!w->isVisible());
-    pb->click();
+    ask();
     QVERIFY(w->isVisible());
     TU_TRY_VERIFY(QApplication::activeWindow() == w, 5000);
     // Covered by the main window, then minimized: the button brings it
@@ -246,7 +266,7 @@ void BodyWindowTest::buttonsOpenWindows()
     TU_TRY_VERIFY(QApplication::activeWindow() == &b, 5000);
     w->showMinimized();
     QVERIFY(w->isMinimized());
-    pb->click();
+    ask();
     QVERIFY(w->isVisible());
     QVERIFY(!w->isMinimized());
     TU_TRY_VERIFY(QApplication::activeWindow() == w, 5000);
