@@ -14,12 +14,19 @@
 //
 // Counters:
 //  - "stop_ms": the stop's own time, from the click to its return;
-//  - "stall_ms": the longest time the window's event loop did not answer
-//    from the scan's start to the stop's return: the largest gap between
-//    two ticks of a 5 ms timer of the GUI thread (the timer's own 5 ms
-//    included);
-//  - "stall_at_ms": when that longest gap ended, from the scan's start;
-//    "stop_at_ms": when the stop returned;
+//  - "stall_ms": how long the window's event loop did not answer around
+//    the stop: the largest gap between two ticks of a 5 ms timer of the
+//    GUI thread (the timer's own 5 ms included) that overlaps the stop,
+//    from the last tick before the click to the first after its return;
+//  - "scan_stall_ms": the largest such gap from the scan's start to the
+//    stop's return, and "scan_stall_at_ms" when it ended, from the scan's
+//    start. That one is seldom the stop's: on a busy machine it is the
+//    window's own work at a row change during the scan (with "Disp. on
+//    Time" the map on show is taken from the recorder and repainted, 10 to
+//    25 ms of the window thread's time for 2048 x 2048) stretched two to
+//    four times while the thread waits for a core that the scan's runs
+//    hold;
+//  - "stop_at_ms": when the stop returned;
 //  - "pictures": the pictures in the auto-save's folder after the stop
 //    (the whole auto-save writes 30).
 // A scan that ends before a picture is seen is marked as an error.
@@ -120,6 +127,8 @@ void BM_StopDuringAutoSave(benchmark::State &state)
     WindowLines::Ticks ticks;
     double stopMs = 0;
     double stopAtMs = 0;
+    qint64 clickNs = 0;
+    qint64 returnNs = 0;
     int pictures = 0;
     for (auto _ : state) {
         QDir(saved).removeRecursively();
@@ -134,9 +143,11 @@ void BM_StopDuringAutoSave(benchmark::State &state)
             look.stop();
             QElapsedTimer click;
             click.start();
+            clickNs = ticks.nowNs();
             b.start2DAnalysis0();
             stopMs = double(click.nsecsElapsed()) / 1e6;
             stopAtMs = double(scan.nsecsElapsed()) / 1e6;
+            returnNs = ticks.nowNs();
             stopped = true;
             loop.quit();
         });
@@ -158,8 +169,9 @@ void BM_StopDuringAutoSave(benchmark::State &state)
         pictures = picturesIn(saved);
     }
     state.counters["stop_ms"] = stopMs;
-    state.counters["stall_ms"] = ticks.longestMs();
-    state.counters["stall_at_ms"] = ticks.longestEndMs();
+    state.counters["stall_ms"] = ticks.longestAcrossMs(clickNs, returnNs);
+    state.counters["scan_stall_ms"] = ticks.longestMs();
+    state.counters["scan_stall_at_ms"] = ticks.longestEndMs();
     state.counters["stop_at_ms"] = stopAtMs;
     state.counters["pictures"] = pictures;
 }

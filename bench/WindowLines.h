@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 // What the benchmarks that drive a main window share: its command lines,
 // and how long its event loop does not answer. GUI thread.
@@ -78,6 +79,7 @@ public:
         last = 0;
         longest = 0;
         longestEnd = 0;
+        times.assign(1, 0);
         timer.start();
     }
     void stop()
@@ -87,6 +89,18 @@ public:
     }
     double longestMs() const { return double(longest) / 1e6; }
     double longestEndMs() const { return double(longestEnd) / 1e6; }
+    // The clock the ticks are taken on, from start().
+    qint64 nowNs() const { return clock.nsecsElapsed(); }
+    // The longest gap between two ticks that overlaps [fromNs, toNs]: how
+    // long the window did not answer around something done in that span.
+    double longestAcrossMs(qint64 fromNs, qint64 toNs) const
+    {
+        qint64 gap = 0;
+        for (size_t k = 1; k < times.size(); ++k)
+            if (times[k] >= fromNs && times[k - 1] <= toNs)
+                gap = std::max(gap, times[k] - times[k - 1]);
+        return double(gap) / 1e6;
+    }
 
 private:
     void tick()
@@ -97,12 +111,14 @@ private:
             longestEnd = now;
         }
         last = now;
+        times.push_back(now);
     }
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
     qint64 longestEnd = 0;
+    std::vector<qint64> times;  // every tick, from start()
 };
 
 } // namespace WindowLines

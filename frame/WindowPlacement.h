@@ -24,21 +24,27 @@ namespace WindowPlacement {
 // and borders included) lies inside area, moved as little as it can be;
 // the frame's own when it lies inside already. A frame larger than the area
 // in a direction takes the area's top or left edge there.
+// (WindowPlacementTest::keptInside)
 QPoint keptInside(const QRect &frame, const QRect &area);
 
 // The frame of window w as far as it is known: its frame geometry once the
 // window manager has told it, else its geometry with room for a frame of
 // FieldWidth::frameAllowance below and to the right.
+// (WindowPlacementTest::windowsThatOpenOrGrowPastTheScreenComeBack)
 QRect frameOf(const QWidget *w);
 
 // Moves window w (a widget without parent) inside the available area of its
 // screen when it reaches past it; nothing for a hidden window, a child
 // widget, a popup or a tool tip.
+// (WindowPlacementTest::windowsThatOpenOrGrowPastTheScreenComeBack, and for
+// every window of the program WindowFieldsTest)
 void keepOnScreen(QWidget *w);
 
 // From now on every window of the application is kept on its screen as it
 // is shown and as it is resized (an event filter on the application, which
 // owns it). Asking for it again does nothing more.
+// (WindowPlacementTest::windowsThatOpenOrGrowPastTheScreenComeBack,
+// WindowFieldsTest)
 void keepWindowsOnScreen();
 
 // Shows window w over the other windows, restored when it was minimized,
@@ -49,7 +55,7 @@ void keepWindowsOnScreen();
 void bringForward(QWidget *w);
 
 // Every click of button brings window forward (bringForward), for as long
-// as both live.
+// as both live. (BodyWindowTest::buttonsOpenWindows)
 void showOnClick(QAbstractButton *button, QWidget *window);
 
 } // namespace WindowPlacement

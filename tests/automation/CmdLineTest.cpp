@@ -275,6 +275,13 @@ void CmdLineTest::handedLines_data()
         << "load_I1_files_of_pattern NEW \"/data/run#3/\"  *.tif # c"
         << "load_I1_files_of_pattern NEW \"/data/run#3/\" *.tif " << QStringList{"NEW", "/data/run#3/", "*.tif"}
         << false;
+    // A filter that begins with "#" is a comment on the link unless quoted.
+    QTest::newRow("an unquoted filter beginning with \"#\"") << "load_I1_files_of_pattern NEW /d/ #1*.tif"
+                                                             << "load_I1_files_of_pattern NEW /d/ "
+                                                             << QStringList{"NEW", "/d/"} << false;
+    QTest::newRow("a quoted filter beginning with \"#\"") << "load_I1_files_of_pattern NEW /d/ \"#1*.tif\""
+                                                           << "load_I1_files_of_pattern NEW /d/ \"#1*.tif\""
+                                                           << QStringList{"NEW", "/d/", "#1*.tif"} << true;
     const QString ls(QChar(0x2028));
     QTest::newRow("tab, carriage return and line separator in quotes")
         << "load_I1_files NEW \"/d/a\tb\rc" + ls + "d.tif\"" << "load_I1_files NEW \"/d/a\tb\rc" + ls + "d.tif\""
