@@ -112,6 +112,7 @@ private slots:
     void stopsOfAScanAreSaid();
     void mapsAStopLeftAreNotSavedAsWhole_data();
     void mapsAStopLeftAreNotSavedAsWhole();
+    void doubleClickOnAnalyzeKeepsTheScan_data();
     void doubleClickOnAnalyzeKeepsTheScan();
     void stopAtTheScansEndWaitsForOneMapAtMost_data();
     void stopAtTheScansEndWaitsForOneMapAtMost();
@@ -390,12 +391,35 @@ void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
     QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
 }
 
+void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan_data()
+{
+    // Steps: "mouse T", "key T" (Space): a click's input events posted
+    // with time stamp T (TestUtil::postClick); "hold MS": the window's
+    // thread held that long between the events before and after.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("told");  // the stop said; empty: the scan kept
+    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
+    QTest::newRow("double-clicked 150 ms apart, both clicks handled at once")
+        << QStringList{"mouse 1000", "mouse 1150"} << QString();
+    QTest::newRow("triple-clicked 300 ms apart, held between")
+        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
+    QTest::newRow("Space pressed twice 200 ms apart, held between")
+        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
+    QTest::newRow("a click 500 ms after a held double-click stops the scan")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"}
+        << QStringLiteral("Panel: 2D analysis stopped after 0 of 35 blocks: Analyze clicked in the analyzer panel");
+}
+
 // Analyze double-clicked after a whole scan starts one scan and leaves it
 // running (the second click would stop it before its first block, the
-// finished maps gone); a click after the double-click interval still stops
-// the scan.
+// finished maps gone), timed by the clicks' own input events however long
+// the window was held between them; a click after the double-click
+// interval still stops the scan.
 void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
 {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, told);
     QApplication::setDoubleClickInterval(400);
     TurnedScan t;
     Body &b = t.b;
@@ -405,8 +429,19 @@ void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
     QVERIFY(b.analyzer->dEdgeMap.holdsValues());
 
     b.batchCtrl->BatchLogs->clear();
-    QTest::mouseClick(analyze, Qt::LeftButton);
-    QTest::mouseClick(analyze, Qt::LeftButton);
+    for (const QString &step : std::as_const(steps)) {
+        const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
+        if (step.startsWith(QLatin1String("hold")))
+            QMetaObject::invokeMethod(analyze, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
+        else
+            TestUtil::postClick(*analyze, step.section(QLatin1Char(' '), 0, 0), at);
+    }
+    QVERIFY(TestUtil::drained(*analyze));
+    if (!told.isEmpty()) {
+        QVERIFY(!b.scanUnderWay());
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+        return;
+    }
     QVERIFY(b.scanUnderWay());
     QVERIFY(t.scanned(3));
     QVERIFY(t.toTheEnd());
