@@ -856,10 +856,22 @@ void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder
                  byCommand);
         return;
     }
+    const QString tried = QString::number(saved.tried());
+    // The system's reason after the path: a full disk, a read-only or
+    // forbidden folder need different mends (BodySaveTest::autoSaveTellsWhatItCouldNotWrite).
     if (!saved.unwritten.isEmpty())
-        tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
-                     .arg(QString::number(saved.unwritten.size()),
-                          QString::number(saved.written.size() + saved.unwritten.size()), saved.unwritten.first()),
+        tellUser(saved.firstWhy.isEmpty()
+                     ? tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
+                           .arg(QString::number(saved.unwritten.size()), tried, saved.unwritten.first())
+                     : tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3: %4")
+                           .arg(QString::number(saved.unwritten.size()), tried, saved.unwritten.first(),
+                                saved.firstWhy),
+                 byCommand);
+    // A map whose picture's memory was refused has none to write
+    // (ScanRecorderTest::autoSaveOfPicturesNeverMade).
+    if (saved.unmade > 0)
+        tellUser(tr("Auto-save: %1 of %2 pictures could not be made (no memory for them); not written")
+                     .arg(QString::number(saved.unmade), tried),
                  byCommand);
     // A stop during the scan's last step leaves its maps whole, their
     // auto-save not (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
