@@ -161,6 +161,14 @@ void Body::stopScan(const QString &cause)
 QString Body::stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause)
 {
     const bool scan = work == Work::Scan;
+    // Stopped at its last step (the rendering, the auto-save), every block
+    // recorded: "N of N blocks" beside a progress short of 100 would read
+    // as a partial map, and these maps are whole and save
+    // (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
+    if (scan && begun && inAll > 0 && walked >= inAll)
+        return cause.isEmpty() ? tr("2D analysis stopped after all %1 blocks; the maps are whole").arg(inAll)
+                               : tr("2D analysis stopped after all %1 blocks: %2; the maps are whole")
+                                     .arg(QString::number(inAll), cause);
     const QString head = !begun ? (scan ? tr("2D analysis stopped before its first block")
                                         : tr("Calibration stopped before its first block"))
                                 : (scan ? tr("2D analysis stopped after %1 of %2 blocks")

@@ -332,6 +332,14 @@
         <translation>2D 解析を %2 ブロック中 %1 ブロックで停止しました</translation>
     </message>
     <message>
+        <source>2D analysis stopped after all %1 blocks; the maps are whole</source>
+        <translation>2D 解析を全 %1 ブロックの後で停止しました。マップはすべてそろっています</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped after all %1 blocks: %2; the maps are whole</source>
+        <translation>2D 解析を全 %1 ブロックの後で停止しました: %2。マップはすべてそろっています</translation>
+    </message>
+    <message>
         <source>Analyze clicked in the analyzer panel</source>
         <translation>解析パネルの Analyze</translation>
     </message>

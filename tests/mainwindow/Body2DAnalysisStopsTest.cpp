@@ -474,7 +474,9 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost_data()
 // then auto-saves their pictures beside the window, waits for the map
 // under way at most: the recorder looks at the stop before each map, and
 // the maps after it are neither rendered nor written. Every file left in
-// the auto-save's folder is a whole picture of a map.
+// the auto-save's folder is a whole picture of a map. The stop says that
+// the maps are whole (every block recorded), not "N of N blocks" beside a
+// progress short of 100.
 void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
 {
     QFETCH(bool, duringSave);
@@ -511,9 +513,10 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
     b.start2DAnalysis0();
     QVERIFY(!b.scanUnderWay());
     QCOMPARE(maps.load(), at);
-    // Whole maps, and the auto-save that was cut short said.
+    // Whole maps, said as such, and the auto-save that was cut short.
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
-             QStringLiteral("Panel: 2D analysis stopped after %1 of %1 blocks: Analyze clicked in the analyzer panel\n"
+             QStringLiteral("Panel: 2D analysis stopped after all %1 blocks: Analyze clicked in the analyzer panel; "
+                            "the maps are whole\n"
                             "Panel: Auto-save stopped with the 2D analysis: %2 of %3 pictures written\n")
                  .arg(b.scanCond.blocksInAll())
                  .arg(duringSave ? 2 : 0)
