@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 using namespace Body2DAnalysisFixtures;
 
@@ -72,17 +73,17 @@ struct TurnedScan
                 return false;
         return b.analyzing && b.scanCond.blocksBefore() == blocks;
     }
-    // The scan under way run to its end; false when none is under way.
+    // The scan under way run to its own end (ScanEnd); false when it was
+    // stopped on the way or none is under way.
     bool toTheEnd()
     {
-        if (!b.scanUnderWay())
-            return false;
+        ScanEnd end(b);
         if (inRuns)
-            return TestUtil::waitFor([this] { return !b.scanUnderWay(); }, 180000);
-        while (b.scanUnderWay())
+            return TestUtil::waitFor([&end] { return end.over(); }, 180000) && end.cameByItself();
+        while (!end.over())
             if (!turn())
                 return false;
-        return true;
+        return end.cameByItself();
     }
     void start(bool byCommand, JobToken job)
     {
@@ -116,6 +117,8 @@ private slots:
     void doubleClickOnAnalyzeKeepsTheScan();
     void stopAtTheScansEndWaitsForOneMapAtMost_data();
     void stopAtTheScansEndWaitsForOneMapAtMost();
+    void endsWaitedForAreTheScansOwn_data();
+    void endsWaitedForAreTheScansOwn();
 };
 
 void Body2DAnalysisStopsTest::init()
@@ -536,6 +539,45 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
         }
     QCOMPARE(pictures.size(), duringSave ? 2 : 0);
     QCOMPARE(files.size() - pictures.size(), 2);  // the references
+}
+
+void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn_data()
+{
+    QTest::addColumn<QString>("fixture");  // "turned", "turned in runs", "held"
+    QTest::addColumn<QString>("event");    // "stop": a stop comes during the wait; "none": no scan begun
+    QTest::newRow("block by block, stopped on the way") << "turned" << "stop";
+    QTest::newRow("in runs, stopped on the way") << "turned in runs" << "stop";
+    QTest::newRow("block by block, none begun") << "turned" << "none";
+    QTest::newRow("held, none begun, the maps of a scan before kept") << "held" << "none";
+    QTest::newRow("held, stopped on the way") << "held" << "stop";
+}
+
+// The waits of the fixtures for a scan's end (TurnedScan::toTheEnd,
+// HeldScan::endsAsAlone) hold for the scan's own end alone: a stop during
+// the wait, or no scan under way (the maps of a scan before still there),
+// is not it.
+void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, event);
+    std::unique_ptr<TurnedScan> turned;
+    std::unique_ptr<HeldScan> held;
+    Body *b = nullptr;
+    if (fixture == QLatin1String("held")) {
+        held = std::make_unique<HeldScan>(&Body::recordHook);
+        QVERIFY(held->alone.size() > 1000);
+        b = &held->b;
+    } else {
+        turned = std::make_unique<TurnedScan>(fixture == QLatin1String("turned in runs"));
+        b = &turned->b;
+    }
+    if (event == QLatin1String("stop")) {
+        b->start2DAnalysis0();
+        QVERIFY(b->analyzing);
+        QMetaObject::invokeMethod(b, [b] { b->stop2DAnalysis(); }, Qt::QueuedConnection);
+    }
+    QCOMPARE(held ? held->endsAsAlone() : turned->toTheEnd(), false);
+    QVERIFY(!b->scanUnderWay());
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)
