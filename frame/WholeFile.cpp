@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTextStream>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +97,8 @@ public:
             fd = retried([&] { return ::open(fresh.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode); });
             return fd >= 0;
         });
+        if (fd < 0)
+            failure = errno;
     }
     ~NewFile()
     {
@@ -107,27 +111,36 @@ public:
     NewFile &operator=(const NewFile &) = delete;
 
     int handle() const { return fd; }
+    // The errno of the step that failed: making the file or putting it in
+    // place.
+    int error() const { return failure; }
 
     // The written bytes on the disk, the file closed and in target's place,
     // in that order; false at the first step that fails.
     bool putInPlace(const QByteArray &target)
     {
         if (retried([&] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
-            return false; // a device or file system without sync writes through already
+            return failed(); // a device or file system without sync writes through already
         if (name.isEmpty() && !linkUnderFreshName())
-            return false;
+            return failed();
         const int closing = fd;
         fd = -1;
         // A failed close is not retried: the descriptor is gone either way.
         if (::close(closing) != 0 && errno != EINTR)
-            return false;
+            return failed();
         if (::rename(name.constData(), target.constData()) != 0)
-            return false;
+            return failed();
         name.clear();
         return true;
     }
 
 private:
+    bool failed()
+    {
+        failure = errno;
+        return false;
+    }
+
     // An unnamed file gets a fresh name in the target's folder; rename then
     // puts it in place in one step (a link cannot replace a file).
     bool linkUnderFreshName()
@@ -141,59 +154,98 @@ private:
 
     const QByteArray folder;
     int fd = -1;
+    int failure = 0;
     QByteArray name; // empty while unnamed
 };
 
 #endif
 
+#ifdef Q_OS_UNIX
+// Why writing into fd through dev failed, in the system's words; empty
+// where the system refused nothing (a writer that gave up by itself). A
+// short write (part of a chunk written, as on a disk that fills up) leaves
+// no error on the device: one more byte, into a file that is dropped
+// anyway, gets the system's reason.
+QString writeFailure(const QFileDevice &dev, int fd)
+{
+    if (dev.error() != QFileDevice::NoError && !dev.errorString().isEmpty())
+        return dev.errorString();
+    const char byte = 0;
+    if (retried([&] { return int(::write(fd, &byte, 1)); }) < 0)
+        return qt_error_string(errno);
+    return QString();
+}
+#endif
+
+// A failure's reason given to the caller who asked for it; false.
+bool failedFor(QString *why, const QString &reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
 } // namespace
 
 namespace WholeFile {
 
-bool write(const QString &path, const std::function<bool(QIODevice &dev)> &fill, bool text)
+bool write(const QString &path, const std::function<bool(QIODevice &dev)> &fill, bool text, QString *why)
 {
     if (path.isEmpty() || !fill)
-        return false;
+        return failedFor(why, qt_error_string(ENOENT));
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (text)
         mode |= QIODevice::Text;
 #ifdef Q_OS_UNIX
     const QFileInfo existing(replacedFile(path));
     // A file the user may not write, or a folder, is not replaced.
-    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
-        return false;
+    if (existing.isDir())
+        return failedFor(why, qt_error_string(EISDIR));
+    if (existing.exists() && !existing.isWritable())
+        return failedFor(why, qt_error_string(EACCES));
     const QByteArray target = QFile::encodeName(existing.filePath());
     struct stat old = {};
     const bool replacing = ::stat(target.constData(), &old) == 0;
     // Until it has the old file's permissions the new one is the owner's
     // alone; a file new to the folder gets the usual ones (the umask's).
     NewFile f(target, replacing ? 0600 : 0666);
-    if (f.handle() < 0 || (replacing && ::fchmod(f.handle(), old.st_mode & 0777) != 0))
-        return false;
+    if (f.handle() < 0)
+        return failedFor(why, qt_error_string(f.error()));
+    if (replacing && ::fchmod(f.handle(), old.st_mode & 0777) != 0)
+        return failedFor(why, qt_error_string(errno));
     QFile dev;
     if (!dev.open(f.handle(), mode, QFileDevice::DontCloseHandle))
-        return false;
+        return failedFor(why, dev.errorString());
     // The last buffered chunk goes out at the flush, whose failure counts.
-    if (!fill(dev) || !dev.flush() || dev.error() != QFileDevice::NoError)
-        return false;
+    // A fill that gave up with the device whole says why itself, or not.
+    if (!fill(dev))
+        return failedFor(why, writeFailure(dev, f.handle()));
+    if (!dev.flush() || dev.error() != QFileDevice::NoError)
+        return failedFor(why, writeFailure(dev, f.handle()));
     dev.close();
-    return f.putInPlace(target);
+    return f.putInPlace(target) || failedFor(why, qt_error_string(f.error()));
 #else
     QSaveFile f(path);
     // Writing straight into the target would lose the old file on a failure.
     f.setDirectWriteFallback(false);
     if (!f.open(mode))
-        return false;
-    if (!fill(f) || !f.flush() || f.error() != QFileDevice::NoError) {
+        return failedFor(why, f.errorString());
+    if (!fill(f)) {
+        const QString reason = f.error() != QFileDevice::NoError ? f.errorString() : QString();
         f.cancelWriting();
-        return false;
+        return failedFor(why, reason);
+    }
+    if (!f.flush() || f.error() != QFileDevice::NoError) {
+        const QString reason = f.errorString();
+        f.cancelWriting();
+        return failedFor(why, reason);
     }
     // The commit syncs before it renames.
-    return f.commit();
+    return f.commit() || failedFor(why, f.errorString());
 #endif
 }
 
-bool writeText(const QString &path, const std::function<void(QTextStream &out)> &fill)
+bool writeText(const QString &path, const std::function<void(QTextStream &out)> &fill, QString *why)
 {
     return write(
         path,
@@ -204,24 +256,38 @@ bool writeText(const QString &path, const std::function<void(QTextStream &out)> 
             out.flush();
             return out.status() == QTextStream::Ok;
         },
-        true);
+        true, why);
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes, bool text)
+bool writeBytes(const QString &path, const QByteArray &bytes, bool text, QString *why)
 {
     return write(
-        path, [&bytes](QIODevice &dev) { return dev.write(bytes) == bytes.size(); }, text);
+        path, [&bytes](QIODevice &dev) { return dev.write(bytes) == bytes.size(); }, text, why);
 }
 
-bool writeImage(const QString &path, const QImage &image)
+bool writeImage(const QString &path, const QImage &image, QString *why)
 {
     if (image.isNull())
-        return false;
+        return failedFor(why, QString());
     // The format QImage::save would take from the name.
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format.isEmpty())
-        return false;
-    return write(path, [&image, &format](QIODevice &dev) { return image.save(&dev, format.constData()); });
+        return failedFor(why, QString());
+    QString encoderSaid;
+    const bool written = write(
+        path,
+        [&](QIODevice &dev) {
+            QImageWriter writer(&dev, format);
+            if (writer.write(image))
+                return true;
+            encoderSaid = writer.errorString();
+            return false;
+        },
+        false, why);
+    // An encoder that gave up with the device whole says why.
+    if (!written && why && why->isEmpty())
+        *why = encoderSaid;
+    return written;
 }
 
 } // namespace WholeFile

@@ -14,7 +14,11 @@ class QTextStream;
 // the flush to the disk and the close succeeded. On any failure (a full
 // disk, a folder that can't be written, a writer that gives up) the call
 // returns false, an existing target keeps every byte it had and no new file
-// is left behind. Every file the program writes goes through here. Names
+// is left behind; why, when given, then gets the reason in the system's
+// words for the step that failed ("No space left on device", "Read-only
+// file system", "Permission denied"), or the picture encoder's
+// (WholeFileTest::failuresSayWhy). Every file the program writes goes
+// through here. Names
 // are used as given (a relative one against the working directory); a
 // target that is a symbolic link is replaced through it. Any thread, one
 // call per file.
@@ -22,13 +26,14 @@ namespace WholeFile {
 
 // fill writes the content into dev (open write-only; with text, line feeds
 // become the platform's line ends) and returns false to abandon the file.
-bool write(const QString &path, const std::function<bool(QIODevice &dev)> &fill, bool text = false);
+bool write(const QString &path, const std::function<bool(QIODevice &dev)> &fill, bool text = false,
+           QString *why = nullptr);
 // fill writes through a text stream (UTF-8, text mode); a stream that
 // fails counts as a failed write.
-bool writeText(const QString &path, const std::function<void(QTextStream &out)> &fill);
-bool writeBytes(const QString &path, const QByteArray &bytes, bool text = false);
+bool writeText(const QString &path, const std::function<void(QTextStream &out)> &fill, QString *why = nullptr);
+bool writeBytes(const QString &path, const QByteArray &bytes, bool text = false, QString *why = nullptr);
 // The picture in the format named by the path's suffix (png, jpg, ...);
 // false for a null picture or a suffix with no image writer.
-bool writeImage(const QString &path, const QImage &image);
+bool writeImage(const QString &path, const QImage &image, QString *why = nullptr);
 
 } // namespace WholeFile

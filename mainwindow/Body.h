@@ -817,13 +817,17 @@ private:
     // blocks", or before its first block) and why (cause, when not empty),
     // in the log under the line whose scan it was; the maps it was filling
     // are marked as left partial (Analyzed2DRes::stoppedWalk), so that none
-    // is saved as whole; then its line reports
+    // is saved as whole, unless every block was recorded (a stop at its
+    // last step, said as such); then its line reports
     // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid).
     void stopScan(const QString &cause);
     // The line of every stop of a scan or a calibration: how far it came
     // ("... stopped after N of M blocks", walked of inAll; or, not begun,
-    // "... stopped before its first block") and why (cause, when not
-    // empty) (Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
+    // "... stopped before its first block"; a scan stopped at its last
+    // step, every block recorded, "... after all M blocks ...; the maps
+    // are whole") and why (cause, when not empty)
+    // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
+    // Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost,
     // BodyCalibrationRunsTest::stopsAreSaid).
     static QString stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause);
 

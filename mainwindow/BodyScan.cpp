@@ -161,6 +161,14 @@ void Body::stopScan(const QString &cause)
 QString Body::stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause)
 {
     const bool scan = work == Work::Scan;
+    // Stopped at its last step (the rendering, the auto-save), every block
+    // recorded: "N of N blocks" beside a progress short of 100 would read
+    // as a partial map, and these maps are whole and save
+    // (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).
+    if (scan && begun && inAll > 0 && walked >= inAll)
+        return cause.isEmpty() ? tr("2D analysis stopped after all %1 blocks; the maps are whole").arg(inAll)
+                               : tr("2D analysis stopped after all %1 blocks: %2; the maps are whole")
+                                     .arg(QString::number(inAll), cause);
     const QString head = !begun ? (scan ? tr("2D analysis stopped before its first block")
                                         : tr("Calibration stopped before its first block"))
                                 : (scan ? tr("2D analysis stopped after %1 of %2 blocks")
@@ -856,10 +864,22 @@ void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder
                  byCommand);
         return;
     }
+    const QString tried = QString::number(saved.tried());
+    // The system's reason after the path: a full disk, a read-only or
+    // forbidden folder need different mends (BodySaveTest::autoSaveTellsWhatItCouldNotWrite).
     if (!saved.unwritten.isEmpty())
-        tellUser(tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
-                     .arg(QString::number(saved.unwritten.size()),
-                          QString::number(saved.written.size() + saved.unwritten.size()), saved.unwritten.first()),
+        tellUser(saved.firstWhy.isEmpty()
+                     ? tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3")
+                           .arg(QString::number(saved.unwritten.size()), tried, saved.unwritten.first())
+                     : tr("Auto-save: %1 of %2 pictures not written; the first: Can't write %3: %4")
+                           .arg(QString::number(saved.unwritten.size()), tried, saved.unwritten.first(),
+                                saved.firstWhy),
+                 byCommand);
+    // A map whose picture's memory was refused has none to write
+    // (ScanRecorderTest::autoSaveOfPicturesNeverMade).
+    if (saved.unmade > 0)
+        tellUser(tr("Auto-save: %1 of %2 pictures could not be made (no memory for them); not written")
+                     .arg(QString::number(saved.unmade), tried),
                  byCommand);
     // A stop during the scan's last step leaves its maps whole, their
     // auto-save not (Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost).

@@ -263,7 +263,7 @@ void ResultMaps::generateShownImage(Analyzed2DRes *shown)
 
 QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
                                    QStringList *unwritten, bool *folderUnusable,
-                                   const std::function<bool()> &goOn) const
+                                   const std::function<bool()> &goOn, QString *firstWhy) const
 {
     if (folderUnusable)
         *folderUnusable = false;
@@ -280,11 +280,16 @@ QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &bas
         if (goOn && !goOn())
             break;
         QString failed;
-        const QString path = SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img(), &failed);
-        if (!path.isEmpty())
+        QString why;
+        const QString path =
+            SaveDataFiles::saveAnImg(dir, e.first, baseName, addTag, e.second->img(), &failed, &why);
+        if (!path.isEmpty()) {
             written << path;
-        else if (unwritten && !failed.isEmpty())
+        } else if (unwritten && !failed.isEmpty()) {
+            if (unwritten->isEmpty() && firstWhy)
+                *firstWhy = why;
             *unwritten << failed;
+        }
     }
     return written;
 }

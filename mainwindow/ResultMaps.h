@@ -127,15 +127,18 @@ public:
     // The auto-save: creates baseFolder (relative to the working directory
     // when relative) and saves the rendered picture of every entry as
     // sub-folder/N.png (SaveDataFiles::saveAnImg). The paths written, in
-    // order; those that could not be written go to unwritten, when given.
+    // order; those that could not be written go to unwritten, when given,
+    // and why the first of them was not (the system's words, empty when
+    // unsaid) to firstWhy, when given.
     // An empty baseFolder, or one that cannot be made or entered, gets
     // nothing written anywhere (folderUnusable := true, when given). goOn,
     // when given, is asked before each picture: false leaves the rest
     // unwritten and uncounted (a picture is written whole or not at all,
-    // WholeFile).
+    // WholeFile). A picture that was never made (its memory refused) is
+    // neither written nor unwritten.
     QStringList saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag,
                            QStringList *unwritten = nullptr, bool *folderUnusable = nullptr,
-                           const std::function<bool()> &goOn = {}) const;
+                           const std::function<bool()> &goOn = {}, QString *firstWhy = nullptr) const;
 
 private:
     // Calls f(j, k) for every LCF slot j that counts, k its rank among

@@ -178,7 +178,7 @@ QString SaveDataFiles::autoSaveBaseName(const QString &baseName, const QString &
 }
 
 QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
-                                 const QString &addTag, const QImage *img, QString *unwritten)
+                                 const QString &addTag, const QImage *img, QString *unwritten, QString *why)
 {
     if (!img || img->isNull())
         return QString();
@@ -192,7 +192,7 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
     const QString path = QDir(dir.absolutePath())
                              .filePath(QStringLiteral("%1%2%3.png")
                                            .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
-    if (!WholeFile::writeImage(path, *img)) {
+    if (!WholeFile::writeImage(path, *img, why)) {
         qCDebug(lcMainWindow) << "Can't write" << qPrintable(path);
         if (unwritten)
             *unwritten = path;

@@ -86,7 +86,9 @@ public:
     // used as given), creating subDir. The path written, or empty: null or
     // empty picture, a subDir that is not safe (isSafeName), a folder or file
     // that cannot be written (logged with the file's name, which goes to
-    // unwritten when given).
+    // unwritten when given, and why, in the system's words, to why when
+    // given: WholeFile::writeImage).
     static QString saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
-                             const QString &addTag, const QImage *img, QString *unwritten = nullptr);
+                             const QString &addTag, const QImage *img, QString *unwritten = nullptr,
+                             QString *why = nullptr);
 };

@@ -135,10 +135,20 @@ ScanRecorder::Saved ScanRecorder::saveImages(const QString &baseFolder, const QS
     Saved saved;
     saved.pictures = autoSavePictures();
     // Stopped while it rendered: nothing of the auto-save is written.
-    if (stopping.load())
+    if (stopping.load()) {
+        saved.stopped = true;
         return saved;
-    saved.written = layout.saveImages(baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable,
-                                      [this] { return goOnWithMap(); });
+    }
+    int tried = 0;
+    saved.written = layout.saveImages(
+        baseFolder, baseName, addTag, &saved.unwritten, &saved.folderUnusable,
+        [this, &saved, &tried] {
+            saved.stopped = !goOnWithMap();
+            tried += !saved.stopped;
+            return !saved.stopped;
+        },
+        &saved.firstWhy);
+    saved.unmade = tried - int(saved.written.size() + saved.unwritten.size());
     return saved;
 }
 

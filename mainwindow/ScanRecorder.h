@@ -89,11 +89,22 @@ public:
     {
         QStringList written;
         QStringList unwritten;
+        // Why the first of unwritten was not written: the system's words
+        // ("No space left on device"), empty when unsaid.
+        QString firstWhy;
         bool folderUnusable = false;
-        // The pictures a whole auto-save writes: more than written and
-        // unwritten together where a stop cut it short.
+        // The pictures a whole auto-save writes: more than written, unwritten
+        // and unmade together where a stop cut it short.
         int pictures = 0;
-        bool cutShort() const { return !folderUnusable && written.size() + unwritten.size() < pictures; }
+        // Pictures tried that had never been made (the memory of a map's
+        // picture refused): neither written nor unwritten.
+        int unmade = 0;
+        // A stop cut it short: the pictures after those tried were not
+        // (ScanRecorderTest::autoSaveOfPicturesNeverMade).
+        bool stopped = false;
+        bool cutShort() const { return stopped; }
+        // The pictures it tried to write.
+        int tried() const { return int(written.size() + unwritten.size()) + unmade; }
     };
     Saved saveImages(const QString &baseFolder, const QString &baseName, const QString &addTag) const;
     // The pictures an auto-save of these maps writes when whole.

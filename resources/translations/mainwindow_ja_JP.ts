@@ -296,6 +296,14 @@
         <translation>自動保存: %2 枚中 %1 枚の画像を書き込めません。最初: %3 に書き込めません</translation>
     </message>
     <message>
+        <source>Auto-save: %1 of %2 pictures not written; the first: Can't write %3: %4</source>
+        <translation>自動保存: %2 枚中 %1 枚の画像を書き込めません。最初: %3 に書き込めません: %4</translation>
+    </message>
+    <message>
+        <source>Auto-save: %1 of %2 pictures could not be made (no memory for them); not written</source>
+        <translation>自動保存: %2 枚中 %1 枚の画像を作れませんでした (メモリが足りません)。書き込んでいません</translation>
+    </message>
+    <message>
         <source>%1 load: no image loaded; the stack of %2 images is kept</source>
         <translation>%1 の読み込み: 画像を読み込めませんでした。それまでの %2 枚の画像はそのまま残します</translation>
     </message>
@@ -322,6 +330,14 @@
     <message>
         <source>2D analysis stopped after %1 of %2 blocks</source>
         <translation>2D 解析を %2 ブロック中 %1 ブロックで停止しました</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped after all %1 blocks; the maps are whole</source>
+        <translation>2D 解析を全 %1 ブロックの後で停止しました。マップはすべてそろっています</translation>
+    </message>
+    <message>
+        <source>2D analysis stopped after all %1 blocks: %2; the maps are whole</source>
+        <translation>2D 解析を全 %1 ブロックの後で停止しました: %2。マップはすべてそろっています</translation>
     </message>
     <message>
         <source>Analyze clicked in the analyzer panel</source>

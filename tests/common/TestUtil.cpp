@@ -1,15 +1,20 @@
 #include "common/TestUtil.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace TestUtil {
 
@@ -39,6 +44,42 @@ bool waitForExposed(QWidget *w, int timeoutMs)
             return shown && shown->isExposed();
         },
         timeoutMs);
+}
+
+void postClick(QAbstractButton &button, const QString &kind, quint64 stamp)
+{
+    const QPointF in = QRectF(button.rect()).center();
+    const QPointF off(-20, -20);
+    auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton which, Qt::MouseButtons held) {
+        auto *e = new QMouseEvent(type, at, button.mapToGlobal(at), which, held, Qt::NoModifier);
+        e->setTimestamp(stamp);
+        QCoreApplication::postEvent(&button, e);
+    };
+    if (kind == QLatin1String("key")) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto *e = new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            e->setTimestamp(stamp);
+            QCoreApplication::postEvent(&button, e);
+        }
+        return;
+    }
+    const bool drag = kind == QLatin1String("drag");
+    mouse(kind == QLatin1String("double") ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, in,
+          Qt::LeftButton, Qt::LeftButton);
+    if (drag)
+        mouse(QEvent::MouseMove, off, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, drag ? off : in, Qt::LeftButton, Qt::NoButton);
+}
+
+bool drained(QObject &receiver)
+{
+    for (int turn = 0; turn < 5; ++turn) {
+        const auto ran = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(&receiver, [ran] { *ran = true; }, Qt::QueuedConnection);
+        if (!waitFor([ran] { return *ran; }, 5000))
+            return false;
+    }
+    return true;
 }
 
 bool writeTextFile(const QString &path, const QByteArray &content)
@@ -143,6 +184,27 @@ void LineGate::handler(QtMsgType, const QMessageLogContext &, const QString &mes
         g->entered.release();
         g->release.acquire();
     }
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    m_wasRoot = ::geteuid() == 0;
+    if (!m_wasRoot) {
+        m_active = true;
+        return;
+    }
+    // nobody's ids; the group first, while the rights to change it remain.
+    constexpr gid_t nogroup = 65534;
+    constexpr uid_t nobody = 65534;
+    m_active = ::setegid(nogroup) == 0 && ::seteuid(nobody) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (!m_wasRoot)
+        return;
+    if (::seteuid(0) != 0 || ::setegid(0) != 0)
+        qFatal("AsOrdinaryUser: root's rights could not be taken back");
 }
 
 } // namespace TestUtil

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 
+class QAbstractButton;
+class QObject;
 class QWidget;
 
 namespace TestUtil {
@@ -51,6 +53,18 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs);
 // Waits as waitFor until the window of w is shown on the screen (exposed),
 // as QTest::qWaitForWindowExposed does, without its sleeps; whether it is.
 bool waitForExposed(QWidget *w, int timeoutMs = 5000);
+
+// Posts what a user's click on button does, its input events carrying the
+// time stamp (ms) the window system would give them: kind "mouse", the press
+// and the release of the left mouse button on it; "key", of Space; "double",
+// the press Qt turns a double-click's second press into, and the release;
+// "drag", a press moved off the button and released there, which clicks
+// nothing. They are handled when the event loop runs.
+void postClick(QAbstractButton &button, const QString &kind, quint64 stamp);
+
+// Runs the event loop until every event posted so far has been handled, and
+// those they posted, a few turns deep; false when that took 5 s.
+bool drained(QObject &receiver);
 
 // Writes text to a file; returns false when the file cannot be written.
 bool writeTextFile(const QString &path, const QByteArray &content);
@@ -121,6 +135,26 @@ private:
     bool m_active = false;
     quint64 m_previousSoft = 0;
     void (*m_previousHandler)(int) = nullptr;
+};
+
+// While it lives, the files of this process are reached with an ordinary
+// user's rights where the process runs as root (its effective user and
+// group set to nobody's, for every thread), so that a folder without write
+// permission refuses it as it refuses a user; nothing otherwise. What the
+// test reads or writes meanwhile must be open to others. One at a time.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+    // Whether the process reaches files as an ordinary user now.
+    bool active() const { return m_active; }
+
+private:
+    bool m_wasRoot = false;
+    bool m_active = false;
 };
 
 } // namespace TestUtil

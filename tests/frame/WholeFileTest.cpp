@@ -4,7 +4,9 @@
 #include "input/TiffWriter.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -26,6 +28,8 @@ QStringList *fileCalls = nullptr;
 // Unnamed files refused, as by a file system without them, and how often.
 bool noUnnamedFiles = false;
 int unnamedRefused = 0;
+// Syncs fail with this errno while it is not 0, as on a disk that fails.
+int syncFailsWith = 0;
 
 template<typename Fn>
 Fn nextDefinition(const char *name)
@@ -39,6 +43,10 @@ extern "C" int fsync(int fd)
     static const auto next = nextDefinition<int (*)(int)>("fsync");
     if (fileCalls)
         fileCalls->append(QStringLiteral("sync"));
+    if (syncFailsWith != 0) {
+        errno = syncFailsWith;
+        return -1;
+    }
     return next(fd);
 }
 
@@ -156,6 +164,8 @@ private slots:
     void readOnlyFileNotReplaced();
     void longestNames_data();
     void longestNames();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
 };
 
 void WholeFileTest::failedWriteKeepsTheOldFile_data()
@@ -374,6 +384,88 @@ void WholeFileTest::longestNames()
     else
         QCOMPARE(TestUtil::readAll(path), QByteArray("new"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+}
+
+void WholeFileTest::failuresSayWhy_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("name");  // written below the test's folder
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<QString>("why");   // empty: the encoder's words for a format it has not
+    const auto said = [](int error) { return qt_error_string(error); };
+    QTest::newRow("a folder without write permission") << "read-only" << "ro/m.dat" << int(Bytes) << said(EACCES);
+    QTest::newRow("a disk that fills up, text") << "full" << "m.dat" << int(Text) << said(EFBIG);
+    QTest::newRow("a disk that fills up, picture") << "full" << "m.png" << int(Image) << said(EFBIG);
+    QTest::newRow("a disk that fails at the sync") << "sync" << "m.dat" << int(Bytes) << said(EIO);
+    QTest::newRow("no such folder") << "" << "no/such/m.dat" << int(Bytes) << said(ENOENT);
+    QTest::newRow("a file where the folder goes") << "" << "file/m.dat" << int(Bytes) << said(ENOTDIR);
+    QTest::newRow("a folder where the file goes") << "" << "folder" << int(Bytes) << said(EISDIR);
+    QTest::newRow("a picture format no encoder writes") << "" << "m.nosuchformat" << int(Image) << QString();
+}
+
+// A write that fails says why, in the system's words for the step that
+// failed (making the file, writing it, its sync), or the picture encoder's,
+// and leaves nothing behind.
+void WholeFileTest::failuresSayWhy()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, name);
+    QFETCH(int, writer);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QVERIFY(TestUtil::writeTextFile(dir.filePath("file"), "x"));
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QVERIFY(QDir(dir.path()).mkdir("ro"));
+    // Open to the ordinary user the test writes as, but ro.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                                  | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    if (why.isEmpty()) {
+        QBuffer none;
+        none.open(QIODevice::WriteOnly);
+        QImageWriter encoder(&none, "nosuchformat");
+        QVERIFY(!encoder.write(QImage(2, 2, QImage::Format_RGB32)));
+        why = encoder.errorString();
+        QVERIFY(!why.isEmpty());
+    }
+    const QString path = dir.filePath(name);
+    QString said = QStringLiteral("untouched");
+    {
+        std::unique_ptr<TestUtil::FileSizeLimit> full;
+        std::unique_ptr<TestUtil::AsOrdinaryUser> ordinary;
+        if (failure == QLatin1String("full")) {
+            full = std::make_unique<TestUtil::FileSizeLimit>(16);
+            QVERIFY(full->active());
+        } else if (failure == QLatin1String("read-only")) {
+            ordinary = std::make_unique<TestUtil::AsOrdinaryUser>();
+            QVERIFY(ordinary->active());
+        } else if (failure == QLatin1String("sync")) {
+            syncFailsWith = EIO;
+        }
+        const auto saidBy = [&]() -> bool {
+            switch (writer) {
+            case Text:
+                return WholeFile::writeText(
+                    path, [](QTextStream &out) { out << QString(20000, QLatin1Char('t')); }, &said);
+            case Image: {
+                QImage img(300, 200, QImage::Format_RGB32);
+                img.fill(Qt::darkCyan);
+                return WholeFile::writeImage(path, img, &said);
+            }
+            default:
+                return WholeFile::writeBytes(path, QByteArray(2000, 'x'), false, &said);
+            }
+        };
+        const bool written = saidBy();
+        syncFailsWith = 0;
+        QVERIFY(!written);
+    }
+    QCOMPARE(said, why);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"file", "folder", "ro"}));
+    QVERIFY(QDir(dir.filePath("ro")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 QTEST_MAIN(WholeFileTest)

@@ -7,6 +7,7 @@
 
 #include "analysis/Analyzer.h"
 #include "analysis/FVAccumulator.h"
+#include "automation/CmdTables.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "input/ImageFixtures.h"
@@ -19,6 +20,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -337,6 +339,50 @@ inline QByteArray heldAfterScanAlone(Body &b, const QTemporaryDir &dir, HeldBuil
     return alone;
 }
 
+// Watches the scan under way in b, from its construction on, for its own
+// end: its end report (finishBatchExec of scanEndReportId) with every block
+// recorded and no stop said on the way (every stop, of a scan begun or
+// waiting, says "2D analysis stopped ..." on the status bar). A stop, even
+// one at the scan's last step with the maps whole, or a scan not under way
+// at the start, is not that end.
+class ScanEnd
+{
+public:
+    explicit ScanEnd(Body &body)
+        : b(body)
+        , underWay(body.scanUnderWay())
+    {
+        report = QObject::connect(&b, &Body::finishBatchExec, &b, [this](int id, quint64) {
+            if (id != int(scanEndReportId) || reported)
+                return;
+            reported = true;
+            everyBlock = b.scanCond.blocksInAll() > 0 && b.scanCond.blocksBefore() == b.scanCond.blocksInAll();
+        });
+        said = QObject::connect(b.statusBar(), &QStatusBar::messageChanged, &b, [this](const QString &m) {
+            stopped = stopped || m.startsWith(QLatin1String("2D analysis stopped"));
+        });
+    }
+    ~ScanEnd()
+    {
+        QObject::disconnect(report);
+        QObject::disconnect(said);
+    }
+    ScanEnd(const ScanEnd &) = delete;
+    ScanEnd &operator=(const ScanEnd &) = delete;
+    // The scan reported, by itself or stopped; or none is under way.
+    bool over() const { return reported || !b.scanUnderWay(); }
+    bool cameByItself() const { return underWay && reported && everyBlock && !stopped; }
+
+private:
+    Body &b;
+    const bool underWay;
+    bool reported = false;
+    bool everyBlock = false;
+    bool stopped = false;
+    QMetaObject::Connection report;
+    QMetaObject::Connection said;
+};
+
 // A window set up for a table scan and scanned once alone (heldAfterScanAlone),
 // the threads of its next scan held at the hook given until released: at
 // the latest as this goes, before the window, which waits for them.
@@ -353,12 +399,14 @@ struct HeldScan
     ~HeldScan() { held.go.release(100000); }
     HeldScan(const HeldScan &) = delete;
     HeldScan &operator=(const HeldScan &) = delete;
-    // Released: whether the scan under way ends with the maps of the scan
-    // alone.
+    // Released: whether the scan under way ends by itself (ScanEnd) with
+    // the maps of the scan alone; false for a stop or a scan not under way.
     bool endsAsAlone()
     {
+        ScanEnd end(b);
         held.go.release(100000);
-        return TestUtil::waitFor([this] { return !b.analyzing; }, 180000) && scanResult(b, false) == alone;
+        return TestUtil::waitFor([&end] { return end.over(); }, 180000) && end.cameByItself()
+               && scanResult(b, false) == alone;
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 using namespace Body2DAnalysisFixtures;
 
@@ -72,17 +73,17 @@ struct TurnedScan
                 return false;
         return b.analyzing && b.scanCond.blocksBefore() == blocks;
     }
-    // The scan under way run to its end; false when none is under way.
+    // The scan under way run to its own end (ScanEnd); false when it was
+    // stopped on the way or none is under way.
     bool toTheEnd()
     {
-        if (!b.scanUnderWay())
-            return false;
+        ScanEnd end(b);
         if (inRuns)
-            return TestUtil::waitFor([this] { return !b.scanUnderWay(); }, 180000);
-        while (b.scanUnderWay())
+            return TestUtil::waitFor([&end] { return end.over(); }, 180000) && end.cameByItself();
+        while (!end.over())
             if (!turn())
                 return false;
-        return true;
+        return end.cameByItself();
     }
     void start(bool byCommand, JobToken job)
     {
@@ -112,9 +113,12 @@ private slots:
     void stopsOfAScanAreSaid();
     void mapsAStopLeftAreNotSavedAsWhole_data();
     void mapsAStopLeftAreNotSavedAsWhole();
+    void doubleClickOnAnalyzeKeepsTheScan_data();
     void doubleClickOnAnalyzeKeepsTheScan();
     void stopAtTheScansEndWaitsForOneMapAtMost_data();
     void stopAtTheScansEndWaitsForOneMapAtMost();
+    void endsWaitedForAreTheScansOwn_data();
+    void endsWaitedForAreTheScansOwn();
 };
 
 void Body2DAnalysisStopsTest::init()
@@ -390,12 +394,35 @@ void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
     QVERIFY(!b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("not saved")));
 }
 
+void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan_data()
+{
+    // Steps: "mouse T", "key T" (Space): a click's input events posted
+    // with time stamp T (TestUtil::postClick); "hold MS": the window's
+    // thread held that long between the events before and after.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("told");  // the stop said; empty: the scan kept
+    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
+    QTest::newRow("double-clicked 150 ms apart, both clicks handled at once")
+        << QStringList{"mouse 1000", "mouse 1150"} << QString();
+    QTest::newRow("triple-clicked 300 ms apart, held between")
+        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
+    QTest::newRow("Space pressed twice 200 ms apart, held between")
+        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
+    QTest::newRow("a click 500 ms after a held double-click stops the scan")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"}
+        << QStringLiteral("Panel: 2D analysis stopped after 0 of 35 blocks: Analyze clicked in the analyzer panel");
+}
+
 // Analyze double-clicked after a whole scan starts one scan and leaves it
 // running (the second click would stop it before its first block, the
-// finished maps gone); a click after the double-click interval still stops
-// the scan.
+// finished maps gone), timed by the clicks' own input events however long
+// the window was held between them; a click after the double-click
+// interval still stops the scan.
 void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
 {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, told);
     QApplication::setDoubleClickInterval(400);
     TurnedScan t;
     Body &b = t.b;
@@ -405,8 +432,19 @@ void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
     QVERIFY(b.analyzer->dEdgeMap.holdsValues());
 
     b.batchCtrl->BatchLogs->clear();
-    QTest::mouseClick(analyze, Qt::LeftButton);
-    QTest::mouseClick(analyze, Qt::LeftButton);
+    for (const QString &step : std::as_const(steps)) {
+        const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
+        if (step.startsWith(QLatin1String("hold")))
+            QMetaObject::invokeMethod(analyze, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
+        else
+            TestUtil::postClick(*analyze, step.section(QLatin1Char(' '), 0, 0), at);
+    }
+    QVERIFY(TestUtil::drained(*analyze));
+    if (!told.isEmpty()) {
+        QVERIFY(!b.scanUnderWay());
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+        return;
+    }
     QVERIFY(b.scanUnderWay());
     QVERIFY(t.scanned(3));
     QVERIFY(t.toTheEnd());
@@ -439,7 +477,9 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost_data()
 // then auto-saves their pictures beside the window, waits for the map
 // under way at most: the recorder looks at the stop before each map, and
 // the maps after it are neither rendered nor written. Every file left in
-// the auto-save's folder is a whole picture of a map.
+// the auto-save's folder is a whole picture of a map. The stop says that
+// the maps are whole (every block recorded), not "N of N blocks" beside a
+// progress short of 100.
 void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
 {
     QFETCH(bool, duringSave);
@@ -476,9 +516,10 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
     b.start2DAnalysis0();
     QVERIFY(!b.scanUnderWay());
     QCOMPARE(maps.load(), at);
-    // Whole maps, and the auto-save that was cut short said.
+    // Whole maps, said as such, and the auto-save that was cut short.
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(),
-             QStringLiteral("Panel: 2D analysis stopped after %1 of %1 blocks: Analyze clicked in the analyzer panel\n"
+             QStringLiteral("Panel: 2D analysis stopped after all %1 blocks: Analyze clicked in the analyzer panel; "
+                            "the maps are whole\n"
                             "Panel: Auto-save stopped with the 2D analysis: %2 of %3 pictures written\n")
                  .arg(b.scanCond.blocksInAll())
                  .arg(duringSave ? 2 : 0)
@@ -498,6 +539,45 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
         }
     QCOMPARE(pictures.size(), duringSave ? 2 : 0);
     QCOMPARE(files.size() - pictures.size(), 2);  // the references
+}
+
+void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn_data()
+{
+    QTest::addColumn<QString>("fixture");  // "turned", "turned in runs", "held"
+    QTest::addColumn<QString>("event");    // "stop": a stop comes during the wait; "none": no scan begun
+    QTest::newRow("block by block, stopped on the way") << "turned" << "stop";
+    QTest::newRow("in runs, stopped on the way") << "turned in runs" << "stop";
+    QTest::newRow("block by block, none begun") << "turned" << "none";
+    QTest::newRow("held, none begun, the maps of a scan before kept") << "held" << "none";
+    QTest::newRow("held, stopped on the way") << "held" << "stop";
+}
+
+// The waits of the fixtures for a scan's end (TurnedScan::toTheEnd,
+// HeldScan::endsAsAlone) hold for the scan's own end alone: a stop during
+// the wait, or no scan under way (the maps of a scan before still there),
+// is not it.
+void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, event);
+    std::unique_ptr<TurnedScan> turned;
+    std::unique_ptr<HeldScan> held;
+    Body *b = nullptr;
+    if (fixture == QLatin1String("held")) {
+        held = std::make_unique<HeldScan>(&Body::recordHook);
+        QVERIFY(held->alone.size() > 1000);
+        b = &held->b;
+    } else {
+        turned = std::make_unique<TurnedScan>(fixture == QLatin1String("turned in runs"));
+        b = &turned->b;
+    }
+    if (event == QLatin1String("stop")) {
+        b->start2DAnalysis0();
+        QVERIFY(b->analyzing);
+        QMetaObject::invokeMethod(b, [b] { b->stop2DAnalysis(); }, Qt::QueuedConnection);
+    }
+    QCOMPARE(held ? held->endsAsAlone() : turned->toTheEnd(), false);
+    QVERIFY(!b->scanUnderWay());
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)

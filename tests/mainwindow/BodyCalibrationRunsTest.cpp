@@ -12,9 +12,12 @@
 #include "mainwindow/BodyCalibrationFixtures.h"
 #include "spectra/SpectrumFixtures.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace BodyCalibrationFixtures;
@@ -77,6 +80,8 @@ private slots:
     void init();
     void runGivesTheShiftPerBlock();
     void secondStartStopsTheRun();
+    void doubleClickOnExecCalibKeepsTheRun_data();
+    void doubleClickOnExecCalibKeepsTheRun();
     void calibrationReadsWhatItBeganWith_data();
     void calibrationReadsWhatItBeganWith();
     void stopsAreSaid_data();
@@ -144,6 +149,67 @@ void BodyCalibrationRunsTest::secondStartStopsTheRun()
     QVERIFY(b.calibration.calibCount < kW * kH);
     QVERIFY(!b.calibration.running());
     QCOMPARE(b.calibCtrl->DEAvr->text(), QStringLiteral("untouched"));
+}
+
+void BodyCalibrationRunsTest::doubleClickOnExecCalibKeepsTheRun_data()
+{
+    // Steps: "mouse T", "key T" (Space): a click's input events posted
+    // with time stamp T (TestUtil::postClick); "hold MS": the window's
+    // thread held that long between the events before and after.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("told");  // the stop said; empty: the run kept
+    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
+    // The run begins on the next turn, after both clicks were handled.
+    QTest::newRow("double-clicked 150 ms apart, both clicks handled before the run began")
+        << QStringList{"mouse 1000", "mouse 1150"} << QString();
+    QTest::newRow("triple-clicked 300 ms apart, held between")
+        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
+    QTest::newRow("Space pressed twice 200 ms apart, held between")
+        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
+    QTest::newRow("a click 500 ms after a held double-click stops the run")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"}
+        << QStringLiteral("Panel: Calibration stopped after 0 of %1 blocks: a second start").arg(kW * kH);
+}
+
+// Exec Calib. double-clicked starts one run and leaves it running to a
+// whole shift map, timed by the clicks' own input events however long the
+// window was held between them, and also where both clicks were handled
+// before the run began (it begins on the next turn); a click after the
+// double-click interval still stops the run.
+void BodyCalibrationRunsTest::doubleClickOnExecCalibKeepsTheRun()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, told);
+    QApplication::setDoubleClickInterval(400);
+    Body b;
+    fillStack(b);
+    setStandard(b);
+    takeTheTurns(b);
+    QPushButton *exec = b.calibCtrl->ExecCalib;
+    // The start-up batch ends ("end" in the log) before the log is read.
+    TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
+    b.batchCtrl->BatchLogs->clear();
+    for (const QString &step : std::as_const(steps)) {
+        const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
+        if (step.startsWith(QLatin1String("hold")))
+            QMetaObject::invokeMethod(exec, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
+        else
+            TestUtil::postClick(*exec, step.section(QLatin1Char(' '), 0, 0), at);
+    }
+    QVERIFY(TestUtil::drained(*exec));
+    if (!told.isEmpty()) {
+        QVERIFY(!b.calibrationUnderWay());
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
+        return;
+    }
+    QVERIFY(b.calibrating);
+    turns(b, kW * kH);
+    QVERIFY(!b.calibrationUnderWay());
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), QString());
+    QCOMPARE(b.calibration.calibCount, kW * kH);
+    QVERIFY(!b.eShiftMap.leftPartial());
+    QVERIFY(std::abs(b.eShiftMap.valueAt(kW - 1, kH - 1) - 0.5 * (kW - 1)) < 0.1);
 }
 
 void BodyCalibrationRunsTest::calibrationReadsWhatItBeganWith_data()

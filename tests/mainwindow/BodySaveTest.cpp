@@ -30,6 +30,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <memory>
+
 namespace {
 
 constexpr int W = 6;
@@ -136,6 +139,7 @@ private slots:
     void areaSpectraKindFromButtons_data();
     void areaSpectraKindFromButtons();
     void autoSaveAfterScan();
+    void autoSaveTellsWhatItCouldNotWrite_data();
     void autoSaveTellsWhatItCouldNotWrite();
     void autoSaveOnlyIntoTheNamedFolder_data();
     void autoSaveOnlyIntoTheNamedFolder();
@@ -728,25 +732,88 @@ void BodySaveTest::autoSaveAfterScan()
     QCOMPARE(files, (QStringList{"runs/r1/RAADMuT/" + name, "runs/r1/RAARati/" + name, "runs/r1/RAARest/" + name}));
 }
 
+void BodySaveTest::autoSaveTellsWhatItCouldNotWrite_data()
+{
+    QTest::addColumn<QString>("blocker");  // what keeps pictures from being written
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("told");     // $C: the working directory; $W: the system's words
+    QTest::newRow("a file where the ratio map's folder goes")
+        << "file" << QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}
+        << QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write "
+                          "$C/runs/r2/RAARati/res2DA.png: $W");
+    QTest::newRow("the ratio map's folder read-only")
+        << "read-only" << QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARest/res2DA.png"}
+        << QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write "
+                          "$C/runs/r2/RAARati/res2DA.png: $W");
+    QTest::newRow("a disk that fills up")
+        << "full" << QStringList()
+        << QStringLiteral("Auto-save: 3 of 3 pictures not written; the first: Can't write "
+                          "$C/runs/r2/RAADMuT/res2DA.png: $W");
+    QTest::newRow("the ratio map's picture never made")
+        << "unmade" << QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARest/res2DA.png"}
+        << QStringLiteral("Auto-save: 1 of 3 pictures could not be made (no memory for them); not written");
+}
+
 // Pictures the auto-save cannot write are told in one line, with their
-// count and the first of them.
+// count, the first of them and why, in the system's words: a folder in
+// the way, a read-only folder, a full disk. A picture never made (its
+// memory refused) is said as such, not as a stop.
 void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
 {
+    QFETCH(QString, blocker);
+    QFETCH(QStringList, files);
+    QFETCH(QString, told);
     Body &b = *body;
     prepareResidualAutoSave(b, QStringLiteral("runs/r2"));
     b.analyzer->saveConds.setAdditionalTag(QString());
-    // A file where the ratio map's folder would go.
     QVERIFY(QDir().mkpath(QStringLiteral("runs/r2")));
-    QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
+    int why = 0;
+    std::unique_ptr<TestUtil::FileSizeLimit> full;
+    std::unique_ptr<TestUtil::AsOrdinaryUser> ordinary;
+    Analyzed2DRes &ratio = b.analyzer->raRatioMap;
+    const Analyzed2DRes::PictureSettings ratioSettings = ratio.pictureSettings();
+    const auto restore = qScopeGuard([&] {
+        ordinary.reset();
+        full.reset();
+        ratio.setPictureSettings(ratioSettings);
+    });
+    if (blocker == QLatin1String("file")) {
+        QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
+        why = ENOTDIR;
+    } else if (blocker == QLatin1String("read-only")) {
+        // Folders open to the ordinary user the test writes as, but one.
+        for (const QString &d : {QStringLiteral("RAADMuT"), QStringLiteral("RAARest"), QStringLiteral("RAARati")})
+            QVERIFY(QDir().mkpath(at(QStringLiteral("runs/r2/") + d)));
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                          | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup
+                          | QFile::ExeGroup;
+        for (const QString &d : {QString(), QStringLiteral("runs"), QStringLiteral("runs/r2"),
+                                 QStringLiteral("runs/r2/RAADMuT"), QStringLiteral("runs/r2/RAARest")})
+            QVERIFY(QFile::setPermissions(at(d), open));
+        QVERIFY(QFile::setPermissions(at(QStringLiteral("runs/r2/RAARati")),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                                          | QFile::ReadGroup | QFile::ExeGroup));
+        ordinary = std::make_unique<TestUtil::AsOrdinaryUser>();
+        QVERIFY(ordinary->active());
+        why = EACCES;
+    } else if (blocker == QLatin1String("full")) {
+        full = std::make_unique<TestUtil::FileSizeLimit>(8);
+        QVERIFY(full->active());
+        why = EFBIG;
+    } else {
+        Analyzed2DRes::PictureSettings none = ratioSettings;
+        none.imageFormat = -1;  // no picture format: none is made, as when its memory is refused
+        ratio.setPictureSettings(none);
+    }
     b.batchCtrl->BatchLogs->clear();
     QSignalSpy reports(&b, &Body::finishBatchExec);
     b.start2DAnalysis(QString());
     TU_TRY_COMPARE(reports.size(), 1, 180000);
     QVERIFY(!b.analyzing);
-    QCOMPARE(filesBelow(tmp->path()),
-             (QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}));
-    const QString told = QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write ")
-                         + QDir::current().absoluteFilePath(QStringLiteral("runs/r2/RAARati/res2DA.png"));
+    ordinary.reset();
+    full.reset();
+    QCOMPARE(filesBelow(tmp->path()), files);
+    told.replace(QLatin1String("$C"), QDir::currentPath()).replace(QLatin1String("$W"), qt_error_string(why));
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/ScanArea.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -254,6 +255,54 @@ private slots:
             QCOMPARE(m->surfaceFit.n, 0.0);
         }
         QCOMPARE(MemoryBudget::available(), bytes);
+    }
+
+    void autoSaveOfPicturesNeverMade_data()
+    {
+        QTest::addColumn<int>("stopAt");  // the stop set before picture stopAt (1 the first); 0: none
+        QTest::newRow("whole") << 0;
+        QTest::newRow("stopped before its fourth picture") << 4;
+    }
+
+    // An auto-save that wrote fewer pictures than it has because one was
+    // never made (its memory refused: no picture to write) counts that
+    // picture as neither written nor unwritten, and is not cut short: only
+    // a stop cuts it short, which leaves the pictures after it untried.
+    void autoSaveOfPicturesNeverMade()
+    {
+        QFETCH(int, stopAt);
+        QTemporaryDir dir;
+        MapStore window(1, 0);
+        window.maps.lcf = window.maps.elems = false;
+        window.maps.number();
+        const AnalyzeCond cond = scanCond();
+        const qint64 bytes = window.maps.bytesFor(cond);
+        ScanRecorder rec(window.maps, cond, std::make_unique<MemoryClaim>(bytes, window.maps.heldBytes()));
+        int pictures = 0;
+        rec.beforeEachMap = [&](const std::atomic<bool> &) {
+            // The maps rendered first, then the pictures written.
+            if (++pictures == rec.mapCount() + stopAt && stopAt > 0)
+                rec.stopping = true;
+        };
+        QVERIFY(rec.lay());
+        BlockRun::Answers run;
+        for (int k = 0; k < 6; ++k)
+            run.blocks.push_back(answerOf(k));
+        rec.recordRun(run, 0.5, 0.9);
+        QList<Analyzed2DRes::PictureSettings> settings;
+        for (const Analyzed2DRes *m : window.maps.takingPart())
+            settings << m->pictureSettings();
+        QCOMPARE(rec.autoSavePictures(), 4);  // the edge position, the residual absorption's three
+        settings[rec.indexOf(window.maps.dEdgeMap)].imageFormat = -1;  // no picture format: none made
+        rec.render(settings);
+        const ScanRecorder::Saved saved = rec.saveImages(dir.path(), QStringLiteral("r"), QString());
+        QCOMPARE(saved.pictures, 4);
+        QCOMPARE(saved.unmade, 1);
+        QCOMPARE(saved.unwritten, QStringList());
+        QCOMPARE(saved.written.size(), stopAt ? stopAt - 2 : 3);
+        QCOMPARE(saved.tried(), stopAt ? stopAt - 1 : 4);
+        QCOMPARE(saved.cutShort(), stopAt != 0);
+        rec.handBack();
     }
 };
 
