@@ -210,6 +210,7 @@ signals:
     void elementsNote(QString line);
     // A spectrum file chosen for a reference or the edge comparison was
     // refused: the reader's line, naming the file.
+    // (BodySpectrumFilesTest::refusedFilesSaid)
     void spectrumFileRefused(QString line);
     // A run sent to the worker, and its answers (after the panel has taken
     // the last block's fit curve and read-outs).

@@ -46,6 +46,7 @@ signals:
     void newDeltaE();
     // The file chosen was refused: the reader's line, naming the file
     // (XafsSpectrum::readRefusal).
+    // (LCFReferenceTest::badFileEmptiesAndKeepsReadOuts)
     void fileRefused(QString line);
 
 public slots:

@@ -69,6 +69,7 @@ struct Points9809 {
 // Calls take(const DataLine9809 &) for every data line of the stream, from
 // its current position, in the file's order; a "D=" value that is not a
 // positive number is ignored.
+// (XafsFileFormatTest::everyDataLineWithItsNumber)
 void forEach9809DataLine(QTextStream &in, const std::function<void(const DataLine9809 &)> &take);
 
 // The points of a 9809 stream for a spectrum read by its energies: every
