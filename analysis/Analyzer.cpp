@@ -284,6 +284,7 @@ void Analyzer::addNewRef()
     fileDialogs.add(ref->XFS->dialog.get());
     displayGroup->addButton(ref->Show, refButtonId(n - 1));
     spectrumView->addReference(ref);
+    connect(ref, &LCFReference::fileRefused, this, &Analyzer::spectrumFileRefused);
 
     // Any change of a reference invalidates the cached snapshot first, so a
     // re-analysis started by the same signal sees the new data.
@@ -638,7 +639,10 @@ void Analyzer::genDEdgeStep()
 
 void Analyzer::selectedNewDEdgeCWFile(QString fname)
 {
-    dEdgeRef.readAndAnalyze(fname);
+    const bool read = dEdgeRef.readAndAnalyze(fname);
+    DEdgeCWFileSelect->fileNameValid(read);
+    if (!read && !dEdgeRef.readRefusal.isEmpty())
+        emit spectrumFileRefused(dEdgeRef.readRefusal);
 }
 
 void Analyzer::toggledDEdgeCompWith(bool)

@@ -96,6 +96,8 @@ void LCFReference::newFile(QString fname)
         dropPoints();
         XFS->chosen = false;
         XFS->fileNameValid(false);
+        if (!readRefusal.isEmpty())
+            emit fileRefused(readRefusal);
         return;
     }
     XFS->fileNameValid(true);

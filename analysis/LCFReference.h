@@ -44,6 +44,10 @@ signals:
     void newFileSelected();
     // dE was taken from the DeltaE field.
     void newDeltaE();
+    // The file chosen was refused: the reader's line, naming the file
+    // (XafsSpectrum::readRefusal).
+    // (LCFReferenceTest::badFileEmptiesAndKeepsReadOuts)
+    void fileRefused(QString line);
 
 public slots:
     // Sets the Victoreen background (isVic empty, "VIC" in any case, or a
@@ -54,7 +58,7 @@ public slots:
 private slots:
     // Reads and analyses fname. On failure the field turns pink, the
     // spectrum is left without points, the read-outs keep their texts and
-    // nothing is emitted.
+    // only fileRefused is emitted, where the reader says why.
     void newFile(QString fname);
     // The picker's Use box is the use state itself; nothing to keep here.
     void changedUse(bool f);

@@ -30,14 +30,13 @@ int integer(const QStringList &p, int i) { return cmdInt(p.value(i)); }
 double real(const QStringList &p, int i) { return cmdReal(p.value(i)); }
 bool flag(const QStringList &p, int i) { return cmdFlag(p.value(i)); }
 
-// A spectrum file the command named and the reader refused for its kind,
-// size or energies: the batch log says why (the spectrum is left without
-// points); or one whose points it put in rising energy order: it says so.
-void tellRefusedSpectrum(Body &b, const XafsSpectrum *s)
+// A spectrum file the command named whose points the reader put in rising
+// energy order, or some of whose data lines it left out: the batch log says
+// so. A refusal its owner has said as the file was read, as for a panel's
+// choice (Body::tellRefusedSpectrumFile); the note is empty then.
+void tellSpectrumNote(Body &b, const XafsSpectrum *s)
 {
-    if (s && !s->readRefusal.isEmpty())
-        b.tellUser(s->readRefusal, true);
-    else if (s && !s->readNote.isEmpty())
+    if (s && !s->readNote.isEmpty())
         b.tellUser(s->readNote, true);
 }
 
@@ -556,7 +555,7 @@ CmdExecutor::Report CmdExecutor::dEdgeAction(EX_CMD_ID id, const QStringList &p)
         break;
     case analyzer_dEdge_comp_file_name:
         a->DEdgeCWFileSelect->load(text(p, 0));
-        tellRefusedSpectrum(b, &a->dEdgeRef);
+        tellSpectrumNote(b, &a->dEdgeRef);
         break;
     case analyzer_dEdge_comp_step_params:
         a->setDEdgeCompStepParams(real(p, 0), real(p, 1), real(p, 2));
@@ -579,7 +578,7 @@ CmdExecutor::Report CmdExecutor::lcfAction(EX_CMD_ID id, const QStringList &p)
         const int no = integer(p, 0);
         a->setLCFStd(no, flag(p, 1), real(p, 2), text(p, 3), text(p, 4));
         if (no >= 0 && no < a->references.size())
-            tellRefusedSpectrum(b, a->references.at(no));
+            tellSpectrumNote(b, a->references.at(no));
         break;
     }
     case analyzer_set_LCF_mode:
@@ -679,7 +678,7 @@ CmdExecutor::Report CmdExecutor::calibrationAction(EX_CMD_ID id, const QStringLi
         break;
     case calib_load_std:
         c->loadStd(text(p, 0));
-        tellRefusedSpectrum(b, c->stdSpectrum.get());
+        tellSpectrumNote(b, c->stdSpectrum.get());
         break;
     case calib_set_edge_eV:
         c->setEdgeEV(text(p, 0));

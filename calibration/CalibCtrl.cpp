@@ -161,6 +161,8 @@ void CalibCtrl::newFile(QString fname)
     stdSpectrum = std::make_unique<XafsSpectrum>();
     if (!stdSpectrum->readForAnalysis(fname)) {
         SelectStd->clear();
+        if (!stdSpectrum->readRefusal.isEmpty())
+            emit stdFileRefused(stdSpectrum->readRefusal);
         return;
     }
     stdSpectrum->bgType = stdBGType();

@@ -61,6 +61,9 @@ public:
 signals:
     // A standard spectrum was read and analysed.
     void newStdFileLoaded();
+    // The standard's file was refused: the reader's line, naming the file.
+    // (CalibCtrlTest::unreadableStandard)
+    void stdFileRefused(QString line);
     void execCalibration();
     void saveEMap(QString fname);
     void loadEMap(QString fname);

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes read as a spectrum file (9809 or two-column
 // text) and analysed with both line forms, with and without a suggested
-// edge, then compared with itself and written as a text block: no memory
-// fault, no undefined behaviour, and a failed read leaves no points.
+// edge, then compared with itself and written as a text block, and read by
+// index as a total I0: no memory fault, no undefined behaviour, and a failed
+// read leaves no points.
 
 #include "spectra/XafsSpectrum.h"
 
@@ -48,5 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!block.startsWith("###Lumetra::XafsSpectrum\n"))
             std::abort();
     }
+    // Read by index, as a total I0: a point and an I0 for every data line,
+    // or nothing at all.
+    XafsSpectrum total;
+    const bool read = total.readByIndex(name);
+    if (read ? total.i0.points.size() != total.points.size() || total.points.isEmpty()
+             : !total.points.isEmpty() || !total.i0.points.isEmpty())
+        std::abort();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -266,11 +267,13 @@ double EOFSetup::energyFromRef(int i, int n)
     qint64 k = i;
     if (CorrespondFromEnd->isChecked())
         k += qint64(c) - n;
-    if (k < 0)
-        return refEnergies.first();
-    if (k >= c)
-        return refEnergies.last();
-    return refEnergies.at(int(k));
+    const double e = refEnergies.at(int(std::clamp<qint64>(k, 0, c - 1)));
+    // The data line of that place has no energy: so has its image.
+    if (e == NoEnergy) {
+        qCDebug(lcInput) << "No energy in the reference line of file" << i;
+        return noEnergy();
+    }
+    return e;
 }
 
 void EOFSetup::refFileSelected(const QString &fname)
@@ -314,11 +317,13 @@ void EOFSetup::readRefFile(QTextStream &in, const QString &marker, int col)
             continue;
         bool ok = false;
         const double deg = items.at(col).toDouble(&ok);
-        const double e = units.angleToEnergy(deg);
-        // A blank or non-numeric item or a zero angle has no energy; taking
-        // it as angle 0 would put an infinite energy into the list.
-        if (!ok || !std::isfinite(e) || e <= 0.0)
+        // A blank or non-numeric item is no data line.
+        if (!ok)
             continue;
-        refEnergies.append(e);
+        // A line whose angle gives no energy (0 degrees, a negative angle,
+        // one whose energy is not finite) keeps its place, so that every
+        // later image keeps the energy of its own line; its image gets none.
+        const double e = units.angleToEnergy(deg);
+        refEnergies.append(std::isfinite(e) && e > 0.0 ? e : NoEnergy);
     }
 }

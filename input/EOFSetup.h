@@ -49,7 +49,12 @@ public:
     void setEngCalcNum(int num);
     void setEngByRef(const QString &fname);
 
-    // Energies in eV of the reference file read last, in file order.
+    // Energies in eV of the reference file read last, one per data line
+    // (a line whose item at the angle's column is a number), in file order;
+    // NoEnergy for a line whose angle gives none (0 degrees, negative, an
+    // energy not finite), so that file i takes line i's energy or none
+    // (energyOf's assigned false). (EOFSetupTest::referenceFileFormats,
+    // referenceLinesWithoutEnergyKeepTheirPlace)
     const QList<double> &referenceEnergies() const { return refEnergies; }
 
 private slots:

@@ -281,6 +281,7 @@ void Body::setupCalibration()
     calibCtrl = new CalibCtrl(nullptr);
     WindowPlacement::showOnClick(OpenCalibCtrl, calibCtrl);
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
+    connect(calibCtrl, &CalibCtrl::stdFileRefused, this, &Body::tellRefusedSpectrumFile);
     // Queued: a click during a run is handled after the block in flight.
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
     calibCtrl->calibrationUnderWay = [this] { return calibrationUnderWay(); };
@@ -322,6 +323,7 @@ void Body::connectAnalyzer()
     });
     connect(analyzer, &Analyzer::elementsNote, this,
             [this](const QString &line) { tellUser(line, executingCommand); });
+    connect(analyzer, &Analyzer::spectrumFileRefused, this, &Body::tellRefusedSpectrumFile);
     analyzer->spectrumView->show();
 }
 

@@ -271,6 +271,7 @@ public:
     QList<double> i0DarkValues;  // per image: area mean minus the dark image's
     QList<double> i1DarkValues;
     XafsSpectrum totalI0ofI1;  // measured total I0, by image index
+    QString totalI0ofI1File;   // its file, while it is in force
     XafsSpectrum totalI0ofI0;
     Stats stats;
     bool useStars = true;  // the setting USE_STARS
@@ -375,7 +376,13 @@ public slots:
     void selectedNewRef();
     void clearedBG();
     void selectedBG(QString fname);
+    // The total I0 chosen: point i of its I0 series divides I1 image i
+    // (0 past its end), every data line of its file in its place
+    // (XafsSpectrum::readByIndex). A file refused is said, and leaves no
+    // total I0 in force. (BodySpectrumFilesTest::totalI0KeepsEachImagesLine,
+    // totalI0Refused)
     void newTotalI0ofI1File(QString fname);
+    // The same into totalI0ofI0, which no computation uses.
     void newTotalI0ofI0File(QString fname);
 
     void newElmSuggested();
@@ -1021,6 +1028,18 @@ private:
     // being read (i0SizeMismatch): after a load that brought images, and
     // when Use I0 is switched on.
     void tellI0SizeMismatch(bool fromCommand);
+    // Tells the user when the total I0 in force has another count of lines
+    // than the I1 stack of images (images past its end get no I0, lines
+    // past the last image are not used): when it is chosen with I1 images
+    // loaded, and after a load that brought I1 images or a clear of the I1
+    // stack. (BodySpectrumFilesTest::countsThatDifferAreSaid)
+    void tellTotalI0Count(bool fromCommand);
+    // A spectrum file chosen in a panel (a reference, the standard, the
+    // edge comparison, the total I0, the background) or named by a
+    // command that its reader refused: the reader's line, said once, as the
+    // panel's or the command's. (BodySpectrumFilesTest::refusedFilesSaid,
+    // CmdExecutorReportsTest::refusedSpectrumFilesSaid)
+    void tellRefusedSpectrumFile(const QString &line);
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
     QString darkExpTimeInForce;  // the last dark exposure time taken for the dark image
     // Why the dark image cannot be used with the exposure time in the field;

@@ -213,35 +213,78 @@ void Body::selectedNewRef()
     dispImgSelected(false);
 }
 
-// A file that cannot be read leaves no total I0 in force.
-static void readTotalI0(XafsSpectrum &total, const QString &fname)
+// A file refused leaves no total I0 in force; true when it was read.
+static bool readTotalI0(XafsSpectrum &total, const QString &fname)
 {
-    if (!total.readXafsFile(fname))
+    if (!total.readByIndex(fname)) {
+        const QString refusal = total.readRefusal;
         total = XafsSpectrum();
+        total.readRefusal = refusal;
+        return false;
+    }
     const Spectrum &i0 = total.i0;
     for (qsizetype k = 0; k < total.points.size(); ++k) {
         const double x = total.energyAt(int(k));
         qCDebug(lcMainWindow) << x << (k < i0.points.size() ? i0.points.at(k).y() : 0.0);
     }
+    return true;
+}
+
+void Body::tellRefusedSpectrumFile(const QString &line)
+{
+    if (!line.isEmpty())
+        tellUser(line, executingCommand);
 }
 
 void Body::newTotalI0ofI1File(QString fname)
 {
-    readTotalI0(totalI0ofI1, fname);
+    const bool read = readTotalI0(totalI0ofI1, fname);
+    totalI0ofI1File = read ? fname : QString();
+    TotalI0ofI1XAFS->fileNameValid(read);
+    if (!read) {
+        tellRefusedSpectrumFile(totalI0ofI1.readRefusal);
+        return;
+    }
+    if (!i1Data.isEmpty())
+        tellTotalI0Count(executingCommand);
+}
+
+void Body::tellTotalI0Count(bool fromCommand)
+{
+    const qsizetype lines = totalI0ofI1.points.size();
+    const qsizetype images = i1Data.size();
+    if (lines == 0 || lines == images)
+        return;
+    // Without I1 images (a clear) it stays in force for the next ones.
+    if (images == 0) {
+        tellUser(tr("Total I0 %1: %2 lines, in force for the I1 images loaded next").arg(totalI0ofI1File).arg(lines),
+                 fromCommand);
+        return;
+    }
+    const QString counts = tr("Total I0 %1: %2 lines for %3 I1 images").arg(totalI0ofI1File).arg(lines).arg(images);
+    tellUser(lines < images ? tr("%1; the images past its end get no I0").arg(counts)
+                            : tr("%1; the lines past the last image are not used").arg(counts),
+             fromCommand);
 }
 
 void Body::newTotalI0ofI0File(QString fname)
 {
-    readTotalI0(totalI0ofI0, fname);
+    const bool read = readTotalI0(totalI0ofI0, fname);
+    TotalI0ofI0XAFS->fileNameValid(read);
+    if (!read)
+        tellRefusedSpectrumFile(totalI0ofI0.readRefusal);
 }
 
 void Body::selectedBG(QString fname)
 {
-    bgLoaded = bgSpectrum.readXafsFile(fname);
-    if (bgLoaded) {
-        bgView.setXafsSpectrum(bgSpectrum);
-        bgView.fitXRange();
+    bgLoaded = bgSpectrum.readWithPoints(fname);
+    bgFileSelect.fileNameValid(bgLoaded);
+    if (!bgLoaded) {
+        tellRefusedSpectrumFile(bgSpectrum.readRefusal);
+        return;
     }
+    bgView.setXafsSpectrum(bgSpectrum);
+    bgView.fitXRange();
 }
 
 void Body::clearedBG()

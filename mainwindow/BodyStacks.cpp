@@ -223,6 +223,9 @@ void Body::tellLoadEnd(const QList<StackLoad> &loads, const QString &stack)
     if (l.dropped && l.byCommand && !l.cutBy.isEmpty())
         tellUser(tr("%1 load cut off by %2: %3 of %4 images read").arg(stack, l.cutBy).arg(l.taken).arg(l.selected),
                  true);
+    // The images it brought are all in the stack now.
+    if (&loads == &i1Loads && l.taken > 0 && !l.dropped)
+        tellTotalI0Count(l.byCommand);
 }
 
 void Body::endStackLoad(QList<StackLoad> &loads, const QString &stack, qsizetype kept)
@@ -530,6 +533,7 @@ void Body::finishedLoadI0Files()
 
 void Body::clearI1Files()
 {
+    const bool cleared = !i1Data.isEmpty();
     dropViewsOf(i1Data);
     SelectI1Files->clearFiles();
     numberI1ImageUnderMap();
@@ -541,6 +545,8 @@ void Body::clearI1Files()
     i1BoxSums.setStack(i1Data);
     // Values of the deleted images must not serve the next stack.
     i1DarkValues.clear();
+    if (cleared)
+        tellTotalI0Count(executingCommand);
 }
 
 void Body::clearI0Files()

@@ -2,6 +2,7 @@
 
 #include <QTextStream>
 #include <cmath>
+#include <limits>
 
 namespace XafsFileFormat {
 
@@ -38,29 +39,29 @@ double absorptionOf(double i0, double i1)
     return (i0 * i1 > 0) ? std::log(i0 / i1) : 1.0;
 }
 
-Points9809 parse9809(QTextStream &in)
+void forEach9809DataLine(QTextStream &in, const std::function<void(const DataLine9809 &)> &take)
 {
-    Points9809 out;
+    const double none = std::numeric_limits<double>::quiet_NaN();
     double d = kDefaultD;
     bool data = false;
+    qsizetype lineNo = 0;
     while (!in.atEnd()) {
         const QStringList items = itemsOf(in.readLine());
+        ++lineNo;
         if (data) {
             if (items.size() < 5)
                 continue;
-            double angle, i0, i1;
-            if (!toNumber(items[1], angle) || !toNumber(items[3], i0) || !toNumber(items[4], i1))
-                continue;
-            if (!(angle > 0))
-                continue;
-            const double e = energyOfAngle(angle, d);
-            if (!std::isfinite(e)) {
-                ++out.withoutEnergy;
-                continue;
-            }
-            out.mu.append(QPointF(e, absorptionOf(i0, i1)));
-            out.i0.append(QPointF(e, i0));
-            out.i1.append(QPointF(e, i1));
+            DataLine9809 line;
+            line.line = lineNo;
+            double angle;
+            line.energy = toNumber(items[1], angle) && angle > 0 ? energyOfAngle(angle, d) : none;
+            if (!std::isfinite(line.energy))
+                line.energy = none;
+            if (!toNumber(items[3], line.i0))
+                line.i0 = none;
+            if (!toNumber(items[4], line.i1))
+                line.i1 = none;
+            take(line);
         } else if (!items.isEmpty()) {
             if (items[0] == QLatin1String("Offset"))
                 data = true;
@@ -71,6 +72,25 @@ Points9809 parse9809(QTextStream &in)
             }
         }
     }
+}
+
+Points9809 parse9809(QTextStream &in)
+{
+    Points9809 out;
+    forEach9809DataLine(in, [&out](const DataLine9809 &line) {
+        if (!line.hasEnergy()) {
+            ++out.withoutEnergy;
+            return;
+        }
+        if (std::isnan(line.i0) || std::isnan(line.i1)) {
+            ++out.withoutIntensity;
+            return;
+        }
+        const double e = line.energy;
+        out.mu.append(QPointF(e, absorptionOf(line.i0, line.i1)));
+        out.i0.append(QPointF(e, line.i0));
+        out.i1.append(QPointF(e, line.i1));
+    });
     return out;
 }
 

@@ -67,8 +67,11 @@ public:
     // Spectrum files (XafsSpectrumFiles.cpp). Only a regular file of at
     // most maxFileBytes bytes and maxFileLines lines is read, far above any
     // spectrum; another is refused like one that cannot be opened, with a
-    // debug line and the reason in readRefusal. A failed read leaves the
+    // debug line and the reason in readRefusal, as is a file named that
+    // cannot be opened (the system's reason). A failed read leaves the
     // spectrum without points (a 9809 read without I0 and I1 either).
+    // (XafsSpectrumFilesTest::refusedBeyondTheBounds,
+    // failedReadEmptiesSpectrum)
     static constexpr qint64 maxFileBytes = qint64(64) << 20;
     static constexpr qint64 maxFileLines = 1000000;
     // 0 when fname is read and its first line begins with "9809", else 1.
@@ -85,13 +88,34 @@ public:
     // Reads a 9809 or two-column file (not analysed); sets fileKind, 1 for a
     // file that is not read.
     bool readXafsFile(const QString &fname);
-    // readXafsFile for a spectrum an analysis reads by its energies (a
+    // readXafsFile for a spectrum that is shown or analysed (the
+    // background, a reference, a standard): a file read that gives no point
+    // (a 9809 file without data lines or whose every data line is left out,
+    // a two-column file without numbers) is refused, "<file> not read: it
+    // holds no point" in readRefusal followed by the notes of the lines
+    // left out, and readNote empty. (XafsSpectrumFilesTest::noPointRefused)
+    bool readWithPoints(const QString &fname);
+    // readWithPoints for a spectrum an analysis reads by its energies (a
     // reference, a standard): a file two of whose points lie at one energy
     // is refused like one that cannot be read, the spectrum left without
     // points (a 9809 file's I0 and I1 too), with a debug line and the
     // reason in readRefusal. Held by
     // BodyEnergyOrderTest::spectrumFilesReadInRisingEnergy.
     bool readForAnalysis(const QString &fname);
+    // Reads a spectrum taken by point index, not by energy (the main
+    // window's total I0: point i divides image i): point i and its I0 and
+    // I1 are the 9809 file's data line i, whatever its angle (x NaN where
+    // it gives no energy, mu 1 where I1 is not a number). Where the
+    // energies fall, the points are put in rising energy as the other
+    // readers put them (the stacks are kept so), and readNote says so.
+    // Refused (false, the spectrum, I0 and I1 left without points, the
+    // reason in readRefusal): a file not read, a two-column file (it has no
+    // I0), a file without data lines, one with a data line whose I0 is not
+    // a finite number (the line named), and one whose energies fall with a
+    // data line without energy (named), which no order can place.
+    // (XafsSpectrumFilesTest::readByIndexKeepsEveryLine,
+    // readByIndexRefusals)
+    bool readByIndex(const QString &fname);
     // readForAnalysis, then analyzeSpectrum(bgType) when it succeeded.
     bool readAndAnalyze(const QString &fname);
     // Replaces the points, I0 and I1 by the file's; true when it was read.
@@ -109,13 +133,16 @@ public:
     static void registerMetaTypes();
 
     qint32 fileKind;  // last file read: 0 the 9809 format, 1 two columns
-    // Why the last file read was refused for its kind or size, or (read for
-    // an analysis) for its energies, in the user's language ("<file> not
-    // read: larger than <n> bytes"); empty when it was read, or could not be
-    // opened.
+    // Why the last file read was refused: for its kind or size, as it could
+    // not be opened, for holding no point (readWithPoints), for its energies
+    // (readForAnalysis), or as a total I0 (readByIndex), in the user's
+    // language ("<file> not read: larger than <n> bytes"); empty when it was
+    // read, or when no file was named.
     QString readRefusal;
     // What the last read did to the file's points that its user should know
-    // ("<file>: points put in rising energy order"); empty otherwise.
+    // ("<file>: points put in rising energy order", the counts of 9809 data
+    // lines left out for their angles and for their I0 or I1); empty
+    // otherwise, and after a refusal.
     QString readNote;
     QString name;
     SuggestElm sElm;

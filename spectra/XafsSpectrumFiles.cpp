@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <numeric>
 #include <vector>
@@ -48,7 +49,8 @@ enum class TextRead { Read, NotOpened, Refused };
 
 // The text of a spectrum file in bytes, read only from a regular file within
 // XafsSpectrum's bounds (a device or pipe would be read without end); refusal
-// says why another was not read, with a debug line.
+// says why another was not read, or why a file named could not be opened
+// (the system's reason), with a debug line.
 TextRead readSpectrumText(const QString &fname, QByteArray &bytes, QString &refusal)
 {
     bytes.clear();
@@ -60,17 +62,21 @@ TextRead readSpectrumText(const QString &fname, QByteArray &bytes, QString &refu
         bytes.clear();
         return TextRead::Refused;
     };
-    const QFileInfo info(fname);
-    if (!info.exists())
+    // No name is no file chosen: nothing to open, nothing to say.
+    if (fname.isEmpty())
         return TextRead::NotOpened;
-    if (!info.isFile())
+    const QFileInfo info(fname);
+    if (info.exists() && !info.isFile())
         return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: not a regular file"), -1);
     if (info.size() > XafsSpectrum::maxFileBytes)
         return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: larger than %2 bytes"),
                       XafsSpectrum::maxFileBytes);
     QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        refusal = QCoreApplication::translate("XafsSpectrum", "%1 not read: %2").arg(fname, f.errorString());
+        qCDebug(lcSpectra).noquote() << refusal;
         return TextRead::NotOpened;
+    }
     // What the file holds, in a block of its size (QIODevice::read takes a
     // block of the size asked for); it may have grown since it was looked at,
     // so the rest follows in pieces up to one byte beyond the bound.
@@ -172,6 +178,11 @@ QString take9809(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)
                                              "%1: data lines left out, as their angles give no energy: %2")
                      .arg(fname)
                      .arg(read.withoutEnergy);
+    if (read.withoutIntensity > 0)
+        notes << QCoreApplication::translate("XafsSpectrum",
+                                             "%1: data lines left out, as their I0 or I1 is not a number: %2")
+                     .arg(fname)
+                     .arg(read.withoutIntensity);
     if (moved)
         notes << orderNote(fname);
     return notes.join(QStringLiteral("; "));
@@ -183,6 +194,40 @@ QString takeTwoColumns(XafsSpectrum &s, const QByteArray &bytes, const QString &
     const bool moved = putInRisingEnergy(read, {});
     replacePoints(s, read);
     return moved ? orderNote(fname) : QString();
+}
+
+QString noPointLine(const QString &fname)
+{
+    return QCoreApplication::translate("XafsSpectrum", "%1 not read: it holds no point").arg(fname);
+}
+
+// The text of fname for s, whose note it clears, whose refusal and file
+// kind it sets.
+TextRead readTextFor(XafsSpectrum &s, const QString &fname, QByteArray &bytes)
+{
+    if (Edition::isEarlier())
+        qCDebug(lcSpectra) << "loading in xafs spectrum" << fname;
+    s.readNote.clear();
+    const TextRead got = readSpectrumText(fname, bytes, s.readRefusal);
+    s.fileKind = got == TextRead::Read ? kindOfText(bytes) : 1;
+    if (Edition::isEarlier())
+        qCDebug(lcSpectra) << (s.fileKind == 0 ? "9809" : "mute");
+    return got;
+}
+
+// Reads fname into s as readXafsFile does; false when its text was not read
+// (readRefusal says why, where it has a reason).
+bool readSpectrumFile(XafsSpectrum &s, const QString &fname)
+{
+    QByteArray bytes;
+    const TextRead got = readTextFor(s, fname, bytes);
+    if (got != TextRead::Read) {
+        // As the two-column reader leaves a file it cannot open.
+        replacePoints(s, {});
+        return false;
+    }
+    s.readNote = s.fileKind == 0 ? take9809(s, bytes, fname) : takeTwoColumns(s, bytes, fname);
+    return true;
 }
 
 } // namespace
@@ -204,26 +249,30 @@ bool XafsSpectrum::is9809(QTextStream &s)
 
 bool XafsSpectrum::readXafsFile(const QString &fname)
 {
-    if (Edition::isEarlier())
-        qCDebug(lcSpectra) << "loading in xafs spectrum" << fname;
-    readNote.clear();
-    QByteArray bytes;
-    const TextRead got = readSpectrumText(fname, bytes, readRefusal);
-    fileKind = got == TextRead::Read ? kindOfText(bytes) : 1;
-    if (Edition::isEarlier())
-        qCDebug(lcSpectra) << (fileKind == 0 ? "9809" : "mute");
-    if (got != TextRead::Read) {
-        // As the two-column reader leaves a file it cannot open.
-        replacePoints(*this, {});
+    if (!readSpectrumFile(*this, fname))
         return false;
-    }
-    readNote = fileKind == 0 ? take9809(*this, bytes, fname) : takeTwoColumns(*this, bytes, fname);
     return fileKind == 0 || !points.isEmpty();
+}
+
+bool XafsSpectrum::readWithPoints(const QString &fname)
+{
+    if (!readSpectrumFile(*this, fname))
+        return false;
+    if (!points.isEmpty())
+        return true;
+    // What left out the lines of a 9809 file says why it gave no point.
+    QStringList why{noPointLine(fname)};
+    if (!readNote.isEmpty())
+        why << readNote;
+    readRefusal = why.join(QStringLiteral("; "));
+    qCDebug(lcSpectra).noquote() << readRefusal;
+    readNote.clear();
+    return false;
 }
 
 bool XafsSpectrum::readForAnalysis(const QString &fname)
 {
-    if (!readXafsFile(fname))
+    if (!readWithPoints(fname))
         return false;
     // In rising order now: a point not above the one before lies at its
     // energy. Read at that energy, the spectrum would be the mean of the two.
@@ -240,6 +289,79 @@ bool XafsSpectrum::readForAnalysis(const QString &fname)
         replacePoints(i1, {});
     }
     return false;
+}
+
+bool XafsSpectrum::readByIndex(const QString &fname)
+{
+    QByteArray bytes;
+    const TextRead got = readTextFor(*this, fname, bytes);
+    // Nothing of an earlier file stays to be taken for this one's.
+    replacePoints(*this, {});
+    replacePoints(i0, {});
+    replacePoints(i1, {});
+    if (got != TextRead::Read)
+        return false;
+    const auto refuse = [this](const QString &why) {
+        readRefusal = why;
+        qCDebug(lcSpectra).noquote() << readRefusal;
+        return false;
+    };
+    if (fileKind != 0)
+        return refuse(QCoreApplication::translate("XafsSpectrum",
+                                                  "%1 not read as a total I0: a file of two columns has no I0 column")
+                          .arg(fname));
+    // Every data line, whatever its angle: the line stands for the image of
+    // its index, which its energy does not name.
+    const QList<XafsFileFormat::DataLine9809> lines = parseText(bytes, [](QTextStream &in) {
+        QList<XafsFileFormat::DataLine9809> all;
+        XafsFileFormat::forEach9809DataLine(in, [&all](const XafsFileFormat::DataLine9809 &l) { all.append(l); });
+        return all;
+    });
+    if (lines.isEmpty())
+        return refuse(noPointLine(fname));
+    qsizetype firstWithoutEnergy = -1;
+    bool falls = false;
+    double last = 0;
+    bool hasLast = false;
+    for (const XafsFileFormat::DataLine9809 &l : lines) {
+        if (std::isnan(l.i0))
+            return refuse(QCoreApplication::translate("XafsSpectrum",
+                                                      "%1 not read as a total I0: the I0 of its line %2 is not a number")
+                              .arg(fname)
+                              .arg(l.line));
+        if (!l.hasEnergy()) {
+            if (firstWithoutEnergy < 0)
+                firstWithoutEnergy = l.line;
+            continue;
+        }
+        falls = falls || (hasLast && l.energy < last);
+        last = l.energy;
+        hasLast = true;
+    }
+    // The stacks are kept in rising energy: a file whose energies fall is
+    // put so too, that line i still meets image i; a line without an
+    // energy has no place in that order.
+    if (falls && firstWithoutEnergy >= 0)
+        return refuse(QCoreApplication::translate("XafsSpectrum",
+                                                  "%1 not read as a total I0: its energies fall, and its line %2, "
+                                                  "without an energy, cannot be put in rising order")
+                          .arg(fname)
+                          .arg(firstWithoutEnergy));
+    QList<QPointF> mu, i0s, i1s;
+    mu.reserve(lines.size());
+    i0s.reserve(lines.size());
+    i1s.reserve(lines.size());
+    for (const XafsFileFormat::DataLine9809 &l : lines) {
+        mu.append(QPointF(l.energy, XafsFileFormat::absorptionOf(l.i0, l.i1)));
+        i0s.append(QPointF(l.energy, l.i0));
+        i1s.append(QPointF(l.energy, l.i1));
+    }
+    if (falls && putInRisingEnergy(mu, {&i0s, &i1s}))
+        readNote = orderNote(fname);
+    replacePoints(*this, mu);
+    replacePoints(i0, i0s);
+    replacePoints(i1, i1s);
+    return true;
 }
 
 bool XafsSpectrum::readAndAnalyze(const QString &fname)

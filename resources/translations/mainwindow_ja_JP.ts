@@ -539,5 +539,21 @@
         <source>Sum-up not made: %1</source>
         <translation>積算マップを作成しません: %1</translation>
     </message>
+    <message>
+        <source>Total I0 %1: %2 lines, in force for the I1 images loaded next</source>
+        <translation>全 I0 %1: %2 行、次に読み込む I1 画像に使います</translation>
+    </message>
+    <message>
+        <source>Total I0 %1: %2 lines for %3 I1 images</source>
+        <translation>全 I0 %1: I1 画像 %3 枚に対して %2 行</translation>
+    </message>
+    <message>
+        <source>%1; the images past its end get no I0</source>
+        <translation>%1。その末尾より後の画像には I0 がありません</translation>
+    </message>
+    <message>
+        <source>%1; the lines past the last image are not used</source>
+        <translation>%1。最後の画像より後の行は使いません</translation>
+    </message>
 </context>
 </TS>

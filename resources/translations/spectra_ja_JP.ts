@@ -93,5 +93,29 @@
         <source>%1: data lines left out, as their angles give no energy: %2</source>
         <translation>%1: 角度からエネルギーが求まらないデータ行を除きました: %2</translation>
     </message>
+    <message>
+        <source>%1 not read: %2</source>
+        <translation>%1 は読み込みません: %2</translation>
+    </message>
+    <message>
+        <source>%1: data lines left out, as their I0 or I1 is not a number: %2</source>
+        <translation>%1: I0 または I1 が数でないデータ行を除きました: %2</translation>
+    </message>
+    <message>
+        <source>%1 not read: it holds no point</source>
+        <translation>%1 は読み込みません: 点がひとつもありません</translation>
+    </message>
+    <message>
+        <source>%1 not read as a total I0: a file of two columns has no I0 column</source>
+        <translation>%1 は全 I0 として読み込みません: 2 列のファイルには I0 の列がありません</translation>
+    </message>
+    <message>
+        <source>%1 not read as a total I0: the I0 of its line %2 is not a number</source>
+        <translation>%1 は全 I0 として読み込みません: %2 行目の I0 が数ではありません</translation>
+    </message>
+    <message>
+        <source>%1 not read as a total I0: its energies fall, and its line %2, without an energy, cannot be put in rising order</source>
+        <translation>%1 は全 I0 として読み込みません: エネルギーが下がる箇所があり、エネルギーのない %2 行目は昇順に並べられません</translation>
+    </message>
 </context>
 </TS>

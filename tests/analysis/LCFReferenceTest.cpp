@@ -76,7 +76,10 @@ private slots:
         QVERIFY(r.isUsed());
         QSignalSpy selected(&r, &LCFReference::newFileSelected);
         QSignalSpy dE(&r, &LCFReference::newDeltaE);
+        QSignalSpy refused(&r, &LCFReference::fileRefused);
         r.XFS->load(dir.filePath("missing.dat"));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toString(), dir.filePath("missing.dat") + " not read: No such file or directory");
         QVERIFY(r.points.isEmpty());
         QVERIFY(r.doubleNormalized.points.isEmpty());
         QVERIFY(!r.isUsed());
@@ -93,6 +96,8 @@ private slots:
         r.XFS->load(dir.filePath("empty.dat"));
         QVERIFY(r.points.isEmpty());
         QVERIFY(!r.isUsed());
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused.last().first().toString(), dir.filePath("empty.dat") + " not read: it holds no point");
         // A later good file counts again.
         r.XFS->load(dir.filePath("good.dat"));
         QVERIFY(r.isUsed());

@@ -176,8 +176,13 @@ private slots:
             w.loadStd(good);
             const QString edge = w.EdgeEeV->text();
             QSignalSpy loaded(&w, &CalibCtrl::newStdFileLoaded);
+            QSignalSpy refused(&w, &CalibCtrl::stdFileRefused);
             w.loadStd(bad);
             QCOMPARE(loaded.size(), 0);
+            // The reader's line, for the window to say.
+            QCOMPARE(refused.size(), 1);
+            QCOMPARE(refused.first().first().toString(), w.stdSpectrum->readRefusal);
+            QVERIFY(refused.first().first().toString().startsWith(bad + " not read: "));
             QVERIFY(w.SelectStd->Selected->text().isEmpty());
             QCOMPARE(w.EdgeEeV->text(), edge);
             QVERIFY(w.stdSpectrum);

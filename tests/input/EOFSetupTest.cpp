@@ -258,9 +258,11 @@ private slots:
             << QList<double>{14.5, 14.6};
         QTest::newRow("9809 without Offset gives nothing")
             << QByteArray("9809\n14.0 14.5\n14.0 14.6\n") << QList<double>{};
-        QTest::newRow("plain: first column; comments, blanks and zero angles skipped")
-            << QByteArray("9810 header is never data\n14.1 5\n#14.2\n\n0 7\nabc 1\n 14.3\n") << QList<double>{14.1, 14.3};
+        QTest::newRow("plain: first column; comments, blanks and words skipped, zero angles kept without energy")
+            << QByteArray("9810 header is never data\n14.1 5\n#14.2\n # 14.25\n\n0 7\nabc 1\n 14.3\n")
+            << QList<double>{14.1, 0, 14.3};
     }
+    // An angle of 0 stands for a line without energy (NoEnergy).
     void referenceFileFormats()
     {
         QFETCH(QByteArray, content);
@@ -272,8 +274,48 @@ private slots:
         w.setEngByRef(ref);
         Units u;
         QCOMPARE(w.referenceEnergies().size(), angles.size());
+        for (int k = 0; k < angles.size(); ++k) {
+            const double want = angles.at(k) == 0 ? EOFSetup::NoEnergy : u.angleToEnergy(angles.at(k));
+            QVERIFY(TestUtil::near(w.referenceEnergies().at(k), want, 1e-12));
+        }
+    }
+
+    // A data line whose angle gives no energy (0 degrees, negative, one of
+    // no finite energy) keeps its place: its image gets no energy, and every
+    // later image the energy of its own line, counted from the start or
+    // from the end of the list alike.
+    void referenceLinesWithoutEnergyKeepTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("middle");
+        QTest::newRow("0 degrees") << QByteArray("0");
+        QTest::newRow("negative") << QByteArray("-14.2");
+        QTest::newRow("no finite energy") << QByteArray("1e308");
+        QTest::newRow("a sine that underflows") << QByteArray("1e-320");
+    }
+    void referenceLinesWithoutEnergyKeepTheirPlace()
+    {
+        QFETCH(QByteArray, middle);
+        QTemporaryDir dir;
+        const QString ref = dir.filePath("ref.9809");
+        const QList<double> angles{14.0, 14.1, 14.2, 14.3, 14.4};
+        QByteArray text = "9809 KEK-PF BL-9C\nOffset\n";
         for (int k = 0; k < angles.size(); ++k)
-            QVERIFY(TestUtil::near(w.referenceEnergies().at(k), u.angleToEnergy(angles.at(k)), 1e-12));
+            text += "1 " + (k == 2 ? middle : QByteArray::number(angles.at(k), 'g', 10)) + " 1 2 3\n";
+        QVERIFY(TestUtil::writeTextFile(ref, text));
+        Units u;
+        for (const bool fromEnd : {false, true}) {
+            EOFSetup w;
+            w.CorrespondFromEnd->setChecked(fromEnd);
+            w.setEngByRef(ref);
+            QCOMPARE(w.referenceEnergies().size(), angles.size());
+            for (int i = 0; i < angles.size(); ++i) {
+                bool assigned = false;
+                const double e = w.energyOf("f", i, angles.size(), &assigned);
+                QCOMPARE(assigned, i != 2);
+                QVERIFY2(TestUtil::near(e, i == 2 ? EOFSetup::NoEnergy : u.angleToEnergy(angles.at(i)), 1e-12),
+                         qPrintable(QString::number(i)));
+            }
+        }
     }
 
     void emptyOrUnreadableReference()

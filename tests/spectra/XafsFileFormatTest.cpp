@@ -123,20 +123,67 @@ private slots:
             QVERIFY(TestUtil::near(p.mu[0].y(), mu));
     }
 
-    // Angles whose energy is no finite number (an overflow to NaN, a
-    // division by a sine that underflows) are left out and counted: every
-    // reader sorts and bisects by energy.
-    void parse9809DropsAnglesOfNoFiniteEnergy()
+    // Every data line left out is counted, for its angle (not a number,
+    // not above 0 degrees, an energy that overflows to NaN or a division by
+    // a sine that underflows) or, where its angle gives an energy, for its I0
+    // or I1; every reader sorts and bisects by energy.
+    void parse9809LeavesOutAndCounts_data()
     {
-        const Points9809 p =
-            parse9809Text("9809\nOffset\n1 12.5 0 2 1\n2 1e308 0 2 1\n3 1e-320 0 2 1\n4 12.4 0 2 1\n");
-        QCOMPARE(p.withoutEnergy, 2);
-        QCOMPARE(p.mu.size(), 2);
-        QCOMPARE(p.i0.size(), 2);
-        QCOMPARE(p.i1.size(), 2);
-        QCOMPARE(p.mu[0].x(), energy(12.5, 3.13553));
-        QCOMPARE(p.mu[1].x(), energy(12.4, 3.13553));
-        QCOMPARE(parse9809Text("9809\nOffset\n1 12.5 0 2 1\n").withoutEnergy, 0);
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("withoutEnergy");
+        QTest::addColumn<int>("withoutIntensity");
+        QTest::newRow("all read") << "1 12.5 0 2 1\n" << 0 << 0;
+        QTest::newRow("angles of no finite energy") << "1 1e308 0 2 1\n1 1e-320 0 2 1\n" << 2 << 0;
+        QTest::newRow("angles 0, negative, not a number, infinite")
+            << "1 0 0 2 1\n1 -3 0 2 1\n1 abc 0 2 1\n1 inf 0 2 1\n1 nan 0 2 1\n" << 5 << 0;
+        QTest::newRow("I0 or I1 not a number") << "1 12.5 0 x 1\n1 12.5 0 2 inf\n" << 0 << 2;
+        QTest::newRow("a line of neither counts for its angle") << "1 0 0 x 1\n" << 1 << 0;
+        QTest::newRow("ten left out")
+            << "1 1e308 0 2 1\n1 1e-320 0 2 1\n1 1e308 0 2 1\n1 0 0 2 1\n1 -1 0 2 1\n1 -90 0 2 1\n"
+               "1 x 0 2 1\n1 0 0 2 1\n1 12.5 0 y 1\n1 12.5 0 2 z\n"
+            << 8 << 2;
+    }
+    void parse9809LeavesOutAndCounts()
+    {
+        QFETCH(QString, lines);
+        QFETCH(int, withoutEnergy);
+        QFETCH(int, withoutIntensity);
+        const Points9809 p = parse9809Text("9809\nOffset\n1 12.4 0 2 1\n" + lines + "4 12.3 0 2 1\n");
+        QCOMPARE(p.withoutEnergy, withoutEnergy);
+        QCOMPARE(p.withoutIntensity, withoutIntensity);
+        const qsizetype kept = 2 + lines.count('\n') - withoutEnergy - withoutIntensity;
+        QCOMPARE(p.mu.size(), kept);
+        QCOMPARE(p.i0.size(), kept);
+        QCOMPARE(p.i1.size(), kept);
+        QCOMPARE(p.mu.first().x(), energy(12.4, 3.13553));
+        QCOMPARE(p.mu.last().x(), energy(12.3, 3.13553));
+        for (const QPointF &pt : p.mu)
+            QVERIFY(std::isfinite(pt.x()));
+    }
+
+    // Every data line reaches a reader that takes the lines by their place,
+    // in the file's order, with its line number; what cannot be read is NaN.
+    void everyDataLineWithItsNumber()
+    {
+        QString text = "9809\nOffset\n1 12.5 0 2 1\n\nshort 1 2\n2 0 0 3 x\n3 1e308 0 inf 4\n4 -2 0 5 6\n";
+        QTextStream in(&text, QIODevice::ReadOnly);
+        QList<DataLine9809> lines;
+        forEach9809DataLine(in, [&lines](const DataLine9809 &l) { lines.append(l); });
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0].line, 3);
+        QCOMPARE(lines[0].energy, energy(12.5, 3.13553));
+        QCOMPARE(lines[0].i0, 2.0);
+        QCOMPARE(lines[0].i1, 1.0);
+        QCOMPARE(lines[1].line, 6);
+        QVERIFY(!lines[1].hasEnergy());
+        QCOMPARE(lines[1].i0, 3.0);
+        QVERIFY(std::isnan(lines[1].i1));
+        QCOMPARE(lines[2].line, 7);
+        QVERIFY(!lines[2].hasEnergy());
+        QVERIFY(std::isnan(lines[2].i0));
+        QCOMPARE(lines[3].line, 8);
+        QVERIFY(!lines[3].hasEnergy());
+        QCOMPARE(lines[3].i0, 5.0);
     }
 
     void withoutOffsetLineNothingIsData()

@@ -261,20 +261,156 @@ private slots:
         }
     }
 
-    // A 9809 file whose angles give no finite energy is read without those
-    // points, and its note says so, beside the note of the order.
-    void pointsWithoutEnergyAreSaid()
+    // A 9809 file is read without the data lines whose angles give no
+    // energy (no finite one, 0 degrees, negative, not a number) or whose I0
+    // or I1 is not a number, and its note counts each kind, beside the note
+    // of the order.
+    void linesLeftOutAreCounted()
     {
         XafsSpectrum s;
         const QString name = write("angles.9809", "9809\nOffset\n1 12.4 0 2 1\n2 1e308 0 2 1\n3 12.5 0 2 1\n"
-                                                  "4 1e-320 0 2 1\n");
+                                                  "4 1e-320 0 2 1\n5 0 0 2 1\n6 -3 0 2 1\n7 abc 0 2 1\n"
+                                                  "8 12.45 0 x 1\n9 12.45 0 2 y\n");
         QVERIFY(s.readXafsFile(name));
         QCOMPARE(s.points.size(), 2);
         QVERIFY(std::isfinite(s.xMin) && std::isfinite(s.xMax));
-        QCOMPARE(s.readNote, name + QStringLiteral(": data lines left out, as their angles give no energy: 2; ") + name
-                                 + QStringLiteral(": points put in rising energy order"));
+        QCOMPARE(s.readNote, name + QStringLiteral(": data lines left out, as their angles give no energy: 5; ") + name
+                                 + QStringLiteral(": data lines left out, as their I0 or I1 is not a number: 2; ")
+                                 + name + QStringLiteral(": points put in rising energy order"));
         QVERIFY(s.readForAnalysis(name));
         QVERIFY(s.readRefusal.isEmpty());
+    }
+
+    // A file read that gives no point is refused for what shows or analyses
+    // a spectrum (the background, a reference, a standard), naming the file
+    // and, for a 9809 file, the lines left out; so is a file named that
+    // cannot be opened, with the system's reason. readXafsFile keeps its
+    // answer: a 9809 file is read whatever it holds.
+    void noPointRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // empty: no such file
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("readAs9809");
+        QTest::newRow("9809, every line left out")
+            << QByteArray("9809\nOffset\n1 0 0 2 1\n2 1e308 0 2 1\n3 12.5 0 x 1\n")
+            << "it holds no point; %1: data lines left out, as their angles give no energy: 2; %1: data lines left "
+               "out, as their I0 or I1 is not a number: 1"
+            << true;
+        QTest::newRow("9809 without data lines") << QByteArray("9809\nOffset\n1 2 3\n") << "it holds no point" << true;
+        QTest::newRow("9809 without an Offset line") << QByteArray("9809\n1 12.5 0 2 1\n") << "it holds no point"
+                                                     << true;
+        QTest::newRow("two columns without numbers") << QByteArray("# E mu\nE mu\n8900\n") << "it holds no point"
+                                                     << false;
+        QTest::newRow("no such file") << QByteArray() << "No such file or directory" << false;
+    }
+    void noPointRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, why);
+        QFETCH(bool, readAs9809);
+        const QString name = text.isEmpty() ? dir.filePath("none.dat") : write("nopoint.dat", text);
+        const QString said = name + " not read: " + why.arg(name);
+        XafsSpectrum s;
+        QVERIFY(s.readWithPoints(write("i.9809", k9809File)));
+        QCOMPARE(s.readXafsFile(name), readAs9809);
+        QCOMPARE(s.readRefusal, text.isEmpty() ? said : QString());
+        TestUtil::MessageCapture log;
+        QVERIFY(!s.readWithPoints(name));
+        QCOMPARE(s.readRefusal, said);
+        QCOMPARE(log.count(said), 1);
+        QVERIFY(s.readNote.isEmpty());
+        QVERIFY(s.points.isEmpty());
+        QVERIFY(!s.readForAnalysis(name));
+        QCOMPARE(s.readRefusal, said);
+        QVERIFY(!s.readAndAnalyze(name));
+        QCOMPARE(s.readRefusal, said);
+        // No name is no file chosen: nothing to say.
+        QVERIFY(!s.readWithPoints(QString()));
+        QVERIFY(s.readRefusal.isEmpty());
+    }
+
+    // Read by index (a total I0): every data line keeps its place, whatever
+    // its angle, with its I0 and I1; a line without energy has none. Where
+    // the energies fall, the lines are put in rising energy, their I0 with
+    // them; where they rise, the lines without energy stay in their places.
+    void readByIndexKeepsEveryLine_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QList<double>>("angles"); // NaN: no energy
+        QTest::addColumn<QList<double>>("i0");
+        QTest::addColumn<bool>("moved");
+        const double none = std::nan("");
+        QTest::newRow("middle line without energy")
+            << QByteArray("1 12.5 0 100 1\n2 1e308 0 200 1\n3 12.3 0 300 1\n") << QList<double>{12.5, none, 12.3}
+            << QList<double>{100, 200, 300} << false;
+        QTest::newRow("angles 0, negative, not a number, 1e-320")
+            << QByteArray("1 0 0 100 1\n2 12.5 0 200 1\n3 -3 0 300 1\nx abc 0 400 1\n5 1e-320 0 500 1\n"
+                          "6 12.3 0 600 1\n")
+            << QList<double>{none, 12.5, none, none, none, 12.3} << QList<double>{100, 200, 300, 400, 500, 600}
+            << false;
+        QTest::newRow("I1 not a number") << QByteArray("1 12.5 0 100 y\n") << QList<double>{12.5}
+                                         << QList<double>{100} << false;
+        QTest::newRow("energies falling") << QByteArray("1 12.3 0 100 1\n2 12.5 0 200 1\n3 12.4 0 300 1\n")
+                                          << QList<double>{12.5, 12.4, 12.3} << QList<double>{200, 300, 100} << true;
+    }
+    void readByIndexKeepsEveryLine()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QList<double>, angles);
+        QFETCH(QList<double>, i0);
+        QFETCH(bool, moved);
+        XafsSpectrum s;
+        const QString name = write("total.9809", "9809\nOffset\n" + lines);
+        QVERIFY(s.readByIndex(name));
+        QVERIFY(s.readRefusal.isEmpty());
+        QCOMPARE(s.readNote, moved ? name + ": points put in rising energy order" : QString());
+        QCOMPARE(s.points.size(), angles.size());
+        QCOMPARE(s.i0.points.size(), angles.size());
+        QCOMPARE(s.i1.points.size(), angles.size());
+        for (qsizetype k = 0; k < angles.size(); ++k) {
+            const double e = std::isnan(angles.at(k)) ? angles.at(k) : energy(angles.at(k), 3.13553);
+            QVERIFY(std::isnan(e) ? std::isnan(s.points.at(k).x()) : s.points.at(k).x() == e);
+            QVERIFY(std::isnan(e) ? std::isnan(s.i0.points.at(k).x()) : s.i0.points.at(k).x() == e);
+            QCOMPARE(s.i0.points.at(k).y(), i0.at(k));
+            const double i1 = s.i1.points.at(k).y();
+            QCOMPARE(s.points.at(k).y(), std::isnan(i1) ? 1.0 : std::log(i0.at(k) / i1));
+        }
+    }
+
+    // What a total I0 cannot be: each refused, naming the file (and the
+    // line), and leaving no points, no I0 and no I1 of the file before.
+    void readByIndexRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // empty: no such file
+        QTest::addColumn<QString>("why");
+        QTest::newRow("two columns") << QByteArray("8900 1\n8910 2\n")
+                                     << "not read as a total I0: a file of two columns has no I0 column";
+        QTest::newRow("I0 not a number")
+            << QByteArray("9809\nOffset\n1 12.5 0 100 1\n2 12.4 0 inf 1\n3 12.3 0 x 1\n")
+            << "not read as a total I0: the I0 of its line 4 is not a number";
+        QTest::newRow("energies falling with a line without energy")
+            << QByteArray("9809\nOffset\n1 12.3 0 100 1\n\n2 0 0 200 1\n3 12.5 0 300 1\n4 1e308 0 400 1\n")
+            << "not read as a total I0: its energies fall, and its line 5, without an energy, cannot be put in "
+               "rising order";
+        QTest::newRow("no data line") << QByteArray("9809\nOffset\n1 2 3 4\n") << "not read: it holds no point";
+        QTest::newRow("no such file") << QByteArray() << "not read: No such file or directory";
+    }
+    void readByIndexRefusals()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, why);
+        const QString name = text.isEmpty() ? dir.filePath("none.9809") : write("refused.9809", text);
+        XafsSpectrum s;
+        QVERIFY(s.readByIndex(write("j.9809", "9809\nOffset\n1 12.5 0 100 50\n")));
+        QVERIFY(!s.points.isEmpty());
+        TestUtil::MessageCapture log;
+        QVERIFY(!s.readByIndex(name));
+        QCOMPARE(s.readRefusal, name + ' ' + why);
+        QCOMPARE(log.count(s.readRefusal), 1);
+        QVERIFY(s.readNote.isEmpty());
+        QVERIFY(s.points.isEmpty());
+        QVERIFY(s.i0.points.isEmpty());
+        QVERIFY(s.i1.points.isEmpty());
     }
 
     void withoutOffsetLineReadsEmpty()

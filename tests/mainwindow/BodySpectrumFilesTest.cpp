@@ -1,0 +1,456 @@
+// The spectrum files the main window and its panels read: the total I0,
+// which divides image i by its line i, and the refusal of every kind of
+// spectrum file, said once, as the panel's or as the command's.
+
+#include "mainwindow/Body.h"
+
+#include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
+#include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
+#include "calibration/CalibCtrl.h"
+#include "common/BodyFixture.h"
+#include "common/TestUtil.h"
+#include "display/ColorTables.h"
+#include "frame/ConfigStore.h"
+#include "frame/Globals.h"
+#include "input/ImageFixtures.h"
+#include "input/TiffData.h"
+#include "input/TiffWriter.h"
+#include "spectra/XafsFileSelect.h"
+#include "spectra/XafsView.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int W = 3;
+constexpr int H = 3;
+constexpr int kImages = 11;
+
+// The images lie at 8950 .. 9150 eV in 20 eV steps, the edge at 9050 eV,
+// the middle image's.
+double energyOf(int k)
+{
+    return 8950 + 20.0 * k;
+}
+
+double muOf(int k)
+{
+    return 0.2 + 1 / (1 + std::exp(-(energyOf(k) - 9050) / 8));
+}
+
+// The I0 of line k, uneven as a beam's is.
+double i0Of(int k)
+{
+    return 40000 + 2500 * ((7 * k) % 11);
+}
+
+// The I1 pixel value of image k: its I0 through the sample.
+double i1Of(int k)
+{
+    return std::round(i0Of(k) * std::exp(-muOf(k)));
+}
+
+// The monochromator angle of an energy, as a 9809 file writes it.
+QByteArray angleOf(double e)
+{
+    const double a = std::asin(12398.424360387684 / (2 * 3.13553 * e)) * 180 / 3.1415926535;
+    return QByteArray::number(a, 'g', 17);
+}
+
+// A total I0 file of the lines k in order, the angle of line `odd` (-1:
+// none) replaced by oddAngle.
+QByteArray totalI0File(const QList<int> &lines, int odd = -1, const QByteArray &oddAngle = QByteArray())
+{
+    QByteArray text = "9809     KEK-PF   BL-9A\nOffset 0 0 0\n";
+    for (const int k : lines)
+        text += QByteArray::number(k + 1) + ' ' + (k == odd ? oddAngle : angleOf(energyOf(k))) + " 1 "
+                + QByteArray::number(i0Of(k)) + " 1000\n";
+    return text;
+}
+
+QList<int> lineNumbers(int n)
+{
+    QList<int> lines;
+    for (int k = 0; k < n; ++k)
+        lines << k;
+    return lines;
+}
+
+void exec(Body &b, const QString &line)
+{
+    b.execCmdSlot(CmdLine(line), false);
+}
+
+QString logText(const Body &b)
+{
+    return b.batchCtrl->BatchLogs->toPlainText();
+}
+
+// A main window whose start-up batch has ended, its log empty; the spectra
+// read over one pixel.
+std::unique_ptr<Body> newBody()
+{
+    auto b = std::make_unique<Body>();
+    if (!TestUtil::waitFor([&] { return b->batchCtrl->BatchLogs->toPlainText() == QLatin1String("end\n"); }, 180000))
+        return nullptr;
+    b->batchCtrl->BatchLogs->clear();
+    b->vHWidth_->setText(QStringLiteral("0"));
+    b->vVWidth_->setText(QStringLiteral("0"));
+    return b;
+}
+
+// The eleven images appended to the I1 stack, every pixel of image k i1Of(k).
+void addImages(Body &b)
+{
+    for (int k = 0; k < kImages; ++k) {
+        TiffData *d = ImageFixtures::makeRecord(TiffData::ImgU16, W, H, QList<double>(W * H, i1Of(k)));
+        d->energy = energyOf(k);
+        b.i1Data.append(d);
+    }
+    b.imageWidth = W;
+    b.imageHeight = H;
+}
+
+// The spectrum under the pointer at (1, 1), analysed as the window shows it.
+XafsSpectrum spectrumShown(Body &b)
+{
+    b.showXafsSpectrum(1, 1);
+    return b.spectrumView->target;
+}
+
+// The normalised absorption of the spectrum's point at e (eV); NaN where it
+// has none.
+double normalisedAt(const XafsSpectrum &s, double e)
+{
+    for (const QPointF &p : s.doubleNormalized.points)
+        if (p.x() == e)
+            return p.y();
+    return std::nan("");
+}
+
+const QString kInvalid = QStringLiteral("background-color: rgb(255, 240, 240);");
+
+} // namespace
+
+class BodySpectrumFilesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void totalI0KeepsEachImagesLine_data();
+    void totalI0KeepsEachImagesLine();
+    void totalI0Refused_data();
+    void totalI0Refused();
+    void countsThatDifferAreSaid();
+    void refusedFilesSaid_data();
+    void refusedFilesSaid();
+    void notesCountEveryLineLeftOut();
+};
+
+void BodySpectrumFilesTest::initTestCase()
+{
+    initGlobalDefaults();
+    buildColorTables();
+    for (const char *key : {"USE_STARS", "USE_TCP", "USE_SERVER"})
+        configStore.setValue(QLatin1String(key), QStringLiteral("0"));
+}
+
+// A total I0 whose middle line has no energy (its angle 1e308 degrees, 0,
+// negative, not a number) still divides the middle image, and every image
+// after it by its own line: the spectrum is the whole file's, point by
+// point, its normalised absorption at 9050 eV too. A file whose energies
+// fall is put in rising energy, each line still meeting its image.
+void BodySpectrumFilesTest::totalI0KeepsEachImagesLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QList<int> all = lineNumbers(kImages);
+    QTest::newRow("middle line at 1e308 degrees") << totalI0File(all, 5, "1e308");
+    QTest::newRow("middle line at 1e-320 degrees") << totalI0File(all, 5, "1e-320");
+    QTest::newRow("middle line at 0 degrees") << totalI0File(all, 5, "0");
+    QTest::newRow("middle line at a negative angle") << totalI0File(all, 5, "-12");
+    QTest::newRow("middle line's angle not a number") << totalI0File(all, 5, "angle");
+    QTest::newRow("energies falling") << totalI0File(QList<int>(all.crbegin(), all.crend()));
+}
+
+void BodySpectrumFilesTest::totalI0KeepsEachImagesLine()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.dat"));
+    const QString odd = dir.filePath(QStringLiteral("odd.dat"));
+    QVERIFY(TestUtil::writeTextFile(whole, totalI0File(lineNumbers(kImages))));
+    QVERIFY(TestUtil::writeTextFile(odd, file));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    addImages(b);
+
+    b.TotalI0ofI1XAFS->load(whole);
+    const XafsSpectrum fromWhole = spectrumShown(b);
+    QCOMPARE(fromWhole.points.size(), kImages);
+    for (int k = 0; k < kImages; ++k) {
+        QCOMPARE(fromWhole.points.at(k).x(), energyOf(k));
+        QVERIFY(TestUtil::near(fromWhole.points.at(k).y(), std::log(i0Of(k) / i1Of(k)), 1e-12));
+    }
+    const double normalised = normalisedAt(fromWhole, 9050);
+    QVERIFY(std::isfinite(normalised));
+
+    b.TotalI0ofI1XAFS->load(odd);
+    const XafsSpectrum fromOdd = spectrumShown(b);
+    QCOMPARE(fromOdd.points, fromWhole.points);
+    QVERIFY(TestUtil::sameBits(normalisedAt(fromOdd, 9050), normalised));
+    QCOMPARE(b.TotalI0ofI1XAFS->Selected->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 224);"));
+    // As many lines as images: nothing to say.
+    QCOMPARE(logText(b), QString());
+}
+
+// A total I0 that would pair an image with another image's line, or that
+// has no I0, is refused and said, and after it no total I0 is in force:
+// the spectrum is the one without any (the I0 stack, empty, counts as 1),
+// also where a 9809 file was in force before.
+void BodySpectrumFilesTest::totalI0Refused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("why");
+    const QList<int> all = lineNumbers(kImages);
+    QTest::newRow("energies falling, a line without energy")
+        << totalI0File(QList<int>(all.crbegin(), all.crend()), 5, "1e308")
+        << "not read as a total I0: its energies fall, and its line 8, without an energy, cannot be put in rising "
+           "order";
+    QByteArray noI0 = totalI0File(all);
+    noI0.replace(" 1 " + QByteArray::number(i0Of(6)) + " 1000", " 1 x 1000");
+    QTest::newRow("an I0 that is not a number") << noI0 << "not read as a total I0: the I0 of its line 9 is not a number";
+    QByteArray twoColumns;
+    for (int k = 0; k < kImages; ++k)
+        twoColumns += QByteArray::number(energyOf(k)) + ' ' + QByteArray::number(i0Of(k)) + '\n';
+    QTest::newRow("two columns") << twoColumns
+                                 << "not read as a total I0: a file of two columns has no I0 column";
+    QTest::newRow("no data line") << QByteArray("9809\nOffset\n") << "not read: it holds no point";
+    QTest::newRow("no such file") << QByteArray() << "not read: No such file or directory";
+}
+
+void BodySpectrumFilesTest::totalI0Refused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.dat"));
+    const QString refused = dir.filePath(QStringLiteral("refused.dat"));
+    QVERIFY(TestUtil::writeTextFile(whole, totalI0File(lineNumbers(kImages))));
+    if (!file.isEmpty())
+        QVERIFY(TestUtil::writeTextFile(refused, file));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    addImages(b);
+    const XafsSpectrum without = spectrumShown(b);
+    QCOMPARE(without.points.size(), kImages);
+    QVERIFY(without.points.at(0).y() < 0);
+
+    b.TotalI0ofI1XAFS->load(whole);
+    QVERIFY(spectrumShown(b).points != without.points);
+    b.TotalI0ofI1XAFS->load(refused);
+    const QString said = refused + ' ' + why;
+    QCOMPARE(logText(b), "Panel: " + said + '\n');
+    QCOMPARE(b.statusBar()->currentMessage(), said);
+    QCOMPARE(b.TotalI0ofI1XAFS->Selected->styleSheet(), kInvalid);
+    QCOMPARE(spectrumShown(b).points, without.points);
+}
+
+// When the total I0's count of lines differs from the I1 stack's images,
+// the user is told once: as it is chosen with images loaded, and as a load
+// that brings images or a clear changes the stack; a command's load says so
+// as the command's.
+void BodySpectrumFilesTest::countsThatDifferAreSaid()
+{
+    QTemporaryDir dir;
+    QStringList images;
+    for (int k = 0; k < kImages + 1; ++k) {
+        images << dir.filePath(QStringLiteral("I1_%1_0000.tif").arg(int(energyOf(k))));
+        const std::vector<quint16> px(size_t(W * H), quint16(1000 + k));
+        QVERIFY(TiffWriter().writeTiff16(images.last(), W, H, px.data()));
+    }
+    const QString eleven = dir.filePath(QStringLiteral("eleven.dat"));
+    const QString ten = dir.filePath(QStringLiteral("ten.dat"));
+    QVERIFY(TestUtil::writeTextFile(eleven, totalI0File(lineNumbers(kImages))));
+    QVERIFY(TestUtil::writeTextFile(ten, totalI0File(lineNumbers(kImages - 1))));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    const auto said = [&b] {
+        const QString text = logText(b);
+        b.batchCtrl->BatchLogs->clear();
+        return text;
+    };
+
+    b.TotalI0ofI1XAFS->load(eleven);
+    QCOMPARE(said(), QString());
+    QCOMPARE(BodyFixture::load(b, true, images.mid(0, 9), true), 4);
+    QCOMPARE(b.i1Data.size(), 9);
+    QCOMPARE(said(), "Panel: Total I0 " + eleven + ": 11 lines for 9 I1 images; the lines past the last image are not used\n");
+    QCOMPARE(b.statusBar()->currentMessage(),
+             "Total I0 " + eleven + ": 11 lines for 9 I1 images; the lines past the last image are not used");
+    QCOMPARE(BodyFixture::load(b, true, images.mid(9), false), 4);
+    QCOMPARE(said(), "Panel: Total I0 " + eleven + ": 11 lines for 12 I1 images; the images past its end get no I0\n");
+    b.clearI1Files();
+    QCOMPARE(said(), "Panel: Total I0 " + eleven + ": 11 lines, in force for the I1 images loaded next\n");
+    QCOMPARE(BodyFixture::load(b, true, images.mid(0, kImages), true), 4);
+    QCOMPARE(said(), QString());
+    b.TotalI0ofI1XAFS->load(ten);
+    QCOMPARE(said(), "Panel: Total I0 " + ten + ": 10 lines for 11 I1 images; the images past its end get no I0\n");
+    b.TotalI0ofI1XAFS->load(eleven);
+    QCOMPARE(said(), QString());
+    QSignalSpy done(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("load_I1_files NEW ") + images.mid(0, 10).join(QLatin1Char(' ')));
+    QVERIFY(TestUtil::waitFor([&] { return !done.isEmpty(); }, 180000));
+    QCOMPARE(said(), "Total I0 " + eleven + ": 11 lines for 10 I1 images; the lines past the last image are not used\n");
+    // Once refused, no total I0 is in force: nothing more to say.
+    b.TotalI0ofI1XAFS->load(dir.filePath(QStringLiteral("none.dat")));
+    said();
+    QCOMPARE(BodyFixture::load(b, true, images.mid(10), false), 4);
+    QCOMPARE(said(), QString());
+}
+
+// Every kind of spectrum file that gives no point, or cannot be opened, is
+// refused when chosen, naming the file, once: in a panel as the panel's
+// line, named by a command as the command's. The chooser's field is marked
+// invalid (the standard's is cleared) and the spectrum holds no point.
+void BodySpectrumFilesTest::refusedFilesSaid_data()
+{
+    using Chooser = std::function<XafsFileSelect *(Body &)>;
+    using Points = std::function<qsizetype(Body &)>;
+    QTest::addColumn<Chooser>("chooser");
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<QString>("command"); // empty: none names this kind
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QByteArray>("text"); // empty: no such file
+    QTest::addColumn<QString>("why");
+    struct Kind
+    {
+        const char *name;
+        Chooser chooser;
+        Points points;
+        QString command;
+        bool cleared;
+        bool totalI0;
+    };
+    const QList<Kind> kinds{
+        {"LCF reference", [](Body &b) { return b.analyzer->references.at(0)->XFS; },
+         [](Body &b) { return b.analyzer->references.at(0)->points.size(); },
+         QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC"), false, false},
+        {"calibration standard", [](Body &b) { return b.calibCtrl->SelectStd; },
+         [](Body &b) { return b.calibCtrl->stdSpectrum->points.size(); }, QStringLiteral("calib_load_std %1"), true,
+         false},
+        {"edge comparison", [](Body &b) { return b.analyzer->DEdgeCWFileSelect; },
+         [](Body &b) { return b.analyzer->dEdgeRef.points.size(); },
+         QStringLiteral("analyzer_dEdge_comp_file_name %1"), false, false},
+        {"total I0", [](Body &b) { return b.TotalI0ofI1XAFS; }, [](Body &b) { return b.totalI0ofI1.points.size(); },
+         QString(), false, true},
+        {"background", [](Body &b) { return &b.bgFileSelect; }, [](Body &b) { return b.bgSpectrum.points.size(); },
+         QString(), false, false},
+    };
+    struct File
+    {
+        const char *name;
+        QByteArray text;
+        QString why;
+        bool twoColumns;
+    };
+    const QList<File> files{
+        {"9809, every line left out", "9809\nOffset\n1 0 0 2 1\n2 1e308 0 2 1\n",
+         "it holds no point; %1: data lines left out, as their angles give no energy: 2", false},
+        {"9809 without data lines", "9809\nOffset\n", "it holds no point", false},
+        {"two columns without numbers", "E mu\n# 8900 1\n", "it holds no point", true},
+        {"no such file", QByteArray(), "No such file or directory", false},
+    };
+    for (const Kind &k : kinds)
+        for (const File &f : files) {
+            // A total I0 keeps every data line, whatever its angle; a file
+            // of two columns it refuses for its kind first.
+            if (k.totalI0 && f.text.contains("1e308"))
+                continue;
+            const QString why = k.totalI0 && f.twoColumns
+                                    ? QStringLiteral("%1 not read as a total I0: a file of two columns has no I0 column")
+                                    : QStringLiteral("%1 not read: ") + f.why;
+            QTest::addRow("%s, %s, panel", k.name, f.name)
+                << k.chooser << k.points << QString() << k.cleared << f.text << why;
+            if (!k.command.isEmpty())
+                QTest::addRow("%s, %s, command", k.name, f.name)
+                    << k.chooser << k.points << k.command << k.cleared << f.text << why;
+        }
+}
+
+void BodySpectrumFilesTest::refusedFilesSaid()
+{
+    using Chooser = std::function<XafsFileSelect *(Body &)>;
+    using Points = std::function<qsizetype(Body &)>;
+    QFETCH(Chooser, chooser);
+    QFETCH(Points, points);
+    QFETCH(QString, command);
+    QFETCH(bool, cleared);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.dat"));
+    const QString name = dir.filePath(QStringLiteral("refused.dat"));
+    QVERIFY(TestUtil::writeTextFile(good, totalI0File(lineNumbers(kImages))));
+    if (!text.isEmpty())
+        QVERIFY(TestUtil::writeTextFile(name, text));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    XafsFileSelect *select = chooser(b);
+    select->load(good);
+    QCOMPARE(points(b), qsizetype(kImages));
+    QCOMPARE(logText(b), QString());
+
+    QSignalSpy reports(&b, &Body::finishBatchExec);
+    if (command.isEmpty())
+        select->load(name);
+    else
+        exec(b, command.arg(name));
+    const QString said = why.arg(name);
+    QCOMPARE(logText(b), (command.isEmpty() ? "Panel: " + said : said) + '\n');
+    QCOMPARE(b.statusBar()->currentMessage(), said);
+    QCOMPARE(reports.size(), command.isEmpty() ? 0 : 1);
+    QCOMPARE(points(b), qsizetype(0));
+    if (cleared)
+        QCOMPARE(select->Selected->text(), QString());
+    else
+        QCOMPARE(select->Selected->styleSheet(), kInvalid);
+}
+
+// A command that names a 9809 file says how many data lines were left out,
+// every one counted: for its angle (1e308, 1e-320, 0, negative, not a
+// number) and, apart, for an I0 or I1 that is not a number.
+void BodySpectrumFilesTest::notesCountEveryLineLeftOut()
+{
+    QTemporaryDir dir;
+    QByteArray text = totalI0File(lineNumbers(kImages));
+    for (const char *angle : {"1e308", "1e-320", "1e308", "0", "-1", "-90", "x", "0"})
+        text += QByteArray("1 ") + angle + " 1 100 50\n";
+    text += "1 13 1 y 50\n1 13 1 100 z\n";
+    const QString name = dir.filePath(QStringLiteral("leftout.dat"));
+    QVERIFY(TestUtil::writeTextFile(name, text));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    exec(b, QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC").arg(name));
+    QCOMPARE(b.analyzer->references.at(0)->points.size(), kImages);
+    QCOMPARE(logText(b), name + ": data lines left out, as their angles give no energy: 8; " + name
+                             + ": data lines left out, as their I0 or I1 is not a number: 2\n");
+}
+
+QTEST_MAIN(BodySpectrumFilesTest)
+#include "BodySpectrumFilesTest.moc"
