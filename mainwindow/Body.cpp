@@ -474,9 +474,11 @@ void Body::setupLoaders()
     TotalI0ofI1XAFS->setMaxSelectBW(50);
     TotalI0ofI1XAFS->setMaxClearBW(50);
     connect(TotalI0ofI1XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI1File);
+    connect(TotalI0ofI1XAFS, &XafsFileSelect::cleared, this, [this] { clearedTotalI0(totalI0ofI1); });
     TotalI0ofI0XAFS->setMaxSelectBW(50);
     TotalI0ofI0XAFS->setMaxClearBW(50);
     connect(TotalI0ofI0XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI0File);
+    connect(TotalI0ofI0XAFS, &XafsFileSelect::cleared, this, [this] { clearedTotalI0(totalI0ofI0); });
 }
 
 void Body::connectImageDisplay()

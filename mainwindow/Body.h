@@ -384,6 +384,10 @@ public slots:
     void newTotalI0ofI1File(QString fname);
     // The same into totalI0ofI0, which no computation uses.
     void newTotalI0ofI0File(QString fname);
+    // Clear in a total I0's chooser: no total I0 is in force any more, so
+    // that an empty field never hides one that still divides the spectra.
+    // (BodySpectrumFilesTest::totalI0Cleared)
+    void clearedTotalI0(XafsSpectrum &total);
 
     void newElmSuggested();
     void newEdgeSuggested(int);

@@ -275,6 +275,13 @@ void Body::newTotalI0ofI0File(QString fname)
         tellRefusedSpectrumFile(totalI0ofI0.readRefusal);
 }
 
+void Body::clearedTotalI0(XafsSpectrum &total)
+{
+    total = XafsSpectrum();
+    if (&total == &totalI0ofI1)
+        totalI0ofI1File.clear();
+}
+
 void Body::selectedBG(QString fname)
 {
     bgLoaded = bgSpectrum.readWithPoints(fname);

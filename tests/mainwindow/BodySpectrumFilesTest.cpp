@@ -153,6 +153,7 @@ private slots:
     void totalI0Refused_data();
     void totalI0Refused();
     void countsThatDifferAreSaid();
+    void totalI0Cleared();
     void refusedFilesSaid_data();
     void refusedFilesSaid();
     void notesCountEveryLineLeftOut();
@@ -320,6 +321,28 @@ void BodySpectrumFilesTest::countsThatDifferAreSaid()
     said();
     QCOMPARE(BodyFixture::load(b, true, images.mid(10), false), 4);
     QCOMPARE(said(), QString());
+}
+
+// Clear in the total I0's chooser ends it: the spectrum is the one without
+// any, and a later change of the stack says nothing of it.
+void BodySpectrumFilesTest::totalI0Cleared()
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.dat"));
+    QVERIFY(TestUtil::writeTextFile(whole, totalI0File(lineNumbers(kImages - 2))));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    addImages(b);
+    const XafsSpectrum without = spectrumShown(b);
+    b.TotalI0ofI1XAFS->load(whole);
+    QVERIFY(spectrumShown(b).points != without.points);
+    QTest::mouseClick(b.TotalI0ofI1XAFS->Clear, Qt::LeftButton);
+    QCOMPARE(b.TotalI0ofI1XAFS->Selected->text(), QString());
+    QCOMPARE(spectrumShown(b).points, without.points);
+    b.batchCtrl->BatchLogs->clear();
+    exec(b, QStringLiteral("clear_I1_files"));
+    QCOMPARE(logText(b), QString());
 }
 
 // Every kind of spectrum file that gives no point, or cannot be opened, is
