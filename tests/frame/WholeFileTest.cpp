@@ -440,7 +440,10 @@ void WholeFileTest::failuresSayWhy()
             QVERIFY(full->active());
         } else if (failure == QLatin1String("read-only")) {
             ordinary = std::make_unique<TestUtil::AsOrdinaryUser>();
-            QVERIFY(ordinary->active());
+            // Root without the right to change its user cannot see a folder refuse
+            // it: nothing to show there.
+            if (!ordinary->active())
+                QSKIP("this process cannot take an ordinary user's rights");
         } else if (failure == QLatin1String("sync")) {
             syncFailsWith = EIO;
         }

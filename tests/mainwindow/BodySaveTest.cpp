@@ -794,7 +794,10 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
                                       QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
                                           | QFile::ReadGroup | QFile::ExeGroup));
         ordinary = std::make_unique<TestUtil::AsOrdinaryUser>();
-        QVERIFY(ordinary->active());
+        // Root without the right to change its user cannot see a folder refuse
+        // it: nothing to show there.
+        if (!ordinary->active())
+            QSKIP("this process cannot take an ordinary user's rights");
         why = EACCES;
     } else if (blocker == QLatin1String("full")) {
         full = std::make_unique<TestUtil::FileSizeLimit>(8);
