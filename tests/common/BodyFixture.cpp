@@ -1,5 +1,8 @@
 #include "common/BodyFixture.h"
 
+#include "automation/BatchCtrl.h"
+#include "common/TestUtil.h"
+
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
 #include "mainwindow/Body.h"
@@ -72,6 +75,15 @@ int load(Body &b, bool i1, const QStringList &files, bool newFile)
     if (!done.wait(180000))
         return -1;
     return done.first().first().toInt();
+}
+
+bool startupBatchEnded(Body &b)
+{
+    if (!TestUtil::waitFor([&b] { return b.batchCtrl->BatchLogs->toPlainText() == QLatin1String("end\n"); },
+                           180000))
+        return false;
+    b.batchCtrl->BatchLogs->clear();
+    return true;
 }
 
 } // namespace BodyFixture

@@ -28,4 +28,9 @@ void selectArea(Body &b, const QRect &area, int aw, int ah);
 // report; returns the reported id, -1 when none came.
 int load(Body &b, bool i1, const QStringList &files, bool newFile);
 
+// Waits up to 180 s for the start-up batch of b to end ("end" alone in the
+// batch log), then empties the log, so that it holds the test's lines
+// alone; false when it did not end.
+bool startupBatchEnded(Body &b);
+
 } // namespace BodyFixture

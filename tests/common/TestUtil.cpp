@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -69,6 +70,16 @@ void postClick(QAbstractButton &button, const QString &kind, quint64 stamp)
     if (drag)
         mouse(QEvent::MouseMove, off, Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, drag ? off : in, Qt::LeftButton, Qt::NoButton);
+}
+
+void postStep(QAbstractButton &button, const QString &step)
+{
+    const QString what = step.section(QLatin1Char(' '), 0, 0);
+    const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
+    if (what == QLatin1String("hold"))
+        QMetaObject::invokeMethod(&button, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
+    else
+        postClick(button, what, at);
 }
 
 bool drained(QObject &receiver)

@@ -62,6 +62,12 @@ bool waitForExposed(QWidget *w, int timeoutMs = 5000);
 // nothing. They are handled when the event loop runs.
 void postClick(QAbstractButton &button, const QString &kind, quint64 stamp);
 
+// Posts one step of a user at button, handled when the event loop runs:
+// "hold MS", the window's thread held that long (a busy window, a loaded
+// machine) between the events posted before and after; else "KIND T", a
+// click of that kind (postClick) stamped T.
+void postStep(QAbstractButton &button, const QString &step);
+
 // Runs the event loop until every event posted so far has been handled, and
 // those they posted, a few turns deep; false when that took 5 s.
 bool drained(QObject &receiver);

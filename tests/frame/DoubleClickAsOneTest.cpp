@@ -92,16 +92,12 @@ void DoubleClickAsOneTest::clicksTimedByTheirEvents()
         },
         [&] { return on; });
     for (const QString &step : std::as_const(steps)) {
-        const QString what = step.section(QLatin1Char(' '), 0, 0);
-        const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
-        if (what == QLatin1String("hold"))
-            QMetaObject::invokeMethod(&button, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
-        else if (what == QLatin1String("run"))
+        if (step == QLatin1String("run"))
             QVERIFY(TestUtil::drained(button));
-        else if (what == QLatin1String("click"))
+        else if (step == QLatin1String("click"))
             button.click();
         else
-            TestUtil::postClick(button, what, at);
+            TestUtil::postStep(button, step);
     }
     QVERIFY(TestUtil::drained(button));
     QCOMPARE(ran, runs);

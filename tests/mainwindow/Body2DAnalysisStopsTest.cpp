@@ -432,13 +432,8 @@ void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan()
     QVERIFY(b.analyzer->dEdgeMap.holdsValues());
 
     b.batchCtrl->BatchLogs->clear();
-    for (const QString &step : std::as_const(steps)) {
-        const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
-        if (step.startsWith(QLatin1String("hold")))
-            QMetaObject::invokeMethod(analyze, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
-        else
-            TestUtil::postClick(*analyze, step.section(QLatin1Char(' '), 0, 0), at);
-    }
+    for (const QString &step : std::as_const(steps))
+        TestUtil::postStep(*analyze, step);
     QVERIFY(TestUtil::drained(*analyze));
     if (!told.isEmpty()) {
         QVERIFY(!b.scanUnderWay());

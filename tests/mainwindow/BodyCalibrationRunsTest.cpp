@@ -190,13 +190,8 @@ void BodyCalibrationRunsTest::doubleClickOnExecCalibKeepsTheRun()
     // The start-up batch ends ("end" in the log) before the log is read.
     TU_TRY_VERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QLatin1String("end")), 180000);
     b.batchCtrl->BatchLogs->clear();
-    for (const QString &step : std::as_const(steps)) {
-        const quint64 at = step.section(QLatin1Char(' '), 1).toULongLong();
-        if (step.startsWith(QLatin1String("hold")))
-            QMetaObject::invokeMethod(exec, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
-        else
-            TestUtil::postClick(*exec, step.section(QLatin1Char(' '), 0, 0), at);
-    }
+    for (const QString &step : std::as_const(steps))
+        TestUtil::postStep(*exec, step);
     QVERIFY(TestUtil::drained(*exec));
     if (!told.isEmpty()) {
         QVERIFY(!b.calibrationUnderWay());

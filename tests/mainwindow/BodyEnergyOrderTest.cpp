@@ -132,9 +132,8 @@ QString logText(const Body &b)
 std::unique_ptr<Body> newBody()
 {
     auto b = std::make_unique<Body>();
-    if (!TestUtil::waitFor([&] { return b->batchCtrl->BatchLogs->toPlainText() == QLatin1String("end\n"); }, 180000))
+    if (!BodyFixture::startupBatchEnded(*b))
         return nullptr;
-    b->batchCtrl->BatchLogs->clear();
     return b;
 }
 

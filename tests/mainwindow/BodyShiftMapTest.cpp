@@ -4,6 +4,7 @@
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "calibration/CalibCtrl.h"
+#include "common/BodyFixture.h"
 #include "common/TestUtil.h"
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
@@ -289,9 +290,7 @@ void BodyShiftMapTest::refusedLoadsAreSaid()
     QSignalSpy reports(&b, &Body::finishBatchExec);
     QWidget *panel = nullptr;
     // The start-up batch's end first: the log holds the load's line alone.
-    QVERIFY(TestUtil::waitFor([&b] { return b.batchCtrl->BatchLogs->toPlainText() == QLatin1String("end\n"); },
-                              180000));
-    b.batchCtrl->BatchLogs->clear();
+    QVERIFY(BodyFixture::startupBatchEnded(b));
     if (asker == QLatin1String("command")) {
         b.execCmdSlot(CmdLine(QStringLiteral("calib_load_map %1").arg(name)), false);
     } else if (asker == QLatin1String("calibration")) {
