@@ -215,21 +215,6 @@ TextRead readTextFor(XafsSpectrum &s, const QString &fname, QByteArray &bytes)
     return got;
 }
 
-// Reads fname into s as readXafsFile does; false when its text was not read
-// (readRefusal says why, where it has a reason).
-bool readSpectrumFile(XafsSpectrum &s, const QString &fname)
-{
-    QByteArray bytes;
-    const TextRead got = readTextFor(s, fname, bytes);
-    if (got != TextRead::Read) {
-        // As the two-column reader leaves a file it cannot open.
-        replacePoints(s, {});
-        return false;
-    }
-    s.readNote = s.fileKind == 0 ? take9809(s, bytes, fname) : takeTwoColumns(s, bytes, fname);
-    return true;
-}
-
 } // namespace
 
 int XafsSpectrum::fileKindOf(const QString &fname)
@@ -249,18 +234,26 @@ bool XafsSpectrum::is9809(QTextStream &s)
 
 bool XafsSpectrum::readXafsFile(const QString &fname)
 {
-    if (!readSpectrumFile(*this, fname))
+    QByteArray bytes;
+    if (readTextFor(*this, fname, bytes) != TextRead::Read) {
+        // As the two-column reader leaves a file it cannot open.
+        replacePoints(*this, {});
         return false;
+    }
+    readNote = fileKind == 0 ? take9809(*this, bytes, fname) : takeTwoColumns(*this, bytes, fname);
     return fileKind == 0 || !points.isEmpty();
 }
 
 bool XafsSpectrum::readWithPoints(const QString &fname)
 {
-    if (!readSpectrumFile(*this, fname))
-        return false;
+    readXafsFile(fname);
     if (!points.isEmpty())
         return true;
-    // What left out the lines of a 9809 file says why it gave no point.
+    // Not read: readRefusal says why (nothing for no name at all).
+    if (!readRefusal.isEmpty() || fname.isEmpty())
+        return false;
+    // Read, without a point: what left out the lines of a 9809 file says
+    // why it gave none.
     QStringList why{noPointLine(fname)};
     if (!readNote.isEmpty())
         why << readNote;
