@@ -284,7 +284,7 @@ void Analyzer::addNewRef()
     fileDialogs.add(ref->XFS->dialog.get());
     displayGroup->addButton(ref->Show, refButtonId(n - 1));
     spectrumView->addReference(ref);
-    connect(ref, &LCFReference::fileRefused, this, &Analyzer::spectrumFileRefused);
+    connect(ref, &LCFReference::fileSaid, this, &Analyzer::spectrumFileSaid);
 
     // Any change of a reference invalidates the cached snapshot first, so a
     // re-analysis started by the same signal sees the new data.
@@ -641,8 +641,7 @@ void Analyzer::selectedNewDEdgeCWFile(QString fname)
 {
     const bool read = dEdgeRef.readAndAnalyze(fname);
     DEdgeCWFileSelect->fileNameValid(read);
-    if (!read && !dEdgeRef.readRefusal.isEmpty())
-        emit spectrumFileRefused(dEdgeRef.readRefusal);
+    emit spectrumFileSaid(dEdgeRef.readSaid());
 }
 
 void Analyzer::toggledDEdgeCompWith(bool)

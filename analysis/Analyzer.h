@@ -208,10 +208,10 @@ signals:
     // during a 2D analysis that waits for the next one, or element maps
     // holding values that an edit has cleared.
     void elementsNote(QString line);
-    // A spectrum file chosen for a reference or the edge comparison was
-    // refused: the reader's line, naming the file.
-    // (BodySpectrumFilesTest::refusedFilesSaid)
-    void spectrumFileRefused(QString line);
+    // What the reading of a spectrum file chosen for a reference or the
+    // edge comparison has to say (XafsSpectrum::readSaid), after every
+    // read; empty where nothing. (BodySpectrumFilesTest::refusedFilesSaid)
+    void spectrumFileSaid(QString line);
     // A run sent to the worker, and its answers (after the panel has taken
     // the last block's fit curve and read-outs).
     void analyzeRun0(std::shared_ptr<const BlockRun> run);

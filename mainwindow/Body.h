@@ -1038,12 +1038,15 @@ private:
     // loaded, and after a load that brought I1 images or a clear of the I1
     // stack. (BodySpectrumFilesTest::countsThatDifferAreSaid)
     void tellTotalI0Count(bool fromCommand);
-    // A spectrum file chosen in a panel (a reference, the standard, the
-    // edge comparison, the total I0, the background) or named by a
-    // command that its reader refused: the reader's line, said once, as the
-    // panel's or the command's. (BodySpectrumFilesTest::refusedFilesSaid,
+    // What the reading of a file chosen in a panel or named by a command
+    // has to say (a spectrum file of any kind, XafsSpectrum::readSaid; the
+    // energy reference, EOFSetup::referenceSaid; an error-points file): its
+    // refusal, or what it left out or reordered, said once, as the panel's
+    // line or the command's; nothing for an empty line. Every owner hands
+    // up what it read, whether or not there is anything to say.
+    // (BodySpectrumFilesTest::refusedFilesSaid, notesOfAChoiceSaid,
     // CmdExecutorReportsTest::refusedSpectrumFilesSaid)
-    void tellRefusedSpectrumFile(const QString &line);
+    void tellFileSaid(const QString &line);
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
     QString darkExpTimeInForce;  // the last dark exposure time taken for the dark image
     // Why the dark image cannot be used with the exposure time in the field;

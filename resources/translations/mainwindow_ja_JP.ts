@@ -416,10 +416,6 @@
         <translation>%1 は読み込みません: %2</translation>
     </message>
     <message>
-        <source>the map needs</source>
-        <translation>マップに</translation>
-    </message>
-    <message>
         <source>%1 not saved: no Bragg angle for the standard's edge or a shift at this crystal spacing</source>
         <translation>%1 は保存しません: この結晶面間隔では標準の吸収端またはシフトにブラッグ角がありません</translation>
     </message>
