@@ -167,7 +167,9 @@ void Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame()
     QFETCH(QString, calibration);
     for (const QString &cause : {QString(), QStringLiteral("a second start")}) {
         const QString c = cause.isEmpty() ? QString() : ": " + cause;
-        const auto line = [&](Body::Work work, bool begun) { return Body::stopLine(work, begun, walked, inAll, cause); };
+        const auto line = [&](Body::Work work, bool begun) {
+            return Body::stopLine(work, begun, walked, inAll, cause);
+        };
         QCOMPARE(line(Body::Work::Scan, true), QString(scan).replace(QLatin1String("$C"), c));
         QCOMPARE(line(Body::Work::Calibration, true), QString(calibration).replace(QLatin1String("$C"), c));
         QCOMPARE(line(Body::Work::Scan, false), "2D analysis stopped before its first block" + c);

@@ -153,8 +153,9 @@ void BodyCalibrationRunsTest::secondStartStopsTheRun()
 
 void BodyCalibrationRunsTest::doubleClickOnExecCalibKeepsTheRun_data()
 {
-    TestUtil::addClickStepRows(
-        QStringLiteral("run"), QStringLiteral("Panel: Calibration stopped after 0 of %1 blocks: a second start").arg(kW * kH));
+    TestUtil::addClickStepRows(QStringLiteral("run"),
+                               QStringLiteral("Panel: Calibration stopped after 0 of %1 blocks: a second start")
+                                   .arg(kW * kH));
 }
 
 // Exec Calib. double-clicked starts one run and leaves it running to a
