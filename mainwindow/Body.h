@@ -194,6 +194,19 @@ public:
     // waiting to begin (its pending start, scanStart or calibStart).
     bool scanUnderWay() const { return analyzing || scanStart.waiting; }
     bool calibrationUnderWay() const { return calibrating || calibStart.waiting; }
+    // The two walks over blocks, which exclude each other.
+    enum class Work { Scan, Calibration };
+    // The line of every stop of a scan or a calibration: how far it came
+    // ("... stopped after N of M blocks", walked of inAll; or, not begun,
+    // "... stopped before its first block"; a scan stopped at its last
+    // step, every block recorded, "... after all M blocks ...; the maps
+    // are whole") and why (cause, when not empty). Whole is said of a scan
+    // begun with walked >= inAll > 0 alone: one block short leaves maps that
+    // no save passes (Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame,
+    // Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
+    // Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost,
+    // BodyCalibrationRunsTest::stopsAreSaid).
+    static QString stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause);
     // Summed-area tables of the I1 and I0 stacks, for the spectra of an
     // area whose bins overlap so much that the tables pay
     // (StackBoxSums::tablesPay; a scan builds tables of its own,
@@ -632,7 +645,6 @@ private:
     // holds (RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks,
     // BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack). A scan
     // and a calibration exclude each other, waiting or not.
-    enum class Work { Scan, Calibration };
     struct PendingStart
     {
         bool waiting = false;
@@ -832,15 +844,6 @@ private:
     // last step, said as such); then its line reports
     // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid).
     void stopScan(const QString &cause);
-    // The line of every stop of a scan or a calibration: how far it came
-    // ("... stopped after N of M blocks", walked of inAll; or, not begun,
-    // "... stopped before its first block"; a scan stopped at its last
-    // step, every block recorded, "... after all M blocks ...; the maps
-    // are whole") and why (cause, when not empty)
-    // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
-    // Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost,
-    // BodyCalibrationRunsTest::stopsAreSaid).
-    static QString stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause);
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the

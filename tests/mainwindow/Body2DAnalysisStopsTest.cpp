@@ -107,6 +107,8 @@ class Body2DAnalysisStopsTest : public QObject
 
 private slots:
     void init();
+    void stopLineSaysHowFarTheWalkCame_data();
+    void stopLineSaysHowFarTheWalkCame();
     void savesOfAMapStillFilledWriteNothing_data();
     void savesOfAMapStillFilledWriteNothing();
     void stopsOfAScanAreSaid_data();
@@ -126,6 +128,53 @@ void Body2DAnalysisStopsTest::init()
     initGlobalDefaults();
     buildColorTables();
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame_data()
+{
+    QTest::addColumn<qint64>("inAll");
+    QTest::addColumn<qint64>("walked");
+    // The lines of a walk begun; $C: ": " and the cause, or nothing.
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QString>("calibration");
+    QTest::newRow("none walked") << qint64(35) << qint64(0) << "2D analysis stopped after 0 of 35 blocks$C"
+                                 << "Calibration stopped after 0 of 35 blocks$C";
+    QTest::newRow("the last block not walked") << qint64(35) << qint64(34)
+                                               << "2D analysis stopped after 34 of 35 blocks$C"
+                                               << "Calibration stopped after 34 of 35 blocks$C";
+    // A calibration's run ends in the turn of its last block: no stop of
+    // one comes here.
+    QTest::newRow("every block walked") << qint64(35) << qint64(35)
+                                        << "2D analysis stopped after all 35 blocks$C; the maps are whole"
+                                        << "Calibration stopped after 35 of 35 blocks$C";
+    QTest::newRow("one block, not walked") << qint64(1) << qint64(0) << "2D analysis stopped after 0 of 1 blocks$C"
+                                           << "Calibration stopped after 0 of 1 blocks$C";
+    QTest::newRow("no block") << qint64(0) << qint64(0) << "2D analysis stopped after 0 of 0 blocks$C"
+                              << "Calibration stopped after 0 of 0 blocks$C";
+}
+
+// The line of a stop says how far the walk came, and why when a cause is
+// given; that the maps are whole only for a scan begun that walked every
+// block: one block short, they are marked partial and no save passes them,
+// and a line saying whole would belie the refusals. A walk stopped while
+// it waited to begin came to no block, whatever the counts of the walk
+// before say.
+void Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame()
+{
+    QFETCH(qint64, inAll);
+    QFETCH(qint64, walked);
+    QFETCH(QString, scan);
+    QFETCH(QString, calibration);
+    for (const QString &cause : {QString(), QStringLiteral("a second start")}) {
+        const QString c = cause.isEmpty() ? QString() : ": " + cause;
+        const auto line = [&](Body::Work work, bool begun) {
+            return Body::stopLine(work, begun, walked, inAll, cause);
+        };
+        QCOMPARE(line(Body::Work::Scan, true), QString(scan).replace(QLatin1String("$C"), c));
+        QCOMPARE(line(Body::Work::Calibration, true), QString(calibration).replace(QLatin1String("$C"), c));
+        QCOMPARE(line(Body::Work::Scan, false), "2D analysis stopped before its first block" + c);
+        QCOMPARE(line(Body::Work::Calibration, false), "Calibration stopped before its first block" + c);
+    }
 }
 
 void Body2DAnalysisStopsTest::savesOfAMapStillFilledWriteNothing_data()
@@ -396,22 +445,9 @@ void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
 
 void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan_data()
 {
-    // Steps: "mouse T", "key T" (Space): a click's input events posted
-    // with time stamp T (TestUtil::postClick); "hold MS": the window's
-    // thread held that long between the events before and after.
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("told");  // the stop said; empty: the scan kept
-    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
-        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
-    QTest::newRow("double-clicked 150 ms apart, both clicks handled at once")
-        << QStringList{"mouse 1000", "mouse 1150"} << QString();
-    QTest::newRow("triple-clicked 300 ms apart, held between")
-        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
-    QTest::newRow("Space pressed twice 200 ms apart, held between")
-        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
-    QTest::newRow("a click 500 ms after a held double-click stops the scan")
-        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"}
-        << QStringLiteral("Panel: 2D analysis stopped after 0 of 35 blocks: Analyze clicked in the analyzer panel");
+    TestUtil::addClickStepRows(
+        QStringLiteral("scan"),
+        QStringLiteral("Panel: 2D analysis stopped after 0 of 35 blocks: Analyze clicked in the analyzer panel"));
 }
 
 // Analyze double-clicked after a whole scan starts one scan and leaves it
@@ -539,9 +575,14 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
 void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn_data()
 {
     QTest::addColumn<QString>("fixture");  // "turned", "turned in runs", "held"
-    QTest::addColumn<QString>("event");    // "stop": a stop comes during the wait; "none": no scan begun
+    // "stop": a stop comes during the wait; "last step": a stop comes
+    // while the scan's end renders its maps, every block recorded, its line
+    // already on the status bar; "none": no scan begun.
+    QTest::addColumn<QString>("event");
     QTest::newRow("block by block, stopped on the way") << "turned" << "stop";
     QTest::newRow("in runs, stopped on the way") << "turned in runs" << "stop";
+    QTest::newRow("block by block, stopped at the last step, its line shown already") << "turned" << "last step";
+    QTest::newRow("in runs, stopped at the last step, its line shown already") << "turned in runs" << "last step";
     QTest::newRow("block by block, none begun") << "turned" << "none";
     QTest::newRow("held, none begun, the maps of a scan before kept") << "held" << "none";
     QTest::newRow("held, stopped on the way") << "held" << "stop";
@@ -549,8 +590,9 @@ void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn_data()
 
 // The waits of the fixtures for a scan's end (TurnedScan::toTheEnd,
 // HeldScan::endsAsAlone) hold for the scan's own end alone: a stop during
-// the wait, or no scan under way (the maps of a scan before still there),
-// is not it.
+// the wait, also one at the last step whose line repeats the one the status
+// bar shows (as after a stop of the same kind before), or no scan under way
+// (the maps of a scan before still there), is not it.
 void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
 {
     QFETCH(QString, fixture);
@@ -566,13 +608,37 @@ void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
         turned = std::make_unique<TurnedScan>(fixture == QLatin1String("turned in runs"));
         b = &turned->b;
     }
-    if (event == QLatin1String("stop")) {
+    const auto stop = [b] { b->stop2DAnalysis(); };
+    if (event == QLatin1String("last step")) {
+        QVERIFY(BodyFixture::startupBatchEnded(*b));
+        // The recorder's thread, before the first map the end renders, has
+        // the window stop the scan and waits for the stop to reach it.
+        const auto first = std::make_shared<std::atomic<bool>>(true);
+        b->endMapHook = [b, stop, first](const std::atomic<bool> &stopping) {
+            if (!first->exchange(false))
+                return;
+            QMetaObject::invokeMethod(b, stop, Qt::QueuedConnection);
+            for (int ms = 0; ms < 120000 && !stopping.load(); ++ms)
+                QThread::msleep(1);
+        };
+    }
+    QString stopSaid;
+    if (event != QLatin1String("none")) {
         b->start2DAnalysis0();
         QVERIFY(b->analyzing);
-        QMetaObject::invokeMethod(b, [b] { b->stop2DAnalysis(); }, Qt::QueuedConnection);
+        const qint64 blocks = b->scanCond.blocksInAll();
+        if (event == QLatin1String("stop")) {
+            QMetaObject::invokeMethod(b, stop, Qt::QueuedConnection);
+        } else {
+            stopSaid = Body::stopLine(Body::Work::Scan, true, blocks, blocks, QString());
+            b->statusBar()->showMessage(stopSaid);
+        }
     }
     QCOMPARE(held ? held->endsAsAlone() : turned->toTheEnd(), false);
     QVERIFY(!b->scanUnderWay());
+    // The stop came where the row says.
+    if (!stopSaid.isEmpty())
+        QCOMPARE(b->batchCtrl->BatchLogs->toPlainText(), "Panel: " + stopSaid + QLatin1Char('\n'));
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)
