@@ -170,6 +170,13 @@ void show(QWidget *window, const QString &line)
     place(note);
 }
 
+void withdraw(const QString &line)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (QLabel *note = noteOf(window); note && !note->isHidden() && note->text() == line)
+            note->hide();
+}
+
 QString shown(const QWidget *window)
 {
     const QLabel *note = noteOf(window);

@@ -39,6 +39,10 @@ QWidget *lastInputWindow();
 // shows; nothing for null.
 void show(QWidget *window, const QString &line);
 
+// Takes line away from every window that shows it now (a line that no
+// longer holds); a window showing another line keeps it.
+void withdraw(const QString &line);
+
 // The line window shows now; empty when it shows none.
 QString shown(const QWidget *window);
 
