@@ -334,6 +334,42 @@ AnalysisSelection Analyzer::liveSelection() const
     return sel;
 }
 
+QString Analyzer::noAnalysisWhy() const
+{
+    if (scanSel.any())
+        return QString();
+    return Sel2DA->isChecked() ? tr("no analysis is ticked in the analyzer panel")
+                               : tr("2D Analysis is not chosen in the analyzer panel");
+}
+
+QString Analyzer::referencesNotInUse() const
+{
+    QStringList unticked, noFile, notRead;
+    for (qsizetype j = 0; j < references.size(); ++j) {
+        const LCFReference *r = references.at(j);
+        if (r->isUsed())
+            return QString();
+        const QString name = tr("Ref%1").arg(j + 1);
+        // A file that failed to read counts as not chosen; its name stays
+        // in the field, marked.
+        if (!r->XFS->Use->isChecked())
+            unticked << name;
+        else if (r->XFS->Selected->text().isEmpty())
+            noFile << name;
+        else
+            notRead << name;
+    }
+    const QString names = QStringLiteral(", ");
+    QStringList why;
+    if (!noFile.isEmpty())
+        why << tr("%1: no file").arg(noFile.join(names));
+    if (!notRead.isEmpty())
+        why << tr("%1: file not read").arg(notRead.join(names));
+    if (!unticked.isEmpty())
+        why << tr("%1: not ticked").arg(unticked.join(names));
+    return why.join(QStringLiteral("; "));
+}
+
 void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
 {
     sElm = se;

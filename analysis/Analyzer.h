@@ -75,6 +75,15 @@ public:
     // The analyses of the running 2D analysis, snapshot taken by
     // initAnalyzeSpectrum; the main window sizes and fills its maps by it.
     const AnalysisSelection &scanSelection() const { return scanSel; }
+    // Why scanSelection() holds no analysis, in the panel's words: 2D
+    // Analysis not chosen among the panel's modes, or no analysis ticked;
+    // empty when it holds one.
+    QString noAnalysisWhy() const;
+    // Why no reference panel is in use (LCFReference::isUsed), the panels
+    // named as their Select buttons name them and grouped by cause: not
+    // ticked, no file, file not read ("Ref1, Ref2: no file; Ref3: not
+    // ticked"); empty when one is in use.
+    QString referencesNotInUse() const;
     // Of the request set last answered (valid after finished): its analyses
     // and, for its LCF request, the reference panels in use in its snapshot
     // (panel indices, in the order of the worker's result lists).

@@ -844,6 +844,15 @@ private:
     // last step, said as such); then its line reports
     // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid).
     void stopScan(const QString &cause);
+    // The last line a scan's stop put on the status bar (its stop line, or
+    // what it said after it of the auto-save it cut short); empty once a
+    // scan has begun since.
+    QString scanStopShown;
+    // A scan begins: the line of an earlier scan's stop, where it is still
+    // what the status bar or a panel's note shows, speaks of maps laid anew
+    // and goes; any other line said since stays
+    // (Body2DAnalysisStopsTest::stopLineGoesWhenAScanBegins).
+    void withdrawScanStopLine();
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the

@@ -7,6 +7,7 @@
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "frame/PanelNote.h"
 #include "mainwindow/Body2DAnalysisFixtures.h"
 
 #include <QDirIterator>
@@ -121,6 +122,8 @@ private slots:
     void stopAtTheScansEndWaitsForOneMapAtMost();
     void endsWaitedForAreTheScansOwn_data();
     void endsWaitedForAreTheScansOwn();
+    void stopLineGoesWhenAScanBegins_data();
+    void stopLineGoesWhenAScanBegins();
 };
 
 void Body2DAnalysisStopsTest::init()
@@ -639,6 +642,65 @@ void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
     // The stop came where the row says.
     if (!stopSaid.isEmpty())
         QCOMPARE(b->batchCtrl->BatchLogs->toPlainText(), "Panel: " + stopSaid + QLatin1Char('\n'));
+}
+
+void Body2DAnalysisStopsTest::stopLineGoesWhenAScanBegins_data()
+{
+    QTest::addColumn<bool>("inThePanel");   // the stop said in the analyzer panel too (pressed in last)
+    QTest::addColumn<bool>("byCommand");    // the next scan a command's, else the panel's
+    QTest::addColumn<bool>("saidBetween");  // a line said between the stop and the next scan
+    QTest::newRow("the panel's scan begun again") << false << false << false;
+    QTest::newRow("a command's scan after the stop said in the panel") << true << true << false;
+    QTest::newRow("a line said after the stop stays") << true << false << true;
+}
+
+// The line of a scan's stop ("2D analysis stopped after 0 of 4 blocks")
+// speaks of maps that a later scan lays anew: the status bar and the
+// panel that showed it take it away as a scan begins, whoever starts it,
+// and it does not come back when that scan ends whole. A line said after
+// the stop is what the user reads last; it stays.
+void Body2DAnalysisStopsTest::stopLineGoesWhenAScanBegins()
+{
+    QFETCH(bool, inThePanel);
+    QFETCH(bool, byCommand);
+    QFETCH(bool, saidBetween);
+    QTemporaryDir out;
+    Body b;
+    setUpBlockByBlockScan(b);
+    if (inThePanel) {
+        b.show();
+        b.analyzer->show();
+        QVERIFY(TestUtil::waitForExposed(b.analyzer));
+        QTest::mouseClick(b.analyzer->Sel2DA, Qt::LeftButton);
+    }
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    b.start2DAnalysis0();
+    QVERIFY(!b.scanUnderWay());
+    const QString stop = QStringLiteral("2D analysis stopped after 0 of 4 blocks: Analyze clicked in the analyzer panel");
+    QCOMPARE(b.statusBar()->currentMessage(), stop);
+    QCOMPARE(PanelNote::shown(b.analyzer), inThePanel ? stop : QString());
+    QString last = stop;
+    if (saidBetween) {
+        b.execCmdSlot(CmdLine(QStringLiteral("save_data ") + out.filePath(QStringLiteral("map"))), false);
+        last = b.statusBar()->currentMessage();
+        QVERIFY2(last.endsWith(QStringLiteral(" not saved: the selected map holds no values")), qPrintable(last));
+    }
+    const QString left = saidBetween ? last : QString();
+
+    // The answer of the stopped scan's block is still pending: the scan
+    // begins after it.
+    if (byCommand)
+        b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da")), false);
+    else
+        b.start2DAnalysis0();
+    TU_TRY_VERIFY(b.analyzing, 60000);
+    QCOMPARE(b.statusBar()->currentMessage(), left);
+    QCOMPARE(PanelNote::shown(b.analyzer), QString());
+    ScanEnd end(b);
+    TU_TRY_VERIFY(end.over(), 180000);
+    QVERIFY(end.cameByItself());
+    QCOMPARE(b.statusBar()->currentMessage(), left);
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)
