@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace BodyCalibrationFixtures;
 
 namespace {
@@ -53,6 +55,7 @@ private slots:
     void shiftMapClaimsItsMemory();
     void refusedLoadsAreSaid_data();
     void refusedLoadsAreSaid();
+    void mapCutShortIsSaid();
 
 private:
     QTemporaryDir dir;
@@ -261,6 +264,10 @@ void BodyShiftMapTest::refusedLoadsAreSaid_data()
     QTest::newRow("a spectrum file, by a command") << "command" << "spectrum" << "not an energy-shift map file";
     QTest::newRow("missing file, by a command")
         << "command" << "missing" << "cannot be opened (No such file or directory)";
+    // Neither may hold the window: a FIFO's open waits for a writer, a
+    // device never ends.
+    QTest::newRow("a FIFO, by a command") << "command" << "fifo" << "not a regular file";
+    QTest::newRow("a device, from the calibration panel") << "calibration" << "device" << "not a regular file";
 }
 
 // A map file the window does not load is said, with its name and why: in
@@ -272,7 +279,13 @@ void BodyShiftMapTest::refusedLoadsAreSaid()
     QFETCH(QString, file);
     QFETCH(QString, reason);
     QString name = dir.filePath(QStringLiteral("missing.emp"));
-    if (file == QLatin1String("spectrum")) {
+    if (file == QLatin1String("fifo")) {
+        name = dir.filePath(QStringLiteral("fifo.emp"));
+        QFile::remove(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else if (file == QLatin1String("device")) {
+        name = QStringLiteral("/dev/zero");
+    } else if (file == QLatin1String("spectrum")) {
         name = dir.filePath(QStringLiteral("cu-foil.dat"));
         QVERIFY(TestUtil::writeTextFile(name, "8900 0.1\n8950 0.5\n9000 1.2\n"));
     } else if (file == QLatin1String("other size")) {
@@ -321,6 +334,42 @@ void BodyShiftMapTest::refusedLoadsAreSaid()
     QVERIFY(!b.eShiftMap.holdsValues());
     QCOMPARE(b.calibCtrl->EMPFileName->text(), QString());
     QCOMPARE(b.analyzer->Map1Name->text(), QString());
+}
+
+// A map file cut short (a copy that did not finish) loads with a shift of
+// 0 where its values are missing, and the user is told how many, naming
+// the file: as the panel's line from its dialog, as the command's from a
+// command.
+void BodyShiftMapTest::mapCutShortIsSaid()
+{
+    const QString whole = dir.filePath(QStringLiteral("whole-for-cut.emp"));
+    {
+        Body w;
+        QVERIFY(calibratedAndSaved(w, whole));
+    }
+    QByteArray text = TestUtil::readAll(whole);
+    // The header, and the first row of values.
+    const qsizetype end = text.indexOf("##-----------------\n") + 20;
+    text.truncate(text.indexOf('\n', end) + 1);
+    const QString cut = dir.filePath(QStringLiteral("cut.emp"));
+    QVERIFY(TestUtil::writeTextFile(cut, text));
+    for (const bool byCommand : {true, false}) {
+        Body b;
+        QVERIFY(BodyFixture::startupBatchEnded(b));
+        if (byCommand)
+            b.execCmdSlot(CmdLine(QStringLiteral("calib_load_map %1").arg(cut)), false);
+        else
+            b.calibCtrl->loadEShiftMap(cut);
+        QCOMPARE(b.eShiftMap.cond.width, kW);
+        QCOMPARE(b.calibCtrl->EMPFileName->text(), cut);
+        const QString line = QStringLiteral("%1: %2 of its %3 values are missing (the file ends before them); their "
+                                            "pixels take a shift of 0")
+                                 .arg(cut)
+                                 .arg(kW * (kH - 1))
+                                 .arg(kW * kH);
+        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? QString() : QStringLiteral("Panel: ")) + line + "\n");
+        QCOMPARE(b.statusBar()->currentMessage(), line);
+    }
 }
 
 QTEST_MAIN(BodyShiftMapTest)
