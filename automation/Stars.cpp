@@ -332,36 +332,48 @@ void Stars::readHostHistory(QString &host, QString &port)
     }
 }
 
-bool Stars::appendHostHistory(const QString &text)
+bool Stars::appendHostHistory(const QString &text, QString *why)
 {
     // The history is rewritten whole with the line added, so a failed write
     // never cuts the records already there.
     QByteArray bytes;
     QFile old(HistoryFile);
     if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (old.open(QIODevice::ReadOnly | QIODevice::Text))
+            bytes = old.readAll();
+        if (old.error() != QFileDevice::NoError) {
+            if (why)
+                *why = old.errorString();
             return false;
-        bytes = old.readAll();
-        if (old.error() != QFileDevice::NoError)
-            return false;
+        }
         old.close();
     }
     bytes += text.toUtf8();
-    return WholeFile::writeBytes(HistoryFile, bytes, true);
+    return WholeFile::writeBytes(HistoryFile, bytes, true, why);
+}
+
+void Stars::addToHistory(const QString &text)
+{
+    QString why;
+    if (appendHostHistory(text, &why))
+        return;
+    const QString path = QFileInfo(HistoryFile).absoluteFilePath();
+    emit log(why.isEmpty() ? QStringLiteral("Can't write %1").arg(path)
+                           : QStringLiteral("Can't write %1: %2").arg(path, why));
 }
 
 void Stars::newHost()
 {
     QString host, port;
     readHostHistory(host, port);
-    if (host != hostLE->text() && !appendHostHistory(QStringLiteral("A: %1\n").arg(hostLE->text())))
-        emit log(QStringLiteral("Can't write %1").arg(QFileInfo(HistoryFile).absoluteFilePath()));
+    if (host != hostLE->text())
+        addToHistory(QStringLiteral("A: %1\n").arg(hostLE->text()));
 }
 
 void Stars::newPort()
 {
     QString host, port;
     readHostHistory(host, port);
-    if (port != portLE->text() && !appendHostHistory(QStringLiteral("P: %1\n").arg(portLE->text())))
-        emit log(QStringLiteral("Can't write %1").arg(QFileInfo(HistoryFile).absoluteFilePath()));
+    if (port != portLE->text())
+        addToHistory(QStringLiteral("P: %1\n").arg(portLE->text()));
 }
