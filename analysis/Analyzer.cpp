@@ -284,7 +284,7 @@ void Analyzer::addNewRef()
     fileDialogs.add(ref->XFS->dialog.get());
     displayGroup->addButton(ref->Show, refButtonId(n - 1));
     spectrumView->addReference(ref);
-    connect(ref, &LCFReference::fileRefused, this, &Analyzer::spectrumFileRefused);
+    connect(ref, &LCFReference::fileSaid, this, &Analyzer::spectrumFileSaid);
 
     // Any change of a reference invalidates the cached snapshot first, so a
     // re-analysis started by the same signal sees the new data.
@@ -332,6 +332,42 @@ AnalysisSelection Analyzer::liveSelection() const
     sel.ra = Sel2DARAA->isChecked();
     sel.fv = Sel2DAFVA->isChecked();
     return sel;
+}
+
+QString Analyzer::noAnalysisWhy() const
+{
+    if (scanSel.any())
+        return QString();
+    return Sel2DA->isChecked() ? tr("no analysis is ticked in the analyzer panel")
+                               : tr("2D Analysis is not chosen in the analyzer panel");
+}
+
+QString Analyzer::referencesNotInUse() const
+{
+    QStringList unticked, noFile, notRead;
+    for (qsizetype j = 0; j < references.size(); ++j) {
+        const LCFReference *r = references.at(j);
+        if (r->isUsed())
+            return QString();
+        const QString name = tr("Ref%1").arg(j + 1);
+        // A file that failed to read counts as not chosen; its name stays
+        // in the field, marked.
+        if (!r->XFS->Use->isChecked())
+            unticked << name;
+        else if (r->XFS->Selected->text().isEmpty())
+            noFile << name;
+        else
+            notRead << name;
+    }
+    const QString names = QStringLiteral(", ");
+    QStringList why;
+    if (!noFile.isEmpty())
+        why << tr("%1: no file").arg(noFile.join(names));
+    if (!notRead.isEmpty())
+        why << tr("%1: file not read").arg(notRead.join(names));
+    if (!unticked.isEmpty())
+        why << tr("%1: not ticked").arg(unticked.join(names));
+    return why.join(QStringLiteral("; "));
 }
 
 void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm se)
@@ -641,8 +677,7 @@ void Analyzer::selectedNewDEdgeCWFile(QString fname)
 {
     const bool read = dEdgeRef.readAndAnalyze(fname);
     DEdgeCWFileSelect->fileNameValid(read);
-    if (!read && !dEdgeRef.readRefusal.isEmpty())
-        emit spectrumFileRefused(dEdgeRef.readRefusal);
+    emit spectrumFileSaid(dEdgeRef.readSaid());
 }
 
 void Analyzer::toggledDEdgeCompWith(bool)

@@ -75,6 +75,15 @@ public:
     // The analyses of the running 2D analysis, snapshot taken by
     // initAnalyzeSpectrum; the main window sizes and fills its maps by it.
     const AnalysisSelection &scanSelection() const { return scanSel; }
+    // Why scanSelection() holds no analysis, in the panel's words: 2D
+    // Analysis not chosen among the panel's modes, or no analysis ticked;
+    // empty when it holds one.
+    QString noAnalysisWhy() const;
+    // Why no reference panel is in use (LCFReference::isUsed), the panels
+    // named as their Select buttons name them and grouped by cause: not
+    // ticked, no file, file not read ("Ref1, Ref2: no file; Ref3: not
+    // ticked"); empty when one is in use.
+    QString referencesNotInUse() const;
     // Of the request set last answered (valid after finished): its analyses
     // and, for its LCF request, the reference panels in use in its snapshot
     // (panel indices, in the order of the worker's result lists).
@@ -208,10 +217,10 @@ signals:
     // during a 2D analysis that waits for the next one, or element maps
     // holding values that an edit has cleared.
     void elementsNote(QString line);
-    // A spectrum file chosen for a reference or the edge comparison was
-    // refused: the reader's line, naming the file.
-    // (BodySpectrumFilesTest::refusedFilesSaid)
-    void spectrumFileRefused(QString line);
+    // What the reading of a spectrum file chosen for a reference or the
+    // edge comparison has to say (XafsSpectrum::readSaid), after every
+    // read; empty where nothing. (BodySpectrumFilesTest::refusedFilesSaid)
+    void spectrumFileSaid(QString line);
     // A run sent to the worker, and its answers (after the panel has taken
     // the last block's fit curve and read-outs).
     void analyzeRun0(std::shared_ptr<const BlockRun> run);

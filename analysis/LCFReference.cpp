@@ -96,11 +96,11 @@ void LCFReference::newFile(QString fname)
         dropPoints();
         XFS->chosen = false;
         XFS->fileNameValid(false);
-        if (!readRefusal.isEmpty())
-            emit fileRefused(readRefusal);
+        emit fileSaid(readSaid());
         return;
     }
     XFS->fileNameValid(true);
+    emit fileSaid(readSaid());
     analyzeSpectrum(bgTypeFor(IsVictreen->isChecked()));
     DMut->setText(QString::number(dMut, 'g', 6));
     MidE->setText(QString::number(midx, 'g', 6));

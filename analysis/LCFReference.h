@@ -44,10 +44,12 @@ signals:
     void newFileSelected();
     // dE was taken from the DeltaE field.
     void newDeltaE();
-    // The file chosen was refused: the reader's line, naming the file
-    // (XafsSpectrum::readRefusal).
+    // What the reading of the file chosen has to say, naming the file
+    // (XafsSpectrum::readSaid): why it was refused, or the data lines it
+    // left out and the order it put the points in; empty where it has
+    // nothing to say. After every read.
     // (LCFReferenceTest::badFileEmptiesAndKeepsReadOuts)
-    void fileRefused(QString line);
+    void fileSaid(QString line);
 
 public slots:
     // Sets the Victoreen background (isVic empty, "VIC" in any case, or a
@@ -58,7 +60,7 @@ public slots:
 private slots:
     // Reads and analyses fname. On failure the field turns pink, the
     // spectrum is left without points, the read-outs keep their texts and
-    // only fileRefused is emitted, where the reader says why.
+    // only fileSaid is emitted, with the reader's reason.
     void newFile(QString fname);
     // The picker's Use box is the use state itself; nothing to keep here.
     void changedUse(bool f);

@@ -10,7 +10,6 @@
 #include "frame/_FileDialog.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -230,38 +229,28 @@ void BatchCtrl::load(QString fname)
 
 void BatchCtrl::setBatchFile(QString fname)
 {
-    QFile file(fname);
-    // Not in text mode, which drops every carriage return, also one within
-    // a line; the stream takes "\r\n" for a line end.
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     // The editor holds the whole file at many times its size, a hundred
     // bytes and more for every line and far more for a line it lays out: a
     // file larger, longer or wider than any batch needs is refused, and the
-    // editor keeps its text. A device or pipe tells no size; of it one byte
-    // more than the bound is read at most.
+    // editor keeps its text; so is a FIFO or a device, whose open or read
+    // would hold the window. A carriage return within a line stays in it
+    // ("\r\n" ends a line).
     const auto refuse = [this](const QString &line) {
         qCDebug(lcAutomation).noquote() << line;
         Log(escapedForLine(line) + QLatin1Char('\n'));
     };
-    const QString tooLarge =
-        tr("%1 not loaded: larger than %2 bytes").arg(fname, QString::number(maxBatchFileBytes));
-    if (file.size() > maxBatchFileBytes) {
-        refuse(tooLarge);
+    TextFile file(fname, fileBounds);
+    if (!file.open()) {
+        if (file.status() != TextFile::Status::NoName)
+            refuse(tr("%1 not loaded: %2").arg(fname, file.reason()));
         return;
     }
-    const QByteArray bytes = file.read(maxBatchFileBytes + 1);
-    if (bytes.size() > maxBatchFileBytes) {
-        refuse(tooLarge);
-        return;
-    }
-    QTextStream in(bytes);
     QString text;
-    QString line;
+    QByteArrayView bytes;
     qint64 lines = 0;  // as the editor would count them
-    qint64 lineNo = 0;
-    while (in.readLineInto(&line)) {
-        ++lineNo;
+    while (file.readLine(bytes)) {
+        const qint64 lineNo = file.lineNumber();
+        const QString line = QString::fromUtf8(bytes);
         if (line.size() > maxBatchLineChars) {
             refuse(tr("%1 not loaded: a line longer than %2 characters")
                        .arg(fname, QString::number(maxBatchLineChars)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/CmdLine.h"
+#include "frame/TextFile.h"
 #include "ui_BatchCtrl.h"
 
 #include <QMainWindow>
@@ -38,6 +39,9 @@ public:
     static constexpr qint64 maxBatchFileBytes = qint64(16) << 20;
     static constexpr qint64 maxBatchFileLines = 1000000;
     static constexpr qsizetype maxBatchLineChars = qsizetype(1) << 20;
+    // What TextFile reads of a batch file: its bytes and lines, and lines of
+    // up to four bytes a character, which the editor's count then judges.
+    static constexpr TextFile::Bounds fileBounds{maxBatchFileBytes, maxBatchFileLines, 4 * maxBatchLineChars};
 
 signals:
     // batch: the sender's token for the batch (BatchDispatcher::doDispatchCmds).

@@ -30,16 +30,6 @@ int integer(const QStringList &p, int i) { return cmdInt(p.value(i)); }
 double real(const QStringList &p, int i) { return cmdReal(p.value(i)); }
 bool flag(const QStringList &p, int i) { return cmdFlag(p.value(i)); }
 
-// A spectrum file the command named whose points the reader put in rising
-// energy order, or some of whose data lines it left out: the batch log says
-// so. A refusal its owner has said as the file was read, as for a panel's
-// choice (Body::tellRefusedSpectrumFile); the note is empty then.
-void tellSpectrumNote(Body &b, const XafsSpectrum *s)
-{
-    if (s && !s->readNote.isEmpty())
-        b.tellUser(s->readNote, true);
-}
-
 } // namespace
 
 CmdExecutor::CmdExecutor(Body &body)
@@ -555,7 +545,6 @@ CmdExecutor::Report CmdExecutor::dEdgeAction(EX_CMD_ID id, const QStringList &p)
         break;
     case analyzer_dEdge_comp_file_name:
         a->DEdgeCWFileSelect->load(text(p, 0));
-        tellSpectrumNote(b, &a->dEdgeRef);
         break;
     case analyzer_dEdge_comp_step_params:
         a->setDEdgeCompStepParams(real(p, 0), real(p, 1), real(p, 2));
@@ -574,13 +563,9 @@ CmdExecutor::Report CmdExecutor::lcfAction(EX_CMD_ID id, const QStringList &p)
 {
     Analyzer *a = b.analyzer;
     switch (id) {
-    case analyzer_set_LCF_std: {
-        const int no = integer(p, 0);
-        a->setLCFStd(no, flag(p, 1), real(p, 2), text(p, 3), text(p, 4));
-        if (no >= 0 && no < a->references.size())
-            tellSpectrumNote(b, a->references.at(no));
+    case analyzer_set_LCF_std:
+        a->setLCFStd(integer(p, 0), flag(p, 1), real(p, 2), text(p, 3), text(p, 4));
         break;
-    }
     case analyzer_set_LCF_mode:
     case analyzer_set_MLCF:
         a->MLCF->setChecked(flag(p, 0));
@@ -678,7 +663,6 @@ CmdExecutor::Report CmdExecutor::calibrationAction(EX_CMD_ID id, const QStringLi
         break;
     case calib_load_std:
         c->loadStd(text(p, 0));
-        tellSpectrumNote(b, c->stdSpectrum.get());
         break;
     case calib_set_edge_eV:
         c->setEdgeEV(text(p, 0));

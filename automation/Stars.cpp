@@ -3,17 +3,19 @@
 #include "automation/PeerOutput.h"
 #include "frame/ConfigStore.h"
 #include "frame/Logging.h"
+#include "frame/TextFile.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
-#include <QTextStream>
 
 namespace {
 const QString HistoryFile = QStringLiteral("SSVHistory.dat");
+// Far above any key file or history of typed hosts.
+constexpr TextFile::Bounds keyFileBounds{qint64(1) << 20, 65536, 65536};
+constexpr TextFile::Bounds historyBounds{qint64(16) << 20, 1000000, 65536};
 }
 
 Stars::Stars(QWidget *parent)
@@ -136,15 +138,18 @@ void Stars::loadKeys()
     keys.clear();
     const QString path = QFileInfo(keyFileLE->text()).absoluteFilePath();
     emit log(QStringLiteral("opening key file [%1]").arg(path), QColor(Qt::black));
-    QFile f(keyFileLE->text());
-    if (keyFileLE->text().isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // A FIFO named as the key file would hold the window at every challenge.
+    TextFile f(keyFileLE->text(), keyFileBounds);
+    if (!f.open()) {
         emit log(QStringLiteral("Can't open key file [%1]").arg(path), QColor(Qt::black));
+        // Why, where the system did not refuse it: a file it would not read.
+        if (f.status() != TextFile::Status::CannotOpen && f.status() != TextFile::Status::NoName)
+            emit log(f.reason(), QColor(Qt::black));
         return;
     }
-    QTextStream in(&f);
-    QString keyLine;
-    while (in.readLineInto(&keyLine))
-        keys.append(keyLine.simplified());
+    QByteArrayView keyLine;
+    while (f.readLine(keyLine))
+        keys.append(QString::fromUtf8(keyLine).simplified());
 }
 
 void Stars::answerChallenge(const QString &line)
@@ -313,15 +318,14 @@ void Stars::sendCmdV(QString fromCh, QString to, QString cmd, QString val)
 
 void Stars::readHostHistory(QString &host, QString &port)
 {
-    QFile f(HistoryFile);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    TextFile f(HistoryFile, historyBounds);
+    if (!f.open())
         return;
     host.clear();
     port.clear();
-    QTextStream in(&f);
-    QString line;
-    while (in.readLineInto(&line)) {
-        const QStringList items = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QByteArrayView line;
+    while (f.readLine(line)) {
+        const QStringList items = QString::fromUtf8(line).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (items.size() < 2)
             continue;
         const QString kind = items.at(0).toUpper();
@@ -337,16 +341,18 @@ bool Stars::appendHostHistory(const QString &text, QString *why)
     // The history is rewritten whole with the line added, so a failed write
     // never cuts the records already there.
     QByteArray bytes;
-    QFile old(HistoryFile);
-    if (old.exists()) {
-        if (old.open(QIODevice::ReadOnly | QIODevice::Text))
-            bytes = old.readAll();
-        if (old.error() != QFileDevice::NoError) {
+    if (QFileInfo::exists(HistoryFile)) {
+        TextFile old(HistoryFile, historyBounds);
+        if (!old.open()) {
             if (why)
-                *why = old.errorString();
+                *why = old.reason();
             return false;
         }
-        old.close();
+        QByteArrayView line;
+        while (old.readLine(line)) {
+            bytes += line;
+            bytes += '\n';
+        }
     }
     bytes += text.toUtf8();
     return WholeFile::writeBytes(HistoryFile, bytes, true, why);

@@ -161,10 +161,10 @@ void CalibCtrl::newFile(QString fname)
     stdSpectrum = std::make_unique<XafsSpectrum>();
     if (!stdSpectrum->readForAnalysis(fname)) {
         SelectStd->clear();
-        if (!stdSpectrum->readRefusal.isEmpty())
-            emit stdFileRefused(stdSpectrum->readRefusal);
+        emit stdFileSaid(stdSpectrum->readSaid());
         return;
     }
+    emit stdFileSaid(stdSpectrum->readSaid());
     stdSpectrum->bgType = stdBGType();
     stdSpectrum->analyzeSpectrum(stdSpectrum->bgType);
     EdgeEeV->setText(QString::number(stdSpectrum->midx, 'g', 6));

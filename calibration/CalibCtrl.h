@@ -61,9 +61,10 @@ public:
 signals:
     // A standard spectrum was read and analysed.
     void newStdFileLoaded();
-    // The standard's file was refused: the reader's line, naming the file.
-    // (CalibCtrlTest::unreadableStandard)
-    void stdFileRefused(QString line);
+    // What the reading of the standard's file has to say, naming the file
+    // (XafsSpectrum::readSaid): its refusal, or its note; after every read,
+    // empty where nothing. (CalibCtrlTest::unreadableStandard)
+    void stdFileSaid(QString line);
     void execCalibration();
     void saveEMap(QString fname);
     void loadEMap(QString fname);

@@ -4,6 +4,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "frame/Formulas.h"
 #include "frame/Logging.h"
+#include "frame/TextFile.h"
 #include "frame/Utils.h"
 #include "frame/WholeFile.h"
 #include "input/Units.h"
@@ -11,14 +12,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QHash>
 #include <QRectF>
 #include <QScopeGuard>
 #include <QTextStream>
 
+#include <cerrno>
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -96,14 +97,15 @@ double doubleItem(const QString &line, const QString &label)
 // line, into h: true when the end line was reached and every required field
 // was seen. Labels may come in any order; a later line overrides an earlier
 // one.
-bool readFields(QTextStream &in, EMPHeader &h)
+bool readFields(TextFile &in, EMPHeader &h)
 {
     QString labels[kFieldCount];
     for (int k = 0; k < kFieldCount; ++k)
         labels[k] = EShiftMapFile::label(kHeaderFields[k].name);
     bool seen[kFieldCount] = {};
-    QString line;
-    while (!in.atEnd() && in.readLineInto(&line)) {
+    QByteArrayView bytes;
+    while (in.readLine(bytes)) {
+        const QString line = QString::fromUtf8(bytes);
         for (int k = 0; k < kFieldCount; ++k) {
             if (!line.startsWith(labels[k]))
                 continue;
@@ -304,16 +306,16 @@ bool isSpaceByte(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Whitespace-separated numbers of a file, read line by line from the raw
-// device (one line in memory). A token that is not a number reads as 0 with
-// ok false.
+// Whitespace-separated numbers of the file's lines after the header, read
+// as every text reader reads a number (TextItems::toDouble). A token that
+// is not a number reads as 0 with ok false.
 class NumberReader
 {
 public:
-    explicit NumberReader(QIODevice &dev) : dev(dev) {}
+    explicit NumberReader(TextFile &in) : in(in) {}
 
     // False at the end of the data, and on every call after it: once the
-    // device has ended it is not asked again.
+    // file has ended it is not asked again.
     bool next(double &v, bool &ok)
     {
         if (ended)
@@ -323,50 +325,41 @@ public:
                 ++pos;
             if (pos < line.size())
                 break;
-            if (dev.atEnd()) {
+            if (!in.readLine(line)) {
                 ended = true;
-                line.clear();
                 return false;
             }
-            line = dev.readLine();
             pos = 0;
         }
-        const char *begin = line.constData() + pos;
-        const char *end = begin;
-        const char *const last = line.constData() + line.size();
-        while (end < last && !isSpaceByte(*end))
-            ++end;
-        pos += end - begin;
-        // from_chars reads the plain decimal forms the writer produces,
-        // correctly rounded and without regard to the locale; anything else
-        // ("+1", "1.", odd spellings) goes through QString's reading.
-        const auto r = std::from_chars(begin, end, v);
-        ok = r.ec == std::errc() && r.ptr == end;
-        if (!ok)
-            v = QString::fromLatin1(begin, end - begin).toDouble(&ok);
+        const qsizetype begin = pos;
+        while (pos < line.size() && !isSpaceByte(line.at(pos)))
+            ++pos;
+        v = TextItems::toDouble(line.sliced(begin, pos - begin), &ok);
         if (!ok)
             v = 0;
         return true;
     }
 
 private:
-    QIODevice &dev;
-    QByteArray line;
+    TextFile &in;
+    QByteArrayView line;
     qsizetype pos = 0;
     bool ended = false;
 };
 
-// Reads the values after the header from dev into the map of h.width x
+// Reads the values after the header from in into the map of h.width x
 // h.height pixels, each angle difference turned into a shift (eV) with the
 // standard edge energy eStd and the crystal of u. Missing values, tokens
 // that are not numbers and differences that reach no energy read as an
-// angle difference of 0; each kind is counted in one debug line.
-void readValues(QIODevice &dev, const EMPHeader &h, const Units &u, double eStd, Analyzed2DRes &map)
+// angle difference of 0; each kind is counted, into missing and
+// unreadable, and in one debug line.
+void readValues(TextFile &in, const EMPHeader &h, const Units &u, double eStd, Analyzed2DRes &map, qint64 &missing,
+                qint64 &unreadable)
 {
     const double thetaStd = u.energyToAngle(eStd);
-    NumberReader numbers(dev);
-    qint64 missing = 0;
-    qint64 unreadable = 0;
+    NumberReader numbers(in);
+    missing = 0;
+    unreadable = 0;
     // The shift of an angle difference of 0: missing values, tokens that are
     // not numbers and differences that reach no energy all take it.
     const double noShift = eStd - u.angleToEnergy(thetaStd);
@@ -476,10 +469,11 @@ double EShiftMapFile::stdEdgeEnergyFor(double panelEdgeEnergy, double otherEdgeE
     return panelEdgeEnergy > 0 ? panelEdgeEnergy : otherEdgeEnergy;
 }
 
-EMPHeader EShiftMapFile::readHeader(QTextStream &in)
+EMPHeader EShiftMapFile::readHeader(TextFile &in)
 {
     EMPHeader h;
-    const QString first = in.atEnd() ? QString() : in.readLine();
+    QByteArrayView line;
+    const QString first = in.readLine(line) ? QString::fromUtf8(line) : QString();
     if (!beginsAsMapFile(first)) {
         qCDebug(lcCalibration) << "Not a emp file.";
         return h;
@@ -491,22 +485,26 @@ EMPHeader EShiftMapFile::readHeader(QTextStream &in)
 EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRes &map,
                                               EMPHeader &empH, double panelEdgeEnergy,
                                               bool checkSize, int &imageWidth, int &imageHeight,
-                                              LoadRefusal *refusal)
+                                              LoadReport *report)
 {
-    QString reason;
-    const auto said = qScopeGuard([&] {
-        if (refusal)
-            refusal->reason = reason;
-    });
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    LoadReport unused;
+    LoadReport &said = report ? *report : unused;
+    said = LoadReport();
+    TextFile in(fname, fileBounds);
+    if (!in.open()) {
         qCDebug(lcCalibration) << "Can not open" << qPrintable(fname);
-        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "cannot be opened (%1)")).arg(f.errorString());
         empH.valid = false;
-        return LoadResult::CannotOpen;
+        if (in.status() == TextFile::Status::CannotOpen || in.status() == TextFile::Status::NoName) {
+            said.reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "cannot be opened (%1)"))
+                              .arg(in.status() == TextFile::Status::NoName ? qt_error_string(ENOENT) : in.reason());
+            return LoadResult::CannotOpen;
+        }
+        said.reason = in.reason();
+        return LoadResult::Invalid;
     }
-    const bool isMapFile = beginsAsMapFile(QString::fromUtf8(f.peek(kFirstLine.size())));
-    QTextStream in(&f);
+    QByteArrayView firstLine;
+    const bool isMapFile = in.readLine(firstLine) && beginsAsMapFile(QString::fromUtf8(firstLine));
+    in.rewind();
     EMPHeader h = readHeader(in);
     auto refuse = [&](LoadResult r) {
         h.valid = false;
@@ -517,18 +515,11 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     Units u;
     u.D = h.spacing;
     const LoadResult why =
-        refusalOf(h, isMapFile, f.size(), checkSize, imageWidth, imageHeight, u, eStd, reason);
+        refusalOf(h, isMapFile, in.size(), checkSize, imageWidth, imageHeight, u, eStd, said.reason);
     if (why != LoadResult::Loaded) {
         if (why == LoadResult::Invalid)
             qCDebug(lcCalibration) << "Invalid Energy Map Data File : " << qPrintable(fname);
         return refuse(why);
-    }
-    // The values are read from the raw file after the header.
-    const qint64 dataStart = in.pos();
-    if (dataStart < 0 || !f.seek(dataStart)) {
-        qCDebug(lcCalibration) << "emp: cannot find the data of" << qPrintable(fname);
-        reason = refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "its values cannot be read (%1)")).arg(f.errorString());
-        return refuse(LoadResult::Invalid);
     }
 
     // The map's memory before anything changes; what it holds now goes first.
@@ -536,8 +527,9 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     if (!memory.granted()) {
         qCDebug(lcCalibration) << "emp: no memory for a map of" << h.width << "x" << h.height << ":"
                                << memory.bytes() << "bytes wanted," << memory.availableWhenRefused() << "left";
-        if (refusal)
-            refusal->shortfall = MemoryShortfall{memory.bytes(), memory.availableWhenRefused()};
+        said.shortfall = MemoryShortfall{memory.bytes(), memory.availableWhenRefused()};
+        said.reason = MemoryBudget::shortfallLine(refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "the map needs")),
+                                                  memory.bytes(), memory.availableWhenRefused());
         return refuse(LoadResult::NoMemory);
     }
 
@@ -547,9 +539,22 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
     }
     debugLog(QStringLiteral("Start Reading EMP file "));
     map.setCond(condOf(h), &memory);
-    readValues(f, h, u, eStd, map);
+    readValues(in, h, u, eStd, map, said.missing, said.unreadable);
     map.genImg();
     debugLog(QStringLiteral("End Reading EMP file   "));
+    const qint64 cells = qint64(h.width) * h.height;
+    QStringList notes;
+    if (said.missing > 0)
+        notes << refusalText(QT_TRANSLATE_NOOP("EShiftMapFile",
+                                               "%1: %2 of its %3 values are missing (the file ends before them)"))
+                     .arg(fname, QString::number(said.missing), QString::number(cells));
+    if (said.unreadable > 0)
+        notes << refusalText(QT_TRANSLATE_NOOP("EShiftMapFile",
+                                               "%1: %2 of its %3 values are not numbers or give no energy"))
+                     .arg(fname, QString::number(said.unreadable), QString::number(cells));
+    if (!notes.isEmpty())
+        said.note = notes.join(QStringLiteral("; "))
+                    + refusalText(QT_TRANSLATE_NOOP("EShiftMapFile", "; their pixels take a shift of 0"));
     empH = h;
     return LoadResult::Loaded;
 }

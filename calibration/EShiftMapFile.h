@@ -2,12 +2,12 @@
 
 #include "calibration/EMPHeader.h"
 #include "frame/MemoryBudget.h"
+#include "frame/TextFile.h"
 
 #include <QString>
 
 class Analyzed2DRes;
 class AnalyzeCond;
-class QTextStream;
 
 // The energy-shift map file (suffix "emp"): a labelled text header, then one
 // value per map pixel, row by row. A value is not the shift B itself but the
@@ -17,7 +17,7 @@ class QTextStream;
 //
 // Stateless; GUI thread (the map is a GUI-thread object). Nothing is shown to
 // the user here: failures are debug lines, the return values and, for a load,
-// the reason its caller says (LoadRefusal).
+// what its caller says (LoadReport).
 class EShiftMapFile
 {
 public:
@@ -28,6 +28,11 @@ public:
     // Largest map a file with fewer bytes than values is read into (missing
     // values 0); a larger map needs at least one byte per value.
     static constexpr qint64 MaxShortFileCells = qint64(4096) * 4096;
+    // A map file is read (through TextFile) only within these bounds: the
+    // largest map at 64 bytes a value, a value a line or a row a line of
+    // the widest map.
+    static constexpr TextFile::Bounds fileBounds{qint64(4) << 30, MaxCells + 2 * qint64(MaxSide) + 64,
+                                                 qint64(4) << 20};
 
     enum class LoadResult {
         Loaded,        // map, map.cond and empH hold the file's content
@@ -37,15 +42,23 @@ public:
         NoMemory,      // the map's memory refused: nothing changed
     };
 
-    // Why a load was refused: reason in the user's language for every
-    // refusal but NoMemory ("cannot be opened (No such file or directory)",
-    // "not an energy-shift map file", "the map is 6 x 4, the images 3 x 3
-    // (Chk. Size)", ...), whose bytes wanted and left go into shortfall.
-    // (EShiftMapFileTest::failedLoadChangesNothing, its column "reason")
-    struct LoadRefusal
+    // What a load has to say. A refusal's reason in the user's language
+    // ("cannot be opened (No such file or directory)", "not a regular
+    // file", "not an energy-shift map file", "the map is 6 x 4, the images
+    // 3 x 3 (Chk. Size)", "not enough memory (...)", ...), with the bytes
+    // wanted and left for NoMemory in shortfall. A map loaded from a file
+    // that lacked values (a copy cut short) or held values that are not
+    // numbers or give no energy counts them, and note says so, naming the
+    // file; the note is empty for a whole file.
+    // (EShiftMapFileTest::failedLoadChangesNothing, its column "reason";
+    // shortFileSaid)
+    struct LoadReport
     {
         QString reason;
         MemoryShortfall shortfall;
+        qint64 missing = 0;
+        qint64 unreadable = 0;
+        QString note;
     };
 
     // One header label: the name padded to 24 characters and ": ".
@@ -60,7 +73,7 @@ public:
     // X0 .. X1, rows Y0 .. Y1, either way round) reaches past the map by at
     // most the map's width (height) on each side. Labels may come in any
     // order; a later line overrides an earlier one.
-    static EMPHeader readHeader(QTextStream &in);
+    static EMPHeader readHeader(TextFile &in);
 
     // The standard edge energy the reader uses and the writer must use: the
     // calibration panel's edge energy when it is above 0, else the other one
@@ -73,18 +86,20 @@ public:
     // size is refused; with checkSize set and no image (both -1) the image
     // size becomes the header's. A map of more than MaxShortFileCells cells
     // whose file has fewer bytes than values is refused, as is a standard
-    // edge energy without a Bragg angle. Then the memory of the map at the
+    // edge energy without a Bragg angle, and a file TextFile refuses (not a
+    // regular file, beyond fileBounds). Then the memory of the map at the
     // header's size is claimed (what map holds now counting as free, since
     // it goes first); where it is refused, nothing changes. Every refusal
-    // says why in refusal, when given. On success map takes the header's
+    // says why in report, when given. On success map takes the header's
     // size and scan record (map.cond, which the caller copies into its
     // calibration record when map is its energy-shift map), every pixel its
     // shift (eV), and its picture is rendered. Missing values read as an
     // angle difference of 0 (one "run out!" line with their count), tokens
-    // that are not numbers likewise.
+    // that are not numbers likewise; report counts both and its note says
+    // so.
     static LoadResult load(const QString &fname, Analyzed2DRes &map, EMPHeader &empH,
                            double panelEdgeEnergy, bool checkSize, int &imageWidth,
-                           int &imageHeight, LoadRefusal *refusal = nullptr);
+                           int &imageHeight, LoadReport *report = nullptr);
 
     // Writes map to withSuffix(fname, "emp", keep, absolute): the header
     // (size := the map's own, bin half sizes and area from calibCond, the

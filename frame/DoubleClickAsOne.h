@@ -10,21 +10,25 @@
 class QAbstractButton;
 class QObject;
 
-// Every click of button runs action, but for a click that comes within the
-// system's double-click interval (QApplication::doubleClickInterval) of the
-// gesture's last click, when the click that ran it started or stopped the
-// work (underWay() has changed since, also where the owner starts the work
-// on the next turn): that one is the same click to the user, and the next
-// is timed from it (a triple click is one). The gap is the one between the
-// clicks' own input events (the press of the mouse button or of Space), so
-// that a window held up between them (the work the first click started, a
-// loaded machine) does not part a double-click; where a click has no input
-// event (click(), animateClick), the times their handlers ran. A click
-// after the interval runs it again (and so stops the work, as it always
-// did); a click that changed nothing (a start refused) holds no later click
-// back, nor does any click where underWay is empty. Until the click that
-// ran the action is settled (the owner's next turn), a later click waits
-// for it, in order. For as long as button and context live.
+// Every click of button runs action, except the later clicks of a gesture:
+// - One gesture: a click that ran action and started or stopped the work
+//   (underWay() changed), and each click after it within the double-click
+//   interval (QApplication::doubleClickInterval) of the click before; a
+//   triple click is one. Those later clicks run nothing; a click past the
+//   interval runs action (and so stops the work, as it always did).
+// - No gesture: after a click that changed nothing (a start refused), and
+//   never where underWay is empty.
+// - The time: that of the clicks' input events (the press of the left
+//   mouse button or of a key), so that a window held up between them (the
+//   work the first started, a loaded machine) does not part them; where
+//   either has none (click(), animateClick, a shortcut), when their
+//   handlers ran. An event time before the last one's (a wrapped clock) is
+//   past the interval.
+// - A click waits while the one that ran action is not settled: where
+//   underWay() had not changed when action returned (the owner may start
+//   the work on its next turn, as Exec Calib. does), it is looked at after
+//   that turn; the clicks that waited are then decided in order.
+// For as long as button and context live.
 // (DoubleClickAsOneTest::clicksTimedByTheirEvents,
 // DoubleClickAsOneTest::secondClickWithinTheIntervalIsTheFirst,
 // DoubleClickAsOneTest::workStartedOnTheNextTurn,

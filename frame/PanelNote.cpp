@@ -41,6 +41,24 @@ bool isTopWindow(const QWidget *w)
     return w->isWindow() && (type == Qt::Window || type == Qt::Dialog);
 }
 
+// The window a press in w's window belongs to. A popup (a list of
+// completions, a menu, a combo box's list) is a window of its own that no
+// one opened as a dialog, and it goes as the choice is taken: its press is
+// its owner's, the window of its parent or, for a completion list, which
+// has none, of the field it completes (its focus proxy). Null for a popup
+// of no known owner: such a press names no window.
+QWidget *pressWindowOf(QWidget *w)
+{
+    QWidget *window = w->window();
+    // Popups that open popups (submenus) are few; the bound keeps a loop of
+    // owners from turning forever.
+    for (int hops = 0; window && window->windowType() == Qt::Popup && hops < 8; ++hops) {
+        QWidget *owner = window->parentWidget() ? window->parentWidget() : window->focusProxy();
+        window = owner ? owner->window() : nullptr;
+    }
+    return window && window->windowType() == Qt::Popup ? nullptr : window;
+}
+
 QLabel *noteOf(const QWidget *window)
 {
     return window ? window->findChild<QLabel *>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
@@ -76,7 +94,9 @@ protected:
             return false;
         auto *w = static_cast<QWidget *>(o);
         if (t == QEvent::MouseButtonPress || t == QEvent::KeyPress) {
-            QWidget *window = w->window();
+            QWidget *window = pressWindowOf(w);
+            if (!window)
+                return false;
             last = window;
             // The user reads the line where it was and goes on; the press
             // itself reaches the control under the note.
@@ -148,6 +168,13 @@ void show(QWidget *window, const QString &line)
     note->setText(line);
     note->show();
     place(note);
+}
+
+void withdraw(const QString &line)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (QLabel *note = noteOf(window); note && !note->isHidden() && note->text() == line)
+            note->hide();
 }
 
 QString shown(const QWidget *window)

@@ -7,12 +7,16 @@
 // edge, over its content, as plain text, until the next press of a mouse
 // button in it or its next line. The note takes no press: one on it reaches
 // the control under it (and takes the note away). The window the user works
-// in is the one that took the last press of a mouse button or of a key; for
-// a dialog (which closes as its choice is taken), the window whose press
-// opened it. GUI thread only. (PanelNoteTest::noteInTheWindowOfTheLastPress,
+// in is the one that took the last press of a mouse button or of a key (a
+// press in a popup, such as the list of names that complete a dialog's file
+// name, is its owner's); for a dialog (which closes as its choice is
+// taken), the window whose press opened it. GUI thread only.
+// (PanelNoteTest::noteInTheWindowOfTheLastPress,
 // PanelNoteTest::pressOnTheNoteReachesTheControl,
 // PanelNoteTest::dialogsSayTheirLinesInTheirOpener,
-// PanelLinesTest::refusalAfterAPanelsDialogIsSaidInThePanel)
+// PanelNoteTest::keyInACompletionListIsItsFields,
+// PanelLinesTest::refusalAfterAPanelsDialogIsSaidInThePanel,
+// PanelLinesTest::nameTakenFromTheCompletionListIsThePanels)
 
 class QString;
 class QWidget;
@@ -25,15 +29,19 @@ namespace PanelNote {
 // more.
 void watchInput();
 
-// The window (a widget without parent) of the last press while it is
-// shown, or, when that is a dialog or hidden, the window that opened it (the
-// window of the last press when it was shown); null before any press, and
-// once the window and its openers are hidden or gone.
+// The window (a widget without parent, never a popup) of the last press
+// while it is shown, or, when that is a dialog or hidden, the window that
+// opened it (the window of the last press when it was shown); null before
+// any press, and once the window and its openers are hidden or gone.
 QWidget *lastInputWindow();
 
 // Shows line in window (a widget without parent), in place of a line it
 // shows; nothing for null.
 void show(QWidget *window, const QString &line);
+
+// Takes line away from every window that shows it now (a line that no
+// longer holds); a window showing another line keeps it.
+void withdraw(const QString &line);
 
 // The line window shows now; empty when it shows none.
 QString shown(const QWidget *window);

@@ -162,17 +162,33 @@ QString takeItem(const QString &line, QString &item)
     return next < line.size() ? line.mid(next) : QString();
 }
 
-QString stripComment(const QString &line)
+namespace {
+
+// Where the comment of line begins: its first "#" outside quotes, or its end.
+template<typename Line>
+qsizetype commentStart(const Line &line)
 {
     bool inQuotes = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+        const auto c = line.at(i);
+        if (c == '\'' || c == '"')
             inQuotes = !inQuotes;
-        else if (c == QLatin1Char('#') && !inQuotes)
-            return line.left(i);
+        else if (c == '#' && !inQuotes)
+            return i;
     }
-    return line;
+    return line.size();
+}
+
+} // namespace
+
+QString stripComment(const QString &line)
+{
+    return line.left(commentStart(line));
+}
+
+QByteArrayView stripComment(QByteArrayView line)
+{
+    return line.first(commentStart(line));
 }
 
 bool isBlankLine(const QString &line)

@@ -67,6 +67,9 @@ QString escapedForLine(QStringView text);
 // The text before the first "#" outside quotes. One flag, flipped by every
 // apostrophe and every double quote, decides what is inside quotes.
 QString stripComment(const QString &line);
+// The same for a line of UTF-8 bytes (the marks are ASCII, never part of
+// another character's bytes).
+QByteArrayView stripComment(QByteArrayView line);
 
 // True when the line without its comment is empty or only whitespace.
 bool isBlankLine(const QString &line);

@@ -1,13 +1,12 @@
 #include "input/EOFSetup.h"
 
+#include "frame/AngleFile.h"
 #include "frame/FieldWidth.h"
 #include "frame/Logging.h"
 #include "frame/WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QDebug>
-#include <QFile>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -198,8 +197,8 @@ double EOFSetup::noEnergy() const
 
 double EOFSetup::braggEnergy(double deg) const
 {
-    const double e = units.angleToEnergy(deg);
-    if (!std::isfinite(e) || e <= 0.0) {
+    const double e = AngleFile::energyOrNone(deg, units.D);
+    if (std::isnan(e)) {
         qCDebug(lcInput) << "No energy for the Bragg angle" << deg;
         return noEnergy();
     }
@@ -278,52 +277,65 @@ double EOFSetup::energyFromRef(int i, int n)
 
 void EOFSetup::refFileSelected(const QString &fname)
 {
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Whatever this file gives, nothing of the file read before stays in
+    // force: a name mistyped in a batch must not leave another file's
+    // energies for the next stack.
+    refEnergies.clear();
+    firstLineWithoutEnergy = 0;
+    RefFilePath->setText(fname);
+    TextFile f(fname, AngleFile::kBounds);
+    const auto refuse = [&](const QString &line) {
+        RefFilePath->setStyleSheet(QStringLiteral("background-color: rgb(255, 240, 240);"));
+        qCDebug(lcInput).noquote() << line;
+        emit referenceSaid(line);
+    };
+    if (!f.open()) {
         qCDebug(lcInput).noquote() << "Can't open ref file" << fname;
+        refuse(tr("%1 not read: %2").arg(fname, f.reason()));
         return;
     }
-    RefFilePath->setText(fname);
-    QTextStream in(&f);
-    const QString first = in.readLine().simplified();
-    if (first.section(QLatin1Char(' '), 0, 0) == QLatin1String("9809"))
-        readRefFile9809(in);
+    QByteArrayView first;
+    f.readLine(first);
+    const bool is9809 = TextItems(first).at(0) == "9809";
+    f.rewind();
+    if (is9809)
+        readRefFile9809(f);
     else
-        readRefFile(in, QString(), 0);
-    f.close();
+        readRefFile(f);
+    if (refEnergies.isEmpty()) {
+        refuse(tr("%1 not read: it holds no data line").arg(fname));
+        return;
+    }
+    RefFilePath->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 231);"));
+    const qsizetype none = std::count(refEnergies.cbegin(), refEnergies.cend(), NoEnergy);
+    if (none > 0)
+        emit referenceSaid(tr("%1: %2 of its %3 data lines give their images no energy (the first: line %4)")
+                               .arg(fname, QString::number(none), QString::number(refEnergies.size()),
+                                    QString::number(firstLineWithoutEnergy)));
 }
 
-void EOFSetup::readRefFile9809(QTextStream &in)
-{
-    readRefFile(in, QStringLiteral("Offset"), 1);
-}
-
-void EOFSetup::readRefFile(QTextStream &in, const QString &marker, int col)
+void EOFSetup::readRefFile9809(TextFile &in)
 {
     qCDebug(lcInput) << "reading simple";
-    refEnergies.clear();
-    bool inData = marker.isEmpty();
-    QString line;
-    while (in.readLineInto(&line)) {
-        if (!inData) {
-            if (line.simplified().startsWith(marker))
-                inData = true;
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList items = line.simplified().split(QLatin1Char(' '), Qt::KeepEmptyParts);
-        if (items.size() <= col)
-            continue;
-        bool ok = false;
-        const double deg = items.at(col).toDouble(&ok);
-        // A blank or non-numeric item is no data line.
-        if (!ok)
-            continue;
-        // A line whose angle gives no energy (0 degrees, a negative angle,
-        // one whose energy is not finite) keeps its place, so that every
-        // later image keeps the energy of its own line; its image gets none.
-        const double e = units.angleToEnergy(deg);
-        refEnergies.append(std::isfinite(e) && e > 0.0 ? e : NoEnergy);
-    }
+    // The crystal of the energy assignment, whatever spacing the file names.
+    AngleFile::forEach9809DataLine(in, [this](const AngleFile::Line9809 &l) { takeAngle(l.angle, l.line); });
+}
+
+void EOFSetup::readRefFile(TextFile &in)
+{
+    qCDebug(lcInput) << "reading simple";
+    AngleFile::forEachColumnLine(in, true, [this](const TextItems &items, qint64 lineNo) {
+        takeAngle(AngleFile::finiteOrNone(items.at(0)), lineNo);
+    });
+}
+
+void EOFSetup::takeAngle(double deg, qint64 lineNo)
+{
+    // Every data line keeps its place, so that every later image keeps the
+    // energy of its own line: one whose angle gives none (not a number, 0
+    // degrees, negative, an energy not finite) gives its image none.
+    const double e = AngleFile::energyOrNone(deg, units.D);
+    if (std::isnan(e) && firstLineWithoutEnergy == 0)
+        firstLineWithoutEnergy = lineNo;
+    refEnergies.append(std::isnan(e) ? NoEnergy : e);
 }

@@ -10,7 +10,7 @@
 #include <QString>
 
 class QButtonGroup;
-class QTextStream;
+class TextFile;
 
 // The energy-of-files window of one data-file panel: gives every loaded
 // image file its X-ray energy in eV, from its name, from its position in the
@@ -50,12 +50,21 @@ public:
     void setEngByRef(const QString &fname);
 
     // Energies in eV of the reference file read last, one per data line
-    // (a line whose item at the angle's column is a number), in file order;
-    // NoEnergy for a line whose angle gives none (0 degrees, negative, an
+    // (every line after the header that is not blank and whose first item
+    // does not begin with "#"), in file order; NoEnergy for a line whose
+    // angle gives none (missing, not a number, 0 degrees, negative, an
     // energy not finite), so that file i takes line i's energy or none
-    // (energyOf's assigned false). (EOFSetupTest::referenceFileFormats,
-    // referenceLinesWithoutEnergyKeepTheirPlace)
+    // (energyOf's assigned false). Empty after a file that was not read or
+    // held no data line. (EOFSetupTest::referenceFileFormats,
+    // referenceLinesWithoutEnergyKeepTheirPlace, referenceRefusals)
     const QList<double> &referenceEnergies() const { return refEnergies; }
+
+signals:
+    // What the reading of a reference file has to say, in the user's
+    // language: why it was refused ("<file> not read: <why>", its name
+    // marked invalid and no reference energies left in force), or which of
+    // its data lines give their images no energy.
+    void referenceSaid(const QString &line);
 
 private slots:
     void newStart();
@@ -74,8 +83,12 @@ private:
     double factorValue() const;
     void writeEnd();
     void writeDelta();
-    void readRefFile9809(QTextStream &in);
-    void readRefFile(QTextStream &in, const QString &marker, int col);
+    // The 9809 format: the angle of every data line after the "Offset" line.
+    void readRefFile9809(TextFile &in);
+    // Column text: the angle in the first column of every data line after
+    // the first line.
+    void readRefFile(TextFile &in);
+    void takeAngle(double deg, qint64 lineNo);
     // Bragg conversion that refuses angles without a finite positive energy.
     double braggEnergy(double deg) const;
     // NoEnergy, noting that no energy was assigned.
@@ -83,6 +96,7 @@ private:
 
     Units units;
     QList<double> refEnergies;
+    qint64 firstLineWithoutEnergy = 0;
     _FileDialog refFileDialog;
 
     QButtonGroup *methodGroup = nullptr;

@@ -1,20 +1,22 @@
 #include "input/ErrPoints.h"
 
 #include "frame/Logging.h"
+#include "frame/TextFile.h"
 #include "frame/Utils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 ErrPoints globalErrPoints;
 
-bool ErrPoints::read(const QString &name, bool append)
+bool ErrPoints::read(const QString &name, bool append, QString *refusal)
 {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    TextFile f(name, fileBounds);
+    if (!f.open()) {
         qCDebug(lcInput).noquote() << "Can't Open" << name;
+        if (refusal && f.status() != TextFile::Status::NoName)
+            *refusal = QCoreApplication::translate("ErrPoints", "%1 not read: %2").arg(name, f.reason());
         fileName.clear();
         clearPoints();
         use = false;
@@ -27,20 +29,22 @@ bool ErrPoints::read(const QString &name, bool append)
         use = false;
     }
 
-    QTextStream in(&f);
-    QString line;
+    const QString size = QStringLiteral("# Size");
+    QByteArrayView line;
+    TextItems items;
     QStringList args;
-    while (in.readLineInto(&line)) {
-        if (matchKeywordArgs(line, args, 2, QStringLiteral("# Size"))) {
+    while (f.readLine(line)) {
+        if (line.startsWith("# Size")
+            && matchKeywordArgs(QString::fromUtf8(line), args, 2, size)) {
             width = args.at(0).toInt();
             height = args.at(1).toInt();
             clearPoints();
             use = false;
             continue;
         }
-        const QStringList items = stripComment(line).simplified().split(QLatin1Char(' '));
+        items.split(stripComment(line));
         if (items.size() >= 2)
-            addPoint(QPoint(items.at(0).toInt(), items.at(1).toInt()));
+            addPoint(QPoint(TextItems::toInt(items.at(0)), TextItems::toInt(items.at(1))));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/TextFile.h"
+
 #include <QList>
 #include <QPoint>
 #include <QSet>
@@ -22,9 +24,15 @@ public:
     // "x y" (the text before a "#" outside quotes; further items ignored,
     // items that are not integers read as 0). Without append the list is
     // emptied first. The use flag is off after a read unless append kept it
-    // on: the owner switches it on itself. A file that cannot be opened
-    // leaves the list empty, unnamed and off and gives false.
-    bool read(const QString &fileName, bool append);
+    // on: the owner switches it on itself. A file that cannot be read
+    // (read through TextFile, within fileBounds) leaves the list empty,
+    // unnamed and off and gives false, and refusal, when given, the line
+    // that says so ("<file> not read: <why>"; nothing for an empty name).
+    // (ErrPointsTest::refusedFilesLeaveNothing)
+    bool read(const QString &fileName, bool append, QString *refusal = nullptr);
+    // A list far longer than any detector's: every pixel of a 4096 x 4096
+    // detector, a line each.
+    static constexpr TextFile::Bounds fileBounds{qint64(256) << 20, qint64(4096) * 4096, 65536};
 
     // Whether (x, y) is on the list; constant time.
     bool contains(int x, int y) const;

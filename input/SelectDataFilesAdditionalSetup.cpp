@@ -59,11 +59,13 @@ void SelectDataFilesAdditionalSetup::errPsDefSelected(const QString &fname)
 {
     // ErrPoints::read leaves the list empty and off when the file cannot be
     // read, whatever UseErrPs shows.
-    if (errPoints.read(fname, false)) {
+    QString refusal;
+    if (errPoints.read(fname, false, &refusal)) {
         ErrPsFile->setText(fname);
         errPoints.use = UseErrPs->isChecked();
     } else {
         ErrPsFile->setText(QString());
+        emit errPointsSaid(refusal);
     }
 }
 

@@ -26,6 +26,9 @@ signals:
     void setDarkArea();
     void updateDarkArea();
     void clearDarkArea();
+    // An error-points file chosen here was refused: the line that says so,
+    // naming it (ErrPoints::read). The list is then empty and off.
+    void errPointsSaid(const QString &line);
 
 public slots:
     // Shows the rectangle (image pixels) as "(x0,y0)-(x1,y1)", truncated.

@@ -1,5 +1,7 @@
 #include "input/Units.h"
 
+#include "frame/AngleFile.h"
+
 #include <cmath>
 
 Units::Units(QObject *parent)
@@ -9,7 +11,7 @@ Units::Units(QObject *parent)
 
 double Units::angleToEnergy(double deg) const
 {
-    return HC / (2.0 * std::sin(deg * PI / 180.0) * D);
+    return AngleFile::energyOfAngle(deg, D);
 }
 
 double Units::energyToAngle(double eV) const

@@ -30,6 +30,7 @@
 #include "frame/VictoreenTable.h"
 #include "frame/WindowPlacement.h"
 #include "input/BoxSumTable.h"
+#include "input/EOFSetup.h"
 #include "input/ErrPoints.h"
 #include "input/LoadTiff.h"
 #include "input/SelectDataFiles.h"
@@ -281,7 +282,7 @@ void Body::setupCalibration()
     calibCtrl = new CalibCtrl(nullptr);
     WindowPlacement::showOnClick(OpenCalibCtrl, calibCtrl);
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
-    connect(calibCtrl, &CalibCtrl::stdFileRefused, this, &Body::tellRefusedSpectrumFile);
+    connect(calibCtrl, &CalibCtrl::stdFileSaid, this, &Body::tellFileSaid);
     // Queued: a click during a run is handled after the block in flight.
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
     calibCtrl->calibrationUnderWay = [this] { return calibrationUnderWay(); };
@@ -323,7 +324,7 @@ void Body::connectAnalyzer()
     });
     connect(analyzer, &Analyzer::elementsNote, this,
             [this](const QString &line) { tellUser(line, executingCommand); });
-    connect(analyzer, &Analyzer::spectrumFileRefused, this, &Body::tellRefusedSpectrumFile);
+    connect(analyzer, &Analyzer::spectrumFileSaid, this, &Body::tellFileSaid);
     analyzer->spectrumView->show();
 }
 
@@ -445,6 +446,10 @@ void Body::setupLoaders()
     i0LoaderThread->start(QThread::InheritPriority);
 
     connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
+    for (SelectDataFiles *panel : {SelectI1Files, SelectI0Files}) {
+        connect(panel->eofSetup, &EOFSetup::referenceSaid, this, &Body::tellFileSaid);
+        connect(&panel->additionalSetup, &SelectDataFilesAdditionalSetup::errPointsSaid, this, &Body::tellFileSaid);
+    }
     connect(SelectI0Files, &SelectDataFiles::filesSelected, this, &Body::readI0Files);
     connect(SelectI1Files, &SelectDataFiles::clear, this, &Body::clearI1Files);
     connect(SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);

@@ -194,6 +194,19 @@ public:
     // waiting to begin (its pending start, scanStart or calibStart).
     bool scanUnderWay() const { return analyzing || scanStart.waiting; }
     bool calibrationUnderWay() const { return calibrating || calibStart.waiting; }
+    // The two walks over blocks, which exclude each other.
+    enum class Work { Scan, Calibration };
+    // The line of every stop of a scan or a calibration: how far it came
+    // ("... stopped after N of M blocks", walked of inAll; or, not begun,
+    // "... stopped before its first block"; a scan stopped at its last
+    // step, every block recorded, "... after all M blocks ...; the maps
+    // are whole") and why (cause, when not empty). Whole is said of a scan
+    // begun with walked >= inAll > 0 alone: one block short leaves maps that
+    // no save passes (Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame,
+    // Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
+    // Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost,
+    // BodyCalibrationRunsTest::stopsAreSaid).
+    static QString stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause);
     // Summed-area tables of the I1 and I0 stacks, for the spectra of an
     // area whose bins overlap so much that the tables pay
     // (StackBoxSums::tablesPay; a scan builds tables of its own,
@@ -632,7 +645,6 @@ private:
     // holds (RemoteControlScanTest::scanWaitsForTheLoadsOfItsStacks,
     // BodyCalibrationStartTest::calibrationWaitsForTheLoadOfItsStack). A scan
     // and a calibration exclude each other, waiting or not.
-    enum class Work { Scan, Calibration };
     struct PendingStart
     {
         bool waiting = false;
@@ -834,15 +846,15 @@ private:
     // last step, said as such); then its line reports
     // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid).
     void stopScan(const QString &cause);
-    // The line of every stop of a scan or a calibration: how far it came
-    // ("... stopped after N of M blocks", walked of inAll; or, not begun,
-    // "... stopped before its first block"; a scan stopped at its last
-    // step, every block recorded, "... after all M blocks ...; the maps
-    // are whole") and why (cause, when not empty)
-    // (Body2DAnalysisStopsTest::stopsOfAScanAreSaid,
-    // Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost,
-    // BodyCalibrationRunsTest::stopsAreSaid).
-    static QString stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause);
+    // The last line a scan's stop put on the status bar (its stop line, or
+    // what it said after it of the auto-save it cut short); empty once a
+    // scan has begun since.
+    QString scanStopShown;
+    // A scan begins: the line of an earlier scan's stop, where it is still
+    // what the status bar or a panel's note shows, speaks of maps laid anew
+    // and goes; any other line said since stays
+    // (Body2DAnalysisStopsTest::stopLineGoesWhenAScanBegins).
+    void withdrawScanStopLine();
 
     // Block runs. Runs carry runSerial, which every start and stop changes,
     // so the answers of runs sent before are dropped, and their place in the
@@ -1040,12 +1052,15 @@ private:
     // loaded, and after a load that brought I1 images or a clear of the I1
     // stack. (BodySpectrumFilesTest::countsThatDifferAreSaid)
     void tellTotalI0Count(bool fromCommand);
-    // A spectrum file chosen in a panel (a reference, the standard, the
-    // edge comparison, the total I0, the background) or named by a
-    // command that its reader refused: the reader's line, said once, as the
-    // panel's or the command's. (BodySpectrumFilesTest::refusedFilesSaid,
+    // What the reading of a file chosen in a panel or named by a command
+    // has to say (a spectrum file of any kind, XafsSpectrum::readSaid; the
+    // energy reference, EOFSetup::referenceSaid; an error-points file): its
+    // refusal, or what it left out or reordered, said once, as the panel's
+    // line or the command's; nothing for an empty line. Every owner hands
+    // up what it read, whether or not there is anything to say.
+    // (BodySpectrumFilesTest::refusedFilesSaid, notesOfAChoiceSaid,
     // CmdExecutorReportsTest::refusedSpectrumFilesSaid)
-    void tellRefusedSpectrumFile(const QString &line);
+    void tellFileSaid(const QString &line);
     QString refusedDarkExpText;  // last refused dark exposure time, logged once
     QString darkExpTimeInForce;  // the last dark exposure time taken for the dark image
     // Why the dark image cannot be used with the exposure time in the field;

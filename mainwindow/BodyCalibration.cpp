@@ -275,18 +275,16 @@ void Body::loadEMap(QString fname)
 
 void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 {
-    EShiftMapFile::LoadRefusal refusal;
+    EShiftMapFile::LoadReport report;
     const auto r = EShiftMapFile::load(fname, map, empH, calibCtrl->edgeEnergy(),
-                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight, &refusal);
+                                       calibCtrl->CheckSize->isChecked(), imageWidth, imageHeight, &report);
     // Every refusal is said where the load was asked for: a map chosen in a
-    // panel would otherwise leave its field empty with no word of why.
-    if (r == EShiftMapFile::LoadResult::NoMemory)
-        tellUser(tr("%1 not loaded: %2")
-                     .arg(fname, MemoryBudget::shortfallLine(tr("the map needs"), refusal.shortfall.wanted,
-                                                             refusal.shortfall.left)),
-                 executingCommand);
-    else if (r != EShiftMapFile::LoadResult::Loaded)
-        tellUser(tr("%1 not loaded: %2").arg(fname, refusal.reason), executingCommand);
+    // panel would otherwise leave its field empty with no word of why; and
+    // so is a map whose file lacked values, which it holds as shifts of 0.
+    if (r != EShiftMapFile::LoadResult::Loaded)
+        tellUser(tr("%1 not loaded: %2").arg(fname, report.reason), executingCommand);
+    else
+        tellFileSaid(report.note);
     if (r == EShiftMapFile::LoadResult::Loaded) {
         if (&map == &eShiftMap) {
             // A run would go on writing blocks of its own size into the new map.

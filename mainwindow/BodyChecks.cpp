@@ -65,12 +65,16 @@ void Body::connectChecks()
     // The settings key in any case; the list's use flag follows a good read only.
     if (configStore.upperKeys().contains(QStringLiteral("ERRPOINTS"))) {
         const QString name = configStore.configValue(QStringLiteral("ErrPoints"), QString());
-        if (globalErrPoints.read(name, false)) {
+        QString refusal;
+        if (globalErrPoints.read(name, false, &refusal)) {
             globalErrPoints.use = true;
             analyzer2->setUseErrPMaskEnabled(true);
             analyzer2->setErrPMaskFileName(globalErrPoints.fileName);
         } else {
             analyzer2->setUseErrPMaskEnabled(false);
+            // The settings' line, not a panel's.
+            if (!refusal.isEmpty())
+                tellUser(refusal, true);
         }
     }
 

@@ -24,6 +24,7 @@
 #include "frame/Globals.h"
 #include "frame/Logging.h"
 #include "frame/MemoryBudget.h"
+#include "frame/PanelNote.h"
 #include "frame/TaskThread.h"
 #include "frame/Utils.h"
 #include "frame/VictoreenTable.h"
@@ -52,6 +53,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QThread>
 
 #include <cmath>
@@ -155,7 +157,18 @@ void Body::stopScan(const QString &cause)
     if (wasRunning && walk.walked < walk.inAll)
         for (Analyzed2DRes *m : resultMaps.takingPart())
             m->stoppedWalk = walk;
+    scanStopShown = statusBar()->currentMessage();
     emit finishBatchExec(int(scanEndReportId), scanJob);
+}
+
+void Body::withdrawScanStopLine()
+{
+    if (scanStopShown.isEmpty())
+        return;
+    if (statusBar()->currentMessage() == scanStopShown)
+        statusBar()->clearMessage();
+    PanelNote::withdraw(scanStopShown);
+    scanStopShown.clear();
 }
 
 QString Body::stopLine(Work work, bool begun, qint64 walked, qint64 inAll, const QString &cause)
@@ -197,9 +210,10 @@ void Body::beginScan(const QString &additionalTag)
     const AnalysisSelection sel = analyzer->scanSelection();
     if (!sel.any()) {
         // The analyzer would send nothing: a scan that could never finish is
-        // not begun.
+        // not begun, and the user reads why
+        // (Body2DAnalysisRunsTest::nothingToDoEndsAtOnce).
         analyzer->setProgress(100);
-        refuseScan(QString());
+        refuseScan(tr("2D analysis not started: %1").arg(analyzer->noAnalysisWhy()));
         return;
     }
     // The maps the scan fills, and its copy of the energy-shift map, take
@@ -217,6 +231,7 @@ void Body::beginScan(const QString &additionalTag)
                        .arg(MemoryBudget::shortfallLine(needer, memory.bytes(), memory.availableWhenRefused())));
         return;
     }
+    withdrawScanStopLine();
     analyzing = true;
     analyzer->setContAccess(true);
     analyzer->setProgress(0);
@@ -240,6 +255,13 @@ void Body::beginScan(const QString &additionalTag)
     inputs.requests.name = QStringLiteral("Body-AaP");
     inputs.requests.bgType = bgTypeFromUi();
     inputs.requests.sElm = suggestElmFromUi();
+    // The fits answer every block with nothing to record: the scan runs to
+    // its end as asked, and the user reads now, not at a save, why its
+    // reference maps stay empty (Body2DAnalysisMapsTest::lcfWithNoReferenceInUseIsSaid).
+    if (sel.lcf && inputs.requests.lcfPanels.isEmpty())
+        tellUser(tr("2D analysis: LCF / MLCF has no reference in use (%1); its reference maps will hold no values")
+                     .arg(analyzer->referencesNotInUse()),
+                 scanByCommand);
     scanImages = takeScanImages(std::move(inputs));
 
     scanByRuns = scanInRuns;

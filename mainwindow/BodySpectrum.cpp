@@ -230,7 +230,7 @@ static bool readTotalI0(XafsSpectrum &total, const QString &fname)
     return true;
 }
 
-void Body::tellRefusedSpectrumFile(const QString &line)
+void Body::tellFileSaid(const QString &line)
 {
     if (!line.isEmpty())
         tellUser(line, executingCommand);
@@ -241,11 +241,8 @@ void Body::newTotalI0ofI1File(QString fname)
     const bool read = readTotalI0(totalI0ofI1, fname);
     totalI0ofI1File = read ? fname : QString();
     TotalI0ofI1XAFS->fileNameValid(read);
-    if (!read) {
-        tellRefusedSpectrumFile(totalI0ofI1.readRefusal);
-        return;
-    }
-    if (!i1Data.isEmpty())
+    tellFileSaid(totalI0ofI1.readSaid());
+    if (read && !i1Data.isEmpty())
         tellTotalI0Count(executingCommand);
 }
 
@@ -271,8 +268,7 @@ void Body::newTotalI0ofI0File(QString fname)
 {
     const bool read = readTotalI0(totalI0ofI0, fname);
     TotalI0ofI0XAFS->fileNameValid(read);
-    if (!read)
-        tellRefusedSpectrumFile(totalI0ofI0.readRefusal);
+    tellFileSaid(totalI0ofI0.readSaid());
 }
 
 void Body::clearedTotalI0(XafsSpectrum &total)
@@ -286,10 +282,9 @@ void Body::selectedBG(QString fname)
 {
     bgLoaded = bgSpectrum.readWithPoints(fname);
     bgFileSelect.fileNameValid(bgLoaded);
-    if (!bgLoaded) {
-        tellRefusedSpectrumFile(bgSpectrum.readRefusal);
+    tellFileSaid(bgSpectrum.readSaid());
+    if (!bgLoaded)
         return;
-    }
     bgView.setXafsSpectrum(bgSpectrum);
     bgView.fitXRange();
 }

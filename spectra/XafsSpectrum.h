@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/AngleFile.h"
 #include "spectra/Spectrum.h"
 #include "spectra/SuggestElm.h"
 #include "spectra/VictLine.h"
@@ -64,16 +65,18 @@ public:
     double findEnergyShift(const XafsSpectrum &ref, double range, double step, double minStep,
                            bool plainReading = false) const;
 
-    // Spectrum files (XafsSpectrumFiles.cpp). Only a regular file of at
-    // most maxFileBytes bytes and maxFileLines lines is read, far above any
-    // spectrum; another is refused like one that cannot be opened, with a
-    // debug line and the reason in readRefusal, as is a file named that
-    // cannot be opened (the system's reason). A failed read leaves the
-    // spectrum without points (a 9809 read without I0 and I1 either).
+    // Spectrum files (XafsSpectrumFiles.cpp), read through TextFile: only a
+    // regular file of at most maxFileBytes bytes, maxFileLines lines and
+    // maxLineBytes bytes a line is read, far above any spectrum; another is
+    // refused like one that cannot be opened, with a debug line and the
+    // reason in readRefusal, as is a file named that cannot be opened (the
+    // system's reason). A failed read leaves the spectrum without points (a
+    // 9809 read without I0 and I1 either).
     // (XafsSpectrumFilesTest::refusedBeyondTheBounds,
     // failedReadEmptiesSpectrum)
-    static constexpr qint64 maxFileBytes = qint64(64) << 20;
-    static constexpr qint64 maxFileLines = 1000000;
+    static constexpr qint64 maxFileBytes = AngleFile::kBounds.bytes;
+    static constexpr qint64 maxFileLines = AngleFile::kBounds.lines;
+    static constexpr qint64 maxLineBytes = AngleFile::kBounds.lineBytes;
     // 0 when fname is read and its first line begins with "9809", else 1.
     static int fileKindOf(const QString &fname);
     // Rewinds s and tells whether its first line, simplified, begins with "9809".
@@ -107,12 +110,16 @@ public:
     // I1 are the 9809 file's data line i, whatever its angle (x NaN where
     // it gives no energy, mu 1 where I1 is not a number). Where the
     // energies fall, the points are put in rising energy as the other
-    // readers put them (the stacks are kept so), and readNote says so.
+    // readers put them (the stacks are kept so), and readNote says so; it
+    // also counts the lines whose I0 is 0 or below, naming the first.
     // Refused (false, the spectrum, I0 and I1 left without points, the
     // reason in readRefusal): a file not read, a two-column file (it has no
-    // I0), a file without data lines, one with a data line whose I0 is not
-    // a finite number (the line named), and one whose energies fall with a
-    // data line without energy (named), which no order can place.
+    // I0), a file without data lines, one with a data line of fewer than
+    // five items or whose I0 is not a finite number (the line named), one
+    // whose energies neither rise nor fall throughout (the two lines where
+    // they turn named: no order is sure to pair each image with its own
+    // line), and one whose energies fall with a data line without energy
+    // (named), which no order can place.
     // (XafsSpectrumFilesTest::readByIndexKeepsEveryLine,
     // readByIndexRefusals)
     bool readByIndex(const QString &fname);
@@ -142,9 +149,15 @@ public:
     QString readRefusal;
     // What the last read did to the file's points that its user should know
     // ("<file>: points put in rising energy order", the counts of 9809 data
-    // lines left out for their angles and for their I0 or I1); empty
-    // otherwise, and after a refusal.
+    // lines left out as short, for their angles and for their I0 or I1, a
+    // total I0's lines that cannot divide); empty otherwise, and after a
+    // refusal.
     QString readNote;
+    // What the last read has to say: its refusal, else its note; empty
+    // where all went as it should. Every owner of a spectrum file hands
+    // this up as the file is read (Body::tellSpectrumFileRead), for a
+    // panel's choice and a command's alike.
+    QString readSaid() const { return readRefusal.isEmpty() ? readNote : readRefusal; }
     QString name;
     SuggestElm sElm;
     VictLine pre;

@@ -6,14 +6,13 @@
 #include "earlier/Edition.h"
 #include "frame/Logging.h"
 #include "frame/WholeFile.h"
+#include "frame/TextFile.h"
 #include "spectra/XafsFileFormat.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
 
@@ -45,72 +44,30 @@ void writeCoefficients(QTextStream &out, const QList<double> &c)
     out << '\n';
 }
 
-enum class TextRead { Read, NotOpened, Refused };
-
-// The text of a spectrum file in bytes, read only from a regular file within
-// XafsSpectrum's bounds (a device or pipe would be read without end); refusal
-// says why another was not read, or why a file named could not be opened
-// (the system's reason), with a debug line.
-TextRead readSpectrumText(const QString &fname, QByteArray &bytes, QString &refusal)
+// Opens fname for a spectrum through the one door, within the spectrum
+// files' bounds; false with refusal saying why ("<file> not read: <why>",
+// with a debug line), empty for no name at all: nothing chosen, nothing to
+// say.
+bool openSpectrumFile(TextFile &f, const QString &fname, QString &refusal)
 {
-    bytes.clear();
     refusal.clear();
-    const auto refuse = [&](const char *why, qint64 bound) {
-        const QString text = QCoreApplication::translate("XafsSpectrum", why);
-        refusal = bound >= 0 ? text.arg(fname, QString::number(bound)) : text.arg(fname);
+    if (f.open())
+        return true;
+    if (f.status() != TextFile::Status::NoName) {
+        refusal = QCoreApplication::translate("XafsSpectrum", "%1 not read: %2").arg(fname, f.reason());
         qCDebug(lcSpectra).noquote() << refusal;
-        bytes.clear();
-        return TextRead::Refused;
-    };
-    // No name is no file chosen: nothing to open, nothing to say.
-    if (fname.isEmpty())
-        return TextRead::NotOpened;
-    const QFileInfo info(fname);
-    if (info.exists() && !info.isFile())
-        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: not a regular file"), -1);
-    if (info.size() > XafsSpectrum::maxFileBytes)
-        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: larger than %2 bytes"),
-                      XafsSpectrum::maxFileBytes);
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly)) {
-        refusal = QCoreApplication::translate("XafsSpectrum", "%1 not read: %2").arg(fname, f.errorString());
-        qCDebug(lcSpectra).noquote() << refusal;
-        return TextRead::NotOpened;
     }
-    // What the file holds, in a block of its size (QIODevice::read takes a
-    // block of the size asked for); it may have grown since it was looked at,
-    // so the rest follows in pieces up to one byte beyond the bound.
-    bytes = f.read(info.size() + 1);
-    while (bytes.size() <= XafsSpectrum::maxFileBytes) {
-        const QByteArray more = f.read(qMin<qint64>(1 << 20, XafsSpectrum::maxFileBytes + 1 - bytes.size()));
-        if (more.isEmpty())
-            break;
-        bytes += more;
-    }
-    if (bytes.size() > XafsSpectrum::maxFileBytes)
-        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: larger than %2 bytes"),
-                      XafsSpectrum::maxFileBytes);
-    const qint64 lines = bytes.count('\n') + (!bytes.isEmpty() && !bytes.endsWith('\n') ? 1 : 0);
-    if (lines > XafsSpectrum::maxFileLines)
-        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read: more than %2 lines"),
-                      XafsSpectrum::maxFileLines);
-    return TextRead::Read;
+    return false;
 }
 
-// Reads the text as the file in text mode ("\r" dropped) would be read.
-template <typename Parse>
-auto parseText(const QByteArray &bytes, Parse parse)
+// 0 for a file whose first line begins with "9809", else 1; the file is
+// left at its first line.
+int kindOfText(TextFile &f)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    QTextStream in(&buffer);
-    return parse(in);
-}
-
-int kindOfText(const QByteArray &bytes)
-{
-    return parseText(bytes, [](QTextStream &in) { return XafsSpectrum::is9809(in) ? 0 : 1; });
+    QByteArrayView first;
+    const bool is9809 = f.readLine(first) && AngleFile::begins9809(first);
+    f.rewind();
+    return is9809 ? 0 : 1;
 }
 
 // The points of a file in rising energy, and the series that go with them
@@ -163,34 +120,33 @@ QString orderNote(const QString &fname)
 }
 
 // take9809 and takeTwoColumns: the file's points, in rising energy; the note
-// when they had to be put so.
-QString take9809(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)
+// when they had to be put so, or lines were left out.
+QString take9809(XafsSpectrum &s, TextFile &f, const QString &fname)
 {
-    XafsFileFormat::Points9809 read =
-        parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parse9809(in); });
+    XafsFileFormat::Points9809 read = XafsFileFormat::parse9809(f);
     const bool moved = putInRisingEnergy(read.mu, {&read.i0, &read.i1});
     replacePoints(s, read.mu);
     replacePoints(s.i0, read.i0);
     replacePoints(s.i1, read.i1);
     QStringList notes;
-    if (read.withoutEnergy > 0)
-        notes << QCoreApplication::translate("XafsSpectrum",
-                                             "%1: data lines left out, as their angles give no energy: %2")
-                     .arg(fname)
-                     .arg(read.withoutEnergy);
-    if (read.withoutIntensity > 0)
-        notes << QCoreApplication::translate("XafsSpectrum",
-                                             "%1: data lines left out, as their I0 or I1 is not a number: %2")
-                     .arg(fname)
-                     .arg(read.withoutIntensity);
+    const auto count = [&](int n, const char *text) {
+        if (n > 0)
+            notes << QCoreApplication::translate("XafsSpectrum", text).arg(fname, QString::number(n));
+    };
+    count(read.shortLines,
+          QT_TRANSLATE_NOOP("XafsSpectrum", "%1: data lines left out, as they have fewer than five items: %2"));
+    count(read.withoutEnergy,
+          QT_TRANSLATE_NOOP("XafsSpectrum", "%1: data lines left out, as their angles give no energy: %2"));
+    count(read.withoutIntensity,
+          QT_TRANSLATE_NOOP("XafsSpectrum", "%1: data lines left out, as their I0 or I1 is not a number: %2"));
     if (moved)
         notes << orderNote(fname);
     return notes.join(QStringLiteral("; "));
 }
 
-QString takeTwoColumns(XafsSpectrum &s, const QByteArray &bytes, const QString &fname)
+QString takeTwoColumns(XafsSpectrum &s, TextFile &f, const QString &fname)
 {
-    QList<QPointF> read = parseText(bytes, [](QTextStream &in) { return XafsFileFormat::parseTwoColumns(in); });
+    QList<QPointF> read = XafsFileFormat::parseTwoColumns(f);
     const bool moved = putInRisingEnergy(read, {});
     replacePoints(s, read);
     return moved ? orderNote(fname) : QString();
@@ -201,46 +157,82 @@ QString noPointLine(const QString &fname)
     return QCoreApplication::translate("XafsSpectrum", "%1 not read: it holds no point").arg(fname);
 }
 
-// The text of fname for s, whose note it clears, whose refusal and file
-// kind it sets.
-TextRead readTextFor(XafsSpectrum &s, const QString &fname, QByteArray &bytes)
+// Opens fname for s, whose note it clears, whose refusal and file kind it
+// sets; true when its lines can be read.
+bool openFor(XafsSpectrum &s, TextFile &f, const QString &fname)
 {
     if (Edition::isEarlier())
         qCDebug(lcSpectra) << "loading in xafs spectrum" << fname;
     s.readNote.clear();
-    const TextRead got = readSpectrumText(fname, bytes, s.readRefusal);
-    s.fileKind = got == TextRead::Read ? kindOfText(bytes) : 1;
+    const bool opened = openSpectrumFile(f, fname, s.readRefusal);
+    s.fileKind = opened ? kindOfText(f) : 1;
     if (Edition::isEarlier())
         qCDebug(lcSpectra) << (s.fileKind == 0 ? "9809" : "mute");
-    return got;
+    return opened;
+}
+
+// The order of the energies of a total I0's lines with an energy: rising
+// (never falling) or falling (never rising) throughout, or neither, with
+// the two lines where it first turns.
+struct LineOrder
+{
+    bool falls = false;
+    bool neither = false;
+    qint64 before = 0;  // the line the turn comes after, and the line itself
+    qint64 turn = 0;
+};
+
+LineOrder orderOf(const QList<AngleFile::Line9809> &lines)
+{
+    LineOrder o;
+    int direction = 0;  // 1 rising, -1 falling, 0 not known yet
+    const AngleFile::Line9809 *last = nullptr;
+    for (const AngleFile::Line9809 &l : lines) {
+        if (!l.hasEnergy())
+            continue;
+        if (last && l.energy != last->energy) {
+            const int step = l.energy > last->energy ? 1 : -1;
+            if (direction == 0) {
+                direction = step;
+            } else if (step != direction) {
+                o.neither = true;
+                o.before = last->line;
+                o.turn = l.line;
+                return o;
+            }
+        }
+        last = &l;
+    }
+    o.falls = direction < 0;
+    return o;
 }
 
 } // namespace
 
 int XafsSpectrum::fileKindOf(const QString &fname)
 {
-    QByteArray bytes;
+    TextFile f(fname, AngleFile::kBounds);
     QString refusal;
-    if (readSpectrumText(fname, bytes, refusal) != TextRead::Read)
+    if (!openSpectrumFile(f, fname, refusal))
         return 1;
-    return kindOfText(bytes);
+    return kindOfText(f);
 }
 
 bool XafsSpectrum::is9809(QTextStream &s)
 {
     s.seek(0);
-    return XafsFileFormat::begins9809(s.readLine());
+    return AngleFile::begins9809(s.readLine().toUtf8());
 }
 
 bool XafsSpectrum::readXafsFile(const QString &fname)
 {
-    QByteArray bytes;
-    if (readTextFor(*this, fname, bytes) != TextRead::Read) {
+    TextFile f(fname, AngleFile::kBounds);
+    if (!openFor(*this, f, fname)) {
         // As the two-column reader leaves a file it cannot open.
         replacePoints(*this, {});
         return false;
     }
-    readNote = fileKind == 0 ? take9809(*this, bytes, fname) : takeTwoColumns(*this, bytes, fname);
+    readNote = fileKind == 0 ? take9809(*this, f, fname) : takeTwoColumns(*this, f, fname);
     return fileKind == 0 || !points.isEmpty();
 }
 
@@ -286,71 +278,92 @@ bool XafsSpectrum::readForAnalysis(const QString &fname)
 
 bool XafsSpectrum::readByIndex(const QString &fname)
 {
-    QByteArray bytes;
-    const TextRead got = readTextFor(*this, fname, bytes);
+    TextFile f(fname, AngleFile::kBounds);
+    const bool opened = openFor(*this, f, fname);
     // Nothing of an earlier file stays to be taken for this one's.
     replacePoints(*this, {});
     replacePoints(i0, {});
     replacePoints(i1, {});
-    if (got != TextRead::Read)
+    if (!opened)
         return false;
-    const auto refuse = [this](const QString &why) {
-        readRefusal = why;
+    // One pass of arg, so that a "%2" in the file's name stays a name.
+    const auto refuse = [this, &fname](const char *text, qint64 line = -1, qint64 other = -1) {
+        const QString t = QCoreApplication::translate("XafsSpectrum", text);
+        readRefusal = other >= 0  ? t.arg(fname, QString::number(line), QString::number(other))
+                      : line >= 0 ? t.arg(fname, QString::number(line))
+                                  : t.arg(fname);
+        readNote.clear();
         qCDebug(lcSpectra).noquote() << readRefusal;
         return false;
     };
     if (fileKind != 0)
-        return refuse(QCoreApplication::translate("XafsSpectrum",
-                                                  "%1 not read as a total I0: a file of two columns has no I0 column")
-                          .arg(fname));
-    // Every data line, whatever its angle: the line stands for the image of
-    // its index, which its energy does not name.
-    const QList<XafsFileFormat::DataLine9809> lines = parseText(bytes, [](QTextStream &in) {
-        QList<XafsFileFormat::DataLine9809> all;
-        XafsFileFormat::forEach9809DataLine(in, [&all](const XafsFileFormat::DataLine9809 &l) { all.append(l); });
-        return all;
-    });
-    if (lines.isEmpty())
-        return refuse(noPointLine(fname));
-    qsizetype firstWithoutEnergy = -1;
-    bool falls = false;
-    double last = 0;
-    bool hasLast = false;
-    for (const XafsFileFormat::DataLine9809 &l : lines) {
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
+                                        "%1 not read as a total I0: a file of two columns has no I0 column"));
+    // Every data line, whatever it holds: the line stands for the image of
+    // its place, which its energy does not name.
+    QList<AngleFile::Line9809> lines;
+    AngleFile::forEach9809DataLine(f, [&lines](const AngleFile::Line9809 &l) { lines.append(l); });
+    if (lines.isEmpty()) {
+        readRefusal = noPointLine(fname);
+        qCDebug(lcSpectra).noquote() << readRefusal;
+        return false;
+    }
+    qint64 firstWithoutEnergy = -1;
+    qint64 firstNotDividing = -1;
+    int notDividing = 0;
+    for (const AngleFile::Line9809 &l : lines) {
+        // A line cut short cannot say which of its items is the I0.
+        if (!l.whole())
+            return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
+                                            "%1 not read as a total I0: its line %2 has fewer than five items"),
+                          l.line);
         if (std::isnan(l.i0))
-            return refuse(QCoreApplication::translate("XafsSpectrum",
-                                                      "%1 not read as a total I0: the I0 of its line %2 is not a number")
-                              .arg(fname)
-                              .arg(l.line));
-        if (!l.hasEnergy()) {
-            if (firstWithoutEnergy < 0)
-                firstWithoutEnergy = l.line;
-            continue;
+            return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
+                                            "%1 not read as a total I0: the I0 of its line %2 is not a number"),
+                          l.line);
+        if (!l.hasEnergy() && firstWithoutEnergy < 0)
+            firstWithoutEnergy = l.line;
+        if (!(l.i0 > 0)) {
+            if (firstNotDividing < 0)
+                firstNotDividing = l.line;
+            ++notDividing;
         }
-        falls = falls || (hasLast && l.energy < last);
-        last = l.energy;
-        hasLast = true;
     }
     // The stacks are kept in rising energy: a file whose energies fall is
-    // put so too, that line i still meets image i; a line without an
-    // energy has no place in that order.
-    if (falls && firstWithoutEnergy >= 0)
-        return refuse(QCoreApplication::translate("XafsSpectrum",
-                                                  "%1 not read as a total I0: its energies fall, and its line %2, "
-                                                  "without an energy, cannot be put in rising order")
-                          .arg(fname)
-                          .arg(firstWithoutEnergy));
+    // put so too, that line i still meets image i. One whose energies turn
+    // (two lines swapped, an angle the monochromator went back to) has no
+    // order that is sure to pair each image with its own line: the file's
+    // own order may pair some with others' where the stack was put in
+    // order, and an order by energy where it was not.
+    const LineOrder order = orderOf(lines);
+    if (order.neither)
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read as a total I0: its energies neither rise nor "
+                                                        "fall throughout (lines %2 and %3)"),
+                      order.before, order.turn);
+    // A line without an energy has no place in a falling file's new order.
+    if (order.falls && firstWithoutEnergy >= 0)
+        return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
+                                        "%1 not read as a total I0: its energies fall, and its line %2, "
+                                        "without an energy, cannot be put in rising order"),
+                      firstWithoutEnergy);
     QList<QPointF> mu, i0s, i1s;
     mu.reserve(lines.size());
     i0s.reserve(lines.size());
     i1s.reserve(lines.size());
-    for (const XafsFileFormat::DataLine9809 &l : lines) {
+    for (const AngleFile::Line9809 &l : lines) {
         mu.append(QPointF(l.energy, XafsFileFormat::absorptionOf(l.i0, l.i1)));
         i0s.append(QPointF(l.energy, l.i0));
         i1s.append(QPointF(l.energy, l.i1));
     }
-    if (falls && putInRisingEnergy(mu, {&i0s, &i1s}))
-        readNote = orderNote(fname);
+    QStringList notes;
+    if (order.falls && putInRisingEnergy(mu, {&i0s, &i1s}))
+        notes << orderNote(fname);
+    if (notDividing > 0)
+        notes << QCoreApplication::translate("XafsSpectrum",
+                                             "%1: %2 of its lines have an I0 of 0 or below (the first: line %3), "
+                                             "which cannot divide their images")
+                     .arg(fname, QString::number(notDividing), QString::number(firstNotDividing));
+    readNote = notes.join(QStringLiteral("; "));
     replacePoints(*this, mu);
     replacePoints(i0, i0s);
     replacePoints(i1, i1s);
@@ -370,14 +383,14 @@ bool XafsSpectrum::read9809(const QString &fname)
     // The old points go first, so a spectrum whose file cannot be read is
     // empty: a reference never goes on fitting with the data of its last file.
     readNote.clear();
-    QByteArray bytes;
-    if (readSpectrumText(fname, bytes, readRefusal) != TextRead::Read) {
+    TextFile f(fname, AngleFile::kBounds);
+    if (!openSpectrumFile(f, fname, readRefusal)) {
         replacePoints(*this, {});
         replacePoints(i0, {});
         replacePoints(i1, {});
         return false;
     }
-    readNote = take9809(*this, bytes, fname);
+    readNote = take9809(*this, f, fname);
     return true;
 }
 
@@ -385,12 +398,12 @@ bool XafsSpectrum::readTwoColumns(const QString &fname)
 {
     // As read9809; i0 and i1 stay as they were.
     readNote.clear();
-    QByteArray bytes;
-    if (readSpectrumText(fname, bytes, readRefusal) != TextRead::Read) {
+    TextFile f(fname, AngleFile::kBounds);
+    if (!openSpectrumFile(f, fname, readRefusal)) {
         replacePoints(*this, {});
         return false;
     }
-    readNote = takeTwoColumns(*this, bytes, fname);
+    readNote = takeTwoColumns(*this, f, fname);
     return !points.isEmpty();
 }
 

@@ -247,6 +247,30 @@
         <source>Target elements %1: the element maps of the last 2D analysis are cleared</source>
         <translation>対象元素 %1: 前回の 2D 解析の元素マップを消去しました</translation>
     </message>
+    <message>
+        <source>no analysis is ticked in the analyzer panel</source>
+        <translation>解析パネルでどの解析もチェックされていません</translation>
+    </message>
+    <message>
+        <source>2D Analysis is not chosen in the analyzer panel</source>
+        <translation>解析パネルで 2D解析 が選ばれていません</translation>
+    </message>
+    <message>
+        <source>Ref%1</source>
+        <translation>参照%1</translation>
+    </message>
+    <message>
+        <source>%1: no file</source>
+        <translation>%1: ファイルなし</translation>
+    </message>
+    <message>
+        <source>%1: file not read</source>
+        <translation>%1: ファイルを読み込めません</translation>
+    </message>
+    <message>
+        <source>%1: not ticked</source>
+        <translation>%1: 未チェック</translation>
+    </message>
 </context>
 <context>
     <name>ElemCtrl</name>

@@ -40,10 +40,6 @@
         <translation>停止</translation>
     </message>
     <message>
-        <source>%1 not loaded: larger than %2 bytes</source>
-        <translation>%1 は読み込みません: %2 バイトを超えています</translation>
-    </message>
-    <message>
         <source>Can't write %1</source>
         <translation>%1 に書き込めません</translation>
     </message>
@@ -62,6 +58,10 @@
     <message>
         <source>%1 not loaded: line %2 holds %3, which would split it in two</source>
         <translation>%1 は読み込みません: %2 行目に行を二つに分ける %3 があります</translation>
+    </message>
+    <message>
+        <source>%1 not loaded: %2</source>
+        <translation>%1 は読み込みません: %2</translation>
     </message>
 </context>
 <context>
@@ -220,6 +220,22 @@
     <message>
         <source>its values cannot be read (%1)</source>
         <translation>値を読めません (%1)</translation>
+    </message>
+    <message>
+        <source>the map needs</source>
+        <translation>マップに</translation>
+    </message>
+    <message>
+        <source>%1: %2 of its %3 values are missing (the file ends before them)</source>
+        <translation>%1: %3 個の値のうち %2 個がありません (ファイルがその前で終わっています)</translation>
+    </message>
+    <message>
+        <source>%1: %2 of its %3 values are not numbers or give no energy</source>
+        <translation>%1: %3 個の値のうち %2 個が数でないか、エネルギーになりません</translation>
+    </message>
+    <message>
+        <source>; their pixels take a shift of 0</source>
+        <translation>。それらの画素のシフトは 0 とします</translation>
     </message>
 </context>
 <context>

@@ -237,4 +237,26 @@
         <translation>読み取れない ZBRQ 画像</translation>
     </message>
 </context>
+<context>
+    <name>EOFSetup</name>
+    <message>
+        <source>%1 not read: %2</source>
+        <translation>%1 は読み込みません: %2</translation>
+    </message>
+    <message>
+        <source>%1 not read: it holds no data line</source>
+        <translation>%1 は読み込みません: データ行がひとつもありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 of its %3 data lines give their images no energy (the first: line %4)</source>
+        <translation>%1: データ行 %3 行のうち %2 行は画像にエネルギーを与えません (最初は %4 行目)</translation>
+    </message>
+</context>
+<context>
+    <name>ErrPoints</name>
+    <message>
+        <source>%1 not read: %2</source>
+        <translation>%1 は読み込みません: %2</translation>
+    </message>
+</context>
 </TS>

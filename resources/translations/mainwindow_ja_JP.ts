@@ -264,6 +264,10 @@
         <translation>2D 解析: 領域のどのブロックも画像上にありません。マップに値はありません</translation>
     </message>
     <message>
+        <source>2D analysis: LCF / MLCF has no reference in use (%1); its reference maps will hold no values</source>
+        <translation>2D 解析: LCF / MLCF で使用中の参照がありません (%1)。参照のマップには値が入りません</translation>
+    </message>
+    <message>
         <source>Calibration not started: a 2D analysis is running</source>
         <translation>校正を開始しません: 2D 解析の実行中です</translation>
     </message>
@@ -418,10 +422,6 @@
     <message>
         <source>%1 not loaded: %2</source>
         <translation>%1 は読み込みません: %2</translation>
-    </message>
-    <message>
-        <source>the map needs</source>
-        <translation>マップに</translation>
     </message>
     <message>
         <source>%1 not saved: no Bragg angle for the standard's edge or a shift at this crystal spacing</source>

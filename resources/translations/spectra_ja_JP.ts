@@ -70,18 +70,6 @@
 <context>
     <name>XafsSpectrum</name>
     <message>
-        <source>%1 not read: not a regular file</source>
-        <translation>%1 は読み込みません: 通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>%1 not read: larger than %2 bytes</source>
-        <translation>%1 は読み込みません: %2 バイトを超えています</translation>
-    </message>
-    <message>
-        <source>%1 not read: more than %2 lines</source>
-        <translation>%1 は読み込みません: %2 行を超えています</translation>
-    </message>
-    <message>
         <source>%1 not read: two of its points lie at %2 eV</source>
         <translation>%1 は読み込みません: %2 eV に点が二つあります</translation>
     </message>
@@ -116,6 +104,22 @@
     <message>
         <source>%1 not read as a total I0: its energies fall, and its line %2, without an energy, cannot be put in rising order</source>
         <translation>%1 は全 I0 として読み込みません: エネルギーが下がる箇所があり、エネルギーのない %2 行目は昇順に並べられません</translation>
+    </message>
+    <message>
+        <source>%1: data lines left out, as they have fewer than five items: %2</source>
+        <translation>%1: 項目が五つに満たないデータ行を除きました: %2</translation>
+    </message>
+    <message>
+        <source>%1 not read as a total I0: its line %2 has fewer than five items</source>
+        <translation>%1 は全 I0 として読み込みません: %2 行目の項目が五つに満ちません</translation>
+    </message>
+    <message>
+        <source>%1 not read as a total I0: its energies neither rise nor fall throughout (lines %2 and %3)</source>
+        <translation>%1 は全 I0 として読み込みません: エネルギーが終始上がるのでも下がるのでもありません (%2 行目と %3 行目)</translation>
+    </message>
+    <message>
+        <source>%1: %2 of its lines have an I0 of 0 or below (the first: line %3), which cannot divide their images</source>
+        <translation>%1: %2 行の I0 が 0 以下で (最初は %3 行目)、その画像を割ることができません</translation>
     </message>
 </context>
 </TS>

@@ -76,7 +76,7 @@ private slots:
         QVERIFY(r.isUsed());
         QSignalSpy selected(&r, &LCFReference::newFileSelected);
         QSignalSpy dE(&r, &LCFReference::newDeltaE);
-        QSignalSpy refused(&r, &LCFReference::fileRefused);
+        QSignalSpy refused(&r, &LCFReference::fileSaid);
         r.XFS->load(dir.filePath("missing.dat"));
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused.first().first().toString(), dir.filePath("missing.dat") + " not read: No such file or directory");

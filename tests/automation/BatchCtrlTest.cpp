@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 class BatchCtrlTest : public QObject
 {
@@ -174,7 +175,8 @@ private slots:
         QTest::newRow("one byte over the bound")
             << "big.bat" << comment << BatchCtrl::maxBatchFileBytes + 1 << tooLarge;
         QTest::newRow("50 MB") << "huge.bat" << comment << qint64(50) * 1000 * 1000 << tooLarge;
-        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << qint64(-1) << tooLarge;
+        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << qint64(-1) << "not a regular file";
+        QTest::newRow("fifo without a writer") << "fifo" << QByteArray() << qint64(-2) << "not a regular file";
         QTest::newRow("a million and one lines") << "lines.bat" << QByteArray("\n") << qint64(1000001)
                                                  << "more than 1000000 lines";
         QTest::newRow("a million and one paragraph separators")
@@ -189,7 +191,10 @@ private slots:
         QFETCH(QByteArray, pattern);
         QFETCH(qint64, size);
         QFETCH(QString, why);
-        if (size >= 0) {
+        if (size == -2) {
+            name = dir.filePath(name);
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        } else if (size >= 0) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             const QByteArray chunk = pattern.repeated((1 << 20) / pattern.size());
@@ -203,7 +208,7 @@ private slots:
         w.load(name);
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
         QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("%1 not loaded: %2\n").arg(name, why));
-        if (size >= 0)
+        if (size >= 0 || size == -2)
             QFile::remove(name);
     }
 
@@ -213,6 +218,8 @@ private slots:
         w.BatchCmds->setPlainText("keep");
         w.load(dir.filePath("missing.bat"));
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(w.BatchLogs->toPlainText(), dir.filePath("missing.bat") + " not loaded: No such file or directory\n");
+        w.BatchLogs->clear();
         w.save(dir.filePath("no/such/folder/x.bat"));
         QVERIFY(!QFile::exists(dir.filePath("no/such/folder/x.bat")));
         QCOMPARE(w.BatchLogs->toPlainText(),

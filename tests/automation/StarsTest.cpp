@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -79,6 +81,7 @@ private slots:
     void challenge_data();
     void challenge();
     void missingKeyFile();
+    void keyFileThatIsNoFile();
     void acceptance_data();
     void acceptance();
     void keyLineNeverLogged();
@@ -284,6 +287,26 @@ void StarsTest::missingKeyFile()
     peer.send("System>node Er: who are you\n");
     QVERIFY(peer.waitClosed());
     TU_TRY_COMPARE(stars->state(), 0, WaitMs);
+}
+
+// A FIFO named as the key file neither holds the window at the challenge
+// nor gives a key; the log says why.
+void StarsTest::keyFileThatIsNoFile()
+{
+    Peer peer;
+    auto stars = makeStars(peer);
+    const QString fifo = dir->filePath("fifo.key");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    stars->keyFileLE->setText(fifo);
+    QSignalSpy logSpy(stars.get(), &Stars::log);
+    stars->connectToStars();
+    QVERIFY(peer.accept());
+    peer.send("3\n");
+    TU_TRY_COMPARE(logSpy.count(), 4, WaitMs);
+    QCOMPARE(logSpy.at(1).at(0).toString(), QString("Can't open key file [%1]").arg(fifo));
+    QCOMPARE(logSpy.at(2).at(0).toString(), QString("not a regular file"));
+    QCOMPARE(logSpy.at(3).at(0).toString(), QString("I have no key to exchange with Stars."));
+    QCOMPARE(peer.conn->bytesAvailable(), 0);
 }
 
 void StarsTest::acceptance_data()

@@ -176,7 +176,7 @@ private slots:
             w.loadStd(good);
             const QString edge = w.EdgeEeV->text();
             QSignalSpy loaded(&w, &CalibCtrl::newStdFileLoaded);
-            QSignalSpy refused(&w, &CalibCtrl::stdFileRefused);
+            QSignalSpy refused(&w, &CalibCtrl::stdFileSaid);
             w.loadStd(bad);
             QCOMPARE(loaded.size(), 0);
             // The reader's line, for the window to say.

@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr double kSi111 = 3.1355316;
@@ -356,7 +358,8 @@ void EShiftMapFileTest::headerTable()
     QFETCH(int, height);
     QFETCH(int, xOffset);
     TestUtil::MessageCapture log;
-    QTextStream in(&text);
+    TextFile in = TextFile::ofBytes(text.toUtf8(), EShiftMapFile::fileBounds);
+    QVERIFY(in.open());
     const EMPHeader h = EShiftMapFile::readHeader(in);
     QCOMPARE(h.valid, valid);
     QCOMPARE(h.width, width);
@@ -400,7 +403,8 @@ void EShiftMapFileTest::areaIsCheckedAgainstTheMap()
     lines[12] = EShiftMapFile::label("Area Y1") + QString::number(area[3]);
     QString text = header("###Lumetra::LMTR", lines);
     TestUtil::MessageCapture log;
-    QTextStream in(&text);
+    TextFile in = TextFile::ofBytes(text.toUtf8(), EShiftMapFile::fileBounds);
+    QVERIFY(in.open());
     const EMPHeader h = EShiftMapFile::readHeader(in);
     QCOMPARE(h.valid, valid);
     QCOMPARE(log.count("emp area refused"), valid ? 0 : 1);
@@ -427,7 +431,9 @@ void EShiftMapFileTest::areaIsCheckedAgainstTheMap()
 
 void EShiftMapFileTest::failedLoadChangesNothing_data()
 {
-    QTest::addColumn<QString>("content"); // empty: no file at all
+    // Empty: no file at all; "<fifo>" a FIFO without a writer, "<device>"
+    // /dev/zero: neither may hold the window or fill its memory.
+    QTest::addColumn<QString>("content");
     QTest::addColumn<double>("panelEdge");
     QTest::addColumn<bool>("checkSize");
     QTest::addColumn<int>("result");
@@ -439,6 +445,13 @@ void EShiftMapFileTest::failedLoadChangesNothing_data()
     QTest::newRow("cannot open") << QString() << 0.0 << false
                                  << int(EShiftMapFile::LoadResult::CannotOpen) << "Can not open"
                                  << "cannot be opened (No such file or directory)";
+    QTest::newRow("fifo") << "<fifo>" << 0.0 << false << int(EShiftMapFile::LoadResult::Invalid) << "Can not open"
+                          << "not a regular file";
+    QTest::newRow("device") << "<device>" << 0.0 << false << int(EShiftMapFile::LoadResult::Invalid)
+                            << "Can not open" << "not a regular file";
+    QTest::newRow("a line over the bound")
+        << header(cur, standardLines()) + QString(EShiftMapFile::fileBounds.lineBytes + 1, '0') << 0.0 << false
+        << int(EShiftMapFile::LoadResult::Invalid) << "Can not open" << "a line longer than 4194304 bytes";
     QTest::newRow("not a map file") << "hello\n" + zeroData(6, 4) << 0.0 << false
                                     << int(EShiftMapFile::LoadResult::Invalid)
                                     << "Invalid Energy Map Data File : " << "not an energy-shift map file";
@@ -484,8 +497,12 @@ void EShiftMapFileTest::failedLoadChangesNothing()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    const QString name = dir.filePath("f.emp");
-    if (!content.isEmpty())
+    QString name = dir.filePath("f.emp");
+    if (content == "<fifo>")
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    else if (content == "<device>")
+        name = "/dev/zero";
+    else if (!content.isEmpty())
         QVERIFY(TestUtil::writeTextFile(name, content.toUtf8()));
 
     Analyzed2DRes map("a2d esm");
@@ -496,7 +513,7 @@ void EShiftMapFileTest::failedLoadChangesNothing()
     h.valid = true;
     int iw = 3, ih = 3;
     TestUtil::MessageCapture log;
-    EShiftMapFile::LoadRefusal refusal;
+    EShiftMapFile::LoadReport refusal;
     QCOMPARE(int(EShiftMapFile::load(name, map, h, panelEdge, checkSize, iw, ih, &refusal)), result);
     QVERIFY2(log.count(message) >= 1, qPrintable(log.messages().join(" | ")));
     QCOMPARE(refusal.reason, reason);
@@ -534,18 +551,28 @@ void EShiftMapFileTest::shortAndDamagedDataReadAsZero_data()
 {
     QTest::addColumn<QString>("data");
     QTest::addColumn<int>("missing");
+    QTest::addColumn<int>("unreadable");
+    QTest::addColumn<QString>("note");  // what the user is told, after the file's name
     // 24 values claimed: one unreadable token, 19 values, then the end.
     QString data = "abc 0.01\n";
     for (int i = 0; i < 18; ++i)
         data += "0 ";
-    QTest::newRow("damaged and short") << data << 4;
-    QTest::newRow("header only") << QString() << 24;
+    QTest::newRow("damaged and short")
+        << data << 4 << 1
+        << ": 4 of its 24 values are missing (the file ends before them); %1: 1 of its 24 values are not numbers "
+           "or give no energy; their pixels take a shift of 0";
+    QTest::newRow("header only") << QString() << 24 << 0
+                                 << ": 24 of its 24 values are missing (the file ends before them); their pixels "
+                                    "take a shift of 0";
+    QTest::newRow("whole") << zeroData(6, 4) << 0 << 0 << "";
 }
 
 void EShiftMapFileTest::shortAndDamagedDataReadAsZero()
 {
     QFETCH(QString, data);
     QFETCH(int, missing);
+    QFETCH(int, unreadable);
+    QFETCH(QString, note);
     QTemporaryDir dir;
     const QString name = dir.filePath("f.emp");
     QVERIFY(TestUtil::writeTextFile(name, (header("###LMTR", standardLines()) + data).toUtf8()));
@@ -553,10 +580,16 @@ void EShiftMapFileTest::shortAndDamagedDataReadAsZero()
     EMPHeader h;
     int iw = -1, ih = -1;
     TestUtil::MessageCapture log;
-    QCOMPARE(EShiftMapFile::load(name, map, h, 0, false, iw, ih), EShiftMapFile::LoadResult::Loaded);
+    EShiftMapFile::LoadReport report;
+    QCOMPARE(EShiftMapFile::load(name, map, h, 0, false, iw, ih, &report), EShiftMapFile::LoadResult::Loaded);
     QVERIFY(h.valid);
     QCOMPARE(map.cond.width, 6);
     QCOMPARE(map.cond.height, 4);
+    QCOMPARE(report.missing, missing);
+    QCOMPARE(report.unreadable, unreadable);
+    QCOMPARE(report.note, note.isEmpty() ? QString() : name + note.arg(name));
+    if (missing == 0)
+        return;
     // One line, whatever the number of missing values.
     QCOMPARE(log.count("run out!"), 1);
     QCOMPARE(log.count(QString("run out! %1 values missing").arg(missing)), 1);
@@ -750,7 +783,8 @@ void EShiftMapFileTest::fileTextIsFixed()
     QCOMPARE(written, text);
 
     QString header = QString::fromLatin1(text);
-    QTextStream in(&header);
+    TextFile in = TextFile::ofBytes(header.toUtf8(), EShiftMapFile::fileBounds);
+    QVERIFY(in.open());
     const EMPHeader h = EShiftMapFile::readHeader(in);
     QVERIFY(h.valid);
     const QVector<double> read{h.stdEdgeEnergy, h.spacing, double(h.xOffset), double(h.yOffset),

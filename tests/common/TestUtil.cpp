@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest>
 
 #include <cerrno>
 #include <csignal>
@@ -82,6 +83,24 @@ void postStep(QAbstractButton &button, const QString &step)
         QMetaObject::invokeMethod(&button, [at] { QThread::msleep(at); }, Qt::QueuedConnection);
     else
         postClick(button, what, at);
+}
+
+void addClickStepRows(const QString &work, const QString &stopTold)
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
+    // Where the work begins on the next turn (Exec Calib.), both clicks are
+    // handled before it began.
+    QTest::newRow("double-clicked 150 ms apart, both clicks handled at once")
+        << QStringList{"mouse 1000", "mouse 1150"} << QString();
+    QTest::newRow("triple-clicked 300 ms apart, held between")
+        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
+    QTest::newRow("Space pressed twice 200 ms apart, held between")
+        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
+    QTest::newRow(qPrintable(QStringLiteral("a click 500 ms after a held double-click stops the %1").arg(work)))
+        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"} << stopTold;
 }
 
 bool drained(QObject &receiver)

@@ -68,6 +68,16 @@ void postClick(QAbstractButton &button, const QString &kind, quint64 stamp);
 // click of that kind (postClick) stamped T.
 void postStep(QAbstractButton &button, const QString &step);
 
+// The rows of a table of a user's clicks at a button that starts long work
+// and stops it when clicked again (connectDoubleClickAsOne), with the
+// double-click interval at 400 ms: column "steps", postStep's steps at the
+// button; column "told", the line the log gets, empty where the work goes
+// on. A double-click (held between its clicks or handled at once), a
+// triple click and Space pressed twice keep the work; a click 500 ms after
+// a held double-click stops it, and stopTold is said. work names the work
+// in the rows' names ("scan", "run").
+void addClickStepRows(const QString &work, const QString &stopTold);
+
 // Runs the event loop until every event posted so far has been handled, and
 // those they posted, a few turns deep; false when that took 5 s.
 bool drained(QObject &receiver);

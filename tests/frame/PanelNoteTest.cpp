@@ -4,6 +4,8 @@
 
 #include "common/TestUtil.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,7 @@ private slots:
     void noteInTheWindowOfTheLastPress();
     void pressOnTheNoteReachesTheControl();
     void dialogsSayTheirLinesInTheirOpener();
+    void keyInACompletionListIsItsFields();
 };
 
 // The window of the last press of a mouse button or a key is the one the
@@ -150,6 +153,51 @@ void PanelNoteTest::dialogsSayTheirLinesInTheirOpener()
     // With its opener hidden, no one's.
     b.window.hide();
     QVERIFY(!PanelNote::lastInputWindow());
+}
+
+// A name typed in a dialog and taken with Return while its list of
+// completions is open: the key reaches that list, a window of its own that
+// nothing opened as a dialog is opened. The press is the field's window's,
+// so the line that follows the choice goes to the panel that opened the
+// dialog.
+void PanelNoteTest::keyInACompletionListIsItsFields()
+{
+    Panel a;
+    Panel b;
+    QDialog dialog;
+    auto *name = new QLineEdit(&dialog);
+    auto *completer = new QCompleter(QStringList{QStringLiteral("shift.emp"), QStringLiteral("shift-old.emp")},
+                                     &dialog);
+    name->setCompleter(completer);
+    QObject::connect(name, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+    QObject::connect(a.button, &QPushButton::clicked, &dialog, &QWidget::show);
+    QTest::mouseClick(a.button, Qt::LeftButton);
+    QVERIFY(TestUtil::waitForExposed(&dialog));
+    dialog.activateWindow();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("shift"));
+    QAbstractItemView *list = completer->popup();
+    TU_TRY_VERIFY(list->isVisible(), 5000);
+    QCOMPARE(PanelNote::lastInputWindow(), &a.window);
+    // As the window system hands it over: to the list that holds the keys.
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!list->isVisible());
+    QCOMPARE(PanelNote::lastInputWindow(), &a.window);
+
+    // Opened from the other panel, a name clicked in the list: the click is
+    // the dialog's too, and so the other panel's.
+    QObject::connect(b.button, &QPushButton::clicked, &dialog, &QWidget::show);
+    QTest::mouseClick(b.button, Qt::LeftButton);
+    QVERIFY(TestUtil::waitForExposed(&dialog));
+    dialog.activateWindow();
+    name->clear();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("shift"));
+    TU_TRY_VERIFY(list->isVisible(), 5000);
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    QCOMPARE(PanelNote::lastInputWindow(), &b.window);
 }
 
 QTEST_MAIN(PanelNoteTest)

@@ -1,8 +1,13 @@
 #include "input/EOFSetup.h"
 
 #include "common/TestUtil.h"
+#include "spectra/XafsSpectrum.h"
 
 #include <QtTest>
+
+#include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -253,14 +258,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QList<double>>("angles");
-        QTest::newRow("9809: second column after Offset")
+        QTest::newRow("9809: second column after Offset, a line without it kept without energy")
             << QByteArray("9809 KEK-PF BL-9C\nheader\n  Offset  1 2 3\n14.0 14.5 1\n14.0\n# 1 2\n14.0 14.6 1\n")
-            << QList<double>{14.5, 14.6};
+            << QList<double>{14.5, 0, 14.6};
         QTest::newRow("9809 without Offset gives nothing")
             << QByteArray("9809\n14.0 14.5\n14.0 14.6\n") << QList<double>{};
-        QTest::newRow("plain: first column; comments, blanks and words skipped, zero angles kept without energy")
+        QTest::newRow("plain: first column; comments and blanks skipped, zero angles and words kept without energy")
             << QByteArray("9810 header is never data\n14.1 5\n#14.2\n # 14.25\n\n0 7\nabc 1\n 14.3\n")
-            << QList<double>{14.1, 0, 14.3};
+            << QList<double>{14.1, 0, 0, 14.3};
     }
     // An angle of 0 stands for a line without energy (NoEnergy).
     void referenceFileFormats()
@@ -281,16 +286,19 @@ private slots:
     }
 
     // A data line whose angle gives no energy (0 degrees, negative, one of
-    // no finite energy) keeps its place: its image gets no energy, and every
-    // later image the energy of its own line, counted from the start or
-    // from the end of the list alike.
+    // no finite energy, not a number, no angle at all) keeps its place: its
+    // image gets no energy, and every later image the energy of its own
+    // line, counted from the start or from the end of the list alike; the
+    // reading says which line gives none.
     void referenceLinesWithoutEnergyKeepTheirPlace_data()
     {
-        QTest::addColumn<QByteArray>("middle");
-        QTest::newRow("0 degrees") << QByteArray("0");
-        QTest::newRow("negative") << QByteArray("-14.2");
-        QTest::newRow("no finite energy") << QByteArray("1e308");
-        QTest::newRow("a sine that underflows") << QByteArray("1e-320");
+        QTest::addColumn<QByteArray>("middle");  // the third data line
+        QTest::newRow("0 degrees") << QByteArray("1 0 1 2 3");
+        QTest::newRow("negative") << QByteArray("1 -14.2 1 2 3");
+        QTest::newRow("no finite energy") << QByteArray("1 1e308 1 2 3");
+        QTest::newRow("a sine that underflows") << QByteArray("1 1e-320 1 2 3");
+        QTest::newRow("not a number") << QByteArray("1 x 1 2 3");
+        QTest::newRow("no angle") << QByteArray("6");
     }
     void referenceLinesWithoutEnergyKeepTheirPlace()
     {
@@ -300,13 +308,17 @@ private slots:
         const QList<double> angles{14.0, 14.1, 14.2, 14.3, 14.4};
         QByteArray text = "9809 KEK-PF BL-9C\nOffset\n";
         for (int k = 0; k < angles.size(); ++k)
-            text += "1 " + (k == 2 ? middle : QByteArray::number(angles.at(k), 'g', 10)) + " 1 2 3\n";
+            text += (k == 2 ? middle : "1 " + QByteArray::number(angles.at(k), 'g', 10) + " 1 2 3") + "\n";
         QVERIFY(TestUtil::writeTextFile(ref, text));
         Units u;
         for (const bool fromEnd : {false, true}) {
             EOFSetup w;
             w.CorrespondFromEnd->setChecked(fromEnd);
+            QSignalSpy said(&w, &EOFSetup::referenceSaid);
             w.setEngByRef(ref);
+            QCOMPARE(said.size(), 1);
+            QCOMPARE(said.first().first().toString(),
+                     ref + ": 1 of its 5 data lines give their images no energy (the first: line 5)");
             QCOMPARE(w.referenceEnergies().size(), angles.size());
             for (int i = 0; i < angles.size(); ++i) {
                 bool assigned = false;
@@ -339,16 +351,90 @@ private slots:
             QVERIFY(!assigned);
             QVERIFY(log.messages().size() >= 1);
         }
-        w.setEngByRef(ref);
-        QCOMPARE(w.referenceEnergies().size(), 10);
-        // A failed read keeps the list but shows the new name.
-        w.setEngByRef(dir.filePath("missing.dat"));
-        QCOMPARE(w.RefFilePath->text(), dir.filePath("missing.dat"));
-        QCOMPARE(w.referenceEnergies().size(), 10);
         // Unchecking the method while it is the checked one leaves it.
         w.setEngByRef(QString());
         QVERIFY(w.FromRefFile->isChecked());
         QCOMPARE(w.RefFilePath->text(), QString());
+    }
+
+    // A reference file that is not read is said, naming it, and leaves no
+    // energies of the file read before in force: a typo in a batch must not
+    // give the next stack another file's energies. Nothing blocks or fills
+    // the memory: a FIFO, a device, a line longer than any file has.
+    void referenceRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << "missing" << "not read: No such file or directory";
+        QTest::newRow("fifo") << "fifo" << "not read: not a regular file";
+        QTest::newRow("device") << "/dev/zero" << "not read: not a regular file";
+        QTest::newRow("folder") << "folder" << "not read: not a regular file";
+        QTest::newRow("a line over the bound") << "line" << "not read: a line longer than 65536 bytes";
+        QTest::newRow("no data line") << "empty" << "not read: it holds no data line";
+    }
+    void referenceRefusals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString good = dir.filePath("good.dat");
+        QVERIFY(TestUtil::writeTextFile(good, plainRefFile(tenAngles())));
+        QString bad = dir.filePath("bad.dat");
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        else if (kind.startsWith('/'))
+            bad = kind;
+        else if (kind == "folder")
+            bad = dir.path();
+        else if (kind == "line")
+            QVERIFY(TestUtil::writeTextFile(bad, "header\n14.1\n" + QByteArray(65537, '1') + "\n"));
+        else if (kind == "empty")
+            QVERIFY(TestUtil::writeTextFile(bad, "header\n\n# none\n"));
+        EOFSetup w;
+        w.FromRefFile->setChecked(true);
+        w.setEngByRef(good);
+        QCOMPARE(w.referenceEnergies().size(), 10);
+        QSignalSpy said(&w, &EOFSetup::referenceSaid);
+        TestUtil::MessageCapture log;
+        w.setEngByRef(bad);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(), bad + ' ' + why);
+        QVERIFY(w.referenceEnergies().isEmpty());
+        QCOMPARE(w.RefFilePath->text(), bad);
+        QVERIFY(w.RefFilePath->styleSheet().contains("255, 240, 240"));
+        bool assigned = true;
+        QCOMPARE(w.energyOf("f", 0, 10, &assigned), EOFSetup::NoEnergy);
+        QVERIFY(!assigned);
+        // A good file again is read and shown as such.
+        w.setEngByRef(good);
+        QCOMPARE(w.referenceEnergies().size(), 10);
+        QVERIFY(!w.RefFilePath->styleSheet().contains("255, 240, 240"));
+    }
+
+    // One rule decides which angle gives which energy, or none: the energy
+    // assignment and the spectrum reader give the same bits for the same
+    // file, line by line, and none for the same lines.
+    void readersAgree()
+    {
+        QTemporaryDir dir;
+        const QString ref = dir.filePath("agree.9809");
+        QVERIFY(TestUtil::writeTextFile(ref, "9809 KEK-PF\nOffset 0 0 0\n"
+                                             "1 14.5 0 100 50\n2 0 0 100 50\n3 14.4 0 100 50\n4 -3 0 100 50\n"
+                                             "5 1e308 0 100 50\n6 1e-320 0 100 50\n7 200 0 100 50\n8 x 0 100 50\n"
+                                             "9 14.3 0 100 50\n10 179.9 0 100 50\n"));
+        EOFSetup w;
+        w.setEngByRef(ref);
+        XafsSpectrum s;
+        QVERIFY(s.readByIndex(ref));
+        QCOMPARE(w.referenceEnergies().size(), s.points.size());
+        for (qsizetype k = 0; k < s.points.size(); ++k) {
+            const double byIndex = s.points.at(k).x();
+            const double assigned = w.referenceEnergies().at(k);
+            if (std::isnan(byIndex))
+                QCOMPARE(assigned, EOFSetup::NoEnergy);
+            else
+                QVERIFY2(TestUtil::sameBits(assigned, byIndex), qPrintable(QString::number(k)));
+        }
     }
 };
 

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Points = QList<QPoint>;
 
 class ErrPointsTest : public QObject
@@ -81,15 +83,39 @@ private slots:
         QCOMPARE(e.points(), (Points{{5, 5}, {1, 1}}));
     }
 
-    void missingFileEmptiesList()
+    // A file that is not read (missing, a FIFO whose open would wait for a
+    // writer, a device that never ends, a line longer than any list has)
+    // leaves the list empty, unnamed and off, and says why, naming it.
+    void refusedFilesLeaveNothing_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << "missing" << "No such file or directory";
+        QTest::newRow("fifo") << "fifo" << "not a regular file";
+        QTest::newRow("device") << "/dev/zero" << "not a regular file";
+        QTest::newRow("a line over the bound") << "line" << "a line longer than 65536 bytes";
+    }
+    void refusedFilesLeaveNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
         QTemporaryDir dir;
+        QString name = dir.filePath("bad.dat");
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        else if (kind.startsWith('/'))
+            name = kind;
+        else if (kind == "line")
+            QVERIFY(TestUtil::writeTextFile(name, "1 2\n" + QByteArray(65537, '3') + "\n"));
+        const QString good = dir.filePath("good.dat");
+        QVERIFY(TestUtil::writeTextFile(good, "# Size 4 4\n1 2\n"));
         ErrPoints e;
-        e.addPoint({1, 2});
+        QVERIFY(e.read(good, false));
         e.use = true;
-        e.fileName = "old";
         TestUtil::MessageCapture log;
-        QVERIFY(!e.read(dir.filePath("missing.dat"), false));
+        QString refusal;
+        QVERIFY(!e.read(name, false, &refusal));
+        QCOMPARE(refusal, name + " not read: " + why);
         QCOMPARE(log.count("Can't Open"), 1);
         QVERIFY(e.points().isEmpty());
         QVERIFY(!e.contains(1, 2));

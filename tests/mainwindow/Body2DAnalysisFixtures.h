@@ -7,6 +7,7 @@
 
 #include "analysis/Analyzer.h"
 #include "analysis/FVAccumulator.h"
+#include "automation/BatchCtrl.h"
 #include "automation/CmdTables.h"
 #include "common/BodyFixture.h"
 #include "common/TestUtil.h"
@@ -18,14 +19,18 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -342,9 +347,13 @@ inline QByteArray heldAfterScanAlone(Body &b, const QTemporaryDir &dir, HeldBuil
 // Watches the scan under way in b, from its construction on, for its own
 // end: its end report (finishBatchExec of scanEndReportId) with every block
 // recorded and no stop said on the way (every stop, of a scan begun or
-// waiting, says "2D analysis stopped ..." on the status bar). A stop, even
-// one at the scan's last step with the maps whole, or a scan not under way
-// at the start, is not that end.
+// waiting, says "2D analysis stopped ..." in a line of the batch window's
+// log, "Panel: " before it for the panel's). A stop, even one at the scan's
+// last step with the maps whole, or a scan not under way at the start, is
+// not that end. The log gets each line told, also one equal to the line
+// before; the status bar signals only a change of its text, and a stop
+// that repeats the line it shows would pass unseen
+// (Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn).
 class ScanEnd
 {
 public:
@@ -358,8 +367,14 @@ public:
             reported = true;
             everyBlock = b.scanCond.blocksInAll() > 0 && b.scanCond.blocksBefore() == b.scanCond.blocksInAll();
         });
-        said = QObject::connect(b.statusBar(), &QStatusBar::messageChanged, &b, [this](const QString &m) {
-            stopped = stopped || m.startsWith(QLatin1String("2D analysis stopped"));
+        QTextDocument *log = b.batchCtrl->BatchLogs->document();
+        said = QObject::connect(log, &QTextDocument::contentsChange, &b, [this, log](int at, int, int added) {
+            // The text added, its lines parted by U+2029.
+            QTextCursor text(log);
+            text.setPosition(std::min(at, log->characterCount() - 1));
+            text.setPosition(std::min(at + added, log->characterCount() - 1), QTextCursor::KeepAnchor);
+            static const QRegularExpression stop(QStringLiteral("(^|\\x{2029})(Panel: )?2D analysis stopped"));
+            stopped = stopped || text.selectedText().contains(stop);
         });
     }
     ~ScanEnd()

@@ -1,6 +1,7 @@
 #include "mainwindow/Body.h"
 
 #include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
 #include "automation/BatchCtrl.h"
 #include "automation/CmdLine.h"
 #include "common/BodyFixture.h"
@@ -10,6 +11,7 @@
 #include "frame/Globals.h"
 #include "frame/MemoryBudget.h"
 #include "mainwindow/Body2DAnalysisFixtures.h"
+#include "spectra/XafsFileSelect.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -37,6 +39,8 @@ private slots:
     void shownMapIsDrawnAsTheScanGoes();
     void scanClaimsItsMemory_data();
     void scanClaimsItsMemory();
+    void lcfWithNoReferenceInUseIsSaid_data();
+    void lcfWithNoReferenceInUseIsSaid();
 };
 
 void Body2DAnalysisMapsTest::init()
@@ -285,3 +289,80 @@ void Body2DAnalysisMapsTest::scanClaimsItsMemory()
 
 QTEST_MAIN(Body2DAnalysisMapsTest)
 #include "Body2DAnalysisMapsTest.moc"
+
+void Body2DAnalysisMapsTest::lcfWithNoReferenceInUseIsSaid_data()
+{
+    QTest::addColumn<bool>("byCommand");  // analyzer_exec_2da, else the panel's Analyze
+    // Per reference panel: "ticked" without a file, "off" (unticked), or
+    // the file chosen, "good" or "bad" (no point in it), "off" after it
+    // when unticked.
+    QTest::addColumn<QStringList>("refs");
+    QTest::addColumn<QString>("line");  // said as the scan begins; empty: none
+    const QString head = QStringLiteral("2D analysis: LCF / MLCF has no reference in use (");
+    const QString tail = QStringLiteral("); its reference maps will hold no values");
+    QTest::newRow("the panel's, as the panel starts")
+        << false << QStringList{"ticked", "ticked", "off", "off"}
+        << head + "Ref1, Ref2: no file; Ref3, Ref4: not ticked" + tail;
+    QTest::newRow("a command's, a file not read, a good one unticked")
+        << true << QStringList{"bad", "good off", "off", "off"}
+        << head + "Ref1: file not read; Ref2, Ref3, Ref4: not ticked" + tail;
+    QTest::newRow("files not read among files missing")
+        << false << QStringList{"ticked", "bad", "off", "bad"}
+        << head + "Ref1: no file; Ref2, Ref4: file not read; Ref3: not ticked" + tail;
+    QTest::newRow("one reference in use") << true << QStringList{"ticked", "good", "off", "off"} << QString();
+}
+
+// An LCF scan none of whose references can be fitted runs to its end as
+// any other (its reference maps then hold no value), and says so as it
+// begins, naming why each reference is out, as the line of the command or
+// of the panel that started it; a scan with a reference in use says nothing.
+void Body2DAnalysisMapsTest::lcfWithNoReferenceInUseIsSaid()
+{
+    QFETCH(bool, byCommand);
+    QFETCH(QStringList, refs);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QByteArray good;
+    for (int e = 50; e <= 450; e += 5)
+        good += QByteArray::number(e) + ' ' + QByteArray::number(0.1 + (e > 250 ? 1.0 : 0.0)) + '\n';
+    QVERIFY(TestUtil::writeTextFile(dir.filePath(QStringLiteral("good.dat")), good));
+    QVERIFY(TestUtil::writeTextFile(dir.filePath(QStringLiteral("bad.dat")), "# no point\n"));
+    Body b;
+    BodyFixture::addStack(b);
+    selectWholeImage(b);
+    Analyzer &a = *b.analyzer;
+    a.Sel2DA->setChecked(true);
+    for (QCheckBox *c : {a.Sel2DADEdgeA, a.Sel2DAElemA, a.Sel2DARAA, a.Sel2DAFVA})
+        c->setChecked(false);
+    a.Sel2DAMLCFA->setChecked(true);
+    QCOMPARE(a.references.size(), refs.size());
+    for (int j = 0; j < refs.size(); ++j) {
+        const QStringList how = refs.at(j).split(QLatin1Char(' '));
+        const bool use = !how.contains(QStringLiteral("off"));
+        if (how.first() == QLatin1String("good") || how.first() == QLatin1String("bad"))
+            a.setLCFStd(j, use, 0, dir.filePath(how.first() + QStringLiteral(".dat")), QStringLiteral("0"));
+        else
+            a.references.at(j)->XFS->setUse(use);
+    }
+    b.batchCtrl->BatchLogs->clear();
+    if (byCommand)
+        b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da")), false);
+    else
+        b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    ScanEnd end(b);
+    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    if (line.isEmpty()) {
+        QVERIFY2(!log.contains(QStringLiteral("no reference in use")), qPrintable(log));
+    } else {
+        QCOMPARE(b.statusBar()->currentMessage(), line);
+        QVERIFY2(log.endsWith((byCommand ? QString() : QStringLiteral("Panel: ")) + line + QLatin1Char('\n')),
+                 qPrintable(log));
+    }
+    // Every block analysed and recorded, into the maps of the references
+    // in use alone.
+    TU_TRY_VERIFY(end.over(), 180000);
+    QVERIFY(end.cameByItself());
+    for (int j = 0; j < refs.size(); ++j)
+        QCOMPARE(a.references.at(j)->maps.at(0)->holdsValues(), refs.at(j) == QLatin1String("good"));
+}

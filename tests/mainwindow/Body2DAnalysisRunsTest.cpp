@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzer.h"
 #include "automation/BatchCtrl.h"
+#include "automation/CmdLine.h"
 #include "common/TestUtil.h"
 #include "display/ChCoord.h"
 #include "display/ColorTables.h"
@@ -452,25 +453,50 @@ void Body2DAnalysisRunsTest::nothingToDoEndsAtOnce_data()
 {
     QTest::addColumn<bool>("images");
     QTest::addColumn<bool>("analysis");
-    QTest::newRow("no analysis enabled") << true << false;
-    QTest::newRow("no I1 image") << false << true;
+    QTest::addColumn<bool>("chosen2D");   // 2D Analysis chosen among the panel's modes
+    QTest::addColumn<bool>("byCommand");  // analyzer_exec_2da (job 5), else the panel's Analyze
+    QTest::addColumn<QString>("line");    // on the status bar; in the log the panel's begins "Panel: "
+    QTest::newRow("no analysis ticked")
+        << true << false << true << false << "2D analysis not started: no analysis is ticked in the analyzer panel";
+    QTest::newRow("no analysis ticked, a command's")
+        << true << false << true << true << "2D analysis not started: no analysis is ticked in the analyzer panel";
+    QTest::newRow("2D Analysis not chosen, a command's")
+        << true << true << false << true << "2D analysis not started: 2D Analysis is not chosen in the analyzer panel";
+    QTest::newRow("no I1 image") << false << true << true << false << "2D analysis not started: no I1 image is loaded";
 }
 
+// A scan that has nothing to do ends at once, with one report of the line
+// that asked for it and one line that says why, as that line's or as the
+// panel's.
 void Body2DAnalysisRunsTest::nothingToDoEndsAtOnce()
 {
     QFETCH(bool, images);
     QFETCH(bool, analysis);
+    QFETCH(bool, chosen2D);
+    QFETCH(bool, byCommand);
+    QFETCH(QString, line);
     Body b;
     if (images)
         addStack(b);
     selectWholeImage(b);
     enableResidualAbsorption(*b.analyzer, analysis);
+    if (!chosen2D)
+        b.analyzer->SelZZImgProc2_ProcMaps->setChecked(true);
+    QVERIFY(b.analyzer->Sel2DA->isChecked() == chosen2D);
+    b.batchCtrl->BatchLogs->clear();
     QSignalSpy reports(&b, &Body::finishBatchExec);
     QSignalSpy requests(b.analyzer, &Analyzer::analyzeSpectrumRA);
-    b.start2DAnalysis0();
+    if (byCommand) {
+        CmdLine cmd(QStringLiteral("analyzer_exec_2da"));
+        cmd.job = 5;
+        b.execCmdSlot(cmd, false);
+    } else {
+        b.start2DAnalysis0();
+    }
     QVERIFY(!b.analyzing);
-    QCOMPARE(reports.size(), 1);
-    QCOMPARE(count116(reports), 1);
+    QCOMPARE(QList<QList<QVariant>>(reports), (QList<QList<QVariant>>{{116, byCommand ? 5 : 0}}));
+    QCOMPARE(b.statusBar()->currentMessage(), line);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), (byCommand ? QString() : QStringLiteral("Panel: ")) + line + "\n");
     QTest::qWait(50);
     QCOMPARE(reports.size(), 1);
     QVERIFY(requests.isEmpty());

@@ -7,6 +7,7 @@
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "frame/PanelNote.h"
 #include "mainwindow/Body2DAnalysisFixtures.h"
 
 #include <QDirIterator>
@@ -107,6 +108,8 @@ class Body2DAnalysisStopsTest : public QObject
 
 private slots:
     void init();
+    void stopLineSaysHowFarTheWalkCame_data();
+    void stopLineSaysHowFarTheWalkCame();
     void savesOfAMapStillFilledWriteNothing_data();
     void savesOfAMapStillFilledWriteNothing();
     void stopsOfAScanAreSaid_data();
@@ -119,6 +122,8 @@ private slots:
     void stopAtTheScansEndWaitsForOneMapAtMost();
     void endsWaitedForAreTheScansOwn_data();
     void endsWaitedForAreTheScansOwn();
+    void stopLineGoesWhenAScanBegins_data();
+    void stopLineGoesWhenAScanBegins();
 };
 
 void Body2DAnalysisStopsTest::init()
@@ -126,6 +131,53 @@ void Body2DAnalysisStopsTest::init()
     initGlobalDefaults();
     buildColorTables();
     configStore.setValue(QStringLiteral("TcpServer_PORT"), QStringLiteral("0"));
+}
+
+void Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame_data()
+{
+    QTest::addColumn<qint64>("inAll");
+    QTest::addColumn<qint64>("walked");
+    // The lines of a walk begun; $C: ": " and the cause, or nothing.
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QString>("calibration");
+    QTest::newRow("none walked") << qint64(35) << qint64(0) << "2D analysis stopped after 0 of 35 blocks$C"
+                                 << "Calibration stopped after 0 of 35 blocks$C";
+    QTest::newRow("the last block not walked") << qint64(35) << qint64(34)
+                                               << "2D analysis stopped after 34 of 35 blocks$C"
+                                               << "Calibration stopped after 34 of 35 blocks$C";
+    // A calibration's run ends in the turn of its last block: no stop of
+    // one comes here.
+    QTest::newRow("every block walked") << qint64(35) << qint64(35)
+                                        << "2D analysis stopped after all 35 blocks$C; the maps are whole"
+                                        << "Calibration stopped after 35 of 35 blocks$C";
+    QTest::newRow("one block, not walked") << qint64(1) << qint64(0) << "2D analysis stopped after 0 of 1 blocks$C"
+                                           << "Calibration stopped after 0 of 1 blocks$C";
+    QTest::newRow("no block") << qint64(0) << qint64(0) << "2D analysis stopped after 0 of 0 blocks$C"
+                              << "Calibration stopped after 0 of 0 blocks$C";
+}
+
+// The line of a stop says how far the walk came, and why when a cause is
+// given; that the maps are whole only for a scan begun that walked every
+// block: one block short, they are marked partial and no save passes them,
+// and a line saying whole would belie the refusals. A walk stopped while
+// it waited to begin came to no block, whatever the counts of the walk
+// before say.
+void Body2DAnalysisStopsTest::stopLineSaysHowFarTheWalkCame()
+{
+    QFETCH(qint64, inAll);
+    QFETCH(qint64, walked);
+    QFETCH(QString, scan);
+    QFETCH(QString, calibration);
+    for (const QString &cause : {QString(), QStringLiteral("a second start")}) {
+        const QString c = cause.isEmpty() ? QString() : ": " + cause;
+        const auto line = [&](Body::Work work, bool begun) {
+            return Body::stopLine(work, begun, walked, inAll, cause);
+        };
+        QCOMPARE(line(Body::Work::Scan, true), QString(scan).replace(QLatin1String("$C"), c));
+        QCOMPARE(line(Body::Work::Calibration, true), QString(calibration).replace(QLatin1String("$C"), c));
+        QCOMPARE(line(Body::Work::Scan, false), "2D analysis stopped before its first block" + c);
+        QCOMPARE(line(Body::Work::Calibration, false), "Calibration stopped before its first block" + c);
+    }
 }
 
 void Body2DAnalysisStopsTest::savesOfAMapStillFilledWriteNothing_data()
@@ -396,22 +448,9 @@ void Body2DAnalysisStopsTest::mapsAStopLeftAreNotSavedAsWhole()
 
 void Body2DAnalysisStopsTest::doubleClickOnAnalyzeKeepsTheScan_data()
 {
-    // Steps: "mouse T", "key T" (Space): a click's input events posted
-    // with time stamp T (TestUtil::postClick); "hold MS": the window's
-    // thread held that long between the events before and after.
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("told");  // the stop said; empty: the scan kept
-    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
-        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
-    QTest::newRow("double-clicked 150 ms apart, both clicks handled at once")
-        << QStringList{"mouse 1000", "mouse 1150"} << QString();
-    QTest::newRow("triple-clicked 300 ms apart, held between")
-        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
-    QTest::newRow("Space pressed twice 200 ms apart, held between")
-        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
-    QTest::newRow("a click 500 ms after a held double-click stops the scan")
-        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"}
-        << QStringLiteral("Panel: 2D analysis stopped after 0 of 35 blocks: Analyze clicked in the analyzer panel");
+    TestUtil::addClickStepRows(
+        QStringLiteral("scan"),
+        QStringLiteral("Panel: 2D analysis stopped after 0 of 35 blocks: Analyze clicked in the analyzer panel"));
 }
 
 // Analyze double-clicked after a whole scan starts one scan and leaves it
@@ -539,9 +578,14 @@ void Body2DAnalysisStopsTest::stopAtTheScansEndWaitsForOneMapAtMost()
 void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn_data()
 {
     QTest::addColumn<QString>("fixture");  // "turned", "turned in runs", "held"
-    QTest::addColumn<QString>("event");    // "stop": a stop comes during the wait; "none": no scan begun
+    // "stop": a stop comes during the wait; "last step": a stop comes
+    // while the scan's end renders its maps, every block recorded, its line
+    // already on the status bar; "none": no scan begun.
+    QTest::addColumn<QString>("event");
     QTest::newRow("block by block, stopped on the way") << "turned" << "stop";
     QTest::newRow("in runs, stopped on the way") << "turned in runs" << "stop";
+    QTest::newRow("block by block, stopped at the last step, its line shown already") << "turned" << "last step";
+    QTest::newRow("in runs, stopped at the last step, its line shown already") << "turned in runs" << "last step";
     QTest::newRow("block by block, none begun") << "turned" << "none";
     QTest::newRow("held, none begun, the maps of a scan before kept") << "held" << "none";
     QTest::newRow("held, stopped on the way") << "held" << "stop";
@@ -549,8 +593,9 @@ void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn_data()
 
 // The waits of the fixtures for a scan's end (TurnedScan::toTheEnd,
 // HeldScan::endsAsAlone) hold for the scan's own end alone: a stop during
-// the wait, or no scan under way (the maps of a scan before still there),
-// is not it.
+// the wait, also one at the last step whose line repeats the one the status
+// bar shows (as after a stop of the same kind before), or no scan under way
+// (the maps of a scan before still there), is not it.
 void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
 {
     QFETCH(QString, fixture);
@@ -566,13 +611,96 @@ void Body2DAnalysisStopsTest::endsWaitedForAreTheScansOwn()
         turned = std::make_unique<TurnedScan>(fixture == QLatin1String("turned in runs"));
         b = &turned->b;
     }
-    if (event == QLatin1String("stop")) {
+    const auto stop = [b] { b->stop2DAnalysis(); };
+    if (event == QLatin1String("last step")) {
+        QVERIFY(BodyFixture::startupBatchEnded(*b));
+        // The recorder's thread, before the first map the end renders, has
+        // the window stop the scan and waits for the stop to reach it.
+        const auto first = std::make_shared<std::atomic<bool>>(true);
+        b->endMapHook = [b, stop, first](const std::atomic<bool> &stopping) {
+            if (!first->exchange(false))
+                return;
+            QMetaObject::invokeMethod(b, stop, Qt::QueuedConnection);
+            for (int ms = 0; ms < 120000 && !stopping.load(); ++ms)
+                QThread::msleep(1);
+        };
+    }
+    QString stopSaid;
+    if (event != QLatin1String("none")) {
         b->start2DAnalysis0();
         QVERIFY(b->analyzing);
-        QMetaObject::invokeMethod(b, [b] { b->stop2DAnalysis(); }, Qt::QueuedConnection);
+        const qint64 blocks = b->scanCond.blocksInAll();
+        if (event == QLatin1String("stop")) {
+            QMetaObject::invokeMethod(b, stop, Qt::QueuedConnection);
+        } else {
+            stopSaid = Body::stopLine(Body::Work::Scan, true, blocks, blocks, QString());
+            b->statusBar()->showMessage(stopSaid);
+        }
     }
     QCOMPARE(held ? held->endsAsAlone() : turned->toTheEnd(), false);
     QVERIFY(!b->scanUnderWay());
+    // The stop came where the row says.
+    if (!stopSaid.isEmpty())
+        QCOMPARE(b->batchCtrl->BatchLogs->toPlainText(), "Panel: " + stopSaid + QLatin1Char('\n'));
+}
+
+void Body2DAnalysisStopsTest::stopLineGoesWhenAScanBegins_data()
+{
+    QTest::addColumn<bool>("inThePanel");   // the stop said in the analyzer panel too (pressed in last)
+    QTest::addColumn<bool>("byCommand");    // the next scan a command's, else the panel's
+    QTest::addColumn<bool>("saidBetween");  // a line said between the stop and the next scan
+    QTest::newRow("the panel's scan begun again") << false << false << false;
+    QTest::newRow("a command's scan after the stop said in the panel") << true << true << false;
+    QTest::newRow("a line said after the stop stays") << true << false << true;
+}
+
+// The line of a scan's stop ("2D analysis stopped after 0 of 4 blocks")
+// speaks of maps that a later scan lays anew: the status bar and the
+// panel that showed it take it away as a scan begins, whoever starts it,
+// and it does not come back when that scan ends whole. A line said after
+// the stop is what the user reads last; it stays.
+void Body2DAnalysisStopsTest::stopLineGoesWhenAScanBegins()
+{
+    QFETCH(bool, inThePanel);
+    QFETCH(bool, byCommand);
+    QFETCH(bool, saidBetween);
+    QTemporaryDir out;
+    Body b;
+    setUpBlockByBlockScan(b);
+    if (inThePanel) {
+        b.show();
+        b.analyzer->show();
+        QVERIFY(TestUtil::waitForExposed(b.analyzer));
+        QTest::mouseClick(b.analyzer->Sel2DA, Qt::LeftButton);
+    }
+    b.start2DAnalysis0();
+    QVERIFY(b.analyzing);
+    b.start2DAnalysis0();
+    QVERIFY(!b.scanUnderWay());
+    const QString stop = QStringLiteral("2D analysis stopped after 0 of 4 blocks: Analyze clicked in the analyzer panel");
+    QCOMPARE(b.statusBar()->currentMessage(), stop);
+    QCOMPARE(PanelNote::shown(b.analyzer), inThePanel ? stop : QString());
+    QString last = stop;
+    if (saidBetween) {
+        b.execCmdSlot(CmdLine(QStringLiteral("save_data ") + out.filePath(QStringLiteral("map"))), false);
+        last = b.statusBar()->currentMessage();
+        QVERIFY2(last.endsWith(QStringLiteral(" not saved: the selected map holds no values")), qPrintable(last));
+    }
+    const QString left = saidBetween ? last : QString();
+
+    // The answer of the stopped scan's block is still pending: the scan
+    // begins after it.
+    if (byCommand)
+        b.execCmdSlot(CmdLine(QStringLiteral("analyzer_exec_2da")), false);
+    else
+        b.start2DAnalysis0();
+    TU_TRY_VERIFY(b.analyzing, 60000);
+    QCOMPARE(b.statusBar()->currentMessage(), left);
+    QCOMPARE(PanelNote::shown(b.analyzer), QString());
+    ScanEnd end(b);
+    TU_TRY_VERIFY(end.over(), 180000);
+    QVERIFY(end.cameByItself());
+    QCOMPARE(b.statusBar()->currentMessage(), left);
 }
 
 QTEST_MAIN(Body2DAnalysisStopsTest)

@@ -153,23 +153,9 @@ void BodyCalibrationRunsTest::secondStartStopsTheRun()
 
 void BodyCalibrationRunsTest::doubleClickOnExecCalibKeepsTheRun_data()
 {
-    // Steps: "mouse T", "key T" (Space): a click's input events posted
-    // with time stamp T (TestUtil::postClick); "hold MS": the window's
-    // thread held that long between the events before and after.
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("told");  // the stop said; empty: the run kept
-    QTest::newRow("double-clicked 200 ms apart, the window held 700 ms between")
-        << QStringList{"mouse 1000", "hold 700", "mouse 1200"} << QString();
-    // The run begins on the next turn, after both clicks were handled.
-    QTest::newRow("double-clicked 150 ms apart, both clicks handled before the run began")
-        << QStringList{"mouse 1000", "mouse 1150"} << QString();
-    QTest::newRow("triple-clicked 300 ms apart, held between")
-        << QStringList{"mouse 1000", "hold 500", "mouse 1300", "hold 500", "mouse 1600"} << QString();
-    QTest::newRow("Space pressed twice 200 ms apart, held between")
-        << QStringList{"key 1000", "hold 700", "key 1200"} << QString();
-    QTest::newRow("a click 500 ms after a held double-click stops the run")
-        << QStringList{"mouse 1000", "hold 700", "mouse 1200", "hold 700", "mouse 1700"}
-        << QStringLiteral("Panel: Calibration stopped after 0 of %1 blocks: a second start").arg(kW * kH);
+    TestUtil::addClickStepRows(QStringLiteral("run"),
+                               QStringLiteral("Panel: Calibration stopped after 0 of %1 blocks: a second start")
+                                   .arg(kW * kH));
 }
 
 // Exec Calib. double-clicked starts one run and leaves it running to a

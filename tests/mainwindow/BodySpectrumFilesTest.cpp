@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -155,7 +156,9 @@ private slots:
     void totalI0Cleared();
     void refusedFilesSaid_data();
     void refusedFilesSaid();
+    void notesCountEveryLineLeftOut_data();
     void notesCountEveryLineLeftOut();
+    void totalI0NotesSaid();
 };
 
 void BodySpectrumFilesTest::initTestCase()
@@ -174,18 +177,25 @@ void BodySpectrumFilesTest::initTestCase()
 void BodySpectrumFilesTest::totalI0KeepsEachImagesLine_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("said");  // %1: the file
     const QList<int> all = lineNumbers(kImages);
-    QTest::newRow("middle line at 1e308 degrees") << totalI0File(all, 5, "1e308");
-    QTest::newRow("middle line at 1e-320 degrees") << totalI0File(all, 5, "1e-320");
-    QTest::newRow("middle line at 0 degrees") << totalI0File(all, 5, "0");
-    QTest::newRow("middle line at a negative angle") << totalI0File(all, 5, "-12");
-    QTest::newRow("middle line's angle not a number") << totalI0File(all, 5, "angle");
-    QTest::newRow("energies falling") << totalI0File(QList<int>(all.crbegin(), all.crend()));
+    QTest::newRow("middle line at 1e308 degrees") << totalI0File(all, 5, "1e308") << "";
+    QTest::newRow("middle line at 1e-320 degrees") << totalI0File(all, 5, "1e-320") << "";
+    QTest::newRow("middle line at 0 degrees") << totalI0File(all, 5, "0") << "";
+    QTest::newRow("middle line at a negative angle") << totalI0File(all, 5, "-12") << "";
+    QTest::newRow("middle line's angle not a number") << totalI0File(all, 5, "angle") << "";
+    QByteArray between = totalI0File(all);
+    between.replace("\n7 ", "\n\n# the slit moved\n7 ");
+    QTest::newRow("a blank line and a comment between") << between << "";
+    // Chosen in its panel, it says what a command's choice says.
+    QTest::newRow("energies falling") << totalI0File(QList<int>(all.crbegin(), all.crend()))
+                                      << "Panel: %1: points put in rising energy order\n";
 }
 
 void BodySpectrumFilesTest::totalI0KeepsEachImagesLine()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, said);
     QTemporaryDir dir;
     const QString whole = dir.filePath(QStringLiteral("whole.dat"));
     const QString odd = dir.filePath(QStringLiteral("odd.dat"));
@@ -211,8 +221,8 @@ void BodySpectrumFilesTest::totalI0KeepsEachImagesLine()
     QCOMPARE(fromOdd.points, fromWhole.points);
     QVERIFY(TestUtil::sameBits(normalisedAt(fromOdd, 9050), normalised));
     QCOMPARE(b.TotalI0ofI1XAFS->Selected->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 224);"));
-    // As many lines as images: nothing to say.
-    QCOMPARE(logText(b), QString());
+    // As many lines as images: nothing to say of the counts.
+    QCOMPARE(logText(b), said.arg(odd));
 }
 
 // A total I0 that would pair an image with another image's line, or that
@@ -231,6 +241,24 @@ void BodySpectrumFilesTest::totalI0Refused_data()
     QByteArray noI0 = totalI0File(all);
     noI0.replace(" 1 " + QByteArray::number(i0Of(6)) + " 1000", " 1 x 1000");
     QTest::newRow("an I0 that is not a number") << noI0 << "not read as a total I0: the I0 of its line 9 is not a number";
+    // The line of the sixth image lost an item: the images after it would
+    // take the lines after theirs.
+    QByteArray shortLine = totalI0File(all);
+    shortLine.replace("\n6 " + angleOf(energyOf(5)) + " 1 ", "\n6  1 ");
+    QTest::newRow("a short line in the middle")
+        << shortLine << "not read as a total I0: its line 8 has fewer than five items";
+    // Two lines swapped, or an angle the monochromator went back to: no
+    // order pairs every image with its own line for sure.
+    QList<int> swapped = all;
+    swapped.swapItemsAt(4, 5);
+    QTest::newRow("two lines swapped") << totalI0File(swapped)
+                                       << "not read as a total I0: its energies neither rise nor fall throughout "
+                                          "(lines 7 and 8)";
+    QByteArray backlash = totalI0File(all);
+    backlash.replace("\n8 " + angleOf(energyOf(7)), "\n8 " + angleOf(energyOf(5) - 1));
+    QTest::newRow("an angle gone back") << backlash
+                                        << "not read as a total I0: its energies neither rise nor fall throughout "
+                                           "(lines 9 and 10)";
     QByteArray twoColumns;
     for (int k = 0; k < kImages; ++k)
         twoColumns += QByteArray::number(energyOf(k)) + ' ' + QByteArray::number(i0Of(k)) + '\n';
@@ -395,6 +423,12 @@ void BodySpectrumFilesTest::refusedFilesSaid_data()
         {"9809 without data lines", "9809\nOffset\n", "it holds no point", false},
         {"two columns without numbers", "E mu\n# 8900 1\n", "it holds no point", true},
         {"no such file", QByteArray(), "No such file or directory", false},
+        // Neither may hold the window (a FIFO's open waits for a writer) or
+        // fill its memory (a device never ends, a line without end).
+        {"a FIFO", "<fifo>", "not a regular file", false},
+        {"a device", "<device>", "not a regular file", false},
+        {"a line over the bound", "9809\nOffset\n" + QByteArray(65537, '1') + "\n", "a line longer than 65536 bytes",
+         false},
     };
     for (const Kind &k : kinds)
         for (const File &f : files) {
@@ -425,9 +459,13 @@ void BodySpectrumFilesTest::refusedFilesSaid()
     QFETCH(QString, why);
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.dat"));
-    const QString name = dir.filePath(QStringLiteral("refused.dat"));
+    QString name = dir.filePath(QStringLiteral("refused.dat"));
     QVERIFY(TestUtil::writeTextFile(good, totalI0File(lineNumbers(kImages))));
-    if (!text.isEmpty())
+    if (text == "<fifo>")
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    else if (text == "<device>")
+        name = QStringLiteral("/dev/zero");
+    else if (!text.isEmpty())
         QVERIFY(TestUtil::writeTextFile(name, text));
     const std::unique_ptr<Body> body = newBody();
     QVERIFY(body);
@@ -453,25 +491,88 @@ void BodySpectrumFilesTest::refusedFilesSaid()
         QCOMPARE(select->Selected->styleSheet(), kInvalid);
 }
 
-// A command that names a 9809 file says how many data lines were left out,
-// every one counted: for its angle (1e308, 1e-320, 0, negative, not a
-// number) and, apart, for an I0 or I1 that is not a number.
+// A 9809 file chosen says how many data lines were left out, every one
+// counted: for having fewer than five items, for its angle (1e308, 1e-320,
+// 0, negative, not a number) and, apart, for an I0 or I1 that is not a
+// number; in a panel as the panel's line, named by a command as the
+// command's, for every kind of spectrum read by its energies.
+void BodySpectrumFilesTest::notesCountEveryLineLeftOut_data()
+{
+    using Chooser = std::function<XafsFileSelect *(Body &)>;
+    using Points = std::function<qsizetype(Body &)>;
+    QTest::addColumn<Chooser>("chooser");
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<QString>("command"); // empty: chosen in the panel
+    const Chooser reference = [](Body &b) { return b.analyzer->references.at(0)->XFS; };
+    const Points referencePoints = [](Body &b) { return b.analyzer->references.at(0)->points.size(); };
+    QTest::newRow("LCF reference, command") << reference << referencePoints
+                                            << QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC");
+    QTest::newRow("LCF reference, panel") << reference << referencePoints << QString();
+    const Chooser standard = [](Body &b) { return b.calibCtrl->SelectStd; };
+    const Points standardPoints = [](Body &b) { return b.calibCtrl->stdSpectrum->points.size(); };
+    QTest::newRow("calibration standard, command") << standard << standardPoints << QStringLiteral("calib_load_std %1");
+    QTest::newRow("calibration standard, panel") << standard << standardPoints << QString();
+    const Chooser edge = [](Body &b) { return b.analyzer->DEdgeCWFileSelect; };
+    const Points edgePoints = [](Body &b) { return b.analyzer->dEdgeRef.points.size(); };
+    QTest::newRow("edge comparison, command") << edge << edgePoints
+                                              << QStringLiteral("analyzer_dEdge_comp_file_name %1");
+    QTest::newRow("edge comparison, panel") << edge << edgePoints << QString();
+    QTest::newRow("background, panel") << Chooser([](Body &b) { return &b.bgFileSelect; })
+                                       << Points([](Body &b) { return b.bgSpectrum.points.size(); }) << QString();
+}
+
 void BodySpectrumFilesTest::notesCountEveryLineLeftOut()
 {
+    using Chooser = std::function<XafsFileSelect *(Body &)>;
+    using Points = std::function<qsizetype(Body &)>;
+    QFETCH(Chooser, chooser);
+    QFETCH(Points, points);
+    QFETCH(QString, command);
     QTemporaryDir dir;
     QByteArray text = totalI0File(lineNumbers(kImages));
     for (const char *angle : {"1e308", "1e-320", "1e308", "0", "-1", "-90", "x", "0"})
         text += QByteArray("1 ") + angle + " 1 100 50\n";
-    text += "1 13 1 y 50\n1 13 1 100 z\n";
+    text += "1 13 1 y 50\n1 13 1 100 z\n6  1 45000 1000\n\n# a comment is no data line\n";
     const QString name = dir.filePath(QStringLiteral("leftout.dat"));
     QVERIFY(TestUtil::writeTextFile(name, text));
     const std::unique_ptr<Body> body = newBody();
     QVERIFY(body);
     Body &b = *body;
-    exec(b, QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC").arg(name));
-    QCOMPARE(b.analyzer->references.at(0)->points.size(), kImages);
-    QCOMPARE(logText(b), name + ": data lines left out, as their angles give no energy: 8; " + name
-                             + ": data lines left out, as their I0 or I1 is not a number: 2\n");
+    if (command.isEmpty())
+        chooser(b)->load(name);
+    else
+        exec(b, command.arg(name));
+    QCOMPARE(points(b), qsizetype(kImages));
+    const QString said = name + ": data lines left out, as they have fewer than five items: 1; " + name
+                         + ": data lines left out, as their angles give no energy: 8; " + name
+                         + ": data lines left out, as their I0 or I1 is not a number: 2";
+    QCOMPARE(logText(b), (command.isEmpty() ? "Panel: " + said : said) + '\n');
+    QCOMPARE(b.statusBar()->currentMessage(), said);
+}
+
+// A total I0 chosen in its panel says what its reading did: its falling
+// energies put in rising order, the lines whose I0 cannot divide their
+// images (counted, the first named).
+void BodySpectrumFilesTest::totalI0NotesSaid()
+{
+    QTemporaryDir dir;
+    const QList<int> all = lineNumbers(kImages);
+    QByteArray text = totalI0File(QList<int>(all.crbegin(), all.crend()));
+    text.replace(" 1 " + QByteArray::number(i0Of(3)) + " 1000", " 1 0 1000");
+    text.replace(" 1 " + QByteArray::number(i0Of(2)) + " 1000", " 1 -7 1000");
+    const QString name = dir.filePath(QStringLiteral("notes.dat"));
+    QVERIFY(TestUtil::writeTextFile(name, text));
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    addImages(b);
+    b.TotalI0ofI1XAFS->load(name);
+    QCOMPARE(b.totalI0ofI1.points.size(), kImages);
+    const QString said = name + ": points put in rising energy order; " + name
+                         + ": 2 of its lines have an I0 of 0 or below (the first: line 10), which cannot divide their "
+                           "images";
+    QCOMPARE(logText(b), "Panel: " + said + '\n');
+    QCOMPARE(b.statusBar()->currentMessage(), said);
 }
 
 QTEST_MAIN(BodySpectrumFilesTest)

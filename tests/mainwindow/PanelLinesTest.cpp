@@ -14,10 +14,14 @@
 #include "frame/Globals.h"
 #include "frame/PanelNote.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -34,6 +38,7 @@ private slots:
     void refusalSaidInThePanelClicked_data();
     void refusalSaidInThePanelClicked();
     void refusalAfterAPanelsDialogIsSaidInThePanel();
+    void nameTakenFromTheCompletionListIsThePanels();
 };
 
 void PanelLinesTest::initTestCase()
@@ -136,6 +141,46 @@ void PanelLinesTest::refusalAfterAPanelsDialogIsSaidInThePanel()
     QVERIFY2(line.endsWith(QStringLiteral("shift.emp not saved: no energy-shift map")), qPrintable(line));
     QCOMPARE(PanelNote::shown(panel), line);
     QCOMPARE(PanelNote::shown(dialog), QString());
+}
+
+// A name typed in a panel's file dialog and taken with Return while the
+// list of names that complete it is open (a file beside it begins with the
+// name typed): the key is the list's, and the refusal that follows the choice is
+// still said in the panel, which may lie over the status bar.
+void PanelLinesTest::nameTakenFromTheCompletionListIsThePanels()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(TestUtil::writeTextFile(dir.filePath(QStringLiteral("shift-old.emp")), "0\n"));
+    Body b;
+    b.show();
+    CalibCtrl *panel = b.calibCtrl;
+    panel->show();
+    QVERIFY(TestUtil::waitForExposed(panel));
+    EShiftMapDialog *dialog = panel->saveDialog.get();
+    dialog->setDirectory(dir.path());
+    QTest::mouseClick(panel->SaveMap, Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(TestUtil::waitForExposed(dialog));
+
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(field && field->completer());
+    dialog->activateWindow();
+    field->setFocus();
+    // The folder is listed off the window's thread.
+    auto *files = dialog->findChild<QFileSystemModel *>();
+    QVERIFY(files);
+    TU_TRY_VERIFY(files->rowCount(files->index(dir.path())) == 1, 10000);
+    QTest::keyClicks(field, QStringLiteral("shift"));
+    QAbstractItemView *list = field->completer()->popup();
+    TU_TRY_VERIFY(list->isVisible(), 5000);
+    // As the window system hands it over: to the list that holds the keys.
+    QTest::keyClick(list, Qt::Key_Return);
+    TU_TRY_VERIFY(!dialog->isVisible(), 5000);
+    const QString line = b.statusBar()->currentMessage();
+    QCOMPARE(line, dir.filePath(QStringLiteral("shift.emp")) + QStringLiteral(" not saved: no energy-shift map"));
+    QCOMPARE(PanelNote::shown(panel), line);
+    QVERIFY(b.batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("Panel: ") + line));
 }
 
 QTEST_MAIN(PanelLinesTest)

@@ -2,7 +2,6 @@
 
 #include "common/TestUtil.h"
 
-#include <QTextStream>
 #include <QtTest>
 #include <cmath>
 
@@ -15,16 +14,23 @@ double energy(double angleDeg, double d)
     return 12398.424360387684 / (2 * d * std::sin(angleDeg * 3.1415926535 / 180));
 }
 
-Points9809 parse9809Text(QString text)
+TextFile textOf(const QString &text)
 {
-    QTextStream in(&text, QIODevice::ReadOnly);
-    return parse9809(in);
+    TextFile f = TextFile::ofBytes(text.toUtf8(), AngleFile::kBounds);
+    f.open();
+    return f;
 }
 
-QList<QPointF> parseTwoColumnText(QString text)
+Points9809 parse9809Text(const QString &text)
 {
-    QTextStream in(&text, QIODevice::ReadOnly);
-    return parseTwoColumns(in);
+    TextFile f = textOf(text);
+    return parse9809(f);
+}
+
+QList<QPointF> parseTwoColumnText(const QString &text)
+{
+    TextFile f = textOf(text);
+    return parseTwoColumns(f);
 }
 
 } // namespace
@@ -33,24 +39,6 @@ class XafsFileFormatTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void begins9809_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("is9809");
-        QTest::newRow("plain") << "9809  KEK-PF  BL-9A" << true;
-        QTest::newRow("leading blanks") << "   9809 \t more words" << true;
-        QTest::newRow("longer number") << "98090" << true;
-        QTest::newRow("short") << "980" << false;
-        QTest::newRow("not at start") << "x9809" << false;
-        QTest::newRow("empty") << "" << false;
-    }
-    void begins9809()
-    {
-        QFETCH(QString, line);
-        QFETCH(bool, is9809);
-        QCOMPARE(XafsFileFormat::begins9809(line), is9809);
-    }
-
     void dataLineWithDefaultSpacing()
     {
         const Points9809 p = parse9809Text("9809 test\nheader\nOffset 0 0 0\n1 12.5 0 1000 500\n");
@@ -123,35 +111,44 @@ private slots:
             QVERIFY(TestUtil::near(p.mu[0].y(), mu));
     }
 
-    // Every data line left out is counted, for its angle (not a number,
-    // not above 0 degrees, an energy that overflows to NaN or a division by
-    // a sine that underflows) or, where its angle gives an energy, for its I0
-    // or I1; every reader sorts and bisects by energy.
+    // Every data line left out is counted: one of fewer than five items, one
+    // for its angle (not a number, not above 0 degrees, 180 or above, an
+    // energy that overflows to NaN or a division by a sine that underflows)
+    // or, where its angle gives an energy, for its I0 or I1; every reader
+    // sorts and bisects by energy. Blank lines and comments are no data.
     void parse9809LeavesOutAndCounts_data()
     {
         QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("dataLines");
+        QTest::addColumn<int>("shortLines");
         QTest::addColumn<int>("withoutEnergy");
         QTest::addColumn<int>("withoutIntensity");
-        QTest::newRow("all read") << "1 12.5 0 2 1\n" << 0 << 0;
-        QTest::newRow("angles of no finite energy") << "1 1e308 0 2 1\n1 1e-320 0 2 1\n" << 2 << 0;
-        QTest::newRow("angles 0, negative, not a number, infinite")
-            << "1 0 0 2 1\n1 -3 0 2 1\n1 abc 0 2 1\n1 inf 0 2 1\n1 nan 0 2 1\n" << 5 << 0;
-        QTest::newRow("I0 or I1 not a number") << "1 12.5 0 x 1\n1 12.5 0 2 inf\n" << 0 << 2;
-        QTest::newRow("a line of neither counts for its angle") << "1 0 0 x 1\n" << 1 << 0;
+        QTest::newRow("all read") << "1 12.5 0 2 1\n" << 1 << 0 << 0 << 0;
+        QTest::newRow("angles of no finite energy") << "1 1e308 0 2 1\n1 1e-320 0 2 1\n" << 2 << 0 << 2 << 0;
+        QTest::newRow("angles 0, negative, 200, not a number, infinite")
+            << "1 0 0 2 1\n1 -3 0 2 1\n1 200 0 2 1\n1 abc 0 2 1\n1 inf 0 2 1\n1 nan 0 2 1\n" << 6 << 0 << 6 << 0;
+        QTest::newRow("I0 or I1 not a number") << "1 12.5 0 x 1\n1 12.5 0 2 inf\n" << 2 << 0 << 0 << 2;
+        QTest::newRow("a line of neither counts for its angle") << "1 0 0 x 1\n" << 1 << 0 << 1 << 0;
+        QTest::newRow("short lines") << "6  1 45000 1000\n7\nword\n1 12.5\n" << 4 << 4 << 0 << 0;
+        QTest::newRow("blank lines and comments are no data")
+            << "\n   \t\n# a comment of many words here\n#\n" << 0 << 0 << 0 << 0;
         QTest::newRow("ten left out")
             << "1 1e308 0 2 1\n1 1e-320 0 2 1\n1 1e308 0 2 1\n1 0 0 2 1\n1 -1 0 2 1\n1 -90 0 2 1\n"
                "1 x 0 2 1\n1 0 0 2 1\n1 12.5 0 y 1\n1 12.5 0 2 z\n"
-            << 8 << 2;
+            << 10 << 0 << 8 << 2;
     }
     void parse9809LeavesOutAndCounts()
     {
         QFETCH(QString, lines);
+        QFETCH(int, dataLines);
+        QFETCH(int, shortLines);
         QFETCH(int, withoutEnergy);
         QFETCH(int, withoutIntensity);
         const Points9809 p = parse9809Text("9809\nOffset\n1 12.4 0 2 1\n" + lines + "4 12.3 0 2 1\n");
+        QCOMPARE(p.shortLines, shortLines);
         QCOMPARE(p.withoutEnergy, withoutEnergy);
         QCOMPARE(p.withoutIntensity, withoutIntensity);
-        const qsizetype kept = 2 + lines.count('\n') - withoutEnergy - withoutIntensity;
+        const qsizetype kept = 2 + dataLines - shortLines - withoutEnergy - withoutIntensity;
         QCOMPARE(p.mu.size(), kept);
         QCOMPARE(p.i0.size(), kept);
         QCOMPARE(p.i1.size(), kept);
@@ -159,31 +156,6 @@ private slots:
         QCOMPARE(p.mu.last().x(), energy(12.3, 3.13553));
         for (const QPointF &pt : p.mu)
             QVERIFY(std::isfinite(pt.x()));
-    }
-
-    // Every data line reaches a reader that takes the lines by their place,
-    // in the file's order, with its line number; what cannot be read is NaN.
-    void everyDataLineWithItsNumber()
-    {
-        QString text = "9809\nOffset\n1 12.5 0 2 1\n\nshort 1 2\n2 0 0 3 x\n3 1e308 0 inf 4\n4 -2 0 5 6\n";
-        QTextStream in(&text, QIODevice::ReadOnly);
-        QList<DataLine9809> lines;
-        forEach9809DataLine(in, [&lines](const DataLine9809 &l) { lines.append(l); });
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0].line, 3);
-        QCOMPARE(lines[0].energy, energy(12.5, 3.13553));
-        QCOMPARE(lines[0].i0, 2.0);
-        QCOMPARE(lines[0].i1, 1.0);
-        QCOMPARE(lines[1].line, 6);
-        QVERIFY(!lines[1].hasEnergy());
-        QCOMPARE(lines[1].i0, 3.0);
-        QVERIFY(std::isnan(lines[1].i1));
-        QCOMPARE(lines[2].line, 7);
-        QVERIFY(!lines[2].hasEnergy());
-        QVERIFY(std::isnan(lines[2].i0));
-        QCOMPARE(lines[3].line, 8);
-        QVERIFY(!lines[3].hasEnergy());
-        QCOMPARE(lines[3].i0, 5.0);
     }
 
     void withoutOffsetLineNothingIsData()

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const k9809File =
@@ -150,13 +152,19 @@ private slots:
     }
 
     // Only a regular file within the bounds is read; a device would be read
-    // without end. A refused file leaves no points and says why.
+    // without end, a FIFO's open would wait for a writer. A refused file
+    // leaves no points, of the file read before either, and says why; every
+    // reader of spectrum files (by energy, with points, for an analysis, by
+    // index) refuses it alike.
     void refusedBeyondTheBounds_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");  // empty: read
         QTest::newRow("device") << "device" << "not a regular file";
+        QTest::newRow("fifo") << "fifo" << "not a regular file";
         QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("missing") << "missing" << "No such file or directory";
+        QTest::newRow("a line over the bound") << "line" << "a line longer than 65536 bytes";
         QTest::newRow("a line too many") << "lines+1" << "more than 1000000 lines";
         QTest::newRow("a byte too many") << "bytes+1" << "larger than 67108864 bytes";
         QTest::newRow("a million lines") << "lines" << "";
@@ -170,6 +178,13 @@ private slots:
             name = QStringLiteral("/dev/zero");
         } else if (kind == "folder") {
             name = dir.path();
+        } else if (kind == "fifo") {
+            name = dir.filePath("fifo.dat");
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        } else if (kind == "missing") {
+            name = dir.filePath("missing.dat");
+        } else if (kind == "line") {
+            name = write("line.dat", "9809\nOffset\n1 12.5 0 2 1 " + QByteArray(XafsSpectrum::maxLineBytes, '1') + "\n");
         } else if (kind.startsWith("lines")) {
             const qint64 lines = XafsSpectrum::maxFileLines + (kind == "lines+1" ? 1 : 0);
             QByteArray text;
@@ -201,6 +216,15 @@ private slots:
         QCOMPARE(s.fileKind, 1);
         QCOMPARE(XafsSpectrum::fileKindOf(name), 1);
         QVERIFY(!s.read9809(name));
+        QVERIFY(s.i0.points.isEmpty());
+        for (bool (XafsSpectrum::*reader)(const QString &) :
+             {&XafsSpectrum::readWithPoints, &XafsSpectrum::readForAnalysis, &XafsSpectrum::readByIndex}) {
+            QVERIFY(s.readByIndex(write("h3.9809", "9809\nOffset\n1 12.5 0 100 50\n")));
+            QVERIFY(!(s.*reader)(name));
+            QCOMPARE(s.readRefusal, said);
+            QCOMPARE(s.readSaid(), said);
+            QVERIFY(s.points.isEmpty());
+        }
         QVERIFY(s.i0.points.isEmpty());
         QVERIFY(s.readXafsFile(write("h2.9809", k9809File)));
         QVERIFY(s.readRefusal.isEmpty());
@@ -296,7 +320,11 @@ private slots:
             << "it holds no point; %1: data lines left out, as their angles give no energy: 2; %1: data lines left "
                "out, as their I0 or I1 is not a number: 1"
             << true;
-        QTest::newRow("9809 without data lines") << QByteArray("9809\nOffset\n1 2 3\n") << "it holds no point" << true;
+        QTest::newRow("9809 without data lines")
+            << QByteArray("9809\nOffset\n\n# a note\n") << "it holds no point" << true;
+        QTest::newRow("9809 with a short line only")
+            << QByteArray("9809\nOffset\n1 2 3\n")
+            << "it holds no point; %1: data lines left out, as they have fewer than five items: 1" << true;
         QTest::newRow("9809 without an Offset line") << QByteArray("9809\n1 12.5 0 2 1\n") << "it holds no point"
                                                      << true;
         QTest::newRow("two columns without numbers") << QByteArray("# E mu\nE mu\n8900\n") << "it holds no point"
@@ -330,40 +358,54 @@ private slots:
     }
 
     // Read by index (a total I0): every data line keeps its place, whatever
-    // its angle, with its I0 and I1; a line without energy has none. Where
-    // the energies fall, the lines are put in rising energy, their I0 with
-    // them; where they rise, the lines without energy stay in their places.
+    // its angle, with its I0 and I1; a line without energy has none; blank
+    // lines and comments are no data lines. Where the energies fall, the
+    // lines are put in rising energy, their I0 with them; where they rise,
+    // the lines without energy stay in their places. Lines whose I0 cannot
+    // divide are counted, the first named.
     void readByIndexKeepsEveryLine_data()
     {
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<QList<double>>("angles"); // NaN: no energy
         QTest::addColumn<QList<double>>("i0");
-        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("note");  // %1: the file
         const double none = std::nan("");
         QTest::newRow("middle line without energy")
             << QByteArray("1 12.5 0 100 1\n2 1e308 0 200 1\n3 12.3 0 300 1\n") << QList<double>{12.5, none, 12.3}
-            << QList<double>{100, 200, 300} << false;
+            << QList<double>{100, 200, 300} << "";
         QTest::newRow("angles 0, negative, not a number, 1e-320")
             << QByteArray("1 0 0 100 1\n2 12.5 0 200 1\n3 -3 0 300 1\nx abc 0 400 1\n5 1e-320 0 500 1\n"
                           "6 12.3 0 600 1\n")
             << QList<double>{none, 12.5, none, none, none, 12.3} << QList<double>{100, 200, 300, 400, 500, 600}
-            << false;
+            << "";
         QTest::newRow("I1 not a number") << QByteArray("1 12.5 0 100 y\n") << QList<double>{12.5}
-                                         << QList<double>{100} << false;
-        QTest::newRow("energies falling") << QByteArray("1 12.3 0 100 1\n2 12.5 0 200 1\n3 12.4 0 300 1\n")
-                                          << QList<double>{12.5, 12.4, 12.3} << QList<double>{200, 300, 100} << true;
+                                         << QList<double>{100} << "";
+        QTest::newRow("blank lines and comments between")
+            << QByteArray("1 12.5 0 100 1\n\n# moved the slit\n2 12.4 0 200 1\n") << QList<double>{12.5, 12.4}
+            << QList<double>{100, 200} << "";
+        QTest::newRow("energies falling") << QByteArray("1 12.3 0 100 1\n2 12.4 0 200 1\n3 12.5 0 300 1\n")
+                                          << QList<double>{12.5, 12.4, 12.3} << QList<double>{300, 200, 100}
+                                          << "%1: points put in rising energy order";
+        QTest::newRow("an angle repeated") << QByteArray("1 12.5 0 100 1\n2 12.5 0 200 1\n3 12.4 0 300 1\n")
+                                           << QList<double>{12.5, 12.5, 12.4} << QList<double>{100, 200, 300}
+                                           << "";
+        QTest::newRow("I0 of 0 and below")
+            << QByteArray("1 12.5 0 100 1\n2 12.4 0 0 1\n3 12.3 0 -5 1\n4 12.2 0 400 1\n")
+            << QList<double>{12.5, 12.4, 12.3, 12.2} << QList<double>{100, 0, -5, 400}
+            << "%1: 2 of its lines have an I0 of 0 or below (the first: line 4), which cannot divide their images";
     }
     void readByIndexKeepsEveryLine()
     {
         QFETCH(QByteArray, lines);
         QFETCH(QList<double>, angles);
         QFETCH(QList<double>, i0);
-        QFETCH(bool, moved);
+        QFETCH(QString, note);
         XafsSpectrum s;
         const QString name = write("total.9809", "9809\nOffset\n" + lines);
         QVERIFY(s.readByIndex(name));
         QVERIFY(s.readRefusal.isEmpty());
-        QCOMPARE(s.readNote, moved ? name + ": points put in rising energy order" : QString());
+        QCOMPARE(s.readNote, note.arg(name));
+        QCOMPARE(s.readSaid(), note.arg(name));
         QCOMPARE(s.points.size(), angles.size());
         QCOMPARE(s.i0.points.size(), angles.size());
         QCOMPARE(s.i1.points.size(), angles.size());
@@ -373,7 +415,7 @@ private slots:
             QVERIFY(std::isnan(e) ? std::isnan(s.i0.points.at(k).x()) : s.i0.points.at(k).x() == e);
             QCOMPARE(s.i0.points.at(k).y(), i0.at(k));
             const double i1 = s.i1.points.at(k).y();
-            QCOMPARE(s.points.at(k).y(), std::isnan(i1) ? 1.0 : std::log(i0.at(k) / i1));
+            QCOMPARE(s.points.at(k).y(), i0.at(k) * i1 > 0 ? std::log(i0.at(k) / i1) : 1.0);
         }
     }
 
@@ -392,7 +434,13 @@ private slots:
             << QByteArray("9809\nOffset\n1 12.3 0 100 1\n\n2 0 0 200 1\n3 12.5 0 300 1\n4 1e308 0 400 1\n")
             << "not read as a total I0: its energies fall, and its line 5, without an energy, cannot be put in "
                "rising order";
-        QTest::newRow("no data line") << QByteArray("9809\nOffset\n1 2 3 4\n") << "not read: it holds no point";
+        QTest::newRow("a short line in the middle")
+            << QByteArray("9809\nOffset\n1 12.5 0 100 1\n6  1 45000 1000\n3 12.3 0 300 1\n")
+            << "not read as a total I0: its line 4 has fewer than five items";
+        QTest::newRow("two lines swapped")
+            << QByteArray("9809\nOffset\n1 12.5 0 100 1\n2 12.3 0 200 1\n3 12.4 0 300 1\n4 12.2 0 400 1\n")
+            << "not read as a total I0: its energies neither rise nor fall throughout (lines 4 and 5)";
+        QTest::newRow("no data line") << QByteArray("9809\nOffset\n\n# none\n") << "not read: it holds no point";
         QTest::newRow("no such file") << QByteArray() << "not read: No such file or directory";
     }
     void readByIndexRefusals()
