@@ -808,24 +808,27 @@ void Analyzed2DRes::writeTextHeader(QTextStream &s, bool csv, bool xyz)
     s << "## End of Header ##\n";
 }
 
-QString Analyzed2DRes::saveAsText(QFileInfo path, bool /*asAnalyzed*/, bool csv, bool xyz)
+QString Analyzed2DRes::saveAsText(QFileInfo path, bool /*asAnalyzed*/, bool csv, bool xyz, QString *why)
 {
     const QString name = path.filePath();
-    const bool written = WholeFile::writeText(name, [&](QTextStream &s) {
-        writeTextHeader(s, csv, xyz);
-        const QString sep = csv ? QStringLiteral(",") : QStringLiteral(" ");
-        cond.restart();
-        if (xyz) {
-            do {
-                s << cond.ix << sep << cond.iy << sep << shortest(centreValue(cond)) << "\n";
-            } while (cond.step());
-        } else {
-            do {
-                s << (cond.newLine ? QStringLiteral("\n") : sep) << shortest(centreValue(cond));
-            } while (cond.step());
-            s << "\n";
-        }
-    });
+    const bool written = WholeFile::writeText(
+        name,
+        [&](QTextStream &s) {
+            writeTextHeader(s, csv, xyz);
+            const QString sep = csv ? QStringLiteral(",") : QStringLiteral(" ");
+            cond.restart();
+            if (xyz) {
+                do {
+                    s << cond.ix << sep << cond.iy << sep << shortest(centreValue(cond)) << "\n";
+                } while (cond.step());
+            } else {
+                do {
+                    s << (cond.newLine ? QStringLiteral("\n") : sep) << shortest(centreValue(cond));
+                } while (cond.step());
+                s << "\n";
+            }
+        },
+        why);
     if (!written) {
         qCDebug(lcAnalysis).noquote() << "Can't open" << name;
         return QString();

@@ -154,8 +154,9 @@ public:
     // rows (centre column, centre row, value) or one line of values per
     // block row. asAnalyzed has no effect: one value per block is written.
     // Returns the file name, or an empty string when it could not be
-    // written (an earlier file of that name is then left as it was).
-    QString saveAsText(QFileInfo path, bool asAnalyzed, bool csv, bool xyz);
+    // written (an earlier file of that name is then left as it was, and
+    // why, when given, gets the system's reason: WholeFile).
+    QString saveAsText(QFileInfo path, bool asAnalyzed, bool csv, bool xyz, QString *why = nullptr);
     void writeTextHeader(QTextStream &stream, bool csv, bool xyz);
 
     // The range and the buffer the picture and the exports show; a map

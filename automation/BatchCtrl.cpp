@@ -215,8 +215,11 @@ void BatchCtrl::clearLog()
 void BatchCtrl::save(QString fname)
 {
     const QString text = editorLines().join(QLatin1Char('\n'));
-    if (!WholeFile::writeText(fname, [&text](QTextStream &out) { out << text; }))
-        Log(tr("Can't write %1").arg(escapedForLine(fname)) + QLatin1Char('\n'));
+    QString why;
+    if (WholeFile::writeText(fname, [&text](QTextStream &out) { out << text; }, &why))
+        return;
+    const QString line = why.isEmpty() ? tr("Can't write %1").arg(fname) : tr("Can't write %1: %2").arg(fname, why);
+    Log(escapedForLine(line) + QLatin1Char('\n'));
 }
 
 void BatchCtrl::load(QString fname)

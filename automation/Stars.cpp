@@ -336,15 +336,18 @@ void Stars::readHostHistory(QString &host, QString &port)
     }
 }
 
-bool Stars::appendHostHistory(const QString &text)
+bool Stars::appendHostHistory(const QString &text, QString *why)
 {
     // The history is rewritten whole with the line added, so a failed write
     // never cuts the records already there.
     QByteArray bytes;
     if (QFileInfo::exists(HistoryFile)) {
         TextFile old(HistoryFile, historyBounds);
-        if (!old.open())
+        if (!old.open()) {
+            if (why)
+                *why = old.reason();
             return false;
+        }
         QByteArrayView line;
         while (old.readLine(line)) {
             bytes += line;
@@ -352,21 +355,31 @@ bool Stars::appendHostHistory(const QString &text)
         }
     }
     bytes += text.toUtf8();
-    return WholeFile::writeBytes(HistoryFile, bytes, true);
+    return WholeFile::writeBytes(HistoryFile, bytes, true, why);
+}
+
+void Stars::addToHistory(const QString &text)
+{
+    QString why;
+    if (appendHostHistory(text, &why))
+        return;
+    const QString path = QFileInfo(HistoryFile).absoluteFilePath();
+    emit log(why.isEmpty() ? QStringLiteral("Can't write %1").arg(path)
+                           : QStringLiteral("Can't write %1: %2").arg(path, why));
 }
 
 void Stars::newHost()
 {
     QString host, port;
     readHostHistory(host, port);
-    if (host != hostLE->text() && !appendHostHistory(QStringLiteral("A: %1\n").arg(hostLE->text())))
-        emit log(QStringLiteral("Can't write %1").arg(QFileInfo(HistoryFile).absoluteFilePath()));
+    if (host != hostLE->text())
+        addToHistory(QStringLiteral("A: %1\n").arg(hostLE->text()));
 }
 
 void Stars::newPort()
 {
     QString host, port;
     readHostHistory(host, port);
-    if (port != portLE->text() && !appendHostHistory(QStringLiteral("P: %1\n").arg(portLE->text())))
-        emit log(QStringLiteral("Can't write %1").arg(QFileInfo(HistoryFile).absoluteFilePath()));
+    if (port != portLE->text())
+        addToHistory(QStringLiteral("P: %1\n").arg(portLE->text()));
 }

@@ -48,8 +48,9 @@ public:
     // file cannot be read both are left as given.
     static void readHostHistory(QString &host, QString &port);
     // Appends the text; false, with the file as it was, when it could not
-    // be written (the panel's log then says "Can't write <path>").
-    static bool appendHostHistory(const QString &text);
+    // be read or written, and why, when given, gets the system's reason
+    // (the panel's log then says "Can't write <path>: <why>").
+    static bool appendHostHistory(const QString &text, QString *why = nullptr);
 
     // Longest line, in bytes, the server may send; a server that sends more
     // without a line end is cut off.
@@ -125,6 +126,8 @@ private:
     QString sendLine(const QString &node, const QString &ch, const QString &to, const QString &text);
     QString sendLineAsNode(const QString &ch, const QString &to, const QString &text);
     void setState(int s);
+    // appendHostHistory, or the log's line on why not.
+    void addToHistory(const QString &text);
 
     QColor sendLogColour = QColor(0, 200, 120);
     QStringList keys;

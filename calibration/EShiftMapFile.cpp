@@ -562,7 +562,7 @@ EShiftMapFile::LoadResult EShiftMapFile::load(const QString &fname, Analyzed2DRe
 bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
                          const AnalyzeCond &calibCond, double panelEdgeEnergy,
                          double stdSpectrumEdgeEnergy, double spacing, int xOffset, int yOffset,
-                         const QString &stdFileName, SaveResult *result)
+                         const QString &stdFileName, SaveResult *result, QString *writeWhy)
 {
     SaveResult unused;
     SaveResult &res = result ? *result : unused;
@@ -612,7 +612,7 @@ bool EShiftMapFile::save(const QString &fname, const Analyzed2DRes &map,
             out.flush();
             return out.status() == QTextStream::Ok;
         },
-        true);
+        true, writeWhy);
     if (written)
         res = SaveResult::Saved;
     else if (!refused)

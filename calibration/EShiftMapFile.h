@@ -111,11 +111,14 @@ public:
     // calibCond has no size either, a spacing that is not a positive number,
     // and any value B for which E_std or E_std - B has no Bragg angle
     // (energies <= hc / (2 d)) or is not finite. False also when the file
-    // could not be written whole. Why, into result when given.
+    // could not be written whole. Why, into result when given; for a file
+    // not written (Unwritten), the system's reason into writeWhy when given
+    // (WholeFile).
     enum class SaveResult { Saved, NoMap, Refused, Unwritten };
     static bool save(const QString &fname, const Analyzed2DRes &map, const AnalyzeCond &calibCond,
                      double panelEdgeEnergy, double stdSpectrumEdgeEnergy, double spacing,
-                     int xOffset, int yOffset, const QString &stdFileName, SaveResult *result = nullptr);
+                     int xOffset, int yOffset, const QString &stdFileName, SaveResult *result = nullptr,
+                     QString *writeWhy = nullptr);
     // The file save writes for fname.
     static QString savePath(const QString &fname);
 };

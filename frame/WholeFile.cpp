@@ -1,6 +1,7 @@
 #include "frame/WholeFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -164,16 +165,46 @@ private:
 // Why writing into fd through dev failed, in the system's words; empty
 // where the system refused nothing (a writer that gave up by itself). A
 // short write (part of a chunk written, as on a disk that fills up) leaves
-// no error on the device: one more byte, into a file that is dropped
-// anyway, gets the system's reason.
+// no reason on the device: none at all where the chunk went straight to
+// the file, "Unknown error" where its buffer's flush wrote part of it. One
+// more byte, into a file that is dropped anyway, gets the system's reason;
+// the device's words only where the system now takes that byte.
 QString writeFailure(const QFileDevice &dev, int fd)
 {
-    if (dev.error() != QFileDevice::NoError && !dev.errorString().isEmpty())
-        return dev.errorString();
     const char byte = 0;
     if (retried([&] { return int(::write(fd, &byte, 1)); }) < 0)
         return qt_error_string(errno);
+    if (dev.error() != QFileDevice::NoError)
+        return dev.errorString();
     return QString();
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// 0 when folder (absolute, clean) is a folder, made here with the missing
+// folders above it or there already; else the errno of the step that
+// failed. Made as the umask allows, as QDir::mkpath makes them. The depth
+// is bounded by the path's length: a path too long for mkdir fails at once.
+int madeFolder(const QByteArray &folder)
+{
+    if (::mkdir(folder.constData(), 0777) == 0)
+        return 0;
+    int failure = errno;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (failure == ENOENT && slash > 0) {
+        if (const int above = madeFolder(folder.left(slash)))
+            return above;
+        if (::mkdir(folder.constData(), 0777) == 0)
+            return 0;
+        failure = errno;
+    }
+    if (failure != EEXIST)
+        return failure;
+    // Something is there: a folder, a link to one, or a file in the way.
+    struct stat st = {};
+    if (::stat(folder.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 #endif
 
@@ -288,6 +319,18 @@ bool writeImage(const QString &path, const QImage &image, QString *why)
     if (!written && why && why->isEmpty())
         *why = encoderSaid;
     return written;
+}
+
+bool makeFolder(const QString &path, QString *why)
+{
+    if (path.isEmpty())
+        return failedFor(why, qt_error_string(ENOENT));
+#ifdef Q_OS_UNIX
+    const int failure = madeFolder(QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(path))));
+    return failure == 0 || failedFor(why, qt_error_string(failure));
+#else
+    return (QDir().mkpath(path) && QFileInfo(path).isDir()) || failedFor(why, QString());
+#endif
 }
 
 } // namespace WholeFile

@@ -36,4 +36,20 @@ bool writeBytes(const QString &path, const QByteArray &bytes, bool text = false,
 // false for a null picture or a suffix with no image writer.
 bool writeImage(const QString &path, const QImage &image, QString *why = nullptr);
 
+// Makes the folder path and the folders above it that are missing, as
+// QDir::mkpath (a relative path against the working directory). True when
+// path is a folder then, made or found; false otherwise, with why, when
+// given, the system's reason for the step that failed: making a folder
+// ("Read-only file system", "Permission denied") or a file where a folder
+// goes ("Not a directory") (WholeFileTest::foldersSayWhy).
+bool makeFolder(const QString &path, QString *why = nullptr);
+
+// A file that was not written and why, in the system's words (empty when
+// unsaid).
+struct Unwritten
+{
+    QString path;
+    QString why;
+};
+
 } // namespace WholeFile

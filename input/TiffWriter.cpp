@@ -68,12 +68,12 @@ void unmapProc(thandle_t, void *, toff_t)
 
 } // namespace
 
-bool TiffWriter::writeTiff16(const QString &fileName, int width, int height, const quint16 *data)
+bool TiffWriter::writeTiff16(const QString &fileName, int width, int height, const quint16 *data, QString *why)
 {
     if (width < 0)
         return false;
-    return WholeFile::write(fileName,
-                            [&](QIODevice &dev) { return writeTiff16(dev, width, height, data); });
+    return WholeFile::write(
+        fileName, [&](QIODevice &dev) { return writeTiff16(dev, width, height, data); }, false, why);
 }
 
 bool TiffWriter::writeTiff16(QIODevice &dev, int width, int height, const quint16 *data)
@@ -118,20 +118,20 @@ bool TiffWriter::writeTiff16(QIODevice &dev, int width, int height, const quint1
     return TIFFFlush(tif.get()) == 1;
 }
 
-bool TiffWriter::writeFilled(const QString &fileName, int width, int height, quint16 value)
+bool TiffWriter::writeFilled(const QString &fileName, int width, int height, quint16 value, QString *why)
 {
     if (width < 0 || height < 0)
         return false;
     const std::vector<quint16> samples(size_t(width) * size_t(height), value);
-    return writeTiff16(fileName, width, height, samples.data());
+    return writeTiff16(fileName, width, height, samples.data(), why);
 }
 
-bool TiffWriter::writeOnesTiff16(const QString &fileName, int width, int height)
+bool TiffWriter::writeOnesTiff16(const QString &fileName, int width, int height, QString *why)
 {
-    return writeFilled(fileName, width, height, 1);
+    return writeFilled(fileName, width, height, 1, why);
 }
 
-bool TiffWriter::writeZerosTiff16(const QString &fileName, int width, int height)
+bool TiffWriter::writeZerosTiff16(const QString &fileName, int width, int height, QString *why)
 {
-    return writeFilled(fileName, width, height, 0);
+    return writeFilled(fileName, width, height, 0, why);
 }

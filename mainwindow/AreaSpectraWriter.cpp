@@ -51,7 +51,7 @@ void AreaSpectraWriter::writeHeader(QTextStream &s, Kind kind, const AnalyzeCond
 
 bool AreaSpectraWriter::write(const QString &fname, Kind kind, const AnalyzeCond &cond,
                               const SpectrumAt &spectrumAt, const ShiftAt &shiftAt, int bgType,
-                              const SuggestElm &sElm)
+                              const SuggestElm &sElm, QString *why)
 {
     const QString name = fileName(fname);
     const bool written = WholeFile::writeText(name, [&](QTextStream &s) {
@@ -78,7 +78,7 @@ bool AreaSpectraWriter::write(const QString &fname, Kind kind, const AnalyzeCond
             }
             s << "\n";
         } while (c.step());
-    });
+    }, why);
     if (!written)
         qCDebug(lcMainWindow).noquote() << "Can't open" << name;
     return written;

@@ -41,7 +41,9 @@ public:
     // analyses each absorption spectrum as an XafsSpectrum named
     // "Body-SaveEach" with bgType and sElm. False, with the debug line
     // "Can't open", when the file could not be written whole; an earlier
-    // file of that name is then left as it was.
+    // file of that name is then left as it was, and why, when given, gets
+    // the system's reason (WholeFile).
     static bool write(const QString &fname, Kind kind, const AnalyzeCond &cond, const SpectrumAt &spectrumAt,
-                      const ShiftAt &shiftAt, int bgType = 1, const SuggestElm &sElm = SuggestElm());
+                      const ShiftAt &shiftAt, int bgType = 1, const SuggestElm &sElm = SuggestElm(),
+                      QString *why = nullptr);
 };

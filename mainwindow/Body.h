@@ -801,8 +801,10 @@ private:
     // header of the whole); when not, the user is told that path is not
     // saved and why, on the status bar also when a command asked.
     bool mapWholeToSave(const Analyzed2DRes *map, const QString &path);
-    // written, after telling the user "Can't write <path>" when false.
-    bool writtenOrTold(bool written, const QString &path);
+    // written, after telling the user "Can't write <path>: <why>" when
+    // false (why: the system's reason for the step that failed, WholeFile;
+    // without it, "Can't write <path>") (BodySaveTest::failedSavesKeepTheOldFiles).
+    bool writtenOrTold(bool written, const QString &path, const QString &why = QString());
     // One spectra-of-an-area file of the kind (AreaSpectraWriter::Kind).
     void saveEachSpectrumOfKind(const QString &fname, int kind);
 

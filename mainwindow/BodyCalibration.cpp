@@ -242,9 +242,10 @@ void Body::saveEMap(QString fname)
     if (!mapWholeToSave(&eShiftMap, EShiftMapFile::savePath(fname)))
         return;
     EShiftMapFile::SaveResult result;
+    QString why;
     if (EShiftMapFile::save(fname, eShiftMap, calibWalker, calibCtrl->edgeEnergy(), stdSpectrum.midx,
                             calibCtrl->crystalSpacing(), calibCtrl->xOffset(), calibCtrl->yOffset(),
-                            calibCtrl->SelectStd->Selected->text(), &result)) {
+                            calibCtrl->SelectStd->Selected->text(), &result, &why)) {
         calibCtrl->EMPFileName->setText(fname);
         return;
     }
@@ -260,7 +261,7 @@ void Body::saveEMap(QString fname)
                  executingCommand);
         break;
     default:
-        writtenOrTold(false, path);
+        writtenOrTold(false, path, why);
         break;
     }
 }

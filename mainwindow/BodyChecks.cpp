@@ -103,10 +103,11 @@ void Body::darkCheck()
     }
     if (i1Data.isEmpty())
         return;
-    const QStringList unwritten = DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(),
-                                                 analyzer2->histogramBins(), globalErrPoints, QDir::currentPath());
-    for (const QString &path : unwritten)
-        writtenOrTold(false, path);
+    const QList<WholeFile::Unwritten> unwritten =
+        DarkCheck::run(i1Data, analyzer2->darkThreshold(), analyzer2->histogramMax(), analyzer2->histogramBins(),
+                       globalErrPoints, QDir::currentPath());
+    for (const WholeFile::Unwritten &u : unwritten)
+        writtenOrTold(false, u.path, u.why);
 }
 
 void Body::useErrPMaskToggled(bool f)

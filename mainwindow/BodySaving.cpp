@@ -90,7 +90,8 @@ void Body::setupSaveDialogs()
         connect(view, &XafsView::nothingToSave, this, [this](const QString &fname) {
             tellUser(tr("%1 not saved: no spectrum at the position").arg(fname), executingCommand);
         });
-        connect(view, &XafsView::cannotWrite, this, [this](const QString &path) { writtenOrTold(false, path); });
+        connect(view, &XafsView::cannotWrite, this,
+                [this](const QString &path, const QString &why) { writtenOrTold(false, path, why); });
     }
 }
 
@@ -105,10 +106,11 @@ void Body::setupEachSpectrumDialog()
     ownedWindows << eachSpectrumSaveDialog;
 }
 
-bool Body::writtenOrTold(bool written, const QString &path)
+bool Body::writtenOrTold(bool written, const QString &path, const QString &why)
 {
     if (!written)
-        tellUser(tr("Can't write %1").arg(path), executingCommand);
+        tellUser(why.isEmpty() ? tr("Can't write %1").arg(path) : tr("Can't write %1: %2").arg(path, why),
+                 executingCommand);
     return written;
 }
 
@@ -122,7 +124,9 @@ bool Body::saveCBarPicture(const QString &name, double lo, double hi)
         return false;
     // Drawn here for the picture it goes with: the widget's own bar shows
     // what was painted last, which may be another picture's range.
-    return writtenOrTold(WholeFile::writeImage(name, globalColorBar->picture(lo, hi).toImage()), name);
+    QString why;
+    const bool written = WholeFile::writeImage(name, globalColorBar->picture(lo, hi).toImage(), &why);
+    return writtenOrTold(written, name, why);
 }
 
 void Body::saveScreenAs(QString fname)
@@ -130,7 +134,9 @@ void Body::saveScreenAs(QString fname)
     const QString name = SaveDataFiles::screenName(fname);
     // The display paints its image and then every overlay drawn over it.
     const QPixmap screen = dispA->grab();
-    if (writtenOrTold(!screen.isNull() && WholeFile::writeImage(name, screen.toImage()), name))
+    QString why;
+    const bool written = !screen.isNull() && WholeFile::writeImage(name, screen.toImage(), &why);
+    if (writtenOrTold(written, name, why))
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedScreen"), name));
 }
 
@@ -149,7 +155,8 @@ void Body::saveImage(QString fname)
     }
     if (dispA->showOverLayer && !holdsValuesToSave(dispA->overlay, name))
         return;
-    const bool written = writtenOrTold(WholeFile::writeImage(name, view), name);
+    QString why;
+    const bool written = writtenOrTold(WholeFile::writeImage(name, view, &why), name, why);
     double lo = 0, hi = 0;
     dispA->shownRange(lo, hi);
     saveCBarPicture(SaveDataFiles::cBarName(name), lo, hi);
@@ -161,7 +168,9 @@ void Body::saveImage(QString fname)
 void Body::saveImageInfo(QString fname)
 {
     const QString name = SaveDataFiles::infoName(fname);
-    writtenOrTold(SaveDataFiles::writeImageInfo(name, dispA->viewWindow()), name);
+    QString why;
+    const bool written = SaveDataFiles::writeImageInfo(name, dispA->viewWindow(), &why);
+    writtenOrTold(written, name, why);
 }
 
 void Body::saveImageWNum(QString fname, QString num)
@@ -190,8 +199,9 @@ void Body::saveAllImages(QString fname)
             QImage *img = map ? map->img() : nullptr;
             if (!img || img->isNull())
                 continue;
+            QString why;
             if (holdsValuesToSave(map, name))
-                writtenOrTold(WholeFile::writeImage(name, *img), name);
+                writtenOrTold(WholeFile::writeImage(name, *img, &why), name, why);
         }
     }
 }
@@ -277,10 +287,11 @@ void Body::saveDataAsTiff(QString fname, int ext)
     Analyzed2DRes *map = mapToSave(path);
     if (!map)
         return;
-    writtenOrTold(SaveDataFiles::saveMapAsTiff(*map, path, saveDataCfg->TiffFixedScale->isChecked(),
-                                                saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
-                                                saveDataCfg->TiffAsAnalyzed->isChecked()),
-                  path);
+    QString why;
+    const bool written = SaveDataFiles::saveMapAsTiff(*map, path, saveDataCfg->TiffFixedScale->isChecked(),
+                                                      saveDataCfg->tiffScaleMin(), saveDataCfg->tiffScaleMax(),
+                                                      saveDataCfg->TiffAsAnalyzed->isChecked(), &why);
+    writtenOrTold(written, path, why);
 }
 
 void Body::saveDataAsText(QString fname, int ext)
@@ -289,10 +300,11 @@ void Body::saveDataAsText(QString fname, int ext)
     Analyzed2DRes *map = mapToSave(name);
     if (!map)
         return;
+    QString why;
     const QString path = SaveDataFiles::saveMapAsText(*map, name, saveDataCfg->TiffAsAnalyzed->isChecked(),
                                                       saveDataCfg->DataCommaSeparated->isChecked(),
-                                                      saveDataCfg->DataXYVal->isChecked());
-    if (writtenOrTold(!path.isEmpty(), name))
+                                                      saveDataCfg->DataXYVal->isChecked(), &why);
+    if (writtenOrTold(!path.isEmpty(), name, why))
         stars.sendEvent(QString(), SaveDataFiles::eventText(QStringLiteral("SavedDataAsText"), path));
 }
 
@@ -303,10 +315,10 @@ void Body::saveFlatDark()
         qCDebug(lcMainWindow) << "Flat and dark images not written: no I1 image loaded";
         return;
     }
-    QStringList unwritten;
+    QList<WholeFile::Unwritten> unwritten;
     SaveDataFiles::writeFlatDark(QDir(), imageWidth, imageHeight, &unwritten);
-    for (const QString &path : std::as_const(unwritten))
-        writtenOrTold(false, path);
+    for (const WholeFile::Unwritten &u : std::as_const(unwritten))
+        writtenOrTold(false, u.path, u.why);
 }
 
 void Body::savedXafsData(QString fname)
@@ -425,7 +437,8 @@ void Body::saveEachSpectrumOfKind(const QString &fname, int kind)
     const AreaSpectraWriter::ShiftAt shiftAt = [this](int ix, int iy) { return energyShiftAt(ix, iy); };
     const int bgType = bgTypeFromUi();
     const SuggestElm sElm = k == AreaSpectraWriter::NormalizedXafs ? suggestElmFromUi() : SuggestElm();
-    writtenOrTold(AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm),
-                  AreaSpectraWriter::fileName(fname));
+    QString why;
+    const bool written = AreaSpectraWriter::write(fname, k, ac, spectrumAt, shiftAt, bgType, sElm, &why);
+    writtenOrTold(written, AreaSpectraWriter::fileName(fname), why);
     releaseBoxSums();
 }

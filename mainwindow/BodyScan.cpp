@@ -882,7 +882,12 @@ void Body::setupResAnalysisImage()
 void Body::tellAutoSaved(const ScanRecorder::Saved &saved, const QString &folder, bool byCommand)
 {
     if (saved.folderUnusable) {
-        tellUser(tr("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder),
+        // The system's reason, where the folder was named
+        // (BodySaveTest::autoSaveOnlyIntoTheNamedFolder).
+        tellUser(saved.firstWhy.isEmpty()
+                     ? tr("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder)
+                     : tr("Auto-save: the base folder \"%1\" can't be made or entered: %2; no picture written")
+                           .arg(folder, saved.firstWhy),
                  byCommand);
         return;
     }

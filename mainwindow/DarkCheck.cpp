@@ -77,15 +77,16 @@ quint64 keyOf(int x, int y)
 }
 
 // Writes one result file whole; a file that could not be written gets the
-// debug line and its name goes to unwritten.
+// debug line and goes to unwritten with why.
 void writeResult(const QString &fileName, const std::function<void(QTextStream &)> &fill,
-                 QStringList *unwritten)
+                 QList<WholeFile::Unwritten> *unwritten)
 {
-    if (WholeFile::writeText(fileName, fill))
+    QString why;
+    if (WholeFile::writeText(fileName, fill, &why))
         return;
     qCDebug(lcMainWindow) << "Can't open" << qPrintable(fileName);
     if (unwritten)
-        *unwritten << fileName;
+        *unwritten << WholeFile::Unwritten{fileName, why};
 }
 
 } // namespace
@@ -122,11 +123,11 @@ DarkCheck::Histogram DarkCheck::histogram(const QList<TiffData *> &stack, double
     return h;
 }
 
-bool DarkCheck::writeHistogram(const Histogram &h, const QString &fileName)
+bool DarkCheck::writeHistogram(const Histogram &h, const QString &fileName, QString *why)
 {
     if (h.counts.isEmpty())
         return false;
-    QStringList unwritten;
+    QList<WholeFile::Unwritten> unwritten;
     writeResult(
         fileName,
         [&h](QTextStream &out) {
@@ -143,6 +144,8 @@ bool DarkCheck::writeHistogram(const Histogram &h, const QString &fileName)
             }
         },
         &unwritten);
+    if (why && !unwritten.isEmpty())
+        *why = unwritten.first().why;
     return unwritten.isEmpty();
 }
 
@@ -178,17 +181,19 @@ QList<DarkCheck::BrightPoint> DarkCheck::brightPoints(const QList<TiffData *> &s
     return points;
 }
 
-QStringList DarkCheck::run(const QList<TiffData *> &stack, double threshold, double histogramMax, int bins,
-                           const ErrPoints &errPoints, const QString &dir)
+QList<WholeFile::Unwritten> DarkCheck::run(const QList<TiffData *> &stack, double threshold,
+                                           double histogramMax, int bins, const ErrPoints &errPoints,
+                                           const QString &dir)
 {
-    QStringList unwritten;
+    QList<WholeFile::Unwritten> unwritten;
     if (stack.isEmpty() || !stack.first())
         return unwritten;
     const QDir out(dir);
     const QString histogramFile = out.absoluteFilePath("dark-hg-all.dat");
     const Histogram h = histogram(stack, histogramMax, bins);
-    if (!h.counts.isEmpty() && !writeHistogram(h, histogramFile))
-        unwritten << histogramFile;
+    QString why;
+    if (!h.counts.isEmpty() && !writeHistogram(h, histogramFile, &why))
+        unwritten << WholeFile::Unwritten{histogramFile, why};
 
     QList<int> nums;
     const QList<BrightPoint> points = brightPoints(stack, threshold, &nums);

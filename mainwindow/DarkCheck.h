@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/WholeFile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,8 +42,9 @@ public:
     // number above 0. NaN pixels are not counted.
     static Histogram histogram(const QList<TiffData *> &stack, double max, int bins);
     // "# min, max = (min, max)  bins = n", then one line "i<TAB>edge<TAB>count"
-    // per bin. False when the histogram is empty or the file cannot be written.
-    static bool writeHistogram(const Histogram &h, const QString &fileName);
+    // per bin. False when the histogram is empty or the file cannot be
+    // written (why, when given, then gets the system's reason: WholeFile).
+    static bool writeHistogram(const Histogram &h, const QString &fileName, QString *why = nullptr);
 
     // The pixels of frame 0 above threshold (strictly) that stay above it in
     // every later frame, in row order. nums, when given, receives the number
@@ -55,7 +58,9 @@ public:
     // "dark-allDarkPoints-onlyInPs1.dat" (points not on errPoints) and
     // "dark-allDarkPoints-onlyInErrPs.dat" (points of errPoints not found).
     // Nothing for an empty stack. Each file is written whole or not at all;
-    // returns the absolute names of those that could not be written.
-    static QStringList run(const QList<TiffData *> &stack, double threshold, double histogramMax,
-                           int bins, const ErrPoints &errPoints, const QString &dir);
+    // returns the absolute names of those that could not be written, each
+    // with why.
+    static QList<WholeFile::Unwritten> run(const QList<TiffData *> &stack, double threshold,
+                                           double histogramMax, int bins, const ErrPoints &errPoints,
+                                           const QString &dir);
 };

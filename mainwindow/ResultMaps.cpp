@@ -2,6 +2,7 @@
 
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/AnalyzerMath.h"
+#include "frame/WholeFile.h"
 #include "mainwindow/SaveDataFiles.h"
 
 #include <QDir>
@@ -270,9 +271,12 @@ QStringList ResultMaps::saveImages(const QString &baseFolder, const QString &bas
     // Only the folder the user named: pictures written anywhere else could
     // replace files that have nothing to do with the scan.
     QDir dir = QDir::current();
-    if (baseFolder.isEmpty() || !dir.mkpath(baseFolder) || !dir.cd(baseFolder)) {
+    QString folderWhy;
+    if (baseFolder.isEmpty() || !WholeFile::makeFolder(baseFolder, &folderWhy) || !dir.cd(baseFolder)) {
         if (folderUnusable)
             *folderUnusable = true;
+        if (firstWhy)
+            *firstWhy = folderWhy;
         return {};
     }
     QStringList written;

@@ -131,7 +131,9 @@ public:
     // and why the first of them was not (the system's words, empty when
     // unsaid) to firstWhy, when given.
     // An empty baseFolder, or one that cannot be made or entered, gets
-    // nothing written anywhere (folderUnusable := true, when given). goOn,
+    // nothing written anywhere (folderUnusable := true, when given; why the
+    // folder could not be made, in the system's words, to firstWhy; empty
+    // for an empty baseFolder: WholeFile::makeFolder). goOn,
     // when given, is asked before each picture: false leaves the rest
     // unwritten and uncounted (a picture is written whole or not at all,
     // WholeFile). A picture that was never made (its memory refused) is

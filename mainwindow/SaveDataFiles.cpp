@@ -77,24 +77,27 @@ bool SaveDataFiles::isSafeName(const QString &name)
            && !name.contains(QLatin1Char(':')) && !name.contains(QLatin1String(".."));
 }
 
-bool SaveDataFiles::writeImageInfo(const QString &infoName, const QRectF &view)
+bool SaveDataFiles::writeImageInfo(const QString &infoName, const QRectF &view, QString *why)
 {
-    return WholeFile::writeText(infoName, [&view](QTextStream &s) {
-        s << "###Lumetra::ImgInfo\n";
-        s << "VIEWING Xs          : " << "\t" << view.x() << "\n";
-        s << "VIEWING Ys          : " << "\t" << view.y() << "\n";
-        s << "VIEWING Xe          : " << "\t" << view.x() + view.width() << "\n";
-        s << "VIEWING Ye          : " << "\t" << view.y() + view.height() << "\n";
-    });
+    return WholeFile::writeText(
+        infoName,
+        [&view](QTextStream &s) {
+            s << "###Lumetra::ImgInfo\n";
+            s << "VIEWING Xs          : " << "\t" << view.x() << "\n";
+            s << "VIEWING Ys          : " << "\t" << view.y() << "\n";
+            s << "VIEWING Xe          : " << "\t" << view.x() + view.width() << "\n";
+            s << "VIEWING Ye          : " << "\t" << view.y() + view.height() << "\n";
+        },
+        why);
 }
 
 QString SaveDataFiles::saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
-                                     bool xyz)
+                                     bool xyz, QString *why)
 {
     // A map never laid over an image has nothing to export.
     if (!map.values)
         return QString();
-    return map.saveAsText(QFileInfo(path), asAnalyzed, csv, xyz);
+    return map.saveAsText(QFileInfo(path), asAnalyzed, csv, xyz, why);
 }
 
 QSize SaveDataFiles::mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed)
@@ -106,7 +109,7 @@ QSize SaveDataFiles::mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed)
 }
 
 bool SaveDataFiles::saveMapAsTiff(Analyzed2DRes &map, const QString &path, bool fixedScale, double scaleMin,
-                                  double scaleMax, bool asAnalyzed)
+                                  double scaleMax, bool asAnalyzed, QString *why)
 {
     const QSize size = mapTiffSize(map, asAnalyzed);
     // The buffer holds one value per cell of the map (or per block, when
@@ -117,18 +120,18 @@ bool SaveDataFiles::saveMapAsTiff(Analyzed2DRes &map, const QString &path, bool 
     if (!buffer)
         return false;
     return TiffWriter().writeTiff16(QFileInfo(path).absoluteFilePath(), size.width(), size.height(),
-                                    buffer.get());
+                                    buffer.get(), why);
 }
 
-bool SaveDataFiles::writeFlatDark(const QDir &dir, int width, int height, QStringList *unwritten)
+bool SaveDataFiles::writeFlatDark(const QDir &dir, int width, int height, QList<WholeFile::Unwritten> *unwritten)
 {
     if (width <= 0 || height <= 0)
         return false;
     TiffWriter w;
-    const QString flat = dir.absoluteFilePath(QStringLiteral("flat.dat"));
-    const QString dark = dir.absoluteFilePath(QStringLiteral("dark.dat"));
-    const bool flatWritten = w.writeOnesTiff16(flat, width, height);
-    const bool darkWritten = w.writeZerosTiff16(dark, width, height);
+    WholeFile::Unwritten flat{dir.absoluteFilePath(QStringLiteral("flat.dat")), QString()};
+    WholeFile::Unwritten dark{dir.absoluteFilePath(QStringLiteral("dark.dat")), QString()};
+    const bool flatWritten = w.writeOnesTiff16(flat.path, width, height, &flat.why);
+    const bool darkWritten = w.writeZerosTiff16(dark.path, width, height, &dark.why);
     if (unwritten) {
         if (!flatWritten)
             *unwritten << flat;
@@ -188,14 +191,19 @@ QString SaveDataFiles::saveAnImg(const QDir &dir, const QString &subDir, const Q
         qCDebug(lcMainWindow) << "Not saved: a name part holds a path:" << subDir;
         return QString();
     }
-    dir.mkdir(subDir);
-    const QString path = QDir(dir.absolutePath())
-                             .filePath(QStringLiteral("%1%2%3.png")
-                                           .arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
-    if (!WholeFile::writeImage(path, *img, why)) {
+    const QDir base(dir.absolutePath());
+    const QString folder = base.filePath(subDir);
+    const QString path = base.filePath(
+        QStringLiteral("%1%2%3.png").arg(subDir, QStringLiteral("/"), autoSaveBaseName(baseName, addTag)));
+    // A sub-folder that can't be made says so itself: the picture's write
+    // would then only find it missing.
+    QString reason;
+    if (!WholeFile::makeFolder(folder, &reason) || !WholeFile::writeImage(path, *img, &reason)) {
         qCDebug(lcMainWindow) << "Can't write" << qPrintable(path);
         if (unwritten)
             *unwritten = path;
+        if (why)
+            *why = reason;
         return QString();
     }
     return path;

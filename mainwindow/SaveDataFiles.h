@@ -1,10 +1,13 @@
 #pragma once
 
+#include "frame/WholeFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class Analyzed2DRes;
@@ -46,14 +49,17 @@ public:
     static bool isSafeName(const QString &name);
 
     // --- writers ---
+    // Each writer that could not write a file gives why, in the system's
+    // words, to why when given (empty where nothing was tried or nothing
+    // said: WholeFile).
     // The "###Lumetra::ImgInfo" file with the view window (image pixels).
     // False when it could not be written.
-    static bool writeImageInfo(const QString &infoName, const QRectF &view);
+    static bool writeImageInfo(const QString &infoName, const QRectF &view, QString *why = nullptr);
     // The map as "Analyzed 2D Result" text at path; the path written, or an
     // empty text when nothing was written (a map without values, or a file
-    // that could not be opened).
+    // that could not be written).
     static QString saveMapAsText(Analyzed2DRes &map, const QString &path, bool asAnalyzed, bool csv,
-                                 bool xyz);
+                                 bool xyz, QString *why = nullptr);
     // Size of the map's TIFF: its blocks per row and block rows when
     // asAnalyzed, else the image size.
     static QSize mapTiffSize(const Analyzed2DRes &map, bool asAnalyzed);
@@ -61,12 +67,13 @@ public:
     // over [scaleMin, scaleMax] when fixedScale, else over the map's range).
     // False, with nothing written, for a map without values or blocks.
     static bool saveMapAsTiff(Analyzed2DRes &map, const QString &path, bool fixedScale, double scaleMin,
-                              double scaleMax, bool asAnalyzed);
+                              double scaleMax, bool asAnalyzed, QString *why = nullptr);
     // "flat.dat" (every sample 1) and "dark.dat" (every sample 0), width x
     // height, in dir. Refuses (false, nothing written) without a valid size,
     // that is before any image is loaded; false too when a file could not be
-    // written (its absolute name goes to unwritten, when given).
-    static bool writeFlatDark(const QDir &dir, int width, int height, QStringList *unwritten = nullptr);
+    // written (its absolute name and why go to unwritten, when given).
+    static bool writeFlatDark(const QDir &dir, int width, int height,
+                              QList<WholeFile::Unwritten> *unwritten = nullptr);
 
     // The spectrum block: the header lines of the stacks' first files
     // (empty name: "--"), the point, the view and analyze half sizes, then
@@ -85,9 +92,10 @@ public:
     // Saves img as dir/subDir/N.png (N from autoSaveBaseName, the names
     // used as given), creating subDir. The path written, or empty: null or
     // empty picture, a subDir that is not safe (isSafeName), a folder or file
-    // that cannot be written (logged with the file's name, which goes to
-    // unwritten when given, and why, in the system's words, to why when
-    // given: WholeFile::writeImage).
+    // that cannot be made or written (logged with the file's name, which
+    // goes to unwritten when given, and why, in the system's words for the
+    // step that failed, to why when given: WholeFile::makeFolder,
+    // WholeFile::writeImage).
     static QString saveAnImg(const QDir &dir, const QString &subDir, const QString &baseName,
                              const QString &addTag, const QImage *img, QString *unwritten = nullptr,
                              QString *why = nullptr);

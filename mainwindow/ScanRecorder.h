@@ -89,8 +89,9 @@ public:
     {
         QStringList written;
         QStringList unwritten;
-        // Why the first of unwritten was not written: the system's words
-        // ("No space left on device"), empty when unsaid.
+        // Why the first of unwritten was not written, or why the base folder
+        // is unusable (folderUnusable): the system's words ("No space left
+        // on device"), empty when unsaid.
         QString firstWhy;
         bool folderUnusable = false;
         // The pictures a whole auto-save writes: more than written, unwritten

@@ -133,8 +133,9 @@ public:
     // start; with applyShift the energy column is taken less eShift.
     void writeXafsText(QByteArray *out, bool applyShift) const;
     // Writes the block to fname (text mode), whole or not at all; false when
-    // it was not written (an earlier file is then left as it was).
-    bool saveXafsText(const QString &fname, bool applyShift) const;
+    // it was not written (an earlier file is then left as it was, and why,
+    // when given, gets the system's reason: WholeFile).
+    bool saveXafsText(const QString &fname, bool applyShift, QString *why = nullptr) const;
 
     // Registers XafsSpectrum and SuggestElm for queued connections.
     static void registerMetaTypes();

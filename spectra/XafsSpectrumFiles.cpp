@@ -430,10 +430,10 @@ void XafsSpectrum::writeXafsText(QByteArray *out, bool applyShift) const
     }
 }
 
-bool XafsSpectrum::saveXafsText(const QString &fname, bool applyShift) const
+bool XafsSpectrum::saveXafsText(const QString &fname, bool applyShift, QString *why) const
 {
     QByteArray block;
     writeXafsText(&block, applyShift);
     // Text mode: line feeds become the platform's line ends.
-    return WholeFile::writeBytes(fname, block, true);
+    return WholeFile::writeBytes(fname, block, true, why);
 }

@@ -154,9 +154,10 @@ void XafsView::saveData(QString fname)
         return withSuffix(withTag(base, tag, true), QStringLiteral("dat"), false, true);
     };
     const auto save = [this](const XafsSpectrum &s, const QString &name, bool applyShift) {
-        const bool written = s.saveXafsText(name, applyShift);
+        QString why;
+        const bool written = s.saveXafsText(name, applyShift, &why);
         if (!written)
-            emit cannotWrite(name);
+            emit cannotWrite(name, why);
         return written;
     };
     const QString targetName = nameWith(QStringLiteral("T"));

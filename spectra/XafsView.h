@@ -69,8 +69,9 @@ signals:
     void sendXafsDataToStars(QByteArray data);
     // saveData wrote nothing: no spectrum is shown (fname as chosen).
     void nothingToSave(QString fname);
-    // saveData could not write this file (an earlier one is left as it was).
-    void cannotWrite(QString path);
+    // saveData could not write this file (an earlier one is left as it
+    // was); why in the system's words, empty when unsaid.
+    void cannotWrite(QString path, QString why);
 
 private slots:
     void draw(QPainter *p);

@@ -44,6 +44,10 @@
         <translation>%1 に書き込めません</translation>
     </message>
     <message>
+        <source>Can't write %1: %2</source>
+        <translation>%1 に書き込めません: %2</translation>
+    </message>
+    <message>
         <source>%1 not loaded: a line longer than %2 characters</source>
         <translation>%1 は読み込みません: %2 文字を超える行があります</translation>
     </message>

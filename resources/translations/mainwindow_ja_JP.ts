@@ -288,6 +288,10 @@
         <translation>%1 に書き込めません</translation>
     </message>
     <message>
+        <source>Can't write %1: %2</source>
+        <translation>%1 に書き込めません: %2</translation>
+    </message>
+    <message>
         <source>%1 load: %2 of %3 files refused; the first, %4: %5</source>
         <translation>%1 の読み込み: %3 ファイル中 %2 ファイルを読み込めません。最初のファイル %4: %5</translation>
     </message>
@@ -426,6 +430,10 @@
     <message>
         <source>Auto-save: the base folder &quot;%1&quot; can't be made or entered; no picture written</source>
         <translation>自動保存: ベースフォルダ &quot;%1&quot; を作成または使用できません。画像を書き込みません</translation>
+    </message>
+    <message>
+        <source>Auto-save: the base folder &quot;%1&quot; can't be made or entered: %2; no picture written</source>
+        <translation>自動保存: ベースフォルダ &quot;%1&quot; を作成または使用できません: %2。画像を書き込みません</translation>
     </message>
     <message>
         <source>Auto-save: the maps hold no value; no picture written</source>

@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 class BatchCtrlTest : public QObject
@@ -221,11 +222,12 @@ private slots:
         w.BatchLogs->clear();
         w.save(dir.filePath("no/such/folder/x.bat"));
         QVERIFY(!QFile::exists(dir.filePath("no/such/folder/x.bat")));
-        QCOMPARE(w.BatchLogs->toPlainText(), "Can't write " + dir.filePath("no/such/folder/x.bat") + "\n");
+        QCOMPARE(w.BatchLogs->toPlainText(),
+                 "Can't write " + dir.filePath("no/such/folder/x.bat") + ": " + qt_error_string(ENOENT) + "\n");
     }
 
     // A disk that fills up during the save leaves the earlier batch file
-    // byte for byte, and the log says so.
+    // byte for byte, and the log says so, with the system's reason.
     void failedSaveKeepsTheOldFile()
     {
         const QString path = dir.filePath("full.bat");
@@ -238,7 +240,7 @@ private slots:
             w.save(path);
         }
         QCOMPARE(TestUtil::readAll(path), QByteArray("seek_image 1\n"));
-        QCOMPARE(w.BatchLogs->toPlainText(), "Can't write " + path + "\n");
+        QCOMPARE(w.BatchLogs->toPlainText(), "Can't write " + path + ": " + qt_error_string(EFBIG) + "\n");
         QCOMPARE(QDir(dir.path()).entryList({"full*"}, QDir::Files | QDir::Hidden), QStringList{"full.bat"});
     }
 

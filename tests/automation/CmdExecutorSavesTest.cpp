@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace CmdExecutorFixtures;
 
 namespace {
@@ -26,8 +28,9 @@ void showStackAndEdgeMap(Body &b)
 
 } // namespace
 
-// Save lines: a save with nothing to save writes nothing and says so, and a
-// numbered save stays in the folder its name chose.
+// Save lines: a save with nothing to save writes nothing and says so, a
+// save that cannot write says why, and a numbered save stays in the folder
+// its name chose.
 class CmdExecutorSavesTest : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ private slots:
     void savesWithNothingToSaveWriteNothing_data();
     void savesWithNothingToSaveWriteNothing();
     void savesAfterAScanThatRecordedNothingWriteNothing();
+    void saveThatCannotWriteSaysWhy();
 };
 
 void CmdExecutorSavesTest::initTestCase()
@@ -169,6 +173,34 @@ void CmdExecutorSavesTest::savesWithNothingToSaveWriteNothing()
     told.replace(QLatin1String("$D"), d);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
+}
+
+// A picture saved below a regular file: each of its files (the picture, its
+// colour bar, its information) is said as not written, with the system's
+// reason, in the command's own lines; the command reports at once.
+void CmdExecutorSavesTest::saveThatCannotWriteSaysWhy()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString d = out.path() + QLatin1Char('/');
+    QVERIFY(TestUtil::writeTextFile(d + QStringLiteral("block"), "a file"));
+    Body b;
+    addStack(b);
+    b.showData(0);
+    QTest::qWait(50);
+    b.batchCtrl->BatchLogs->clear();
+    QSignalSpy spy(&b, &Body::finishBatchExec);
+    exec(b, QStringLiteral("save_image %1block/pic.png").arg(d));
+    QCOMPARE(idsOf(spy), QList<int>{64});
+    const QString why = qt_error_string(ENOTDIR);
+    QStringList told;
+    for (const char *name : {"pic.png", "pic-cBar.png", "pic.info"})
+        told << QStringLiteral("Can't write %1block/%2: %3").arg(d, QLatin1String(name), why);
+    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), told.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(b.statusBar()->currentMessage(), told.last());
+    QCOMPARE(TestUtil::readAll(d + QStringLiteral("block")), QByteArray("a file"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"block"});
 }
 
 QTEST_MAIN(CmdExecutorSavesTest)

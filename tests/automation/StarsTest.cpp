@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 using TestUtil::MessageCapture;
@@ -714,7 +715,7 @@ void StarsTest::historyRecordsInAnyCase()
 }
 
 // A record that can't be added whole leaves the history as it was and the
-// panel's log says so.
+// panel's log says so, with the system's reason.
 void StarsTest::historyKeptWhenTheDiskFills()
 {
     const QByteArray old("A: server1\n");
@@ -729,7 +730,8 @@ void StarsTest::historyKeptWhenTheDiskFills()
     }
     QCOMPARE(historyText(), old);
     QCOMPARE(logSpy.size(), 1);
-    QCOMPARE(logSpy.first().first().toString(), "Can't write " + QFileInfo("SSVHistory.dat").absoluteFilePath());
+    QCOMPARE(logSpy.first().first().toString(),
+             "Can't write " + QFileInfo("SSVHistory.dat").absoluteFilePath() + ": " + qt_error_string(EFBIG));
     QFile::remove("SSVHistory.dat");
 }
 

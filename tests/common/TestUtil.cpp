@@ -13,9 +13,11 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestUtil {
@@ -214,6 +216,20 @@ void LineGate::handler(QtMsgType, const QMessageLogContext &, const QString &mes
         g->entered.release();
         g->release.acquire();
     }
+}
+
+QString folderTakingNoFolder(QString *why)
+{
+    const QString folder = QStringLiteral("/sys");
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/lumetra-folder"));
+    QString said;
+    if (::mkdir(name.constData(), 0777) == 0)
+        ::rmdir(name.constData());
+    else if (errno != ENOENT)
+        said = qt_error_string(errno);
+    if (why)
+        *why = said;
+    return folder;
 }
 
 AsOrdinaryUser::AsOrdinaryUser()

@@ -153,6 +153,13 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// A folder in which no process may make a folder, root included: /sys
+// (sysfs refuses with "Operation not permitted"; "Read-only file system"
+// where it is mounted read-only). why gets the system's words for making
+// one there, asked of mkdir itself; empty where one was made (then removed
+// again) or where /sys is missing: a test has nothing to show there.
+QString folderTakingNoFolder(QString *why);
+
 // While it lives, the files of this process are reached with an ordinary
 // user's rights where the process runs as root (its effective user and
 // group set to nobody's, for every thread), so that a folder without write

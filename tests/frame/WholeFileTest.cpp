@@ -166,6 +166,8 @@ private slots:
     void longestNames();
     void failuresSayWhy_data();
     void failuresSayWhy();
+    void foldersSayWhy_data();
+    void foldersSayWhy();
 };
 
 void WholeFileTest::failedWriteKeepsTheOldFile_data()
@@ -395,6 +397,8 @@ void WholeFileTest::failuresSayWhy_data()
     const auto said = [](int error) { return qt_error_string(error); };
     QTest::newRow("a folder without write permission") << "read-only" << "ro/m.dat" << int(Bytes) << said(EACCES);
     QTest::newRow("a disk that fills up, text") << "full" << "m.dat" << int(Text) << said(EFBIG);
+    // Held in the device's buffer until its flush, which writes part of it.
+    QTest::newRow("a disk that fills up, a few bytes") << "full" << "m.dat" << int(Bytes) << said(EFBIG);
     QTest::newRow("a disk that fills up, picture") << "full" << "m.png" << int(Image) << said(EFBIG);
     QTest::newRow("a disk that fails at the sync") << "sync" << "m.dat" << int(Bytes) << said(EIO);
     QTest::newRow("no such folder") << "" << "no/such/m.dat" << int(Bytes) << said(ENOENT);
@@ -468,6 +472,61 @@ void WholeFileTest::failuresSayWhy()
     QCOMPARE(said, why);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"file", "folder", "ro"}));
+    QVERIFY(QDir(dir.filePath("ro")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void WholeFileTest::foldersSayWhy_data()
+{
+    QTest::addColumn<QString>("folder");  // below the test's folder; "$S": one below /sys
+    QTest::addColumn<QString>("why");     // empty: made; "$S": what mkdir says there
+    const auto said = [](int error) { return qt_error_string(error); };
+    QTest::newRow("made with the folders above it") << "a/b/c" << QString();
+    QTest::newRow("there already") << "folder" << QString();
+    QTest::newRow("a link to a folder") << "link" << QString();
+    QTest::newRow("a file where it goes") << "file" << said(ENOTDIR);
+    QTest::newRow("a file where a folder above it goes") << "file/a/b" << said(ENOTDIR);
+    QTest::newRow("below a folder without write permission") << "ro/a/b" << said(EACCES);
+    QTest::newRow("a file system that takes no folder") << "$S" << "$S";
+}
+
+// A folder that can't be made says why, in the system's words for the step
+// that failed (making it or one above it), not as a folder found missing
+// later; nothing is made then.
+void WholeFileTest::foldersSayWhy()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QVERIFY(TestUtil::writeTextFile(dir.filePath("file"), "x"));
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QVERIFY(QFile::link(dir.filePath("folder"), dir.filePath("link")));
+    QVERIFY(QDir(dir.path()).mkdir("ro"));
+    QString path = dir.filePath(folder);
+    std::unique_ptr<TestUtil::AsOrdinaryUser> ordinary;
+    if (folder == QLatin1String("$S")) {
+        path = TestUtil::folderTakingNoFolder(&why) + QStringLiteral("/lumetra-folder");
+        if (why.isEmpty())
+            QSKIP("no folder here that the system refuses to make");
+    } else if (folder.startsWith(QLatin1String("ro/"))) {
+        // Open to the ordinary user the test writes as, but ro.
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                                      | QFile::ExeGroup));
+        QVERIFY(QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                              | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        ordinary = std::make_unique<TestUtil::AsOrdinaryUser>();
+        // Root without the right to change its user cannot see a folder refuse
+        // it: nothing to show there.
+        if (!ordinary->active())
+            QSKIP("this process cannot take an ordinary user's rights");
+    }
+    QString said = QStringLiteral("untouched");
+    const bool made = WholeFile::makeFolder(path, &said);
+    ordinary.reset();
+    QCOMPARE(made, why.isEmpty());
+    QCOMPARE(said, why.isEmpty() ? QStringLiteral("untouched") : why);
+    QCOMPARE(QFileInfo(path).isDir(), made);
+    QCOMPARE(TestUtil::readAll(dir.filePath("file")), QByteArray("x"));
     QVERIFY(QDir(dir.filePath("ro")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 

@@ -737,6 +737,12 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite_data()
     QTest::addColumn<QString>("blocker");  // what keeps pictures from being written
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("told");     // $C: the working directory; $W: the system's words
+    // The maps' folders can't be made there: said as such, not as a picture
+    // whose folder is missing.
+    QTest::newRow("a base folder that takes no folder")
+        << "no folders" << QStringList()
+        << QStringLiteral("Auto-save: 3 of 3 pictures not written; the first: Can't write "
+                          "$B/RAADMuT/res2DA.png: $W");
     QTest::newRow("a file where the ratio map's folder goes")
         << "file" << QStringList{"runs/r2/RAADMuT/res2DA.png", "runs/r2/RAARati", "runs/r2/RAARest/res2DA.png"}
         << QStringLiteral("Auto-save: 1 of 3 pictures not written; the first: Can't write "
@@ -755,9 +761,10 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite_data()
 }
 
 // Pictures the auto-save cannot write are told in one line, with their
-// count, the first of them and why, in the system's words: a folder in
-// the way, a read-only folder, a full disk. A picture never made (its
-// memory refused) is said as such, not as a stop.
+// count, the first of them and why, in the system's words for the step
+// that failed: a map's folder that can't be made, a file in the way, a
+// read-only folder, a full disk. A picture never made (its memory refused)
+// is said as such, not as a stop.
 void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
 {
     QFETCH(QString, blocker);
@@ -767,7 +774,8 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
     prepareResidualAutoSave(b, QStringLiteral("runs/r2"));
     b.analyzer->saveConds.setAdditionalTag(QString());
     QVERIFY(QDir().mkpath(QStringLiteral("runs/r2")));
-    int why = 0;
+    QString why;
+    QString base;
     std::unique_ptr<TestUtil::FileSizeLimit> full;
     std::unique_ptr<TestUtil::AsOrdinaryUser> ordinary;
     Analyzed2DRes &ratio = b.analyzer->raRatioMap;
@@ -777,9 +785,14 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
         full.reset();
         ratio.setPictureSettings(ratioSettings);
     });
-    if (blocker == QLatin1String("file")) {
+    if (blocker == QLatin1String("no folders")) {
+        base = TestUtil::folderTakingNoFolder(&why);
+        if (why.isEmpty())
+            QSKIP("no folder here in which the system refuses to make one");
+        b.analyzer->saveConds.setBaseFolder(base);
+    } else if (blocker == QLatin1String("file")) {
         QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("runs/r2/RAARati")), "in the way"));
-        why = ENOTDIR;
+        why = qt_error_string(ENOTDIR);
     } else if (blocker == QLatin1String("read-only")) {
         // Folders open to the ordinary user the test writes as, but one.
         for (const QString &d : {QStringLiteral("RAADMuT"), QStringLiteral("RAARest"), QStringLiteral("RAARati")})
@@ -798,11 +811,11 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
         // it: nothing to show there.
         if (!ordinary->active())
             QSKIP("this process cannot take an ordinary user's rights");
-        why = EACCES;
+        why = qt_error_string(EACCES);
     } else if (blocker == QLatin1String("full")) {
         full = std::make_unique<TestUtil::FileSizeLimit>(8);
         QVERIFY(full->active());
-        why = EFBIG;
+        why = qt_error_string(EFBIG);
     } else {
         Analyzed2DRes::PictureSettings none = ratioSettings;
         none.imageFormat = -1;  // no picture format: none is made, as when its memory is refused
@@ -816,23 +829,33 @@ void BodySaveTest::autoSaveTellsWhatItCouldNotWrite()
     ordinary.reset();
     full.reset();
     QCOMPARE(filesBelow(tmp->path()), files);
-    told.replace(QLatin1String("$C"), QDir::currentPath()).replace(QLatin1String("$W"), qt_error_string(why));
+    told.replace(QLatin1String("$C"), QDir::currentPath())
+        .replace(QLatin1String("$B"), base)
+        .replace(QLatin1String("$W"), why);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
 
 // The auto-save writes only into the base folder the user named; one that
-// can't be made writes nothing anywhere, said once.
+// can't be made writes nothing anywhere, said once, with the system's
+// reason.
 void BodySaveTest::autoSaveOnlyIntoTheNamedFolder_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("below a regular file") << "blocked/r3";
-    QTest::newRow("none named") << "";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("below a regular file")
+        << "blocked/r3"
+        << QStringLiteral("Auto-save: the base folder \"blocked/r3\" can't be made or entered: %1; "
+                          "no picture written")
+               .arg(qt_error_string(ENOTDIR));
+    QTest::newRow("none named")
+        << "" << QStringLiteral("Auto-save: the base folder \"\" can't be made or entered; no picture written");
 }
 
 void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, told);
     Body &b = *body;
     prepareResidualAutoSave(b, folder);
     QVERIFY(TestUtil::writeTextFile(at(QStringLiteral("blocked")), "a file"));
@@ -844,8 +867,6 @@ void BodySaveTest::autoSaveOnlyIntoTheNamedFolder()
     QVERIFY(!b.analyzing);
     QCOMPARE(filesBelow(tmp->path()), QStringList{"blocked"});
     QCOMPARE(readAll(at(QStringLiteral("blocked"))), QByteArray("a file"));
-    const QString told =
-        QStringLiteral("Auto-save: the base folder \"%1\" can't be made or entered; no picture written").arg(folder);
     QCOMPARE(b.batchCtrl->BatchLogs->toPlainText(), "Panel: " + told + QLatin1Char('\n'));
     QCOMPARE(b.statusBar()->currentMessage(), told);
 }
@@ -895,8 +916,8 @@ void BodySaveTest::failedSavesKeepTheOldFiles_data()
 
 // A disk that fills up during a save: every file the save would replace
 // keeps its old bytes, no new file appears, each file not written is told as
-// "Can't write <path>" (in the log, as the panel's, and on the status bar)
-// and no "saved" event goes out.
+// "Can't write <path>: <the system's reason>" (in the log, as the panel's,
+// and on the status bar) and no "saved" event goes out.
 void BodySaveTest::failedSavesKeepTheOldFiles()
 {
     QFETCH(int, kind);
@@ -961,7 +982,7 @@ void BodySaveTest::failedSavesKeepTheOldFiles()
     QStringList told;
     for (const QString &f : std::as_const(files)) {
         QCOMPARE(readAll(at(f)), "old " + f.toUtf8() + "\n");
-        told << QStringLiteral("Can't write ") + at(f);
+        told << QStringLiteral("Can't write %1: %2").arg(at(f), qt_error_string(EFBIG));
     }
     QStringList sorted = files;
     sorted.sort();

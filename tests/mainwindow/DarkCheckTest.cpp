@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <numeric>
 
 using ImageFixtures::makeRecord;
@@ -184,7 +185,7 @@ void DarkCheckTest::emptyStackWritesNothing()
 }
 
 // A disk that fills up: every result file keeps what it held, and the
-// check names each one it could not write.
+// check names each one it could not write, with the system's reason.
 void DarkCheckTest::fullDiskKeepsTheOldFiles()
 {
     Stack s;
@@ -199,7 +200,7 @@ void DarkCheckTest::fullDiskKeepsTheOldFiles()
         paths << dir.filePath(n);
         QVERIFY(TestUtil::writeTextFile(paths.last(), "old " + n.toUtf8()));
     }
-    QStringList unwritten;
+    QList<WholeFile::Unwritten> unwritten;
     {
         TestUtil::FileSizeLimit full(2);
         QVERIFY(full.active());
@@ -209,7 +210,12 @@ void DarkCheckTest::fullDiskKeepsTheOldFiles()
     for (const QString &n : names)
         QCOMPARE(TestUtil::readAll(dir.filePath(n)), "old " + n.toUtf8());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), names.size());
-    QCOMPARE(unwritten, paths);
+    QStringList told;
+    for (const WholeFile::Unwritten &u : std::as_const(unwritten))
+        told << u.path + QStringLiteral(": ") + u.why;
+    for (QString &p : paths)
+        p += QStringLiteral(": ") + qt_error_string(EFBIG);
+    QCOMPARE(told, paths);
 }
 
 QTEST_GUILESS_MAIN(DarkCheckTest)
