@@ -14,6 +14,8 @@
 #include "display/ColorTables.h"
 #include "frame/ConfigStore.h"
 #include "frame/Globals.h"
+#include "input/EOFSetup.h"
+#include "input/ErrPoints.h"
 #include "input/ImageFixtures.h"
 #include "input/TiffData.h"
 #include "input/TiffWriter.h"
@@ -27,10 +29,11 @@
 #include <QtTest>
 
 #include <cmath>
-#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +162,7 @@ private slots:
     void notesCountEveryLineLeftOut_data();
     void notesCountEveryLineLeftOut();
     void totalI0NotesSaid();
+    void energyReferenceAndErrorPointsSaid();
 };
 
 void BodySpectrumFilesTest::initTestCase()
@@ -573,6 +577,75 @@ void BodySpectrumFilesTest::totalI0NotesSaid()
                            "images";
     QCOMPARE(logText(b), "Panel: " + said + '\n');
     QCOMPARE(b.statusBar()->currentMessage(), said);
+}
+
+// An energy reference that is not read (a name mistyped in a batch, a FIFO)
+// is said, naming it, as the command's line or the panel's, and leaves no
+// energies of the file before in force: the images loaded next get none,
+// not another file's. A reference whose line gives no energy says which;
+// an error-points file refused is said too.
+void BodySpectrumFilesTest::energyReferenceAndErrorPointsSaid()
+{
+    QTemporaryDir dir;
+    QStringList images;
+    for (int k = 0; k < 3; ++k) {
+        images << dir.filePath(QStringLiteral("I1_%1.tif").arg(k));
+        const std::vector<quint16> px(size_t(W * H), quint16(1000 + k));
+        QVERIFY(TiffWriter().writeTiff16(images.last(), W, H, px.data()));
+    }
+    const QString good = dir.filePath(QStringLiteral("ref.9809"));
+    QVERIFY(TestUtil::writeTextFile(good, totalI0File(lineNumbers(3))));
+    const QString gap = dir.filePath(QStringLiteral("gap.9809"));
+    QVERIFY(TestUtil::writeTextFile(gap, totalI0File(lineNumbers(3), 1, "x")));
+    const QString missing = dir.filePath(QStringLiteral("typo.9809"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.9809"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::unique_ptr<Body> body = newBody();
+    QVERIFY(body);
+    Body &b = *body;
+    const auto said = [&b] {
+        const QString text = logText(b);
+        b.batchCtrl->BatchLogs->clear();
+        return text;
+    };
+    // The energies of the images loaded, to the eV (the angles are written
+    // to 17 digits and read back).
+    const auto energies = [&b] {
+        QList<double> e;
+        for (const TiffData *d : b.i1Data)
+            e << std::round(d->energy * 1e6) / 1e6;
+        return e;
+    };
+
+    exec(b, QStringLiteral("eng_by_ref_i1 %1").arg(good));
+    QCOMPARE(said(), QString());
+    QCOMPARE(BodyFixture::load(b, true, images, true), 4);
+    QCOMPARE(energies(), (QList<double>{energyOf(0), energyOf(1), energyOf(2)}));
+    said();
+
+    exec(b, QStringLiteral("eng_by_ref_i1 %1").arg(missing));
+    QCOMPARE(said(), missing + " not read: No such file or directory\n");
+    QCOMPARE(BodyFixture::load(b, true, images, true), 4);
+    QCOMPARE(energies(), QList<double>(3, EOFSetup::NoEnergy));
+    said();
+
+    exec(b, QStringLiteral("eng_by_ref_i1 %1").arg(gap));
+    QCOMPARE(said(), gap + ": 1 of its 3 data lines give their images no energy (the first: line 4)\n");
+    QCOMPARE(BodyFixture::load(b, true, images, true), 4);
+    // The image without an energy, and those after it, stay as they came.
+    QCOMPARE(energies(), (QList<double>{energyOf(0), EOFSetup::NoEnergy, energyOf(2)}));
+    said();
+
+    // Chosen in the panel's window: the panel's line.
+    QVERIFY(QMetaObject::invokeMethod(b.SelectI1Files->eofSetup, "refFileSelected", Qt::DirectConnection,
+                                      Q_ARG(QString, fifo)));
+    QCOMPARE(said(), "Panel: " + fifo + " not read: not a regular file\n");
+    QVERIFY(b.SelectI1Files->eofSetup->referenceEnergies().isEmpty());
+
+    QVERIFY(QMetaObject::invokeMethod(&b.SelectI1Files->additionalSetup, "errPsDefSelected", Qt::DirectConnection,
+                                      Q_ARG(QString, fifo)));
+    QCOMPARE(said(), "Panel: " + fifo + " not read: not a regular file\n");
+    QVERIFY(b.SelectI1Files->errPoints()->points().isEmpty());
 }
 
 QTEST_MAIN(BodySpectrumFilesTest)
