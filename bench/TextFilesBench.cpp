@@ -2,9 +2,11 @@
 // 10^5 and 10^6 lines, beside a plain read of the same bytes (QFile::readAll):
 // the counters give the reader's time over the plain read's ("ratio"), the
 // plain read's time ("plain_ms"), the file's size ("file_MB") and the peak
-// memory the reader took above what the process held before ("peak_MB",
-// from VmHWM, reset before each run). BM_oneHugeLine reads a spectrum file
-// whose second line is 60 MB long, which every reader refuses.
+// heap one read takes above what the process held before it ("peak_MB",
+// counted allocation by allocation). Every file has
+// exactly the lines its argument names, header included. BM_oneHugeLine
+// reads a spectrum file whose second line is 60 MB long, which every reader
+// refuses.
 //
 // Run from any folder: the files go to a temporary folder of their own.
 
@@ -27,6 +29,10 @@
 #include <functional>
 #include <map>
 
+#include <atomic>
+
+#include <malloc.h>
+
 namespace {
 
 QTemporaryDir &scratch()
@@ -35,23 +41,75 @@ QTemporaryDir &scratch()
     return dir;
 }
 
-// kB of a /proc/self/status line.
-qint64 statusKb(const char *key)
+} // namespace
+
+// The heap this process holds, and the most it held since the last reset:
+// every allocation is counted through glibc's own allocator, so that what
+// one read takes at its peak is known whatever the allocator kept from
+// earlier runs.
+namespace {
+std::atomic<qint64> heapNow{0};
+std::atomic<qint64> heapPeak{0};
+
+void counted(void *p)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    return 0;
+    if (!p)
+        return;
+    const qint64 now = heapNow += qint64(malloc_usable_size(p));
+    qint64 peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
 }
 
-void resetPeak()
+void uncounted(void *p)
 {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    if (p)
+        heapNow -= qint64(malloc_usable_size(p));
+}
+} // namespace
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+
+void *malloc(size_t n)
+{
+    void *p = __libc_malloc(n);
+    counted(p);
+    return p;
+}
+void *calloc(size_t n, size_t size)
+{
+    void *p = __libc_calloc(n, size);
+    counted(p);
+    return p;
+}
+void *realloc(void *old, size_t n)
+{
+    uncounted(old);
+    void *p = __libc_realloc(old, n);
+    counted(p ? p : (n == 0 ? nullptr : old));
+    return p;
+}
+void free(void *p)
+{
+    uncounted(p);
+    __libc_free(p);
+}
+}
+
+namespace {
+
+// MB a read takes at its peak above what the heap held before it.
+double peakMb(const std::function<void()> &read)
+{
+    const qint64 before = heapNow.load();
+    heapPeak.store(before);
+    read();
+    return double(heapPeak.load() - before) / (1 << 20);
 }
 
 using Writer = std::function<void(QByteArray &out, qint64 lines)>;
@@ -60,6 +118,7 @@ void write9809(QByteArray &out, qint64 n)
 {
     out += "9809     KEK-PF   BL12C\nD= 3.13553 A\nOffset      0      0      0      0\n";
     // Angles falling, energies rising: 15 to 10 degrees.
+    n -= 3;
     for (qint64 i = 0; i < n; ++i) {
         const double angle = 15.0 - 5.0 * double(i) / double(n);
         out += QByteArray::number(i) + "  " + QByteArray::number(angle, 'f', 7) + "  1.000  "
@@ -70,7 +129,7 @@ void write9809(QByteArray &out, qint64 n)
 void writeTwoColumns(QByteArray &out, qint64 n)
 {
     out += "# energy mu\n";
-    for (qint64 i = 0; i < n; ++i)
+    for (qint64 i = 0; i < n - 1; ++i)
         out += QByteArray::number(8000.0 + double(i) * 0.001, 'f', 4) + " "
                + QByteArray::number(std::sin(double(i) * 1e-3), 'g', 8) + "\n";
 }
@@ -78,14 +137,14 @@ void writeTwoColumns(QByteArray &out, qint64 n)
 void writeErrPoints(QByteArray &out, qint64 n)
 {
     out += "# Size 2048 2048\n";
-    for (qint64 i = 0; i < n; ++i)
+    for (qint64 i = 0; i < n - 1; ++i)
         out += QByteArray::number(i % 2048) + " " + QByteArray::number((i / 2048) % 2048) + "\n";
 }
 
-// A map of n values, one a line (side x side, side = sqrt(n)).
+// A map of about n values, one a line (side x side, side = sqrt(n)).
 void writeEmp(QByteArray &out, qint64 n)
 {
-    const int side = int(std::lround(std::sqrt(double(n))));
+    const int side = int(std::floor(std::sqrt(double(n - 10))));
     out += "###Lumetra::LMTR\n";
     const auto line = [&out](const char *label, const QByteArray &value) {
         out += EShiftMapFile::label(label).toLatin1() + value + "\n";
@@ -106,7 +165,7 @@ void writeEmp(QByteArray &out, qint64 n)
 void writeBatch(QByteArray &out, qint64 n)
 {
     for (qint64 i = 0; i < n; ++i)
-        out += ":echo line " + QByteArray::number(i) + "\n";
+        out += ":echo " + QByteArray::number(i % 100) + "\n";
 }
 
 // The file of a kind and size, written once.
@@ -148,21 +207,32 @@ void run(benchmark::State &state, const QString &name, const std::function<void(
 {
     const double plain = plainMs(name);
     double total = 0;
-    qint64 peak = 0;
     for (auto _ : state) {
-        const qint64 before = statusKb("VmRSS:");
-        resetPeak();
         QElapsedTimer t;
         t.start();
         read();
         total += t.nsecsElapsed() / 1e6;
-        peak = std::max(peak, statusKb("VmHWM:") - before);
     }
     const double ms = total / double(state.iterations());
     state.counters["plain_ms"] = plain;
     state.counters["ratio"] = ms / plain;
     state.counters["file_MB"] = double(QFile(name).size()) / (1 << 20);
-    state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["peak_MB"] = peakMb(read);
+}
+
+// The door alone: the file checked and its lines served, nothing parsed.
+void BM_linesOnly(benchmark::State &state)
+{
+    const QString name = fileOf("9809-", write9809, state.range(0));
+    run(state, name, [&] {
+        TextFile f(name, AngleFile::kBounds);
+        f.open();
+        QByteArrayView line;
+        qint64 n = 0;
+        while (f.readLine(line))
+            n += line.size();
+        benchmark::DoNotOptimize(n);
+    });
 }
 
 void BM_spectrum9809(benchmark::State &state)
@@ -247,6 +317,7 @@ void BM_oneHugeLine(benchmark::State &state)
 } // namespace
 
 #define TEXT_BENCH(fn) BENCHMARK(fn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0)
+BENCHMARK(BM_linesOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 TEXT_BENCH(BM_spectrum9809);
 TEXT_BENCH(BM_spectrumTwoColumns);
 TEXT_BENCH(BM_totalI0);
@@ -260,6 +331,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The readers' debug lines would time the terminal.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "lumetra.*.debug=false");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -262,6 +262,7 @@ bool TextFile::checkText(QByteArrayView t)
             break;
         p = nl + 1;
     }
+    checkedLines = lines;
     return true;
 }
 
@@ -319,6 +320,7 @@ bool TextFile::checkStream()
     }
     stream->left = total;
     checkedBytes = total;
+    checkedLines = lines;
     state = Status::Open;
     return true;
 }
@@ -421,18 +423,6 @@ void TextItems::split(QByteArrayView line)
 {
     items.clear();
     unicode.clear();
-    bool ascii = true;
-    for (char c : line)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (!ascii) {
-        // White space beyond ASCII (a no-break space, an ideographic
-        // space) separates items too: QString knows which.
-        unicode = QString::fromUtf8(line).simplified().toUtf8();
-        line = unicode;
-    }
     const char *p = line.data();
     const char *const end = p + line.size();
     while (p < end) {
@@ -441,20 +431,121 @@ void TextItems::split(QByteArrayView line)
         if (p == end)
             break;
         const char *b = p;
+        unsigned char high = 0;
         while (p < end && !isAsciiSpace(*p))
-            ++p;
+            high |= static_cast<unsigned char>(*p++);
+        if (high >= 0x80) {
+            // White space beyond ASCII (a no-break space, an ideographic
+            // space) separates items too: QString knows which.
+            unicode = QString::fromUtf8(line).simplified().toUtf8();
+            items.clear();
+            qsizetype from = 0;
+            while (from < unicode.size()) {
+                qsizetype to = unicode.indexOf(' ', from);
+                if (to < 0)
+                    to = unicode.size();
+                items.append(QByteArrayView(unicode.constData() + from, to - from));
+                from = to + 1;
+            }
+            break;
+        }
         items.append(QByteArrayView(b, p - b));
     }
     if (items.isEmpty())
         items.append(QByteArrayView());
 }
 
+namespace {
+
+// The value of a plain decimal [-]digits[.digits][(e|E)[+|-]digits] whose
+// digits make an integer m of at most 2^53 and whose power of ten p lies
+// within 10^-22 .. 10^22: both are exact doubles, so m * 10^p (or m / 10^-p)
+// is one correctly rounded operation, the value any exact reader gives.
+// False for every other text, left to a reader that knows all of them.
+bool exactDecimal(QByteArrayView item, double &v)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *p = item.data();
+    const char *const end = p + item.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    quint64 m = 0;
+    int digits = 0;  // of m, leading zeros not counted
+    int fraction = 0;
+    bool any = false;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (m == 0 && c == '0') {
+                if (point)
+                    ++fraction;
+                continue;
+            }
+            if (++digits > 16)
+                return false;
+            m = m * 10 + quint64(c - '0');
+            if (point)
+                ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return false;
+    int exponent = 0;
+    if (p < end) {
+        if (*p != 'e' && *p != 'E')
+            return false;
+        ++p;
+        const bool expNegative = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        if (p == end || end - p > 3)
+            return false;
+        for (; p < end; ++p) {
+            if (*p < '0' || *p > '9')
+                return false;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (expNegative)
+            exponent = -exponent;
+    }
+    if (m > (quint64(1) << 53))
+        return false;
+    const int power = exponent - fraction;
+    if (m == 0) {
+        v = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (power < -22 || power > 22)
+        return false;
+    const double d = double(m);
+    v = power >= 0 ? d * kPow10[power] : d / kPow10[-power];
+    if (negative)
+        v = -v;
+    return true;
+}
+
+} // namespace
+
 double TextItems::toDouble(QByteArrayView item, bool *ok)
 {
     double v = 0;
-    // The plain decimal forms, read correctly rounded as Qt reads them; a
-    // value that is not finite or not normal (Qt says false where a number
-    // underflows to 0), a '+', and anything else go through Qt itself.
+    if (exactDecimal(item, v)) {
+        if (ok)
+            *ok = true;
+        return v;
+    }
+    // The other plain decimal forms, read correctly rounded as Qt reads
+    // them; a value that is not finite or not normal (Qt says false where
+    // a number underflows to 0), a '+', and anything else go through Qt
+    // itself.
     if (!item.isEmpty() && item.size() <= 64) {
         const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
         if (r.ec == std::errc() && r.ptr == item.data() + item.size() && (std::isnormal(v) || v == 0)) {

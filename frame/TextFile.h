@@ -69,8 +69,10 @@ public:
     bool readLine(QByteArrayView &line);
     // The number of the line last read, from 1.
     qint64 lineNumber() const { return lineNo; }
-    // The bytes of the file as checked (of the text, for a text in memory).
+    // The bytes of the file as checked (of the text, for a text in memory),
+    // and its lines: what a reader may reserve room for.
     qint64 size() const { return stream ? checkedBytes : text.size(); }
+    qint64 lineCount() const { return checkedLines; }
     // Whether the lines ended before the bytes checked did.
     bool cutShort() const { return endedEarly; }
     // Serves the lines again from the first; a file held whole is not read
@@ -103,6 +105,7 @@ private:
     qsizetype start = 0;  // where its first line begins (after a byte order mark)
     qsizetype pos = 0;
     qint64 checkedBytes = 0;  // of a streamed file
+    qint64 checkedLines = 0;
     std::unique_ptr<Stream> stream;
     qint64 lineNo = 0;
     bool endedEarly = false;

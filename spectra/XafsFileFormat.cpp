@@ -12,6 +12,10 @@ double absorptionOf(double i0, double i1)
 Points9809 parse9809(TextFile &in)
 {
     Points9809 out;
+    // Room for a point a line at most: no list grows by copies.
+    out.mu.reserve(in.lineCount());
+    out.i0.reserve(in.lineCount());
+    out.i1.reserve(in.lineCount());
     AngleFile::forEach9809DataLine(in, [&out](const AngleFile::Line9809 &line) {
         if (!line.whole()) {
             ++out.shortLines;
@@ -36,6 +40,7 @@ Points9809 parse9809(TextFile &in)
 QList<QPointF> parseTwoColumns(TextFile &in)
 {
     QList<QPointF> out;
+    out.reserve(in.lineCount());
     AngleFile::forEachColumnLine(in, false, [&out](const TextItems &items, qint64) {
         if (items.size() < 2)
             return;

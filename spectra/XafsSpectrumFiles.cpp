@@ -24,14 +24,17 @@
 
 namespace {
 
-// Replaces the points of s by pts, recomputing its bounds.
-void replacePoints(Spectrum &s, const QList<QPointF> &pts)
+// Replaces the points of s by pts, with the bounds that appending them one
+// by one gives (Spectrum::extendBounds is what append calls).
+void replacePoints(Spectrum &s, QList<QPointF> pts)
 {
-    s.points.clear();
+    // The readers reserve a point a line; a file of few data lines among
+    // many keeps no room it does not use.
+    if (pts.capacity() > pts.size() + pts.size() / 4 + 64)
+        pts.squeeze();
+    s.points = std::move(pts);
     s.resetBounds();
-    s.points.reserve(pts.size());
-    for (const QPointF &p : pts)
-        s.append(p);
+    s.extendBounds(0);
 }
 
 void writeCoefficients(QTextStream &out, const QList<double> &c)
@@ -125,9 +128,9 @@ QString take9809(XafsSpectrum &s, TextFile &f, const QString &fname)
 {
     XafsFileFormat::Points9809 read = XafsFileFormat::parse9809(f);
     const bool moved = putInRisingEnergy(read.mu, {&read.i0, &read.i1});
-    replacePoints(s, read.mu);
-    replacePoints(s.i0, read.i0);
-    replacePoints(s.i1, read.i1);
+    replacePoints(s, std::move(read.mu));
+    replacePoints(s.i0, std::move(read.i0));
+    replacePoints(s.i1, std::move(read.i1));
     QStringList notes;
     const auto count = [&](int n, const char *text) {
         if (n > 0)
@@ -148,7 +151,7 @@ QString takeTwoColumns(XafsSpectrum &s, TextFile &f, const QString &fname)
 {
     QList<QPointF> read = XafsFileFormat::parseTwoColumns(f);
     const bool moved = putInRisingEnergy(read, {});
-    replacePoints(s, read);
+    replacePoints(s, std::move(read));
     return moved ? orderNote(fname) : QString();
 }
 
@@ -171,41 +174,43 @@ bool openFor(XafsSpectrum &s, TextFile &f, const QString &fname)
     return opened;
 }
 
-// The order of the energies of a total I0's lines with an energy: rising
-// (never falling) or falling (never rising) throughout, or neither, with
-// the two lines where it first turns.
-struct LineOrder
+// The order of the energies of a total I0's lines with an energy, taken
+// line by line: rising (never falling) or falling (never rising)
+// throughout, or neither, with the two lines where it first turns.
+class LineOrder
 {
-    bool falls = false;
-    bool neither = false;
-    qint64 before = 0;  // the line the turn comes after, and the line itself
-    qint64 turn = 0;
-};
-
-LineOrder orderOf(const QList<AngleFile::Line9809> &lines)
-{
-    LineOrder o;
-    int direction = 0;  // 1 rising, -1 falling, 0 not known yet
-    const AngleFile::Line9809 *last = nullptr;
-    for (const AngleFile::Line9809 &l : lines) {
-        if (!l.hasEnergy())
-            continue;
-        if (last && l.energy != last->energy) {
-            const int step = l.energy > last->energy ? 1 : -1;
+public:
+    void take(const AngleFile::Line9809 &l)
+    {
+        if (neither || !l.hasEnergy())
+            return;
+        if (hasLast && l.energy != lastEnergy) {
+            const int step = l.energy > lastEnergy ? 1 : -1;
             if (direction == 0) {
                 direction = step;
             } else if (step != direction) {
-                o.neither = true;
-                o.before = last->line;
-                o.turn = l.line;
-                return o;
+                neither = true;
+                before = lastLine;
+                turn = l.line;
+                return;
             }
         }
-        last = &l;
+        lastEnergy = l.energy;
+        lastLine = l.line;
+        hasLast = true;
     }
-    o.falls = direction < 0;
-    return o;
-}
+    bool falls() const { return !neither && direction < 0; }
+
+    bool neither = false;
+    qint64 before = 0;  // the line the turn comes after, and the line itself
+    qint64 turn = 0;
+
+private:
+    int direction = 0;  // 1 rising, -1 falling, 0 not known yet
+    double lastEnergy = 0;
+    qint64 lastLine = 0;
+    bool hasLast = false;
+};
 
 } // namespace
 
@@ -301,26 +306,22 @@ bool XafsSpectrum::readByIndex(const QString &fname)
                                         "%1 not read as a total I0: a file of two columns has no I0 column"));
     // Every data line, whatever it holds: the line stands for the image of
     // its place, which its energy does not name.
-    QList<AngleFile::Line9809> lines;
-    AngleFile::forEach9809DataLine(f, [&lines](const AngleFile::Line9809 &l) { lines.append(l); });
-    if (lines.isEmpty()) {
-        readRefusal = noPointLine(fname);
-        qCDebug(lcSpectra).noquote() << readRefusal;
-        return false;
-    }
+    QList<QPointF> mu, i0s, i1s;
+    mu.reserve(f.lineCount());
+    i0s.reserve(f.lineCount());
+    i1s.reserve(f.lineCount());
+    qint64 firstUnfit = -1;  // the first line of fewer than five items or without an I0
+    bool unfitShort = false;
     qint64 firstWithoutEnergy = -1;
     qint64 firstNotDividing = -1;
     int notDividing = 0;
-    for (const AngleFile::Line9809 &l : lines) {
+    LineOrder order;
+    AngleFile::forEach9809DataLine(f, [&](const AngleFile::Line9809 &l) {
         // A line cut short cannot say which of its items is the I0.
-        if (!l.whole())
-            return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
-                                            "%1 not read as a total I0: its line %2 has fewer than five items"),
-                          l.line);
-        if (std::isnan(l.i0))
-            return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
-                                            "%1 not read as a total I0: the I0 of its line %2 is not a number"),
-                          l.line);
+        if (firstUnfit < 0 && (!l.whole() || std::isnan(l.i0))) {
+            firstUnfit = l.line;
+            unfitShort = !l.whole();
+        }
         if (!l.hasEnergy() && firstWithoutEnergy < 0)
             firstWithoutEnergy = l.line;
         if (!(l.i0 > 0)) {
@@ -328,35 +329,41 @@ bool XafsSpectrum::readByIndex(const QString &fname)
                 firstNotDividing = l.line;
             ++notDividing;
         }
+        order.take(l);
+        mu.append(QPointF(l.energy, XafsFileFormat::absorptionOf(l.i0, l.i1)));
+        i0s.append(QPointF(l.energy, l.i0));
+        i1s.append(QPointF(l.energy, l.i1));
+    });
+    if (mu.isEmpty()) {
+        readRefusal = noPointLine(fname);
+        qCDebug(lcSpectra).noquote() << readRefusal;
+        return false;
     }
+    if (firstUnfit >= 0)
+        return unfitShort ? refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
+                                                     "%1 not read as a total I0: its line %2 has fewer than five items"),
+                                   firstUnfit)
+                          : refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
+                                                     "%1 not read as a total I0: the I0 of its line %2 is not a number"),
+                                   firstUnfit);
     // The stacks are kept in rising energy: a file whose energies fall is
     // put so too, that line i still meets image i. One whose energies turn
     // (two lines swapped, an angle the monochromator went back to) has no
     // order that is sure to pair each image with its own line: the file's
     // own order may pair some with others' where the stack was put in
     // order, and an order by energy where it was not.
-    const LineOrder order = orderOf(lines);
     if (order.neither)
         return refuse(QT_TRANSLATE_NOOP("XafsSpectrum", "%1 not read as a total I0: its energies neither rise nor "
                                                         "fall throughout (lines %2 and %3)"),
                       order.before, order.turn);
     // A line without an energy has no place in a falling file's new order.
-    if (order.falls && firstWithoutEnergy >= 0)
+    if (order.falls() && firstWithoutEnergy >= 0)
         return refuse(QT_TRANSLATE_NOOP("XafsSpectrum",
                                         "%1 not read as a total I0: its energies fall, and its line %2, "
                                         "without an energy, cannot be put in rising order"),
                       firstWithoutEnergy);
-    QList<QPointF> mu, i0s, i1s;
-    mu.reserve(lines.size());
-    i0s.reserve(lines.size());
-    i1s.reserve(lines.size());
-    for (const AngleFile::Line9809 &l : lines) {
-        mu.append(QPointF(l.energy, XafsFileFormat::absorptionOf(l.i0, l.i1)));
-        i0s.append(QPointF(l.energy, l.i0));
-        i1s.append(QPointF(l.energy, l.i1));
-    }
     QStringList notes;
-    if (order.falls && putInRisingEnergy(mu, {&i0s, &i1s}))
+    if (order.falls() && putInRisingEnergy(mu, {&i0s, &i1s}))
         notes << orderNote(fname);
     if (notDividing > 0)
         notes << QCoreApplication::translate("XafsSpectrum",
@@ -364,9 +371,9 @@ bool XafsSpectrum::readByIndex(const QString &fname)
                                              "which cannot divide their images")
                      .arg(fname, QString::number(notDividing), QString::number(firstNotDividing));
     readNote = notes.join(QStringLiteral("; "));
-    replacePoints(*this, mu);
-    replacePoints(i0, i0s);
-    replacePoints(i1, i1s);
+    replacePoints(*this, std::move(mu));
+    replacePoints(i0, std::move(i0s));
+    replacePoints(i1, std::move(i1s));
     return true;
 }
 

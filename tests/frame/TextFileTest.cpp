@@ -254,13 +254,32 @@ private slots:
                                  "1,5",      "1,000",    "5e",         "e5",        "-",       "",        ".",
                                  "00012",    "1.5.2",    "123456789012345678901234567890", "2147483647",
                                  "2147483648", "-2147483648", "-2147483649", "999999999", "1000000000",
-                                 "\xC2\xB5", "\xEF\xBC\x91"};
+                                 "\xC2\xB5", "\xEF\xBC\x91", "0.1", "9007199254740992", "9007199254740993",
+                                 "123456789012345.6", "1e22", "1e23", "1.5e-22", "4.35e-23", "-0.000", "1e022",
+                                 "1e0022", "0.0000000000000000000000001", "12.5000000000000000001"};
         auto *rng = QRandomGenerator::global();
         const char alphabet[] = "0123456789.eE+-x ";
-        for (int k = 0; k < 20000; ++k) {
-            QByteArray t(int(rng->bounded(1, 12)), '0');
+        for (int k = 0; k < 40000; ++k) {
+            QByteArray t(int(rng->bounded(1, k % 2 ? 12 : 26)), '0');
             for (char &c : t)
                 c = alphabet[rng->bounded(int(sizeof alphabet - 2))];
+            tokens.append(t);
+        }
+        // Numbers as files write them, from a few digits to more than a
+        // double holds, with and without a point and an exponent.
+        const auto digits = [rng](int n) {
+            QByteArray d;
+            for (int i = 0; i < n; ++i)
+                d += char('0' + rng->bounded(10));
+            return d;
+        };
+        for (int k = 0; k < 40000; ++k) {
+            QByteArray t = rng->bounded(4) == 0 ? "-" : "";
+            t += digits(int(rng->bounded(0, 20)));
+            if (rng->bounded(2))
+                t += "." + digits(int(rng->bounded(0, 20)));
+            if (rng->bounded(3) == 0)
+                t += QByteArray("e") + (rng->bounded(2) ? "-" : "") + QByteArray::number(rng->bounded(0, 40));
             tokens.append(t);
         }
         for (const QByteArray &t : tokens) {

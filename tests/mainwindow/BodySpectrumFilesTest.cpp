@@ -144,6 +144,42 @@ double normalisedAt(const XafsSpectrum &s, double e)
 
 const QString kInvalid = QStringLiteral("background-color: rgb(255, 240, 240);");
 
+using Chooser = std::function<XafsFileSelect *(Body &)>;
+using Points = std::function<qsizetype(Body &)>;
+
+// The spectrum files a user chooses: each kind's chooser, the points its
+// spectrum holds, the command that names it (none for the total I0 and the
+// background), whether a refusal empties its field (else marks it
+// invalid), and whether it is the total I0, read by index.
+struct SpectrumKind
+{
+    const char *name;
+    Chooser chooser;
+    Points points;
+    QString command;
+    bool cleared;
+    bool totalI0;
+};
+
+QList<SpectrumKind> spectrumKinds()
+{
+    return {
+        {"LCF reference", [](Body &b) { return b.analyzer->references.at(0)->XFS; },
+         [](Body &b) { return b.analyzer->references.at(0)->points.size(); },
+         QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC"), false, false},
+        {"calibration standard", [](Body &b) { return b.calibCtrl->SelectStd; },
+         [](Body &b) { return b.calibCtrl->stdSpectrum->points.size(); }, QStringLiteral("calib_load_std %1"), true,
+         false},
+        {"edge comparison", [](Body &b) { return b.analyzer->DEdgeCWFileSelect; },
+         [](Body &b) { return b.analyzer->dEdgeRef.points.size(); },
+         QStringLiteral("analyzer_dEdge_comp_file_name %1"), false, false},
+        {"total I0", [](Body &b) { return b.TotalI0ofI1XAFS; }, [](Body &b) { return b.totalI0ofI1.points.size(); },
+         QString(), false, true},
+        {"background", [](Body &b) { return &b.bgFileSelect; }, [](Body &b) { return b.bgSpectrum.points.size(); },
+         QString(), false, false},
+    };
+}
+
 } // namespace
 
 class BodySpectrumFilesTest : public QObject
@@ -376,44 +412,19 @@ void BodySpectrumFilesTest::totalI0Cleared()
     QCOMPARE(logText(b), QString());
 }
 
-// Every kind of spectrum file that gives no point, or cannot be opened, is
-// refused when chosen, naming the file, once: in a panel as the panel's
+// Every kind of spectrum file that gives no point, cannot be opened, is no
+// regular file or lies beyond the bounds is refused when chosen, naming the
+// file, once: in a panel as the panel's
 // line, named by a command as the command's. The chooser's field is marked
 // invalid (the standard's is cleared) and the spectrum holds no point.
 void BodySpectrumFilesTest::refusedFilesSaid_data()
 {
-    using Chooser = std::function<XafsFileSelect *(Body &)>;
-    using Points = std::function<qsizetype(Body &)>;
     QTest::addColumn<Chooser>("chooser");
     QTest::addColumn<Points>("points");
     QTest::addColumn<QString>("command"); // empty: none names this kind
     QTest::addColumn<bool>("cleared");
     QTest::addColumn<QByteArray>("text"); // empty: no such file
     QTest::addColumn<QString>("why");
-    struct Kind
-    {
-        const char *name;
-        Chooser chooser;
-        Points points;
-        QString command;
-        bool cleared;
-        bool totalI0;
-    };
-    const QList<Kind> kinds{
-        {"LCF reference", [](Body &b) { return b.analyzer->references.at(0)->XFS; },
-         [](Body &b) { return b.analyzer->references.at(0)->points.size(); },
-         QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC"), false, false},
-        {"calibration standard", [](Body &b) { return b.calibCtrl->SelectStd; },
-         [](Body &b) { return b.calibCtrl->stdSpectrum->points.size(); }, QStringLiteral("calib_load_std %1"), true,
-         false},
-        {"edge comparison", [](Body &b) { return b.analyzer->DEdgeCWFileSelect; },
-         [](Body &b) { return b.analyzer->dEdgeRef.points.size(); },
-         QStringLiteral("analyzer_dEdge_comp_file_name %1"), false, false},
-        {"total I0", [](Body &b) { return b.TotalI0ofI1XAFS; }, [](Body &b) { return b.totalI0ofI1.points.size(); },
-         QString(), false, true},
-        {"background", [](Body &b) { return &b.bgFileSelect; }, [](Body &b) { return b.bgSpectrum.points.size(); },
-         QString(), false, false},
-    };
     struct File
     {
         const char *name;
@@ -434,7 +445,7 @@ void BodySpectrumFilesTest::refusedFilesSaid_data()
         {"a line over the bound", "9809\nOffset\n" + QByteArray(65537, '1') + "\n", "a line longer than 65536 bytes",
          false},
     };
-    for (const Kind &k : kinds)
+    for (const SpectrumKind &k : spectrumKinds())
         for (const File &f : files) {
             // A total I0 keeps every data line, whatever its angle; a file
             // of two columns it refuses for its kind first.
@@ -453,8 +464,6 @@ void BodySpectrumFilesTest::refusedFilesSaid_data()
 
 void BodySpectrumFilesTest::refusedFilesSaid()
 {
-    using Chooser = std::function<XafsFileSelect *(Body &)>;
-    using Points = std::function<qsizetype(Body &)>;
     QFETCH(Chooser, chooser);
     QFETCH(Points, points);
     QFETCH(QString, command);
@@ -502,33 +511,21 @@ void BodySpectrumFilesTest::refusedFilesSaid()
 // command's, for every kind of spectrum read by its energies.
 void BodySpectrumFilesTest::notesCountEveryLineLeftOut_data()
 {
-    using Chooser = std::function<XafsFileSelect *(Body &)>;
-    using Points = std::function<qsizetype(Body &)>;
     QTest::addColumn<Chooser>("chooser");
     QTest::addColumn<Points>("points");
     QTest::addColumn<QString>("command"); // empty: chosen in the panel
-    const Chooser reference = [](Body &b) { return b.analyzer->references.at(0)->XFS; };
-    const Points referencePoints = [](Body &b) { return b.analyzer->references.at(0)->points.size(); };
-    QTest::newRow("LCF reference, command") << reference << referencePoints
-                                            << QStringLiteral("analyzer_set_LCF_std 0 1 0 %1 VIC");
-    QTest::newRow("LCF reference, panel") << reference << referencePoints << QString();
-    const Chooser standard = [](Body &b) { return b.calibCtrl->SelectStd; };
-    const Points standardPoints = [](Body &b) { return b.calibCtrl->stdSpectrum->points.size(); };
-    QTest::newRow("calibration standard, command") << standard << standardPoints << QStringLiteral("calib_load_std %1");
-    QTest::newRow("calibration standard, panel") << standard << standardPoints << QString();
-    const Chooser edge = [](Body &b) { return b.analyzer->DEdgeCWFileSelect; };
-    const Points edgePoints = [](Body &b) { return b.analyzer->dEdgeRef.points.size(); };
-    QTest::newRow("edge comparison, command") << edge << edgePoints
-                                              << QStringLiteral("analyzer_dEdge_comp_file_name %1");
-    QTest::newRow("edge comparison, panel") << edge << edgePoints << QString();
-    QTest::newRow("background, panel") << Chooser([](Body &b) { return &b.bgFileSelect; })
-                                       << Points([](Body &b) { return b.bgSpectrum.points.size(); }) << QString();
+    // The total I0 takes every line in its place: it is not read by energy.
+    for (const SpectrumKind &k : spectrumKinds()) {
+        if (k.totalI0)
+            continue;
+        if (!k.command.isEmpty())
+            QTest::addRow("%s, command", k.name) << k.chooser << k.points << k.command;
+        QTest::addRow("%s, panel", k.name) << k.chooser << k.points << QString();
+    }
 }
 
 void BodySpectrumFilesTest::notesCountEveryLineLeftOut()
 {
-    using Chooser = std::function<XafsFileSelect *(Body &)>;
-    using Points = std::function<qsizetype(Body &)>;
     QFETCH(Chooser, chooser);
     QFETCH(Points, points);
     QFETCH(QString, command);
