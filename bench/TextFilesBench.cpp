@@ -235,31 +235,32 @@ void BM_linesOnly(benchmark::State &state)
     });
 }
 
-void BM_spectrum9809(benchmark::State &state)
+// A spectrum file of the kind read by one of XafsSpectrum's readers.
+void readSpectrum(benchmark::State &state, const char *kind, const Writer &write,
+                  bool (XafsSpectrum::*reader)(const QString &))
 {
-    const QString name = fileOf("9809-", write9809, state.range(0));
+    const QString name = fileOf(kind, write, state.range(0));
     run(state, name, [&] {
         XafsSpectrum s;
-        benchmark::DoNotOptimize(s.readForAnalysis(name));
+        benchmark::DoNotOptimize((s.*reader)(name));
     });
 }
 
+// A reference or a standard.
+void BM_spectrum9809(benchmark::State &state)
+{
+    readSpectrum(state, "9809-", write9809, &XafsSpectrum::readForAnalysis);
+}
+
+// A background.
 void BM_spectrumTwoColumns(benchmark::State &state)
 {
-    const QString name = fileOf("columns-", writeTwoColumns, state.range(0));
-    run(state, name, [&] {
-        XafsSpectrum s;
-        benchmark::DoNotOptimize(s.readWithPoints(name));
-    });
+    readSpectrum(state, "columns-", writeTwoColumns, &XafsSpectrum::readWithPoints);
 }
 
 void BM_totalI0(benchmark::State &state)
 {
-    const QString name = fileOf("9809-", write9809, state.range(0));
-    run(state, name, [&] {
-        XafsSpectrum s;
-        benchmark::DoNotOptimize(s.readByIndex(name));
-    });
+    readSpectrum(state, "9809-", write9809, &XafsSpectrum::readByIndex);
 }
 
 void BM_energyReference(benchmark::State &state)

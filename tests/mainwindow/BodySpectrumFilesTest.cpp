@@ -101,6 +101,14 @@ QString logText(const Body &b)
     return b.batchCtrl->BatchLogs->toPlainText();
 }
 
+// The log's text, the log emptied for the next step's lines.
+QString takeLog(Body &b)
+{
+    const QString text = logText(b);
+    b.batchCtrl->BatchLogs->clear();
+    return text;
+}
+
 // A main window whose start-up batch has ended, its log empty; the spectra
 // read over one pixel.
 std::unique_ptr<Body> newBody()
@@ -356,11 +364,7 @@ void BodySpectrumFilesTest::countsThatDifferAreSaid()
     const std::unique_ptr<Body> body = newBody();
     QVERIFY(body);
     Body &b = *body;
-    const auto said = [&b] {
-        const QString text = logText(b);
-        b.batchCtrl->BatchLogs->clear();
-        return text;
-    };
+    const auto said = [&b] { return takeLog(b); };
 
     b.TotalI0ofI1XAFS->load(eleven);
     QCOMPARE(said(), QString());
@@ -600,11 +604,7 @@ void BodySpectrumFilesTest::energyReferenceAndErrorPointsSaid()
     const std::unique_ptr<Body> body = newBody();
     QVERIFY(body);
     Body &b = *body;
-    const auto said = [&b] {
-        const QString text = logText(b);
-        b.batchCtrl->BatchLogs->clear();
-        return text;
-    };
+    const auto said = [&b] { return takeLog(b); };
     // The energies of the images loaded, to the eV (the angles are written
     // to 17 digits and read back).
     const auto energies = [&b] {
