@@ -65,6 +65,14 @@ bool isAsciiSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The text of UTF-8 bytes as a stream decodes them in the middle of a file:
+// a byte order mark there is a character, not a mark to drop.
+QString utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
+}
+
 } // namespace
 
 // The state of a file served in a second pass: the chunk read last, the
@@ -437,7 +445,7 @@ void TextItems::split(QByteArrayView line)
         if (high >= 0x80) {
             // White space beyond ASCII (a no-break space, an ideographic
             // space) separates items too: QString knows which.
-            unicode = QString::fromUtf8(line).simplified().toUtf8();
+            unicode = utf8Text(line).simplified().toUtf8();
             items.clear();
             qsizetype from = 0;
             while (from < unicode.size()) {
@@ -562,7 +570,7 @@ double TextItems::toDouble(QByteArrayView item, bool *ok)
             }
         }
     }
-    return QString::fromUtf8(item).toDouble(ok);
+    return utf8Text(item).toDouble(ok);
 }
 
 int TextItems::toInt(QByteArrayView item, bool *ok)
@@ -583,5 +591,5 @@ int TextItems::toInt(QByteArrayView item, bool *ok)
             return negative ? -v : v;
         }
     }
-    return QString::fromUtf8(item).toInt(ok, 10);
+    return utf8Text(item).toInt(ok, 10);
 }

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QLoggingCategory>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,14 @@ QList<QByteArray> linesOf(TextFile &f)
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// As a stream decodes a line in the middle of a file: a byte order mark
+// there is a character.
+QString textOf(QByteArrayView bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
 }
 
 } // namespace
@@ -73,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const QByteArray &line : lines) {
         const TextItems items(line);
-        const QStringList expected = QString::fromUtf8(line).simplified().split(QLatin1Char(' '));
+        const QStringList expected = textOf(line).simplified().split(QLatin1Char(' '));
         if (items.size() != expected.size())
             std::abort();
         for (qsizetype i = 0; i < items.size(); ++i) {
-            if (QString::fromUtf8(items.at(i)) != expected.at(i))
+            if (textOf(items.at(i)) != expected.at(i))
                 std::abort();
             bool ok = false, qtOk = false;
             const double v = TextItems::toDouble(items.at(i), &ok);

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +22,14 @@ QList<QByteArray> linesOf(TextFile &f)
     while (f.readLine(line))
         out.append(line.toByteArray());
     return out;
+}
+
+// A line's text as a stream decodes it in the middle of a file: a byte order
+// mark there is a character, which QString::fromUtf8 would drop.
+QString textOf(const QByteArray &bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
 }
 
 // Restores the size up to which files are read whole.
@@ -229,6 +238,7 @@ private slots:
         QTest::newRow("no-break space") << QString::fromUtf8("8900\xC2\xA0" "1.2");
         QTest::newRow("ideographic space") << QString::fromUtf8("D=\xE3\x80\x80" "3.1 x");
         QTest::newRow("words beyond ascii") << QString::fromUtf8("\xE8\xA9\xA6\xE6\x96\x99 9809 \xC2\xB5m");
+        QTest::newRow("a byte order mark in the line") << QStringLiteral("\u00A0\uFEFF0 1.2");
     }
     void itemsAsSimplifiedSplit()
     {
@@ -237,8 +247,12 @@ private slots:
         const TextItems items(bytes);
         const QStringList expected = line.simplified().split(QLatin1Char(' '));
         QCOMPARE(items.size(), expected.size());
-        for (qsizetype i = 0; i < items.size(); ++i)
-            QCOMPARE(QString::fromUtf8(items.at(i)), expected.at(i));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(items.at(i).toByteArray(), expected.at(i).toUtf8());
+            bool ok = false, qtOk = false;
+            QVERIFY(TestUtil::sameBits(TextItems::toDouble(items.at(i), &ok), expected.at(i).toDouble(&qtOk)));
+            QCOMPARE(ok, qtOk);
+        }
         QCOMPARE(items.isBlank(), line.simplified().isEmpty());
     }
 
@@ -256,7 +270,8 @@ private slots:
                                  "2147483648", "-2147483648", "-2147483649", "999999999", "1000000000",
                                  "\xC2\xB5", "\xEF\xBC\x91", "0.1", "9007199254740992", "9007199254740993",
                                  "123456789012345.6", "1e22", "1e23", "1.5e-22", "4.35e-23", "-0.000", "1e022",
-                                 "1e0022", "0.0000000000000000000000001", "12.5000000000000000001"};
+                                 "1e0022", "0.0000000000000000000000001", "12.5000000000000000001",
+                                 "\xEF\xBB\xBF" "0"};
         auto *rng = QRandomGenerator::global();
         const char alphabet[] = "0123456789.eE+-x ";
         for (int k = 0; k < 40000; ++k) {
@@ -286,10 +301,10 @@ private slots:
             bool ok = false;
             bool qtOk = false;
             const double v = TextItems::toDouble(t, &ok);
-            const double q = QString::fromUtf8(t).toDouble(&qtOk);
+            const double q = textOf(t).toDouble(&qtOk);
             QVERIFY2(ok == qtOk && TestUtil::sameBits(v, q), t.constData());
             const int i = TextItems::toInt(t, &ok);
-            const int qi = QString::fromUtf8(t).toInt(&qtOk, 10);
+            const int qi = textOf(t).toInt(&qtOk, 10);
             QVERIFY2(ok == qtOk && i == qi, t.constData());
         }
     }
