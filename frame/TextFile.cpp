@@ -9,7 +9,6 @@
 #include <optional>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstring>
 

@@ -99,7 +99,6 @@ private:
     Status state = Status::Unopened;
     qint64 refusedBound = -1;
     QString systemReason;
-    int fd = -1;
     bool fromMemory = false;
     QByteArray text;  // the whole text, where it is held
     qsizetype start = 0;  // where its first line begins (after a byte order mark)
