@@ -122,6 +122,21 @@ bool writeTextFile(const QString &path, const QByteArray &content)
     return f.write(content) == content.size();
 }
 
+QString notAFile(const QString &folder, const QString &kind)
+{
+    if (kind == QLatin1String("missing"))
+        return folder + QStringLiteral("/missing.txt");
+    if (kind == QLatin1String("device"))
+        return QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("folder"))
+        return folder;
+    if (kind != QLatin1String("fifo"))
+        return QString();
+    const QString fifo = folder + QStringLiteral("/fifo.txt");
+    QFile::remove(fifo);
+    return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);

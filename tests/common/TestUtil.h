@@ -85,6 +85,12 @@ bool drained(QObject &receiver);
 // Writes text to a file; returns false when the file cannot be written.
 bool writeTextFile(const QString &path, const QByteArray &content);
 
+// A path that no text reader may read as a file, for kind "missing" (no
+// such file in folder), "fifo" (a FIFO no one writes to, made in folder),
+// "device" (/dev/zero) or "folder" (folder itself); empty for another kind
+// or where the FIFO cannot be made.
+QString notAFile(const QString &folder, const QString &kind);
+
 // The whole content of a file; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 

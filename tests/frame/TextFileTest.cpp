@@ -61,7 +61,7 @@ private slots:
                                 << "not a regular file";
         QTest::newRow("fifo") << "fifo" << QByteArray() << int(TextFile::Status::NotRegular)
                               << "not a regular file";
-        QTest::newRow("device") << "/dev/zero" << QByteArray() << int(TextFile::Status::NotRegular)
+        QTest::newRow("device") << "device" << QByteArray() << int(TextFile::Status::NotRegular)
                                 << "not a regular file";
         QTest::newRow("zero in the name") << "zero" << QByteArray() << cannot << "No such file or directory";
         QTest::newRow("bytes over") << "file" << QByteArray(1001, 'x') << int(TextFile::Status::TooLarge)
@@ -86,22 +86,14 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        QString path = dir.filePath(QStringLiteral("t.txt"));
-        if (kind == "missing") {
-            path = dir.filePath(QStringLiteral("absent.txt"));
-        } else if (kind == "noname") {
-            path.clear();
-        } else if (kind == "folder") {
-            path = dir.path();
-        } else if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "zero") {
-            QVERIFY(TestUtil::writeTextFile(path, "1\n"));
-            path += QChar(0) + QStringLiteral("x");
-        } else if (kind.startsWith('/')) {
-            path = kind;
-        } else {
-            QVERIFY(TestUtil::writeTextFile(path, content));
+        // "noname": no path at all; "zero": a file's name with a zero
+        // character and more after it; "file": a file of the content.
+        QString path = TestUtil::notAFile(dir.path(), kind);
+        if (kind == "zero" || kind == "file") {
+            path = dir.filePath(QStringLiteral("t.txt"));
+            QVERIFY(TestUtil::writeTextFile(path, kind == "zero" ? QByteArray("1\n") : content));
+            if (kind == "zero")
+                path += QChar(0) + QStringLiteral("x");
         }
         for (const qint64 whole : {qint64(64) << 20, qint64(0)}) {
             const WholeBytes w(whole);

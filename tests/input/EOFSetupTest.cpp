@@ -367,7 +367,7 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("missing") << "missing" << "not read: No such file or directory";
         QTest::newRow("fifo") << "fifo" << "not read: not a regular file";
-        QTest::newRow("device") << "/dev/zero" << "not read: not a regular file";
+        QTest::newRow("device") << "device" << "not read: not a regular file";
         QTest::newRow("folder") << "folder" << "not read: not a regular file";
         QTest::newRow("a line over the bound") << "line" << "not read: a line longer than 65536 bytes";
         QTest::newRow("no data line") << "empty" << "not read: it holds no data line";
@@ -379,14 +379,10 @@ private slots:
         QTemporaryDir dir;
         const QString good = dir.filePath("good.dat");
         QVERIFY(TestUtil::writeTextFile(good, plainRefFile(tenAngles())));
-        QString bad = dir.filePath("bad.dat");
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
-        else if (kind.startsWith('/'))
-            bad = kind;
-        else if (kind == "folder")
-            bad = dir.path();
-        else if (kind == "line")
+        QString bad = TestUtil::notAFile(dir.path(), kind);
+        if (bad.isEmpty())
+            bad = dir.filePath("bad.dat");
+        if (kind == "line")
             QVERIFY(TestUtil::writeTextFile(bad, "header\n14.1\n" + QByteArray(65537, '1') + "\n"));
         else if (kind == "empty")
             QVERIFY(TestUtil::writeTextFile(bad, "header\n\n# none\n"));

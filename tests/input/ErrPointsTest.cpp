@@ -92,7 +92,7 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("missing") << "missing" << "No such file or directory";
         QTest::newRow("fifo") << "fifo" << "not a regular file";
-        QTest::newRow("device") << "/dev/zero" << "not a regular file";
+        QTest::newRow("device") << "device" << "not a regular file";
         QTest::newRow("a line over the bound") << "line" << "a line longer than 65536 bytes";
     }
     void refusedFilesLeaveNothing()
@@ -100,12 +100,10 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, why);
         QTemporaryDir dir;
-        QString name = dir.filePath("bad.dat");
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
-        else if (kind.startsWith('/'))
-            name = kind;
-        else if (kind == "line")
+        QString name = TestUtil::notAFile(dir.path(), kind);
+        if (name.isEmpty())
+            name = dir.filePath("bad.dat");
+        if (kind == "line")
             QVERIFY(TestUtil::writeTextFile(name, "1 2\n" + QByteArray(65537, '3') + "\n"));
         const QString good = dir.filePath("good.dat");
         QVERIFY(TestUtil::writeTextFile(good, "# Size 4 4\n1 2\n"));

@@ -173,17 +173,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, why);
-        QString name;
-        if (kind == "device") {
-            name = QStringLiteral("/dev/zero");
-        } else if (kind == "folder") {
-            name = dir.path();
-        } else if (kind == "fifo") {
-            name = dir.filePath("fifo.dat");
-            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
-        } else if (kind == "missing") {
-            name = dir.filePath("missing.dat");
-        } else if (kind == "line") {
+        QString name = TestUtil::notAFile(dir.path(), kind);
+        if (kind == "line") {
             name = write("line.dat", "9809\nOffset\n1 12.5 0 2 1 " + QByteArray(XafsSpectrum::maxLineBytes, '1') + "\n");
         } else if (kind.startsWith("lines")) {
             const qint64 lines = XafsSpectrum::maxFileLines + (kind == "lines+1" ? 1 : 0);
@@ -192,7 +183,7 @@ private slots:
             for (qint64 k = 0; k < lines; ++k)
                 text += "8900 1\n";
             name = write("lines.dat", text);
-        } else {
+        } else if (kind == "bytes+1") {
             name = dir.filePath("big.dat");
             QFile f(name);
             QVERIFY(f.open(QIODevice::WriteOnly));
